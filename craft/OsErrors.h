@@ -1,0 +1,21 @@
+#pragma once
+// Turns the OS's own error numbers into reasons a user can act on.
+
+#include <string>
+
+#include "craft/Result.h"
+
+namespace vellmora {
+
+// Called before an OS call, so a stale error number is not blamed on it.
+void ClearOsError();
+// The error of the call that just failed: errno, or on Windows the system code.
+[[nodiscard]] OsError LastOsError();
+[[nodiscard]] std::string ReasonFor(const OsError& error);
+// Windows system error codes; plain logic, so it is tested everywhere.
+[[nodiscard]] std::string WindowsErrorReason(unsigned long code);
+
+// An Error of `kind` for `path` carrying the error of the call that just failed.
+[[nodiscard]] Error OsFailure(ErrorKind kind, const std::string& file);
+
+}  // namespace vellmora

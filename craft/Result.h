@@ -1,0 +1,85 @@
+#pragma once
+// Errors a user can meet travel as values: an Error names the file, what was
+// being done and the operating system's reason, and Result<T> carries either a
+// value or such an Error. Nothing in the craft library throws them.
+
+#include <cassert>
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace vellmora {
+
+enum class ErrorKind {
+  OpenFailed,      // the file could not be opened at all
+  ReadFailed,      // a read returned an OS error
+  WriteFailed,     // a write or flush returned an OS error
+  CloseFailed,     // closing reported an error (pending output may be lost)
+  BackupFailed,    // the backup copy could not be made; nothing was written
+  BlockPastEnd,    // the craft's fields would lie past the end of the file
+  KeyMoved,        // the search key no longer stands at the located offset
+  VerifyFailed,    // the bytes read back differ from those written
+  ReadOnly,        // the file is open for reading only
+  BadData,         // the data itself is unusable (e.g. a backup of another size)
+};
+
+// The OS's own error number where there is one: errno, or on Windows the
+// system error code (GetLastError / _doserrno), so messages can tell a sharing
+// violation from plain access denied.
+struct OsError {
+  int code = 0;
+  bool isWindowsCode = false;
+};
+
+struct Error {
+  ErrorKind kind{};
+  std::string file;    // as the user should read it
+  std::string reason;  // the OS reason or a plain description
+  OsError os{};
+
+  // "file: reason", the form every message and status line uses.
+  [[nodiscard]] std::string describe() const {
+    return file.empty() ? reason : file + ": " + reason;
+  }
+};
+
+template <class T>
+class [[nodiscard]] Result {
+ public:
+  Result(T value) : state_(std::move(value)) {}        // NOLINT: implicit by design
+  Result(Error error) : state_(std::move(error)) {}    // NOLINT: implicit by design
+
+  [[nodiscard]] bool ok() const { return std::holds_alternative<T>(state_); }
+  explicit operator bool() const { return ok(); }
+
+  [[nodiscard]] const T& value() const& {
+    assert(ok());
+    return std::get<T>(state_);
+  }
+  [[nodiscard]] T& value() & {
+    assert(ok());
+    return std::get<T>(state_);
+  }
+  [[nodiscard]] T&& value() && {
+    assert(ok());
+    return std::get<T>(std::move(state_));
+  }
+  [[nodiscard]] const Error& error() const {
+    assert(!ok());
+    return std::get<Error>(state_);
+  }
+
+  const T& operator*() const& { return value(); }
+  T& operator*() & { return value(); }
+  const T* operator->() const { return &value(); }
+  T* operator->() { return &value(); }
+
+ private:
+  std::variant<T, Error> state_;
+};
+
+struct Ok {};
+using Status = Result<Ok>;
+inline Status Success() { return Ok{}; }
+
+}  // namespace vellmora

@@ -1,0 +1,70 @@
+#pragma once
+// The ship editor: all of the program's state and behaviour. Window events come
+// in as the operations below; every visible effect goes out through
+// ShipEditorView; every byte of the game folder goes through the craft library.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "craft/Attributes.h"
+#include "craft/Catalogue.h"
+#include "craft/FileSystem.h"
+#include "craft/GameFile.h"
+#include "craft/Locator.h"
+#include "editor/ShipEditorView.h"
+
+namespace vellmora {
+
+class ShipEditor {
+ public:
+  enum class Mode { Browsing, Editing };
+
+  // gameFolder holds data/Ship.dat and z_vlm__.exe (the working directory in the program).
+  ShipEditor(ShipEditorView& view, FileSystem& fs, std::filesystem::path gameFolder);
+
+  void Start();                                // FormCreate
+  void SelectEntry(int position);              // CboSelectChange
+  void SetSpinValue(int tag, int position);    // UDMiss1Click
+  void SetEquipment(int tag, bool ticked);     // ChkEqShieldClick
+  void BeginEdit();                            // ChkEqShieldEnter
+  void Write();                                // BtnUpdateClick
+  void CloseEditor();                          // FormClose
+
+  [[nodiscard]] Mode mode() const { return mode_; }
+  [[nodiscard]] const std::optional<RecordOffset>& record() const { return record_; }
+  [[nodiscard]] const CraftAttributes& values() const { return held_.display; }
+
+ private:
+  // Members and helpers are the implementation's; see ShipEditor.cpp.
+  ShipEditorView& view_;
+  FileSystem& fs_;
+  std::filesystem::path gameFolder_;
+  CraftCatalogue catalogue_;
+  std::optional<GameFile> gameFile_;
+  std::optional<RecordOffset> record_;
+  HeldCraft held_;
+  Mode mode_ = Mode::Browsing;
+  std::optional<int> selected_;  // the catalogue position last picked
+  bool catalogueLoaded_ = false;
+  bool backupAnnounced_ = false;
+
+  void ClearCraftDisplay();
+  void ResetAttributeControls();
+  [[nodiscard]] bool ReadCatalogue();
+  // The status text of a start-up problem with the game file, if any.
+  [[nodiscard]] std::optional<std::string> OpenGameFile();
+  void FillSelector();
+  void SetEditGroupsEnabled(bool enabled);
+  void ShowSpinPositions();
+  void ClearSelection();
+  void SearchSelected(int position);
+  void ShowFound(RecordOffset offset, const HeldCraft& craft);
+  void ShowNoBlock(const std::string& status);
+  void WriteHeld(RecordOffset offset, int position);
+  void ReportWriteFailure(const Error& error, int position);
+  void SetStatus(const std::string& text, Paint paint = Paint::Deferred);
+  [[nodiscard]] std::string CraftName(int position) const;
+};
+
+}  // namespace vellmora

@@ -1,0 +1,63 @@
+#pragma once
+// What the ship editor needs of its window: plain display operations. The
+// editor holds all state and calls these; the window never decides anything.
+
+#include <string>
+
+namespace vellmora {
+
+// GCC's -Wshadow takes the scoped enumerator Panel::Status for a shadow of
+// vellmora::Status (Result.h); it cannot shadow anything, so the warning is off here.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
+#endif
+enum class Panel { Status, Found, Offset, Prefix, TotalMissile };
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+// The controls and groups the editor enables and disables.
+enum class Control { MultiplierGroup, GameValues, Additional, UDShield, BtnUpdate, CboSelect };
+
+// AtOnce: the panel is repainted before the operation goes on (the scan that
+// follows blocks the window, and "Searching..." must be visible during it).
+enum class Paint { Deferred, AtOnce };
+
+enum class MessageKind { Information, Warning, Error };
+
+// Spin control tags 1 to 12 and equipment box tags 1 and 2, as the window sets them.
+inline constexpr int kTagMissileCapacity = 1;
+inline constexpr int kTagMissileMultiplier = 2;
+inline constexpr int kTagSpeed = 3;
+inline constexpr int kTagAccel = 4;
+inline constexpr int kTagHull = 5;
+inline constexpr int kTagPower = 6;
+inline constexpr int kTagPitch = 7;
+inline constexpr int kTagRoll = 8;
+inline constexpr int kTagLaser1 = 9;
+inline constexpr int kTagLaser2 = 10;
+inline constexpr int kTagCounter = 11;
+inline constexpr int kTagShield = 12;
+inline constexpr int kTagShieldBox = 1;
+inline constexpr int kTagHyperdriveBox = 2;
+
+class ShipEditorView {
+ public:
+  virtual ~ShipEditorView() = default;
+
+  // Texts are UTF-8.
+  virtual void setPanelText(Panel panel, const std::string& text, Paint paint) = 0;
+  // Shows the position in the spin control's edit box; not a user click. The
+  // position may lie outside the control's range: it is the true held value.
+  virtual void setSpinPosition(int tag, int position) = 0;
+  // Ticks or unticks an equipment box. A change of state must reach the
+  // editor's SetEquipment for that box, as a real check box's click event does.
+  virtual void setEquipmentTicked(int tag, bool ticked) = 0;
+  virtual void setEnabled(Control control, bool enabled) = 0;
+  virtual void appendSelectorItem(const std::string& text) = 0;
+  // A message the user must read (a standard message box in the window).
+  virtual void showMessage(MessageKind kind, const std::string& title, const std::string& text) = 0;
+};
+
+}  // namespace vellmora

@@ -1,0 +1,190 @@
+#include "craft/Attributes.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/TestFiles.h"
+
+namespace vellmora {
+namespace {
+
+TEST(AttributeLayout, DecodesLittleEndianSignedAndUnsignedFields) {
+  Bytes block(kBlockSize, 0);
+  const auto put16 = [&](int at, std::uint16_t v) {
+    block[static_cast<std::size_t>(at)] = static_cast<std::uint8_t>(v & 0xFF);
+    block[static_cast<std::size_t>(at) + 1] = static_cast<std::uint8_t>(v >> 8);
+  };
+  block[17] = 1;
+  block[18] = 2;
+  put16(19, static_cast<std::uint16_t>(-51));
+  put16(23, 0x1234);
+  put16(26, 0x8000);
+  put16(29, 100);
+  put16(31, 0xFFFF);
+  block[40] = 200;
+  block[42] = 0xFF;
+  block[56] = 3;
+  block[57] = 4;
+  block[72] = 10;
+  block[74] = 4;
+  block[204] = 250;
+  const CraftAttributes raw = DecodeBlock(block);
+  EXPECT_EQ(raw.Hyperdrive, 1);
+  EXPECT_EQ(raw.ShieldEquipped, 2);
+  EXPECT_EQ(raw.ShieldRating, -51);
+  EXPECT_EQ(raw.HullRating, 0x1234);
+  EXPECT_EQ(raw.Power, -32768);
+  EXPECT_EQ(raw.SpeedRating, 100);
+  EXPECT_EQ(raw.Acceleration, -1);
+  EXPECT_EQ(raw.Pitch, 200);
+  EXPECT_EQ(raw.Roll, 255);
+  EXPECT_EQ(raw.Laser1, 3);
+  EXPECT_EQ(raw.Laser2, 4);
+  EXPECT_EQ(raw.MissileCapacity, 10);
+  EXPECT_EQ(raw.MissileMultiplier, 4);
+  EXPECT_EQ(raw.Countermeasure, 250);
+  EXPECT_EQ(raw.totalMissiles(), 40);
+
+  Bytes encoded(kBlockSize, 0);
+  EncodeFields(raw, encoded);
+  EXPECT_EQ(encoded, block);
+}
+
+TEST(AttributeLayout, EncodingTouchesOnlyTheFourteenFields) {
+  Bytes block(kBlockSize, 0xAB);
+  EncodeFields(CraftAttributes{}, block);
+  for (std::size_t i = 0; i < kBlockSize; ++i) {
+    const bool inField = std::any_of(kFields.begin(), kFields.end(), [&](const FieldInfo& f) {
+      return i >= static_cast<std::size_t>(f.offset) && i < static_cast<std::size_t>(f.offset + f.width);
+    });
+    EXPECT_EQ(block[i], inField ? 0 : 0xAB) << i;
+  }
+}
+
+TEST(AttributeLayout, SetKeepsTheFieldsWidth) {
+  CraftAttributes a;
+  a.set(Field::Pitch, 0x1FF);
+  a.set(Field::Power, 0x18000);
+  EXPECT_EQ(a.Pitch, 0xFF);
+  EXPECT_EQ(a.Power, -32768);
+  EXPECT_EQ(fieldByName("Power"), Field::Power);
+  EXPECT_EQ(fieldByName("power"), std::nullopt);
+}
+
+struct ConversionCase {
+  Scale scale;
+  int stored;
+  int display;
+};
+
+class ReadingConversion : public ::testing::TestWithParam<ConversionCase> {};
+TEST_P(ReadingConversion, TruncatesTowardZero) {
+  EXPECT_EQ(ToDisplay(GetParam().scale, GetParam().stored), GetParam().display);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, ReadingConversion,
+                         ::testing::Values(ConversionCase{Scale::Speed, 100, 44}, ConversionCase{Scale::Speed, 6, 2},
+                                           ConversionCase{Scale::Speed, -100, -44}, ConversionCase{Scale::Hull, 104, 0},
+                                           ConversionCase{Scale::Hull, 105, 1}, ConversionCase{Scale::Shield, -49, 0},
+                                           ConversionCase{Scale::Shield, -51, -1}, ConversionCase{Scale::None, -7, -7},
+                                           ConversionCase{Scale::Speed, -32768, -14563}));
+
+class StoringConversion : public ::testing::TestWithParam<ConversionCase> {};
+TEST_P(StoringConversion, StoresTheValueNearestZeroThatReadsBack) {
+  EXPECT_EQ(ToStored(GetParam().scale, GetParam().display), GetParam().stored);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, StoringConversion,
+                         ::testing::Values(ConversionCase{Scale::Speed, 7, 3}, ConversionCase{Scale::Speed, 9, 4},
+                                           ConversionCase{Scale::Speed, -7, -3}, ConversionCase{Scale::Hull, 210, 2},
+                                           ConversionCase{Scale::Shield, 150, 3}, ConversionCase{Scale::Speed, 0, 0}));
+
+TEST(Conversion, EveryDisplayValueOfEveryScaledFieldRoundTrips) {
+  for (const auto& info : kFields) {
+    if (info.scale == Scale::None) continue;
+    for (int display = 0; display <= 255; ++display) {
+      const int stored = ToStored(info.scale, display);
+      EXPECT_EQ(ToDisplay(info.scale, stored), display) << info.name << " " << display;
+      EXPECT_TRUE(stored >= 0 && stored <= 32767) << info.name << " " << display;
+      if (display > 0) {
+        EXPECT_NE(ToDisplay(info.scale, stored - 1), display) << "not the nearest to zero";
+      }
+    }
+  }
+}
+
+TEST(HeldValues, UneditedScaledFieldsKeepTheirRawBytes) {
+  CraftAttributes raw;
+  raw.SpeedRating = 100;
+  raw.Acceleration = 101;
+  raw.HullRating = 104;
+  raw.ShieldRating = -49;
+  raw.Hyperdrive = 2;
+  const HeldCraft held = HoldRaw(raw);
+  EXPECT_EQ(held.display.SpeedRating, 44);
+  EXPECT_EQ(held.display.HullRating, 0);
+  EXPECT_EQ(ToRawUnits(held), raw);
+}
+
+TEST(HeldValues, EditedScaledFieldsAreConvertedOthersKept) {
+  CraftAttributes raw;
+  raw.SpeedRating = 100;
+  raw.HullRating = 230;
+  HeldCraft held = HoldRaw(raw);
+  held.display.SpeedRating = 3;
+  held.display.Pitch = 9;
+  const CraftAttributes stored = ToRawUnits(held);
+  EXPECT_EQ(stored.SpeedRating, 7);
+  EXPECT_EQ(stored.HullRating, 230);
+  EXPECT_EQ(stored.Pitch, 9);
+}
+
+class BlockInFile : public ::testing::Test {
+ protected:
+  static constexpr RecordOffset kOffset = 1000;
+  void SetUp() override {
+    original_ = Bytes(kOffset + kBlockSize + 50, 0x5A);
+    test::WriteFileBytes(dir_ / "game.exe", original_);
+    auto opened = OsFileSystem().open(dir_ / "game.exe", OpenMode::Update);
+    ASSERT_TRUE(opened.ok());
+    file_ = std::move(opened).value();
+  }
+  Bytes reopenBytes() {
+    EXPECT_TRUE(file_->close().ok());
+    return test::ReadFileBytes(dir_ / "game.exe");
+  }
+  test::TempDir dir_;
+  Bytes original_;
+  std::unique_ptr<RandomAccessFile> file_;
+};
+
+TEST_F(BlockInFile, WriteChangesOnlyFieldBytesAndReadsBack) {
+  auto held = ReadCraftAttributes(*file_, kOffset);
+  ASSERT_TRUE(held.ok());
+  held->display.Laser1 = 7;
+  held->display.HullRating = 3;
+  auto written = WriteCraftAttributes(*file_, kOffset, *held);
+  ASSERT_TRUE(written.ok());
+  EXPECT_EQ(written->HullRating, 315);
+  auto again = ReadCraftAttributes(*file_, kOffset);
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(again->display, held->display);
+
+  const Bytes after = reopenBytes();
+  ASSERT_EQ(after.size(), original_.size());
+  std::vector<std::size_t> changed;
+  for (std::size_t i = 0; i < after.size(); ++i)
+    if (after[i] != original_[i]) changed.push_back(i - kOffset);
+  EXPECT_EQ(changed, (std::vector<std::size_t>{23, 24, 56}));
+}
+
+TEST_F(BlockInFile, BlockPastTheEndIsAnErrorAndNothingIsWritten) {
+  const RecordOffset tooLate = static_cast<RecordOffset>(original_.size() - kBlockSize + 1);
+  auto held = ReadCraftAttributes(*file_, tooLate);
+  ASSERT_FALSE(held.ok());
+  EXPECT_EQ(held.error().kind, ErrorKind::BlockPastEnd);
+  auto written = WriteCraftAttributes(*file_, tooLate, HeldCraft{});
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error().kind, ErrorKind::BlockPastEnd);
+  EXPECT_EQ(reopenBytes(), original_);
+}
+
+}  // namespace
+}  // namespace vellmora

@@ -1,0 +1,111 @@
+#include "tests/support/TestFiles.h"
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+
+namespace vellmora::test {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  static std::atomic<unsigned> counter{0};
+  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  const auto seed = std::random_device{}();
+  path_ = fs::temp_directory_path() /
+          ("vellmora-test-" + std::to_string(stamp) + "-" + std::to_string(seed) + "-" +
+           std::to_string(counter++));
+  fs::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  // Tests may leave read-only files behind; make them removable first.
+  for (auto it = fs::recursive_directory_iterator(path_, ec); it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+  }
+  fs::remove_all(path_, ec);
+}
+
+void WriteFileBytes(const fs::path& path, ByteView bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out.flush()) throw std::runtime_error("cannot write fixture " + path.string());
+}
+
+Bytes ReadFileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+Error InjectedError(ErrorKind kind, const fs::path& path, const std::string& reason) {
+  return Error{kind, DisplayPath(path), reason, {}};
+}
+
+namespace {
+
+class FaultyFile final : public RandomAccessFile {
+ public:
+  FaultyFile(std::unique_ptr<RandomAccessFile> inner, fs::path path, const Faults& faults)
+      : inner_(std::move(inner)), path_(std::move(path)), faults_(faults) {}
+
+  Result<std::size_t> readAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
+    return inner_->readAt(offset, out);
+  }
+  Status writeAt(std::uint64_t offset, ByteView bytes) override {
+    if (faults_.failWrite && faults_.failWrite(path_, offset))
+      return InjectedError(ErrorKind::WriteFailed, path_, "No space left on device");
+    if (faults_.corruptWrites && faults_.corruptWrites(path_)) {
+      Bytes flipped(bytes.begin(), bytes.end());
+      for (auto& b : flipped) b = static_cast<std::uint8_t>(b ^ 0xFF);
+      return inner_->writeAt(offset, flipped);
+    }
+    return inner_->writeAt(offset, bytes);
+  }
+  Status sync() override {
+    if (faults_.failSync && faults_.failSync(path_))
+      return InjectedError(ErrorKind::WriteFailed, path_, "Input/output error");
+    return inner_->sync();
+  }
+  Result<std::uint64_t> size() override { return inner_->size(); }
+  Status close() override {
+    auto closed = inner_->close();
+    if (closed && faults_.failClose && faults_.failClose(path_))
+      return InjectedError(ErrorKind::CloseFailed, path_, "Input/output error");
+    return closed;
+  }
+  const std::string& name() const override { return inner_->name(); }
+
+ private:
+  std::unique_ptr<RandomAccessFile> inner_;
+  fs::path path_;
+  const Faults& faults_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<RandomAccessFile>> FaultyFileSystem::open(const fs::path& path, OpenMode mode) {
+  if (faults.failOpen && faults.failOpen(path, mode))
+    return InjectedError(ErrorKind::OpenFailed, path, "Permission denied");
+  auto inner = OsFileSystem().open(path, mode);
+  if (!inner) return inner.error();
+  return std::unique_ptr<RandomAccessFile>(
+      std::make_unique<FaultyFile>(std::move(inner).value(), path, faults));
+}
+
+bool FaultyFileSystem::exists(const fs::path& path) { return OsFileSystem().exists(path); }
+
+Status FaultyFileSystem::renameNoReplace(const fs::path& from, const fs::path& to) {
+  if (faults.failRename && faults.failRename(to))
+    return InjectedError(ErrorKind::BackupFailed, to, "Permission denied");
+  return OsFileSystem().renameNoReplace(from, to);
+}
+
+Status FaultyFileSystem::remove(const fs::path& path) { return OsFileSystem().remove(path); }
+
+}  // namespace vellmora::test

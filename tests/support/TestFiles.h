@@ -1,0 +1,66 @@
+#pragma once
+// Test fixtures: a temporary folder removed afterwards, whole-file helpers, and
+// a file system that passes through to the real one but fails chosen
+// operations, since root can write read-only files and a test must still fail
+// the write for real.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "craft/FileSystem.h"
+
+namespace vellmora::test {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+  [[nodiscard]] std::filesystem::path operator/(const std::filesystem::path& rel) const { return path_ / rel; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+void WriteFileBytes(const std::filesystem::path& path, ByteView bytes);
+[[nodiscard]] Bytes ReadFileBytes(const std::filesystem::path& path);
+
+// Which operations fail; each predicate sees the file's path.
+struct Faults {
+  std::function<bool(const std::filesystem::path&, OpenMode)> failOpen;
+  // Called with the path and the byte offset of each writeAt.
+  std::function<bool(const std::filesystem::path&, std::uint64_t)> failWrite;
+  std::function<bool(const std::filesystem::path&)> failSync;
+  std::function<bool(const std::filesystem::path&)> failClose;
+  std::function<bool(const std::filesystem::path&)> failRename;
+  // After a write reaches the file, scribble over it (a disk that lies).
+  std::function<bool(const std::filesystem::path&)> corruptWrites;
+};
+
+class FaultyFileSystem final : public FileSystem {
+ public:
+  Faults faults;
+  Result<std::unique_ptr<RandomAccessFile>> open(const std::filesystem::path& path, OpenMode mode) override;
+  bool exists(const std::filesystem::path& path) override;
+  Status renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) override;
+  Status remove(const std::filesystem::path& path) override;
+};
+
+// Names parameterised cases after their `what` member.
+struct CaseName {
+  template <class P>
+  std::string operator()(const ::testing::TestParamInfo<P>& info) const {
+    return info.param.what;
+  }
+};
+
+// A failure as the OS would report it, for the fault file system.
+[[nodiscard]] Error InjectedError(ErrorKind kind, const std::filesystem::path& path,
+                                  const std::string& reason);
+
+}  // namespace vellmora::test
