@@ -200,8 +200,10 @@ class OsFileSystemImpl final : public FileSystem {
 
   Status remove(const fs::path& path) override {
     std::error_code ec;
-    if (!fs::remove(path, ec) && ec)
-      return Error{ErrorKind::WriteFailed, DisplayPath(path), ec.message(), {ec.value(), false}};
+    if (!fs::remove(path, ec) && ec) {
+      const OsError os = OsErrorFrom(ec);
+      return Error{ErrorKind::WriteFailed, DisplayPath(path), ReasonFor(os), os};
+    }
     return Success();
   }
 };
@@ -224,6 +226,16 @@ Result<Bytes> ReadAll(RandomAccessFile& file, std::size_t limit) {
     all.insert(all.end(), chunk, chunk + *got);
     if (*got < want) return all;
   }
+}
+
+Status WriteVerified(RandomAccessFile& file, ByteView bytes) {
+  if (Status written = file.writeAt(0, bytes); !written) return written;
+  if (Status synced = file.sync(); !synced) return synced;
+  auto back = ReadAll(file);
+  if (!back) return back.error();
+  if (!std::equal(back->begin(), back->end(), bytes.begin(), bytes.end()))
+    return Error{ErrorKind::VerifyFailed, file.name(), "the bytes read back differ from those written", {}};
+  return Success();
 }
 
 }  // namespace vellmora

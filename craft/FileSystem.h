@@ -61,4 +61,8 @@ class FileSystem {
 // Reads the whole file, at most `limit` bytes of it.
 [[nodiscard]] Result<Bytes> ReadAll(RandomAccessFile& file, std::size_t limit = SIZE_MAX);
 
+// Writes `bytes` from offset 0, syncs, and reads the whole file back: anything
+// but exactly `bytes` is VerifyFailed. For a new copy or a same-size overwrite.
+[[nodiscard]] Status WriteVerified(RandomAccessFile& file, ByteView bytes);
+
 }  // namespace vellmora

@@ -63,16 +63,8 @@ Error BackupError(const fs::path& backup, const Error& cause) {
 Status WriteCheckedCopy(FileSystem& fs, const fs::path& path, ByteView bytes) {
   auto created = fs.open(path, OpenMode::CreateNew);
   if (!created) return created.error();
-  RandomAccessFile& copy = **created;
-  Status step = copy.writeAt(0, bytes);
-  if (step) step = copy.sync();
-  if (step) {
-    auto back = ReadAll(copy);
-    if (!back) step = back.error();
-    else if (!std::equal(back->begin(), back->end(), bytes.begin(), bytes.end()))
-      step = Error{ErrorKind::VerifyFailed, copy.name(), "the copy differs from the original", {}};
-  }
-  Status closed = copy.close();
+  Status step = WriteVerified(**created, bytes);
+  Status closed = (*created)->close();
   return step ? closed : step;
 }
 

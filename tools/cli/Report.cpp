@@ -1,0 +1,139 @@
+#include "tools/cli/Report.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "craft/AnsiText.h"
+
+namespace vellmora::cli {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+void PrintJson(const Json& document, std::ostream& out) {
+  // Decoded names are valid UTF-8; replacing keeps a stray byte from aborting the output.
+  out << document.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+}
+
+// Counts characters, not bytes, so decoded names line up.
+[[nodiscard]] std::size_t Characters(std::string_view utf8) {
+  return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0U) != 0x80U;
+  }));
+}
+
+[[nodiscard]] std::string Padded(std::string text, std::size_t width) {
+  const std::size_t characters = Characters(text);
+  if (characters < width) text.append(width - characters, ' ');
+  return text;
+}
+
+[[nodiscard]] std::string RightAligned(std::string text, std::size_t width) {
+  if (text.size() < width) text.insert(0, width - text.size(), ' ');
+  return text;
+}
+
+[[nodiscard]] Json Identity(int position, const CatalogueEntry& entry) {
+  return {{"position", position}, {"name", AnsiToUtf8(entry.name)}, {"key", AnsiToUtf8(entry.key)}};
+}
+
+[[nodiscard]] Json Value(const HeldCraft& held, Field field) {
+  return {{"display", held.display.get(field)}, {"raw", held.raw.get(field)}};
+}
+
+[[nodiscard]] std::string Heading(const ShownCraft& craft) {
+  return "Craft " + std::to_string(craft.position) + ": " + AnsiToUtf8(craft.entry.name) +
+         "\nKey: " + AnsiToUtf8(craft.entry.key) + "  Offset: " + std::to_string(craft.offset) + "\n";
+}
+
+[[nodiscard]] std::string_view StateName(const ListedEntry& entry) {
+  if (entry.nonCraft) return "non-craft";
+  return entry.offset ? "found" : "not-found";
+}
+
+[[nodiscard]] std::string StateText(const ListedEntry& entry) {
+  if (entry.offset) return "found at " + std::to_string(*entry.offset);
+  return entry.nonCraft ? "non-craft" : "not found";
+}
+
+[[nodiscard]] std::string ValueText(const HeldCraft& held, Field field) {
+  return std::to_string(held.display.get(field)) + " (raw " + std::to_string(held.raw.get(field)) + ")";
+}
+
+constexpr std::size_t kFieldColumn = 20;
+constexpr std::size_t kNumberColumn = 8;
+
+}  // namespace
+
+void PrintList(std::span<const ListedEntry> entries, bool asJson, std::ostream& out) {
+  if (asJson) {
+    Json list = Json::array();
+    for (const ListedEntry& entry : entries) {
+      Json item = Identity(entry.position, entry.entry);
+      item["state"] = StateName(entry);
+      if (entry.offset) item["offset"] = *entry.offset;
+      list.push_back(std::move(item));
+    }
+    PrintJson(list, out);
+    return;
+  }
+  std::size_t nameColumn = 0;
+  for (const ListedEntry& entry : entries)
+    nameColumn = std::max(nameColumn, Characters(AnsiToUtf8(entry.entry.name)));
+  for (const ListedEntry& entry : entries) {
+    out << RightAligned(std::to_string(entry.position), 2) << "  "
+        << Padded(AnsiToUtf8(entry.entry.name), nameColumn) << "  "
+        << Padded(AnsiToUtf8(entry.entry.key), kKeyWidth) << "  " << StateText(entry) << '\n';
+  }
+}
+
+void PrintCraft(const ShownCraft& craft, bool asJson, std::ostream& out) {
+  if (asJson) {
+    Json document = Identity(craft.position, craft.entry);
+    document["offset"] = craft.offset;
+    Json& fields = document["fields"] = Json::object();
+    for (const FieldInfo& info : kFields) fields[std::string(info.name)] = Value(craft.held, info.field);
+    document["totalMissiles"] = craft.held.display.totalMissiles();
+    PrintJson(document, out);
+    return;
+  }
+  out << Heading(craft) << Padded("Field", kFieldColumn) << RightAligned("Display", kNumberColumn)
+      << RightAligned("Raw", kNumberColumn) << '\n';
+  for (const FieldInfo& info : kFields) {
+    out << Padded(std::string(info.name), kFieldColumn)
+        << RightAligned(std::to_string(craft.held.display.get(info.field)), kNumberColumn)
+        << RightAligned(std::to_string(craft.held.raw.get(info.field)), kNumberColumn) << '\n';
+  }
+  out << "Total missiles: " << craft.held.display.totalMissiles() << '\n';
+}
+
+void PrintDiff(std::span<const CraftChange> changes, bool asJson, std::ostream& out) {
+  if (asJson) {
+    Json list = Json::array();
+    for (const CraftChange& change : changes) {
+      Json item = Identity(change.before.position, change.before.entry);
+      item["offset"] = change.before.offset;
+      Json& fields = item["fields"] = Json::object();
+      for (const Field field : change.fields) {
+        fields[std::string(fieldInfo(field).name)] = {{"before", Value(change.before.held, field)},
+                                                      {"after", Value(change.after, field)}};
+      }
+      list.push_back(std::move(item));
+    }
+    PrintJson(list, out);
+    return;
+  }
+  if (changes.empty()) out << "No craft field differs from the backup.\n";
+  for (const CraftChange& change : changes) {
+    out << Heading(change.before);
+    for (const Field field : change.fields) {
+      out << "  " << Padded(std::string(fieldInfo(field).name), kFieldColumn)
+          << ValueText(change.before.held, field) << " -> " << ValueText(change.after, field) << '\n';
+    }
+  }
+}
+
+}  // namespace vellmora::cli
