@@ -2,6 +2,7 @@
 // Turns the OS's own error numbers into reasons a user can act on.
 
 #include <string>
+#include <system_error>
 
 #include "craft/Result.h"
 
@@ -11,6 +12,8 @@ namespace vellmora {
 void ClearOsError();
 // The error of the call that just failed: errno, or on Windows the system code.
 [[nodiscard]] OsError LastOsError();
+// The error a std::filesystem call reported; on Windows that is a system code.
+[[nodiscard]] OsError OsErrorFrom(const std::error_code& error);
 [[nodiscard]] std::string ReasonFor(const OsError& error);
 // Windows system error codes; plain logic, so it is tested everywhere.
 [[nodiscard]] std::string WindowsErrorReason(unsigned long code);
