@@ -55,7 +55,10 @@ Status GameFile::checkKeyAt(RecordOffset offset, std::string_view key) {
 namespace {
 
 Error BackupError(const fs::path& backup, const Error& cause) {
-  return Error{ErrorKind::BackupFailed, DisplayPath(backup), "could not make the backup: " + cause.describe(), cause.os};
+  const std::string name = DisplayPath(backup);
+  // Name a file of the cause only where it is not the backup itself.
+  const std::string why = cause.file == name ? cause.reason : cause.describe();
+  return Error{ErrorKind::BackupFailed, name, "could not make the backup: " + why, cause.os};
 }
 
 // Writes `bytes` to a new file and checks what reached it; the file is closed

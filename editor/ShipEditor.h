@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "craft/Attributes.h"
 #include "craft/Catalogue.h"
@@ -47,23 +48,23 @@ class ShipEditor {
   Mode mode_ = Mode::Browsing;
   std::optional<int> selected_;  // the catalogue position last picked
   bool catalogueLoaded_ = false;
-  bool backupAnnounced_ = false;
 
   void ClearCraftDisplay();
   void ResetAttributeControls();
   [[nodiscard]] bool ReadCatalogue();
   // The status text of a start-up problem with the game file, if any.
-  [[nodiscard]] std::optional<std::string> OpenGameFile();
+  [[nodiscard]] std::optional<std::string_view> OpenGameFile();
   void FillSelector();
   void SetEditGroupsEnabled(bool enabled);
   void ShowSpinPositions();
   void ClearSelection();
   void SearchSelected(int position);
   void ShowFound(RecordOffset offset, const HeldCraft& craft);
-  void ShowNoBlock(const std::string& status);
+  void ShowUnreadBlock(int position, RecordOffset offset, const Error& error);
+  void ShowNoBlock(std::string_view status);
   void WriteHeld(RecordOffset offset, int position);
   void ReportWriteFailure(const Error& error, int position);
-  void SetStatus(const std::string& text, Paint paint = Paint::Deferred);
+  void SetStatus(std::string_view text, Paint paint = Paint::Deferred);
   [[nodiscard]] std::string CraftName(int position) const;
 };
 

@@ -1,0 +1,339 @@
+#include "editor/ShipEditor.h"
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+#include "craft/AnsiText.h"
+
+namespace vellmora {
+
+namespace {
+
+struct SpinBinding {
+  int tag;
+  Field field;
+};
+
+// In the order the spin controls are reset and filled.
+constexpr std::array<SpinBinding, 12> kSpins = {{
+    {kTagMissileCapacity, Field::MissileCapacity},
+    {kTagMissileMultiplier, Field::MissileMultiplier},
+    {kTagSpeed, Field::SpeedRating},
+    {kTagAccel, Field::Acceleration},
+    {kTagHull, Field::HullRating},
+    {kTagPower, Field::Power},
+    {kTagPitch, Field::Pitch},
+    {kTagRoll, Field::Roll},
+    {kTagLaser1, Field::Laser1},
+    {kTagLaser2, Field::Laser2},
+    {kTagCounter, Field::Countermeasure},
+    {kTagShield, Field::ShieldRating},
+}};
+
+constexpr std::array<Control, 3> kEditGroups = {Control::MultiplierGroup, Control::GameValues,
+                                                Control::Additional};
+
+std::optional<Field> FieldForTag(int tag) {
+  for (const auto& spin : kSpins)
+    if (spin.tag == tag) return spin.field;
+  return std::nullopt;
+}
+
+// PnlStatus is narrow: its texts stay short and the messages explain.
+constexpr const char* kNone = "None";
+constexpr const char* kSearching = "Searching...";
+constexpr const char* kSearchDone = "Search Done";
+constexpr const char* kWriting = "Writing...";
+constexpr const char* kWriteDone = "Write Done";
+constexpr const char* kFound = "Found";
+constexpr const char* kNotFound = "Not Found";
+constexpr const char* kNoCatalogue = "No catalogue";
+constexpr const char* kNoGameFile = "No game file";
+constexpr const char* kReadOnly = "Read-only";
+constexpr const char* kSearchFailed = "Search failed";
+constexpr const char* kReadFailed = "Read failed";
+constexpr const char* kBlockIncomplete = "Block incomplete";
+constexpr const char* kWriteFailed = "Write failed";
+constexpr const char* kNothingWritten = "Nothing written";
+constexpr const char* kNotWrittenReadOnly = "Not written: R/O";
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// "headline:", the file and the reason, then what it means for the user.
+std::string Explained(std::string_view headline, const Error& error, std::string_view advice) {
+  std::string text(headline);
+  text += ":\n";
+  text += error.describe();
+  if (!advice.empty()) {
+    text += "\n\n";
+    text += advice;
+  }
+  return text;
+}
+
+std::string WriteFailureAdvice(ErrorKind kind, const std::optional<std::filesystem::path>& backup) {
+  switch (kind) {
+    case ErrorKind::BackupFailed:
+      return "No backup could be made, so the game file was not changed. Your values are kept: edit a "
+             "value again and press the write button to retry.";
+    case ErrorKind::KeyMoved: return "The game file was not changed.";
+    default: break;
+  }
+  std::string advice = "The game file may hold part of the new values. Your values are kept: edit a "
+                       "value again and press the write button to retry.";
+  if (backup) advice += "\n\nThe file as it was before the first change is saved as:\n" + DisplayPath(*backup);
+  return advice;
+}
+
+}  // namespace
+
+ShipEditor::ShipEditor(ShipEditorView& view, FileSystem& fs, std::filesystem::path gameFolder)
+    : view_(view), fs_(fs), gameFolder_(std::move(gameFolder)) {}
+
+void ShipEditor::Start() {
+  ClearCraftDisplay();
+  ResetAttributeControls();
+  catalogueLoaded_ = ReadCatalogue();
+  const auto gameFileProblem = OpenGameFile();
+  if (!catalogueLoaded_) {
+    SetStatus(kNoCatalogue);
+    return;
+  }
+  FillSelector();
+  if (gameFileProblem) SetStatus(*gameFileProblem);
+}
+
+void ShipEditor::SelectEntry(int position) {
+  if (!catalogueLoaded_ || position < 0 || position >= kCatalogueEntries) return;
+  selected_ = position;
+  record_.reset();
+  if (catalogue_.isNonCraft(position)) {
+    SetEditGroupsEnabled(true);
+    ClearSelection();
+    return;
+  }
+  if (!gameFile_) {
+    // Searching a file that is not open would call every craft "Not Found".
+    ClearSelection();
+    SetStatus(kNoGameFile);
+    return;
+  }
+  SetEditGroupsEnabled(true);
+  ClearCraftDisplay();
+  SearchSelected(position);
+}
+
+void ShipEditor::SetSpinValue(int tag, int position) {
+  BeginEdit();
+  const auto field = FieldForTag(tag);
+  if (!field) return;
+  held_.display.set(*field, position);
+  if (tag == kTagMissileCapacity || tag == kTagMissileMultiplier)
+    view_.setPanelText(Panel::TotalMissile, std::to_string(held_.display.totalMissiles()), Paint::Deferred);
+}
+
+void ShipEditor::SetEquipment(int tag, bool ticked) {
+  const auto flag = static_cast<std::uint8_t>(ticked ? 1 : 0);
+  if (tag == kTagShieldBox) {
+    held_.display.ShieldEquipped = flag;
+    view_.setEnabled(Control::UDShield, ticked);
+  } else if (tag == kTagHyperdriveBox) {
+    held_.display.Hyperdrive = flag;
+  }
+}
+
+void ShipEditor::BeginEdit() {
+  view_.setEnabled(Control::BtnUpdate, true);
+  view_.setEnabled(Control::CboSelect, false);
+  mode_ = Mode::Editing;
+}
+
+void ShipEditor::Write() {
+  view_.setEnabled(Control::BtnUpdate, false);
+  view_.setEnabled(Control::CboSelect, true);
+  mode_ = Mode::Browsing;
+  if (!record_ || !gameFile_ || !selected_) {
+    SetStatus(kNothingWritten, Paint::AtOnce);
+    return;
+  }
+  // Why the file is read-only was told once at start; the status repeats it briefly.
+  if (!gameFile_->writable()) {
+    SetStatus(kNotWrittenReadOnly, Paint::AtOnce);
+    return;
+  }
+  WriteHeld(*record_, *selected_);
+}
+
+void ShipEditor::CloseEditor() {
+  if (!gameFile_) return;
+  const Status closed = gameFile_->close();
+  gameFile_.reset();
+  record_.reset();
+  if (!closed)
+    view_.showMessage(MessageKind::Error, "Game file",
+                      Explained("Closing " + Quoted(kGameFileName) + " reported an error", closed.error(),
+                                "The last change may not have reached the disk."));
+}
+
+void ShipEditor::ClearCraftDisplay() {
+  view_.setPanelText(Panel::Status, kNone, Paint::Deferred);
+  view_.setPanelText(Panel::Found, kNone, Paint::Deferred);
+  view_.setPanelText(Panel::Offset, kNone, Paint::Deferred);
+  view_.setPanelText(Panel::TotalMissile, "", Paint::Deferred);
+  view_.setPanelText(Panel::Prefix, "", Paint::Deferred);
+  view_.setEquipmentTicked(kTagShieldBox, false);
+  view_.setEquipmentTicked(kTagHyperdriveBox, false);
+}
+
+void ShipEditor::ResetAttributeControls() {
+  for (const auto& spin : kSpins) view_.setSpinPosition(spin.tag, 0);
+  SetEditGroupsEnabled(false);
+}
+
+bool ShipEditor::ReadCatalogue() {
+  auto loaded = LoadCatalogue(fs_, CataloguePath(gameFolder_));
+  if (!loaded) {
+    view_.showMessage(MessageKind::Error, "Craft catalogue",
+                      Explained(R"(The craft catalogue ".\data\Ship.dat" could not be read)", loaded.error(),
+                                "The craft list stays empty. Start the editor in the game's folder, "
+                                "with the catalogue in its data folder."));
+    return false;
+  }
+  catalogue_ = std::move(loaded).value();
+  return true;
+}
+
+std::optional<std::string_view> ShipEditor::OpenGameFile() {
+  auto opened = GameFile::open(fs_, GameFilePath(gameFolder_));
+  if (!opened) {
+    view_.showMessage(MessageKind::Error, "Game file",
+                      Explained("The game file " + Quoted(kGameFileName) + " could not be opened", opened.error(),
+                                "The editor must be started in the game's folder, where z_vlm__.exe lies. "
+                                "Until then no craft values can be shown or changed."));
+    return kNoGameFile;
+  }
+  gameFile_.emplace(std::move(opened).value());
+  if (gameFile_->writable()) return std::nullopt;
+  view_.showMessage(MessageKind::Warning, "Game file is read-only",
+                    Explained("The game file " + Quoted(kGameFileName) + " could not be opened for writing",
+                              *gameFile_->readOnlyReason(),
+                              "Craft values can be browsed, but nothing will be written. To make changes, "
+                              "remove the cause and start the editor again."));
+  return kReadOnly;
+}
+
+void ShipEditor::FillSelector() {
+  for (int position = 0; position < kCatalogueEntries; ++position)
+    view_.appendSelectorItem(AnsiToUtf8(catalogue_.name(position)));
+}
+
+void ShipEditor::SetEditGroupsEnabled(bool enabled) {
+  for (const Control group : kEditGroups) view_.setEnabled(group, enabled);
+}
+
+void ShipEditor::ShowSpinPositions() {
+  for (const auto& spin : kSpins) view_.setSpinPosition(spin.tag, held_.display.get(spin.field));
+}
+
+void ShipEditor::ClearSelection() {
+  ClearCraftDisplay();
+  ResetAttributeControls();
+}
+
+void ShipEditor::SearchSelected(int position) {
+  view_.setPanelText(Panel::Status, kSearching, Paint::AtOnce);
+  view_.setPanelText(Panel::Found, "", Paint::AtOnce);
+  view_.setPanelText(Panel::Offset, "", Paint::AtOnce);
+  const std::string& key = catalogue_.key(position);
+  view_.setPanelText(Panel::Prefix, AnsiToUtf8(key), Paint::Deferred);
+
+  auto found = gameFile_->search(key);
+  if (!found) {
+    ShowNoBlock(kSearchFailed);
+    view_.showMessage(MessageKind::Error, "Search failed",
+                      Explained(Quoted(kGameFileName) + " could not be searched for " + CraftName(position),
+                                found.error(), ""));
+    return;
+  }
+  if (!found->has_value()) {
+    ShowNoBlock(kSearchDone);
+    return;
+  }
+  const RecordOffset offset = **found;
+  auto craft = gameFile_->read(offset);
+  if (!craft) {
+    ShowUnreadBlock(position, offset, craft.error());
+    return;
+  }
+  ShowFound(offset, *craft);
+}
+
+// A block that cannot be read, above all one cut short by the end of the
+// file, is treated like a key that was not found: nothing is held or written.
+void ShipEditor::ShowUnreadBlock(int position, RecordOffset offset, const Error& error) {
+  const bool pastEnd = error.kind == ErrorKind::BlockPastEnd;
+  ShowNoBlock(pastEnd ? kBlockIncomplete : kReadFailed);
+  const std::string headline = "The attribute block of " + CraftName(position) + " at offset " +
+                               std::to_string(offset) + (pastEnd ? " is incomplete" : " could not be read");
+  view_.showMessage(pastEnd ? MessageKind::Warning : MessageKind::Error,
+                    pastEnd ? "Craft block incomplete" : "Read failed",
+                    Explained(headline, error, "Its values cannot be shown, and nothing can be written there."));
+}
+
+void ShipEditor::ShowFound(RecordOffset offset, const HeldCraft& craft) {
+  view_.setPanelText(Panel::Found, kFound, Paint::AtOnce);
+  view_.setPanelText(Panel::Offset, std::to_string(offset), Paint::AtOnce);
+  record_ = offset;
+  held_ = craft;
+  view_.setPanelText(Panel::TotalMissile, std::to_string(held_.display.totalMissiles()), Paint::Deferred);
+  // Both boxes are unticked here, so only a flag of 1 changes a box; any
+  // other flag value stays held as read.
+  view_.setEquipmentTicked(kTagHyperdriveBox, held_.display.Hyperdrive == 1);
+  view_.setEquipmentTicked(kTagShieldBox, held_.display.ShieldEquipped == 1);
+  SetStatus(kSearchDone);
+  ShowSpinPositions();
+}
+
+void ShipEditor::ShowNoBlock(std::string_view status) {
+  view_.setPanelText(Panel::Found, kNotFound, Paint::Deferred);
+  SetStatus(status);
+  record_.reset();
+}
+
+void ShipEditor::WriteHeld(RecordOffset offset, int position) {
+  SetStatus(kWriting, Paint::AtOnce);
+  auto report = gameFile_->write(offset, catalogue_.key(position), held_);
+  if (!report) {
+    ReportWriteFailure(report.error(), position);
+    return;
+  }
+  // Later writes compare against what is in the file now.
+  held_.raw = report->rawWritten;
+  SetStatus(kWriteDone, Paint::AtOnce);
+  // The game file makes a backup only while none exists, so this is told once.
+  if (report->backupMade)
+    view_.showMessage(MessageKind::Information, "Backup made",
+                      "Before changing " + Quoted(kGameFileName) + ", the editor saved a copy of it as:\n" +
+                          DisplayPath(*report->backupMade) +
+                          "\n\nCopy it back over z_vlm__.exe to undo the changes.");
+}
+
+void ShipEditor::ReportWriteFailure(const Error& error, int position) {
+  SetStatus(kWriteFailed, Paint::AtOnce);
+  const auto backup = BackupPath(gameFile_->path());
+  const bool backupExists = fs_.exists(backup);
+  const std::string headline =
+      "The values of " + CraftName(position) + " could not be written to " + Quoted(kGameFileName);
+  view_.showMessage(
+      MessageKind::Error, "Write failed",
+      Explained(headline, error, WriteFailureAdvice(error.kind, backupExists ? std::optional(backup) : std::nullopt)));
+}
+
+void ShipEditor::SetStatus(std::string_view text, Paint paint) {
+  view_.setPanelText(Panel::Status, std::string(text), paint);
+}
+
+std::string ShipEditor::CraftName(int position) const { return Quoted(AnsiToUtf8(catalogue_.name(position))); }
+
+}  // namespace vellmora

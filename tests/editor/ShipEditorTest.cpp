@@ -1,0 +1,868 @@
+#include "editor/ShipEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "craft/GameFile.h"
+#include "tests/support/TestFiles.h"
+#include "tools/DemoGame.h"
+
+namespace vellmora {
+namespace {
+
+namespace fs = std::filesystem;
+using Calls = std::vector<std::string>;
+
+std::string PanelName(Panel panel) {
+  switch (panel) {
+    case Panel::Status: return "Status";
+    case Panel::Found: return "Found";
+    case Panel::Offset: return "Offset";
+    case Panel::Prefix: return "Prefix";
+    case Panel::TotalMissile: return "TotalMissile";
+  }
+  return "?";
+}
+
+std::string ControlName(Control control) {
+  switch (control) {
+    case Control::MultiplierGroup: return "MultiplierGroup";
+    case Control::GameValues: return "GameValues";
+    case Control::Additional: return "Additional";
+    case Control::UDShield: return "UDShield";
+    case Control::BtnUpdate: return "BtnUpdate";
+    case Control::CboSelect: return "CboSelect";
+  }
+  return "?";
+}
+
+struct Message {
+  MessageKind kind;
+  std::string title;
+  std::string text;
+};
+
+// Records every display operation in order and keeps what a window would
+// show. A box that changes state calls SetEquipment back, as a real check
+// box's click event does; one set to the state it has raises nothing.
+class RecordingView final : public ShipEditorView {
+ public:
+  void attach(ShipEditor& editor) { editor_ = &editor; }
+
+  void setPanelText(Panel panel, const std::string& text, Paint paint) override {
+    calls.push_back("text " + PanelName(panel) + " \"" + text + "\"" + (paint == Paint::AtOnce ? " at once" : ""));
+    panels[panel] = text;
+  }
+  void setSpinPosition(int tag, int position) override {
+    calls.push_back("spin " + std::to_string(tag) + " " + std::to_string(position));
+    spins[tag] = position;
+  }
+  void setEquipmentTicked(int tag, bool isTicked) override {
+    calls.push_back("tick " + std::to_string(tag) + (isTicked ? " on" : " off"));
+    if (ticked[tag] == isTicked) return;
+    ticked[tag] = isTicked;
+    editor_->SetEquipment(tag, isTicked);
+  }
+  void setEnabled(Control control, bool isEnabled) override {
+    calls.push_back((isEnabled ? "enable " : "disable ") + ControlName(control));
+    enabled[control] = isEnabled;
+  }
+  void appendSelectorItem(const std::string& text) override {
+    calls.push_back("item " + text);
+    items.push_back(text);
+  }
+  void showMessage(MessageKind kind, const std::string& title, const std::string& text) override {
+    calls.push_back("message " + title);
+    messages.push_back({kind, title, text});
+  }
+
+  // The user clicks a box: the focus enters it first, then its state flips.
+  void clickBox(int tag) {
+    editor_->BeginEdit();
+    ticked[tag] = !ticked[tag];
+    editor_->SetEquipment(tag, ticked[tag]);
+  }
+  [[nodiscard]] bool groupsEnabled() const {
+    return isEnabled(Control::MultiplierGroup) && isEnabled(Control::GameValues) && isEnabled(Control::Additional);
+  }
+  [[nodiscard]] bool isEnabled(Control control) const {
+    const auto it = enabled.find(control);
+    return it != enabled.end() && it->second;
+  }
+  [[nodiscard]] bool saw(const std::string& call) const {
+    return std::find(calls.begin(), calls.end(), call) != calls.end();
+  }
+
+  Calls calls;
+  std::map<Panel, std::string> panels;
+  std::map<int, int> spins;
+  std::map<int, bool> ticked;
+  std::map<Control, bool> enabled;  // controls never set keep the window's initial state: disabled
+  std::vector<std::string> items;
+  std::vector<Message> messages;
+
+ private:
+  ShipEditor* editor_ = nullptr;
+};
+
+const DemoGame& Demo() { return BuildDemoGame(); }
+
+RecordOffset OffsetOf(int position) {
+  const auto& crafts = Demo().crafts;
+  const auto it = std::find_if(crafts.begin(), crafts.end(), [&](const DemoCraft& c) { return c.position == position; });
+  EXPECT_NE(it, crafts.end()) << "no demo craft at " << position;
+  return it == crafts.end() ? 0 : it->offset;
+}
+
+// A game folder described in code: the demo catalogue and executable with
+// chosen entries changed, written into a temporary folder.
+class GameFolder {
+ public:
+  GameFolder() : catalogue_(Demo().catalogue), exe_(Demo().gameFile) {}
+
+  GameFolder& craft(int position, const CraftAttributes& raw) {
+    EncodeFields(raw, std::span(exe_).subspan(static_cast<std::size_t>(OffsetOf(position)), kBlockSize));
+    return *this;
+  }
+  // Gives the entry a new name and key; the key replaces the old one in the file.
+  GameFolder& entry(int position, std::string name, const std::string& key) {
+    const auto at = exe_.begin() + OffsetOf(position);
+    std::copy(key.begin(), key.end(), at);
+    catalogue_.setEntry(position, {std::move(name), key});
+    return *this;
+  }
+  // A key that stands nowhere in the file.
+  GameFolder& keyMissing(int position) {
+    catalogue_.setEntry(position, {catalogue_.name(position), "QQQQQQ"});
+    return *this;
+  }
+  // The file ends inside this craft's block.
+  GameFolder& endInsideBlockOf(int position) {
+    exe_.resize(static_cast<std::size_t>(OffsetOf(position)) + kBlockSize / 2);
+    return *this;
+  }
+  GameFolder& withoutCatalogue() { return catalogueAs(Kind::Missing); }
+  GameFolder& catalogueIsFolder() { return catalogueAs(Kind::Folder); }
+  GameFolder& withoutGameFile() { return gameFileAs(Kind::Missing); }
+  GameFolder& gameFileIsFolder() { return gameFileAs(Kind::Folder); }
+
+  void writeTo(const fs::path& folder) const {
+    Place(CataloguePath(folder), catalogueKind_, catalogue_.serialize());
+    Place(GameFilePath(folder), gameFileKind_, exe_);
+  }
+
+ private:
+  enum class Kind { File, Missing, Folder };
+  static void Place(const fs::path& path, Kind kind, const Bytes& bytes) {
+    if (kind == Kind::File) test::WriteFileBytes(path, bytes);
+    if (kind == Kind::Folder) fs::create_directories(path);
+  }
+  GameFolder& catalogueAs(Kind kind) {
+    catalogueKind_ = kind;
+    return *this;
+  }
+  GameFolder& gameFileAs(Kind kind) {
+    gameFileKind_ = kind;
+    return *this;
+  }
+
+  CraftCatalogue catalogue_;
+  Bytes exe_;
+  Kind catalogueKind_ = Kind::File;
+  Kind gameFileKind_ = Kind::File;
+};
+
+GameFolder Shaped(const std::function<void(GameFolder&)>& shape, GameFolder folder = GameFolder()) {
+  shape(folder);
+  return folder;
+}
+
+bool IsGameFile(const fs::path& path) { return path.filename() == kGameFileName; }
+
+// Faults with one kind of failure set.
+template <class Predicate>
+test::Faults With(Predicate test::Faults::*kind, std::type_identity_t<Predicate> when) {
+  test::Faults faults;
+  faults.*kind = std::move(when);
+  return faults;
+}
+
+// One run of the editor over one game folder, started as the window would.
+struct Session {
+  explicit Session(const GameFolder& folder = GameFolder(), test::Faults faults = {}) {
+    fs.faults = std::move(faults);
+    folder.writeTo(dir.path());
+    view.attach(editor);
+    editor.Start();
+  }
+  // Picks an entry and forgets the calls made so far.
+  void pick(int position) {
+    editor.SelectEntry(position);
+    view.calls.clear();
+  }
+  // The one message the user was shown, of the kind expected.
+  [[nodiscard]] Message onlyMessage(MessageKind kind) const {
+    EXPECT_EQ(view.messages.size(), 1u);
+    if (view.messages.empty()) return {kind, "(no message)", ""};
+    EXPECT_EQ(view.messages.front().kind, kind) << view.messages.front().text;
+    return view.messages.front();
+  }
+  [[nodiscard]] fs::path gameFile() const { return GameFilePath(dir.path()); }
+  [[nodiscard]] Bytes gameBytes() const { return test::ReadFileBytes(gameFile()); }
+  [[nodiscard]] CraftAttributes rawInFile(int position) const {
+    const Bytes bytes = gameBytes();
+    return DecodeBlock(ByteView(bytes).subspan(static_cast<std::size_t>(OffsetOf(position)), kBlockSize));
+  }
+
+  test::TempDir dir;
+  test::FaultyFileSystem fs;
+  RecordingView view;
+  ShipEditor editor{view, fs, dir.path()};
+};
+
+// Craft positions of the demo catalogue used below.
+constexpr int kCraft = 2;
+constexpr int kOtherCraft = 3;
+
+// Stored values that read as round display values.
+CraftAttributes SampleRaw() {
+  CraftAttributes raw;
+  raw.Hyperdrive = 1;
+  raw.ShieldEquipped = 1;
+  raw.ShieldRating = 150;  // 3
+  raw.HullRating = 210;    // 2
+  raw.Power = 700;
+  raw.SpeedRating = 9;     // 4
+  raw.Acceleration = 18;   // 8
+  raw.Pitch = 40;
+  raw.Roll = 41;
+  raw.Laser1 = 3;
+  raw.Laser2 = 2;
+  raw.MissileCapacity = 3;
+  raw.MissileMultiplier = 5;
+  raw.Countermeasure = 12;
+  return raw;
+}
+
+// SampleRaw with some fields changed.
+CraftAttributes SampleRawWith(std::initializer_list<std::pair<Field, int>> changes) {
+  CraftAttributes raw = SampleRaw();
+  for (const auto& [field, value] : changes) raw.set(field, value);
+  return raw;
+}
+
+// A session whose craft kCraft holds `raw` in the file, picked.
+struct CraftSession : Session {
+  explicit CraftSession(const CraftAttributes& raw = SampleRaw(), test::Faults faults = {})
+      : Session(GameFolder().craft(kCraft, raw), std::move(faults)) {
+    pick(kCraft);
+  }
+};
+
+Calls Join(std::initializer_list<Calls> parts) {
+  Calls all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+const Calls kClearedTexts = {"text Status \"None\"", "text Found \"None\"", "text Offset \"None\"",
+                             "text TotalMissile \"\"", "text Prefix \"\""};
+// Boxes that were unticked already raise nothing.
+const Calls kClearedDisplay = Join({kClearedTexts, {"tick 1 off", "tick 2 off"}});
+// After a craft with both boxes ticked: unticking the shield box disables UDShield.
+const Calls kClearedAfterEquipped = Join({kClearedTexts, {"tick 1 off", "disable UDShield", "tick 2 off"}});
+const Calls kResetControls = {
+    "spin 1 0",  "spin 2 0",  "spin 3 0", "spin 4 0",  "spin 5 0",  "spin 6 0",
+    "spin 7 0",  "spin 8 0",  "spin 9 0", "spin 10 0", "spin 11 0", "spin 12 0",
+    "disable MultiplierGroup", "disable GameValues", "disable Additional",
+};
+const Calls kEnableGroups = {"enable MultiplierGroup", "enable GameValues", "enable Additional"};
+const Calls kSearchStarts = {"text Status \"Searching...\" at once", "text Found \"\" at once",
+                             "text Offset \"\" at once"};
+const Calls kWriteStarts = {"disable BtnUpdate", "enable CboSelect"};
+
+// Parameterised cases print as their name instead of their bytes.
+template <class Case>
+  requires requires(const Case& c) { c.what; }
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.what;
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// --- start-up and picking -------------------------------------------------------
+
+TEST(ShipEditorStart, ClearsDisablesAndListsAllEntries) {
+  Session s(GameFolder().entry(5, "Caf\xE9 Racer", "VKCAF"));
+  Calls expected = Join({kClearedDisplay, kResetControls});
+  for (int position = 0; position < kCatalogueEntries; ++position)
+    expected.push_back("item " + (position == 5 ? std::string("Caf\xC3\xA9 Racer") : Demo().catalogue.name(position)));
+  EXPECT_EQ(s.view.calls, expected);
+  EXPECT_EQ(s.view.items.size(), 71u);
+  EXPECT_FALSE(s.view.isEnabled(Control::UDShield));
+  EXPECT_TRUE(s.view.messages.empty());
+  EXPECT_EQ(s.editor.mode(), ShipEditor::Mode::Browsing);
+}
+
+TEST(ShipEditorSelect, FoundCraftShowsItsBlockInOrder) {
+  CraftAttributes shown = SampleRaw();
+  shown.Hyperdrive = 0;  // the box stays unticked, so only the shield box calls back
+  Session s(GameFolder()
+                .craft(kOtherCraft, SampleRaw())
+                .craft(kCraft, shown)
+                .entry(kCraft, "Tessel Dart", "VK\xE9Z"));
+  s.pick(kOtherCraft);
+  s.editor.SelectEntry(kCraft);
+  const std::string offset = std::to_string(OffsetOf(kCraft));
+  const Calls expected = Join({
+      kEnableGroups,
+      kClearedAfterEquipped,
+      kSearchStarts,
+      {"text Prefix \"VK\xC3\xA9Z\"", "text Found \"Found\" at once", "text Offset \"" + offset + "\" at once",
+       "text TotalMissile \"15\"", "tick 2 off", "tick 1 on", "enable UDShield", "text Status \"Search Done\"",
+       "spin 1 3", "spin 2 5", "spin 3 4", "spin 4 8", "spin 5 2", "spin 6 700", "spin 7 40", "spin 8 41",
+       "spin 9 3", "spin 10 2", "spin 11 12", "spin 12 3"},
+  });
+  EXPECT_EQ(s.view.calls, expected);
+  EXPECT_EQ(s.editor.record(), OffsetOf(kCraft));
+  EXPECT_EQ(s.editor.values(), ToDisplayUnits(shown));
+  EXPECT_TRUE(s.view.groupsEnabled());
+  EXPECT_TRUE(s.view.messages.empty());
+}
+
+struct FlagCase {
+  const char* what;
+  std::uint8_t hyperdrive;
+  std::uint8_t shield;
+  bool hyperdriveTicked;
+  bool shieldTicked;
+};
+
+class ShipEditorFlags : public ::testing::TestWithParam<FlagCase> {};
+
+// Only a flag of 1 ticks a box; any other value is held and written back as read.
+TEST_P(ShipEditorFlags, TickOnlyOnOneAndWriteBackAsHeld) {
+  const auto& c = GetParam();
+  const CraftAttributes raw = SampleRawWith({{Field::Hyperdrive, c.hyperdrive}, {Field::ShieldEquipped, c.shield}});
+  CraftSession s(raw);
+  EXPECT_EQ(s.view.ticked[kTagHyperdriveBox], c.hyperdriveTicked);
+  EXPECT_EQ(s.view.ticked[kTagShieldBox], c.shieldTicked);
+  EXPECT_EQ(s.view.isEnabled(Control::UDShield), c.shieldTicked);
+  EXPECT_EQ(s.editor.values().Hyperdrive, c.hyperdrive);
+  EXPECT_EQ(s.editor.values().ShieldEquipped, c.shield);
+
+  s.editor.BeginEdit();
+  s.editor.Write();
+  EXPECT_EQ(s.rawInFile(kCraft), raw);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, ShipEditorFlags,
+                         ::testing::Values(FlagCase{"NeitherSet", 0, 0, false, false},
+                                           FlagCase{"HyperdriveOnly", 1, 0, true, false},
+                                           FlagCase{"ShieldOnly", 0, 1, false, true},
+                                           FlagCase{"BothSet", 1, 1, true, true},
+                                           FlagCase{"TwoIsNotTicked", 2, 2, false, false}),
+                         test::CaseName{});
+
+class ShipEditorNonCraft : public ::testing::TestWithParam<int> {};
+
+TEST_P(ShipEditorNonCraft, ClearsAndDisablesAfterACraft) {
+  CraftSession s;
+  s.editor.SelectEntry(GetParam());
+  const Calls expected = Join({
+      kEnableGroups,
+      kClearedAfterEquipped,
+      kResetControls,
+  });
+  EXPECT_EQ(s.view.calls, expected);
+  EXPECT_EQ(s.editor.record(), std::nullopt);
+  EXPECT_FALSE(s.view.groupsEnabled());
+  EXPECT_FALSE(s.view.isEnabled(Control::BtnUpdate));
+  // Held values stay; only the unticked boxes cleared their flags.
+  CraftAttributes expectedHeld = ToDisplayUnits(SampleRaw());
+  expectedHeld.Hyperdrive = 0;
+  expectedHeld.ShieldEquipped = 0;
+  EXPECT_EQ(s.editor.values(), expectedHeld);
+}
+
+INSTANTIATE_TEST_SUITE_P(Headings, ShipEditorNonCraft, ::testing::ValuesIn(NonCraftPositions));
+
+TEST(ShipEditorSelect, NotFoundKeepsThePreviousValuesAndGroups) {
+  Session s(GameFolder().craft(kCraft, SampleRaw()).keyMissing(kOtherCraft));
+  s.pick(kCraft);
+  const auto spinsBefore = s.view.spins;
+  s.editor.SelectEntry(kOtherCraft);
+  const Calls expected = Join({
+      kEnableGroups,
+      kClearedAfterEquipped,
+      kSearchStarts,
+      {"text Prefix \"QQQQQQ\"", "text Found \"Not Found\"", "text Status \"Search Done\""},
+  });
+  EXPECT_EQ(s.view.calls, expected);
+  EXPECT_EQ(s.view.panels[Panel::Offset], "");
+  EXPECT_EQ(s.view.spins, spinsBefore);
+  EXPECT_TRUE(s.view.groupsEnabled());
+  EXPECT_EQ(s.editor.record(), std::nullopt);
+  EXPECT_TRUE(s.view.messages.empty());
+}
+
+// --- editing ------------------------------------------------------------------
+
+struct LockCase {
+  const char* what;
+  std::function<void(Session&)> act;
+};
+
+class ShipEditorLock : public ::testing::TestWithParam<LockCase> {};
+
+TEST_P(ShipEditorLock, EditingLocksTheSelectorUntilWrite) {
+  CraftSession s;
+  GetParam().act(s);
+  ASSERT_GE(s.view.calls.size(), 2u);
+  EXPECT_EQ(Calls(s.view.calls.begin(), s.view.calls.begin() + 2), (Calls{"enable BtnUpdate", "disable CboSelect"}));
+  EXPECT_EQ(s.editor.mode(), ShipEditor::Mode::Editing);
+
+  s.view.calls.clear();
+  s.editor.Write();
+  EXPECT_EQ(Calls(s.view.calls.begin(), s.view.calls.begin() + 2), kWriteStarts);
+  EXPECT_EQ(s.editor.mode(), ShipEditor::Mode::Browsing);
+  EXPECT_FALSE(s.view.isEnabled(Control::BtnUpdate));
+  EXPECT_TRUE(s.view.isEnabled(Control::CboSelect));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, ShipEditorLock,
+    ::testing::Values(LockCase{"SpinClick", [](Session& s) { s.editor.SetSpinValue(kTagLaser1, 4); }},
+                      LockCase{"FocusIntoBoxOnly", [](Session& s) { s.editor.BeginEdit(); }},
+                      LockCase{"BoxClick", [](Session& s) { s.view.clickBox(kTagHyperdriveBox); }},
+                      LockCase{"UnknownTag", [](Session& s) { s.editor.SetSpinValue(13, 4); }}),
+    test::CaseName{});
+
+struct SpinCase {
+  const char* what;
+  int tag;
+  int position;
+  Field field;
+  int held;
+};
+
+class ShipEditorSpins : public ::testing::TestWithParam<SpinCase> {};
+
+TEST_P(ShipEditorSpins, TagStoresItsField) {
+  const auto& c = GetParam();
+  CraftSession s;
+  s.editor.SetSpinValue(c.tag, c.position);
+  CraftAttributes expected = ToDisplayUnits(SampleRaw());
+  expected.set(c.field, c.held);
+  EXPECT_EQ(s.editor.values(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tags, ShipEditorSpins,
+    ::testing::Values(SpinCase{"MissileCapacity", 1, 7, Field::MissileCapacity, 7},
+                      SpinCase{"MissileMultiplier", 2, 9, Field::MissileMultiplier, 9},
+                      SpinCase{"Speed", 3, 11, Field::SpeedRating, 11},
+                      SpinCase{"Accel", 4, 13, Field::Acceleration, 13},
+                      SpinCase{"Hull", 5, 300, Field::HullRating, 300},
+                      SpinCase{"Power", 6, 1234, Field::Power, 1234},
+                      SpinCase{"Pitch", 7, 15, Field::Pitch, 15},
+                      SpinCase{"Roll", 8, 16, Field::Roll, 16},
+                      SpinCase{"Laser1", 9, 5, Field::Laser1, 5},
+                      SpinCase{"Laser2", 10, 6, Field::Laser2, 6},
+                      SpinCase{"Counter", 11, 20, Field::Countermeasure, 20},
+                      SpinCase{"Shield", 12, 40, Field::ShieldRating, 40},
+                      SpinCase{"EightBitKeepsLowBits", 9, 300, Field::Laser1, 44},
+                      // Tags outside 1 to 12 store nothing: the field keeps its value.
+                      SpinCase{"TagZero", 0, 99, Field::Power, 700},
+                      SpinCase{"TagThirteen", 13, 99, Field::Power, 700}),
+    test::CaseName{});
+
+struct TotalCase {
+  const char* what;
+  std::uint8_t capacity;
+  std::uint8_t multiplier;
+  int tag;
+  int position;
+  std::string shownAtPick;
+  std::string shownAfter;
+};
+
+class ShipEditorTotal : public ::testing::TestWithParam<TotalCase> {};
+
+TEST_P(ShipEditorTotal, FollowsBothMissileControls) {
+  const auto& c = GetParam();
+  CraftSession s(SampleRawWith({{Field::MissileCapacity, c.capacity}, {Field::MissileMultiplier, c.multiplier}}));
+  EXPECT_EQ(s.view.panels[Panel::TotalMissile], c.shownAtPick);
+  s.editor.SetSpinValue(c.tag, c.position);
+  EXPECT_EQ(s.view.panels[Panel::TotalMissile], c.shownAfter);
+  EXPECT_EQ(s.view.saw("text TotalMissile \"" + c.shownAfter + "\""), c.tag == 1 || c.tag == 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Totals, ShipEditorTotal,
+                         ::testing::Values(TotalCase{"CapacityRaised", 3, 5, 1, 4, "15", "20"},
+                                           TotalCase{"MultiplierToZero", 10, 4, 2, 0, "40", "0"},
+                                           TotalCase{"Largest", 255, 254, 2, 255, "64770", "65025"},
+                                           TotalCase{"OtherTagLeavesIt", 10, 4, 9, 1, "40", "40"}),
+                         test::CaseName{});
+
+TEST(ShipEditorEdit, ShieldBoxEnablesShieldRating) {
+  CraftSession s(SampleRawWith({{Field::ShieldEquipped, 0}}));
+  EXPECT_FALSE(s.view.isEnabled(Control::UDShield));
+  s.view.clickBox(kTagShieldBox);
+  EXPECT_TRUE(s.view.isEnabled(Control::UDShield));
+  EXPECT_EQ(s.editor.values().ShieldEquipped, 1);
+  s.view.clickBox(kTagShieldBox);
+  EXPECT_FALSE(s.view.isEnabled(Control::UDShield));
+  EXPECT_EQ(s.editor.values().ShieldEquipped, 0);
+  EXPECT_EQ(s.editor.mode(), ShipEditor::Mode::Editing);
+}
+
+// --- writing ------------------------------------------------------------------
+
+TEST(ShipEditorWrite, WrittenValuesReadBackAfterRepick) {
+  CraftSession s;
+  s.editor.SetSpinValue(kTagSpeed, 3);   // not a multiple of 4
+  s.editor.SetSpinValue(kTagHull, 7);
+  s.editor.SetSpinValue(kTagShield, 9);
+  s.editor.SetSpinValue(kTagLaser2, 4);
+  s.view.clickBox(kTagHyperdriveBox);
+  const CraftAttributes edited = s.editor.values();
+  s.view.calls.clear();
+  s.editor.Write();
+  EXPECT_EQ(s.view.calls, Join({kWriteStarts,
+                                {"text Status \"Writing...\" at once", "text Status \"Write Done\" at once",
+                                 "message Backup made"}}));
+
+  CraftAttributes stored = SampleRaw();
+  stored.SpeedRating = 7;  // the smallest stored value that reads as 3
+  stored.HullRating = 735;
+  stored.ShieldRating = 450;
+  stored.Laser2 = 4;
+  stored.Hyperdrive = 0;
+  EXPECT_EQ(s.rawInFile(kCraft), stored);
+
+  s.pick(kOtherCraft);
+  s.pick(kCraft);
+  EXPECT_EQ(s.editor.values(), edited);
+  EXPECT_EQ(s.view.spins[kTagSpeed], 3);
+  EXPECT_EQ(s.view.spins[kTagHull], 7);
+  EXPECT_EQ(s.view.spins[kTagShield], 9);
+  EXPECT_FALSE(s.view.ticked[kTagHyperdriveBox]);
+}
+
+// After a write the editor holds what the file now holds: going on editing
+// gives the same bytes as picking the craft again first.
+TEST(ShipEditorWrite, LaterWriteComparesAgainstTheFileAsWritten) {
+  std::vector<CraftAttributes> results;
+  for (const bool repick : {false, true}) {
+    CraftSession s(SampleRawWith({{Field::SpeedRating, 100}}));  // 44
+    s.editor.SetSpinValue(kTagSpeed, 45);
+    s.editor.Write();
+    EXPECT_EQ(s.rawInFile(kCraft).SpeedRating, 102);
+    if (repick) {
+      s.pick(kOtherCraft);
+      s.pick(kCraft);
+    }
+    s.editor.SetSpinValue(kTagSpeed, 44);
+    s.editor.Write();
+    results.push_back(s.rawInFile(kCraft));
+  }
+  EXPECT_EQ(results[0].SpeedRating, 99);
+  EXPECT_EQ(results[0], results[1]);
+}
+
+TEST(ShipEditorWrite, HeldValuesOutsideSpinRangesReachTheViewAndTheFileUnchanged) {
+  CraftAttributes raw = SampleRaw();
+  raw.HullRating = 31552;    // 300, above any spin range
+  raw.Power = -5;
+  raw.ShieldRating = -51;    // -1
+  raw.SpeedRating = 100;     // 44, re-derived would be 99
+  raw.Acceleration = -100;   // -44
+  CraftSession s(raw);
+  EXPECT_EQ(s.view.spins[kTagHull], 300);
+  EXPECT_EQ(s.view.spins[kTagPower], -5);
+  EXPECT_EQ(s.view.spins[kTagShield], -1);
+  EXPECT_EQ(s.view.spins[kTagSpeed], 44);
+  EXPECT_EQ(s.view.spins[kTagAccel], -44);
+
+  s.editor.SetSpinValue(kTagLaser1, 5);
+  s.editor.Write();
+  CraftAttributes stored = raw;
+  stored.Laser1 = 5;
+  EXPECT_EQ(s.rawInFile(kCraft), stored);
+
+  s.editor.SetSpinValue(kTagHull, 2);  // moving the control converts it
+  s.editor.Write();
+  stored.HullRating = 210;
+  EXPECT_EQ(s.rawInFile(kCraft), stored);
+}
+
+TEST(ShipEditorWrite, BackupIsToldOnceWithItsPlace) {
+  CraftSession s;
+  const Bytes original = s.gameBytes();
+  s.editor.SetSpinValue(kTagLaser1, 5);
+  s.editor.Write();
+  const Message told = s.onlyMessage(MessageKind::Information);
+  EXPECT_EQ(told.title, "Backup made");
+  EXPECT_TRUE(Contains(told.text, DisplayPath(BackupPath(s.gameFile())))) << told.text;
+  EXPECT_EQ(test::ReadFileBytes(BackupPath(s.gameFile())), original);
+
+  s.editor.SetSpinValue(kTagLaser1, 6);
+  s.editor.Write();
+  s.pick(kOtherCraft);
+  s.editor.SetSpinValue(kTagLaser1, 6);
+  s.editor.Write();
+  EXPECT_EQ(s.view.messages.size(), 1u);
+  EXPECT_EQ(s.view.panels[Panel::Status], "Write Done");
+}
+
+TEST(ShipEditorWrite, ExistingBackupIsNotAnnounced) {
+  CraftSession s;
+  test::WriteFileBytes(BackupPath(s.gameFile()), Bytes{1, 2, 3});
+  s.editor.SetSpinValue(kTagLaser1, 5);
+  s.editor.Write();
+  EXPECT_EQ(s.view.panels[Panel::Status], "Write Done");
+  EXPECT_TRUE(s.view.messages.empty());
+  EXPECT_EQ(test::ReadFileBytes(BackupPath(s.gameFile())), (Bytes{1, 2, 3}));
+}
+
+struct FailureCase {
+  const char* what;
+  test::Faults faults;
+  std::string reason;
+  bool beforeFirstByte;  // the file is unchanged and no backup was made
+};
+
+class ShipEditorWriteFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(ShipEditorWriteFailure, SaysWhyKeepsValuesAndAllowsRetry) {
+  const auto& c = GetParam();
+  CraftSession s;
+  const Bytes before = s.gameBytes();
+  s.fs.faults = c.faults;
+  s.editor.SetSpinValue(kTagLaser1, 5);
+  const CraftAttributes edited = s.editor.values();
+  s.view.calls.clear();
+  s.editor.Write();
+
+  EXPECT_EQ(s.view.calls, Join({kWriteStarts,
+                                {"text Status \"Writing...\" at once", "text Status \"Write failed\" at once",
+                                 "message Write failed"}}));
+  const Message told = s.onlyMessage(MessageKind::Error);
+  EXPECT_TRUE(Contains(told.text, c.reason)) << told.text;
+  EXPECT_TRUE(Contains(told.text, "z_vlm__.exe")) << told.text;
+  EXPECT_EQ(s.editor.mode(), ShipEditor::Mode::Browsing);
+  EXPECT_TRUE(s.view.isEnabled(Control::CboSelect));
+  EXPECT_EQ(s.editor.values(), edited);
+  // Once the backup exists the message says where it is.
+  EXPECT_EQ(Contains(told.text, "saved as:\n" + DisplayPath(BackupPath(s.gameFile()))), !c.beforeFirstByte)
+      << told.text;
+  if (c.beforeFirstByte) {
+    EXPECT_EQ(s.gameBytes(), before);
+    EXPECT_FALSE(fs::exists(BackupPath(s.gameFile())));
+  }
+
+  s.fs.faults = {};
+  s.editor.BeginEdit();
+  s.editor.Write();
+  EXPECT_EQ(s.view.panels[Panel::Status], "Write Done");
+  EXPECT_EQ(s.rawInFile(kCraft).Laser1, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ShipEditorWriteFailure,
+    ::testing::Values(
+        FailureCase{"BackupCannotBeNamed",
+                    With(&test::Faults::failRename, [](const fs::path&) { return true; }),
+                    "No backup could be made",
+                    true},
+        FailureCase{"WriteFails",
+                    With(&test::Faults::failWrite, [](const fs::path& p, std::uint64_t) { return IsGameFile(p); }),
+                    "No space left on device",
+                    false},
+        FailureCase{"SyncFails",
+                    With(&test::Faults::failSync, [](const fs::path& p) { return IsGameFile(p); }),
+                    "Input/output error",
+                    false},
+        FailureCase{"ReadBackDiffers",
+                    With(&test::Faults::corruptWrites, [](const fs::path& p) { return IsGameFile(p); }),
+                    "the bytes read back differ",
+                    false}),
+    test::CaseName{});
+
+struct NoRecordCase {
+  const char* what;
+  std::function<void(GameFolder&)> shape;
+  std::string searchStatus;
+};
+
+class ShipEditorNoRecord : public ::testing::TestWithParam<NoRecordCase> {};
+
+TEST_P(ShipEditorNoRecord, WriteChangesNothingAndSaysSo) {
+  const auto& c = GetParam();
+  Session s(Shaped(c.shape, GameFolder().craft(kCraft, SampleRaw())));
+  const Bytes before = s.gameBytes();
+  s.pick(kCraft);
+  s.editor.SelectEntry(kOtherCraft);
+  EXPECT_EQ(s.view.panels[Panel::Found], "Not Found");
+  EXPECT_EQ(s.view.panels[Panel::Status], c.searchStatus);
+  EXPECT_EQ(s.editor.record(), std::nullopt);
+  EXPECT_TRUE(s.view.groupsEnabled());
+  EXPECT_EQ(s.view.spins[kTagPower], 700);  // still the previous craft's
+
+  s.editor.SetSpinValue(kTagLaser1, 5);
+  s.view.calls.clear();
+  s.editor.Write();
+  EXPECT_EQ(s.view.calls, Join({kWriteStarts, {"text Status \"Nothing written\" at once"}}));
+  EXPECT_EQ(s.editor.mode(), ShipEditor::Mode::Browsing);
+  EXPECT_EQ(s.gameBytes(), before);
+  EXPECT_FALSE(fs::exists(BackupPath(s.gameFile())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, ShipEditorNoRecord,
+                         ::testing::Values(NoRecordCase{"KeyNotFound", [](GameFolder& f) { f.keyMissing(kOtherCraft); },
+                                                        "Search Done"},
+                                           NoRecordCase{"BlockPastEnd",
+                                                        [](GameFolder& f) { f.endInsideBlockOf(kOtherCraft); },
+                                                        "Block incomplete"}),
+                         test::CaseName{});
+
+TEST(ShipEditorSelect, BlockPastEndIsExplained) {
+  Session s(GameFolder().endInsideBlockOf(kCraft));
+  s.pick(kCraft);
+  EXPECT_EQ(s.view.panels[Panel::Offset], "");
+  const Message told = s.onlyMessage(MessageKind::Warning);
+  EXPECT_EQ(told.title, "Craft block incomplete");
+  EXPECT_TRUE(Contains(told.text, std::to_string(OffsetOf(kCraft)))) << told.text;
+  EXPECT_TRUE(Contains(told.text, "past the end")) << told.text;
+}
+
+TEST(ShipEditorWrite, ReadOnlyGameFileBrowsesButNeverWrites) {
+  Session s(GameFolder().craft(kCraft, SampleRaw()),
+            With(&test::Faults::failOpen, [](const fs::path& p, OpenMode mode) { return IsGameFile(p) && mode == OpenMode::Update; }));
+  const Bytes before = s.gameBytes();
+  const Message told = s.onlyMessage(MessageKind::Warning);
+  EXPECT_TRUE(Contains(told.text, "z_vlm__.exe")) << told.text;
+  EXPECT_TRUE(Contains(told.text, "Permission denied")) << told.text;
+  EXPECT_TRUE(Contains(told.text, "nothing will be written")) << told.text;
+  EXPECT_EQ(s.view.panels[Panel::Status], "Read-only");
+
+  s.pick(kCraft);
+  EXPECT_EQ(s.view.panels[Panel::Found], "Found");
+  EXPECT_EQ(s.editor.values(), ToDisplayUnits(SampleRaw()));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    s.editor.SetSpinValue(kTagLaser1, 5);
+    s.view.calls.clear();
+    s.editor.Write();
+    EXPECT_EQ(s.view.calls, Join({kWriteStarts, {"text Status \"Not written: R/O\" at once"}}));
+    EXPECT_EQ(s.editor.mode(), ShipEditor::Mode::Browsing);
+  }
+  EXPECT_EQ(s.view.messages.size(), 1u);
+  EXPECT_EQ(s.gameBytes(), before);
+  EXPECT_FALSE(fs::exists(BackupPath(s.gameFile())));
+}
+
+// --- files that cannot be used at start -------------------------------------
+
+struct MissingFileCase {
+  const char* what;
+  std::function<void(GameFolder&)> shape;
+  test::Faults faults;
+  std::string reason;  // empty: whatever the file system reports for the path
+};
+
+std::string ExpectedReason(const MissingFileCase& c, FileSystem& files, const fs::path& path) {
+  if (!c.reason.empty()) return c.reason;
+  auto opened = files.open(path, OpenMode::Read);
+  EXPECT_FALSE(opened.ok()) << DisplayPath(path);
+  return opened ? std::string("(opened)") : opened.error().reason;
+}
+
+class ShipEditorNoCatalogue : public ::testing::TestWithParam<MissingFileCase> {};
+
+TEST_P(ShipEditorNoCatalogue, ToldWithPathAndReasonSelectorEmpty) {
+  const auto& c = GetParam();
+  Session s(Shaped(c.shape), c.faults);
+  const Message told = s.onlyMessage(MessageKind::Error);
+  EXPECT_TRUE(Contains(told.text, R"(".\data\Ship.dat")")) << told.text;
+  EXPECT_TRUE(Contains(told.text, DisplayPath(CataloguePath(s.dir.path())))) << told.text;
+  EXPECT_TRUE(Contains(told.text, ExpectedReason(c, s.fs, CataloguePath(s.dir.path())))) << told.text;
+  EXPECT_TRUE(s.view.items.empty());
+  EXPECT_EQ(s.view.panels[Panel::Status], "No catalogue");
+
+  s.view.calls.clear();
+  s.editor.SelectEntry(kCraft);
+  EXPECT_TRUE(s.view.calls.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Catalogues, ShipEditorNoCatalogue,
+    ::testing::Values(
+        MissingFileCase{"Missing", [](GameFolder& f) { f.withoutCatalogue(); }, {}, ""},
+        MissingFileCase{"Folder", [](GameFolder& f) { f.catalogueIsFolder(); }, {}, "Is a directory"},
+        MissingFileCase{"NoPermission",
+                        [](GameFolder&) {},
+                        With(&test::Faults::failOpen, [](const fs::path& p, OpenMode) { return p.filename() == "Ship.dat"; }),
+                        "Permission denied"}),
+    test::CaseName{});
+
+class ShipEditorNoGameFile : public ::testing::TestWithParam<MissingFileCase> {};
+
+TEST_P(ShipEditorNoGameFile, ToldOncePickingDoesNotSearch) {
+  const auto& c = GetParam();
+  Session s(Shaped(c.shape), c.faults);
+  const Message told = s.onlyMessage(MessageKind::Error);
+  EXPECT_TRUE(Contains(told.text, "\"z_vlm__.exe\"")) << told.text;
+  EXPECT_TRUE(Contains(told.text, ExpectedReason(c, s.fs, s.gameFile()))) << told.text;
+  EXPECT_TRUE(Contains(told.text, "must be started in the game's folder")) << told.text;
+  EXPECT_EQ(s.view.items.size(), 71u);
+  EXPECT_EQ(s.view.panels[Panel::Status], "No game file");
+
+  s.view.calls.clear();
+  s.editor.SelectEntry(kCraft);
+  EXPECT_FALSE(s.view.saw("text Status \"Searching...\" at once"));
+  EXPECT_FALSE(s.view.groupsEnabled());
+  EXPECT_EQ(s.view.panels[Panel::Status], "No game file");
+  EXPECT_EQ(s.editor.record(), std::nullopt);
+  EXPECT_EQ(s.view.messages.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GameFiles, ShipEditorNoGameFile,
+    ::testing::Values(
+        MissingFileCase{"Missing", [](GameFolder& f) { f.withoutGameFile(); }, {}, ""},
+        MissingFileCase{"Folder", [](GameFolder& f) { f.gameFileIsFolder(); }, {}, "Is a directory"},
+        MissingFileCase{"NoPermission",
+                        [](GameFolder&) {},
+                        With(&test::Faults::failOpen, [](const fs::path& p, OpenMode) { return IsGameFile(p); }),
+                        "Permission denied"}),
+    test::CaseName{});
+
+// --- closing ------------------------------------------------------------------
+
+TEST(ShipEditorClose, UnsavedEditsAreDropped) {
+  CraftSession s;
+  s.editor.SetSpinValue(kTagLaser1, 5);
+  s.editor.Write();
+  s.editor.SetSpinValue(kTagLaser1, 6);
+  s.editor.CloseEditor();
+  EXPECT_EQ(s.rawInFile(kCraft).Laser1, 5);
+  EXPECT_EQ(s.view.messages.size(), 1u);  // the backup note only
+}
+
+TEST(ShipEditorClose, FailedCloseIsReported) {
+  Session s(GameFolder(), With(&test::Faults::failClose, [](const fs::path& p) { return IsGameFile(p); }));
+  s.editor.CloseEditor();
+  const Message told = s.onlyMessage(MessageKind::Error);
+  EXPECT_TRUE(Contains(told.text, "Input/output error")) << told.text;
+}
+
+}  // namespace
+}  // namespace vellmora
