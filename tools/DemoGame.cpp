@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "craft/GameFile.h"
+#include "craft/OsErrors.h"
 
 namespace vellmora {
 
@@ -155,7 +156,10 @@ Status WriteDemoGame(FileSystem& fs, const std::filesystem::path& folder) {
       return Error{ErrorKind::OpenFailed, DisplayPath(path), "already exists; the demo never replaces a file", {}};
   std::error_code ec;
   std::filesystem::create_directories(catalogue.parent_path(), ec);
-  if (ec) return Error{ErrorKind::OpenFailed, DisplayPath(catalogue.parent_path()), ec.message(), {ec.value(), false}};
+  if (ec) {
+    const OsError os = OsErrorFrom(ec);
+    return Error{ErrorKind::OpenFailed, DisplayPath(catalogue.parent_path()), ReasonFor(os), os};
+  }
   const DemoGame& demo = BuildDemoGame();
   if (auto written = WriteNewFile(fs, catalogue, demo.catalogue.serialize()); !written) return written;
   return WriteNewFile(fs, game, demo.gameFile);
