@@ -1,0 +1,63 @@
+#include "app/EventTable.h"
+
+#include <exception>
+
+namespace vellmora::app {
+
+MainFrmEvents::MainFrmEvents(ui::TMainFrm& form, ShipEditor& editor)
+    : form_(form), editor_(editor) {
+  connect(&form, &ui::TMainFrm::closing, this, &MainFrmEvents::FormClose);
+  // activated() is the user's choice only, by mouse or by any keyboard step;
+  // items the program appends raise nothing.
+  connect(form.CboSelect, &QComboBox::activated, this, &MainFrmEvents::CboSelectChange);
+  for (ui::UpDown* spin : form.spinControls()) connect(spin, &ui::UpDown::clicked, this, &MainFrmEvents::UDMiss1Click);
+  for (ui::CheckBox* box : form.equipmentBoxes()) {
+    // toggled(), unlike clicked(), also follows the program's changes of state.
+    connect(box, &ui::CheckBox::toggled, this, &MainFrmEvents::ChkEqShieldClick);
+    connect(box, &ui::CheckBox::entered, this, &MainFrmEvents::ChkEqShieldEnter);
+  }
+  connect(form.BtnUpdate, &QPushButton::clicked, this, &MainFrmEvents::BtnUpdateClick);
+}
+
+template <class Operation>
+void MainFrmEvents::run(Operation operation) {
+  try {
+    operation();
+  } catch (const std::exception& error) {
+    form_.showMessage(MessageKind::Error, ui::kWindowTitle, error.what());
+  } catch (...) {
+    form_.showMessage(MessageKind::Error, ui::kWindowTitle, "An unexpected error occurred.");
+  }
+}
+
+void MainFrmEvents::FormCreate() {
+  run([this] { editor_.Start(); });
+}
+
+void MainFrmEvents::FormClose() {
+  run([this] { editor_.CloseEditor(); });
+}
+
+void MainFrmEvents::CboSelectChange(int index) {
+  run([this, index] { editor_.SelectEntry(index); });
+}
+
+void MainFrmEvents::UDMiss1Click(int position) {
+  const int tag = ui::TagOf(sender());
+  run([this, tag, position] { editor_.SetSpinValue(tag, position); });
+}
+
+void MainFrmEvents::ChkEqShieldClick(bool ticked) {
+  const int tag = ui::TagOf(sender());
+  run([this, tag, ticked] { editor_.SetEquipment(tag, ticked); });
+}
+
+void MainFrmEvents::ChkEqShieldEnter() {
+  run([this] { editor_.BeginEdit(); });
+}
+
+void MainFrmEvents::BtnUpdateClick() {
+  run([this] { editor_.Write(); });
+}
+
+}  // namespace vellmora::app

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what building the program needs and builds vellmora-editor and
+# vellmora-craft into build/demo, without the tests. Used by run-demo.sh and
+# screenshot.sh; extra arguments name further package lists' packages.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+source scripts/packages.sh
+scripts/install-deps.sh "${BUILD_PACKAGES[@]}" "$@"
+
+build=build/demo
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLMORA_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target vellmora-editor vellmora-craft

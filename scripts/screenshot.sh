@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Starts vellmora-editor under a virtual X display on a fresh demo game
+# folder, picks a craft in the selector with the keyboard, and saves a picture
+# of the window: docs/screenshot.png, or the path given as the argument.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+output=$(realpath -m "${1:-docs/screenshot.png}")
+source scripts/packages.sh
+scripts/build-demo.sh "${SCREENSHOT_PACKAGES[@]}"
+build=build/demo
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+"$build/tools/vellmora-craft" make-demo "$work/game" >/dev/null
+
+# Xvfb picks a free display number and writes it to the descriptor given.
+exec {display_fd}<> <(:)
+Xvfb -displayfd "$display_fd" -screen 0 640x640x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+read -r -t 10 display_number <&"$display_fd"
+export DISPLAY=":$display_number"
+
+(cd "$work/game" && QT_QPA_PLATFORM=xcb exec "$root/$build/app/vellmora-editor") &
+pids+=($!)
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vellmora Editor$' | head -n 1)
+xdotool windowfocus --sync "$window"
+sleep 0.5
+# The focus starts on the page tabs; Tab reaches the selector. Each Down
+# steps to the next entry: the section heading first, then the first craft.
+xdotool key --delay 150 Tab Down Down
+sleep 1
+mkdir -p "$(dirname "$output")"
+import -window "$window" "$output"
+echo "Saved $output"

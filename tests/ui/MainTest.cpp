@@ -1,0 +1,436 @@
+#include "ui/Main.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QLocale>
+#include <QScreen>
+#include <QTabBar>
+#include <QTest>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/EventTable.h"
+#include "craft/AnsiText.h"
+#include "craft/Attributes.h"
+#include "craft/GameFile.h"
+#include "editor/ShipEditor.h"
+#include "tests/support/TestFiles.h"
+#include "tests/ui/QtTestApp.h"
+#include "tools/DemoGame.h"
+
+namespace vellmora::ui {
+namespace {
+
+struct Message {
+  MessageKind kind;
+  QString title;
+  QString text;
+};
+
+const DemoCraft& FindCraft(bool shield, bool hyperdrive) {
+  for (const DemoCraft& craft : BuildDemoGame().crafts)
+    if ((craft.raw.ShieldEquipped == 1) == shield && (craft.raw.Hyperdrive == 1) == hyperdrive) return craft;
+  throw std::logic_error("the demo game has no such craft");
+}
+
+QString CatalogueName(int position) {
+  return QString::fromStdString(AnsiToUtf8(BuildDemoGame().catalogue.name(position)));
+}
+
+QString CatalogueKey(int position) {
+  return QString::fromStdString(AnsiToUtf8(BuildDemoGame().catalogue.key(position)));
+}
+
+// The window over a demo game folder, wired by the program's own event table.
+class MainWindowTest : public ::testing::Test {
+ protected:
+  MainWindowTest() { test::QtTestApp(); }
+
+  void SetUp() override { ASSERT_TRUE(WriteDemoGame(OsFileSystem(), folder_.path()).ok()); }
+
+  void open(FileSystem& fs = OsFileSystem()) {
+    form_ = std::make_unique<TMainFrm>();
+    form_->setMessageHandler([this](MessageKind kind, const QString& title, const QString& text) {
+      messages_.push_back({kind, title, text});
+    });
+    editor_ = std::make_unique<ShipEditor>(*form_, fs, folder_.path());
+    events_ = std::make_unique<app::MainFrmEvents>(*form_, *editor_);
+    events_->FormCreate();
+    form_->show();
+    QApplication::setActiveWindow(form_.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+  }
+
+  [[nodiscard]] std::filesystem::path gameFile() const { return GameFilePath(folder_.path()); }
+
+  // Steps the closed selector with the arrow keys to `position`.
+  void chooseByKeyboard(int position) {
+    QComboBox* selector = form_->CboSelect;
+    selector->setFocus(Qt::TabFocusReason);
+    while (selector->currentIndex() < position) QTest::keyClick(selector, Qt::Key_Down);
+    while (selector->currentIndex() > position) QTest::keyClick(selector, Qt::Key_Up);
+  }
+
+  void chooseByMouse(int position) {
+    QComboBox* selector = form_->CboSelect;
+    QTest::mouseClick(selector, Qt::LeftButton);
+    QAbstractItemView* list = selector->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+    // A scrolling list of 15 rows.
+    const QRect rows = list->viewport()->rect();
+    EXPECT_TRUE(rows.contains(list->visualRect(selector->model()->index(14, 0))));
+    EXPECT_FALSE(rows.intersects(list->visualRect(selector->model()->index(15, 0))));
+    const QModelIndex item = selector->model()->index(position, 0);
+    list->scrollTo(item);
+    // The list ignores a release that comes too soon after it opened, which
+    // would be the end of the click that opened it.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+    ASSERT_EQ(selector->currentIndex(), position);
+  }
+
+  void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
+
+  [[nodiscard]] QWidget* focused() const {
+    QWidget* widget = QApplication::focusWidget();
+    return widget == form_->PageControl1->tabBar() ? form_->PageControl1 : widget;
+  }
+
+  void expectCraftShown(const DemoCraft& craft) {
+    const CraftAttributes display = ToDisplayUnits(craft.raw);
+    const Field fields[] = {Field::MissileCapacity, Field::MissileMultiplier, Field::SpeedRating,
+                            Field::Acceleration,    Field::HullRating,        Field::Power,
+                            Field::Pitch,           Field::Roll,              Field::Laser1,
+                            Field::Laser2,          Field::Countermeasure,    Field::ShieldRating};
+    for (std::size_t i = 0; i < std::size(fields); ++i) {
+      const UpDown* spin = form_->spinControls()[i];
+      const int expected = display.get(fields[i]);
+      EXPECT_EQ(spin->position(), expected) << spin->objectName().toStdString();
+      EXPECT_EQ(spin->buddy()->text(), FormatPosition(expected, QLocale::system().groupSeparator()))
+          << spin->objectName().toStdString();
+    }
+    EXPECT_EQ(form_->PnlFound->caption(), QStringLiteral("Found"));
+    EXPECT_EQ(form_->PnlOffset->caption(), QString::number(craft.offset));
+    EXPECT_EQ(form_->PnlStatus->caption(), QStringLiteral("Search Done"));
+    EXPECT_EQ(form_->PnlPrefix->caption(), CatalogueKey(craft.position));
+    EXPECT_EQ(form_->PnlTotalMissile->caption(), QString::number(display.totalMissiles()));
+    EXPECT_EQ(form_->ChkEqShield->isChecked(), craft.raw.ShieldEquipped == 1);
+    EXPECT_EQ(form_->ChkEqHyperdrive->isChecked(), craft.raw.Hyperdrive == 1);
+    EXPECT_EQ(form_->UDShield->isEnabled(), craft.raw.ShieldEquipped == 1);
+    EXPECT_TRUE(form_->PnlMultiplierGroup->isEnabled());
+    EXPECT_TRUE(form_->PnlGameValues->isEnabled());
+    EXPECT_TRUE(form_->GBAdditional->isEnabled());
+  }
+
+  test::TempDir folder_;
+  // Outlives the editor that reads and writes through it.
+  test::FaultyFileSystem faultyFs_;
+  std::vector<Message> messages_;
+  std::unique_ptr<TMainFrm> form_;
+  std::unique_ptr<ShipEditor> editor_;
+  std::unique_ptr<app::MainFrmEvents> events_;
+};
+
+TEST_F(MainWindowTest, StartsOnTheShipPageWithTheCatalogueListedAndTheGroupsDisabled) {
+  open();
+  EXPECT_EQ(form_->windowTitle(), QStringLiteral("Vellmora Editor"));
+  EXPECT_FALSE(form_->windowIcon().isNull());
+  EXPECT_EQ(form_->PageControl1->currentWidget(), form_->TbShipEd);
+  const QStringList pages = {"Pilot Editor", "Ship Editor", "Mission Editor", "About"};
+  ASSERT_EQ(form_->PageControl1->count(), pages.size());
+  for (int i = 0; i < pages.size(); ++i) EXPECT_EQ(form_->PageControl1->tabText(i), pages[i]);
+  EXPECT_EQ(focused(), form_->PageControl1);
+
+  EXPECT_EQ(form_->PnlStatus->caption(), QStringLiteral("None"));
+  EXPECT_EQ(form_->PnlFound->caption(), QStringLiteral("None"));
+  EXPECT_EQ(form_->PnlOffset->caption(), QStringLiteral("None"));
+  EXPECT_FALSE(form_->PnlMultiplierGroup->isEnabled());
+  EXPECT_FALSE(form_->PnlGameValues->isEnabled());
+  EXPECT_FALSE(form_->GBAdditional->isEnabled());
+  EXPECT_FALSE(form_->BtnUpdate->isEnabled());
+  EXPECT_FALSE(form_->UDShield->isEnabled());
+  EXPECT_TRUE(form_->CboSelect->isEnabled());
+  EXPECT_FALSE(form_->ChkEqShield->isChecked());
+  EXPECT_FALSE(form_->ChkEqHyperdrive->isChecked());
+  for (const UpDown* spin : form_->spinControls()) {
+    EXPECT_EQ(spin->position(), 0);
+    EXPECT_EQ(spin->buddy()->text(), QStringLiteral("0"));
+  }
+
+  ASSERT_EQ(form_->CboSelect->count(), kCatalogueEntries);
+  EXPECT_EQ(form_->CboSelect->currentIndex(), -1);
+  for (int position = 0; position < kCatalogueEntries; ++position)
+    EXPECT_EQ(form_->CboSelect->itemText(position), CatalogueName(position)) << position;
+  EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(MainWindowTest, PickingACraftWithTheMouseShowsItsValuesAndTheStatusTexts) {
+  open();
+  const DemoCraft& craft = FindCraft(true, true);
+  chooseByMouse(craft.position);
+  expectCraftShown(craft);
+  EXPECT_EQ(editor_->mode(), ShipEditor::Mode::Browsing);
+  EXPECT_TRUE(form_->CboSelect->isEnabled());
+  EXPECT_FALSE(form_->BtnUpdate->isEnabled());
+}
+
+TEST_F(MainWindowTest, EveryKeyboardStepOfTheSelectorChoosesThatEntry) {
+  open();
+  const DemoCraft& withoutHyperdrive = FindCraft(true, false);
+  chooseByKeyboard(withoutHyperdrive.position);
+  expectCraftShown(withoutHyperdrive);
+  QTest::keyClick(form_->CboSelect, Qt::Key_Up);
+  const int previous = withoutHyperdrive.position - 1;
+  ASSERT_FALSE(isNonCraft(previous));
+  EXPECT_EQ(form_->PnlPrefix->caption(), CatalogueKey(previous));
+  EXPECT_EQ(form_->PnlFound->caption(), QStringLiteral("Found"));
+}
+
+TEST_F(MainWindowTest, SearchingIsPaintedWhileTheScanRuns) {
+  open();
+  QStringList painted;
+  struct PaintRecorder : QObject {
+    QStringList* painted;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Paint) painted->append(static_cast<BevelPanel*>(watched)->caption());
+      return false;
+    }
+  } recorder;
+  recorder.painted = &painted;
+  form_->PnlStatus->installEventFilter(&recorder);
+  chooseByKeyboard(FindCraft(true, true).position);
+  EXPECT_TRUE(painted.contains(QStringLiteral("Searching..."))) << painted.join(", ").toStdString();
+}
+
+TEST_F(MainWindowTest, OneSpinArrowClickLocksTheSelectorAndEnablesTheButton) {
+  open();
+  const DemoCraft& craft = FindCraft(true, true);
+  chooseByKeyboard(craft.position);
+  const int speed = form_->UDSpeed->position();
+  click(form_->UDSpeed->upArrow());
+  EXPECT_EQ(form_->UDSpeed->position(), speed + 1);
+  EXPECT_EQ(form_->PnlSpeedRate->text(), QString::number(speed + 1));
+  EXPECT_FALSE(form_->CboSelect->isEnabled());
+  EXPECT_TRUE(form_->BtnUpdate->isEnabled());
+  EXPECT_EQ(editor_->mode(), ShipEditor::Mode::Editing);
+  EXPECT_EQ(editor_->values().SpeedRating, speed + 1);
+}
+
+TEST_F(MainWindowTest, TheMissileArrowsUpdateTheTotal) {
+  open();
+  const DemoCraft& craft = FindCraft(true, true);
+  chooseByKeyboard(craft.position);
+  click(form_->UDMiss1->upArrow());
+  click(form_->UDMiss2->upArrow());
+  const int total = (craft.raw.MissileCapacity + 1) * (craft.raw.MissileMultiplier + 1);
+  EXPECT_EQ(form_->PnlTotalMissile->caption(), QString::number(total));
+}
+
+TEST_F(MainWindowTest, PressingTheButtonWritesExactlyTheEditedFields) {
+  open();
+  const DemoCraft& craft = FindCraft(true, true);
+  chooseByKeyboard(craft.position);
+  const Bytes before = test::ReadFileBytes(gameFile());
+
+  click(form_->UDSpeed->upArrow());
+  click(form_->UDPower->downArrow());
+  click(form_->ChkEqHyperdrive);
+  ASSERT_FALSE(form_->ChkEqHyperdrive->isChecked());
+  click(form_->BtnUpdate);
+
+  CraftAttributes display = ToDisplayUnits(craft.raw);
+  Bytes expected = before;
+  const auto put16 = [&](int fieldOffset, int value) {
+    const auto at = static_cast<std::size_t>(craft.offset + fieldOffset);
+    expected[at] = static_cast<std::uint8_t>(value & 0xFF);
+    expected[at + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+  };
+  put16(fieldInfo(Field::SpeedRating).offset, ToStored(Scale::Speed, display.SpeedRating + 1));
+  put16(fieldInfo(Field::Power).offset, craft.raw.Power - 1);
+  expected[static_cast<std::size_t>(craft.offset + fieldInfo(Field::Hyperdrive).offset)] = 0;
+
+  EXPECT_EQ(test::ReadFileBytes(gameFile()), expected);
+  EXPECT_EQ(test::ReadFileBytes(BackupPath(gameFile())), before);
+  EXPECT_EQ(form_->PnlStatus->caption(), QStringLiteral("Write Done"));
+  EXPECT_TRUE(form_->CboSelect->isEnabled());
+  EXPECT_FALSE(form_->BtnUpdate->isEnabled());
+  // The first write tells where the backup went, through the window's message box.
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].kind, MessageKind::Information);
+}
+
+TEST_F(MainWindowTest, ANonCraftEntryClearsAndDisables) {
+  open();
+  const DemoCraft& craft = FindCraft(true, true);
+  chooseByKeyboard(craft.position);
+  QTest::keyClick(form_->CboSelect, Qt::Key_Home);
+  ASSERT_EQ(form_->CboSelect->currentIndex(), 0);
+  ASSERT_TRUE(isNonCraft(0));
+  EXPECT_EQ(form_->PnlStatus->caption(), QStringLiteral("None"));
+  EXPECT_EQ(form_->PnlFound->caption(), QStringLiteral("None"));
+  EXPECT_EQ(form_->PnlOffset->caption(), QStringLiteral("None"));
+  EXPECT_EQ(form_->PnlPrefix->caption(), QString());
+  EXPECT_EQ(form_->PnlTotalMissile->caption(), QString());
+  EXPECT_FALSE(form_->ChkEqShield->isChecked());
+  EXPECT_FALSE(form_->ChkEqHyperdrive->isChecked());
+  for (const UpDown* spin : form_->spinControls()) EXPECT_EQ(spin->buddy()->text(), QStringLiteral("0"));
+  EXPECT_FALSE(form_->PnlMultiplierGroup->isEnabled());
+  EXPECT_FALSE(form_->PnlGameValues->isEnabled());
+  EXPECT_FALSE(form_->GBAdditional->isEnabled());
+  // Arrows of a disabled group do nothing.
+  click(form_->UDSpeed->upArrow());
+  EXPECT_EQ(form_->UDSpeed->position(), 0);
+  EXPECT_TRUE(form_->CboSelect->isEnabled());
+}
+
+TEST_F(MainWindowTest, SpinBoundsAndTheThousandsSeparator) {
+  open();
+  chooseByKeyboard(FindCraft(true, true).position);
+  // Positions as the ship editor sets them, then real clicks at the bounds.
+  form_->setSpinPosition(kTagPower, 999);
+  EXPECT_EQ(form_->PnlPower->text(), QStringLiteral("999"));
+  form_->setSpinPosition(kTagPower, 1234);
+  EXPECT_EQ(form_->PnlPower->text(), QStringLiteral("1") + QLocale::system().groupSeparator() + QStringLiteral("234"));
+  form_->setSpinPosition(kTagPower, 32767);
+  click(form_->UDPower->upArrow());
+  form_->setSpinPosition(kTagSpeed, 255);
+  click(form_->UDSpeed->upArrow());
+  form_->setSpinPosition(kTagHull, 0);
+  click(form_->UDHull->downArrow());
+  EXPECT_EQ(form_->UDPower->position(), 32767);
+  EXPECT_EQ(form_->UDSpeed->position(), 255);
+  EXPECT_EQ(form_->UDHull->position(), 0);
+  // None of these clicks moved anything, so none began an edit.
+  EXPECT_TRUE(form_->CboSelect->isEnabled());
+  EXPECT_EQ(editor_->mode(), ShipEditor::Mode::Browsing);
+  EXPECT_EQ(form_->UDMiss1->maximum(), 255);
+  EXPECT_EQ(form_->UDPower->maximum(), 32767);
+}
+
+TEST_F(MainWindowTest, TheMissileCapacityArrowsStandLeftOfTheirBuddyAndTheOthersRight) {
+  open();
+  for (const UpDown* spin : form_->spinControls()) {
+    const QRect buddy = spin->buddy()->geometry();
+    if (spin == form_->UDMiss1)
+      EXPECT_EQ(spin->geometry().right() + 1, buddy.left());
+    else
+      EXPECT_EQ(buddy.right() + 1, spin->geometry().left()) << spin->objectName().toStdString();
+    EXPECT_EQ(spin->parentWidget(), spin->buddy()->parentWidget());
+  }
+}
+
+TEST_F(MainWindowTest, ClickingABoxEntersItBeforeTheClick) {
+  open();
+  chooseByKeyboard(FindCraft(true, true).position);
+  std::vector<std::string> events;
+  QObject::connect(form_->ChkEqHyperdrive, &CheckBox::entered, [&] { events.push_back("entered"); });
+  QObject::connect(form_->ChkEqHyperdrive, &CheckBox::toggled, [&](bool) { events.push_back("toggled"); });
+  click(form_->ChkEqHyperdrive);
+  EXPECT_EQ(events, (std::vector<std::string>{"entered", "toggled"}));
+  EXPECT_EQ(editor_->values().Hyperdrive, 0);
+  EXPECT_FALSE(form_->CboSelect->isEnabled());
+  EXPECT_TRUE(form_->BtnUpdate->isEnabled());
+  // Unticking the shield box disables its spin control.
+  click(form_->ChkEqShield);
+  EXPECT_FALSE(form_->UDShield->isEnabled());
+  EXPECT_EQ(editor_->values().ShieldEquipped, 0);
+}
+
+TEST_F(MainWindowTest, TabOrderSkipsDisabledGroupsBothWays) {
+  open();
+  QWidget* const pageTabs = form_->PageControl1;
+  const auto walk = [&](Qt::KeyboardModifiers modifiers, std::size_t steps) {
+    std::vector<QWidget*> visited;
+    for (std::size_t i = 0; i < steps; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+      visited.push_back(focused());
+    }
+    return visited;
+  };
+  // At start the three groups and the button are disabled.
+  EXPECT_EQ(walk(Qt::NoModifier, 2), (std::vector<QWidget*>{form_->CboSelect, pageTabs}));
+  EXPECT_EQ(walk(Qt::ShiftModifier, 2), (std::vector<QWidget*>{form_->CboSelect, pageTabs}));
+
+  chooseByKeyboard(FindCraft(true, true).position);
+  pageTabs->setFocus(Qt::TabFocusReason);
+  // Entering a check box begins an edit: the selector locks, the button frees.
+  const std::vector<QWidget*> forwards = {
+      form_->CboSelect,   form_->PnlMissMult, form_->PnlMissCap,  form_->PnlSpeedRate,    form_->PnlAccelerate,
+      form_->PnlHullRate, form_->PnlPower,    form_->PnlPitch,    form_->PnlRoll,         form_->PnlLaser2,
+      form_->PnlLaser1,   form_->PnlCounter,  form_->ChkEqShield, form_->ChkEqHyperdrive, form_->PnlShield,
+      form_->BtnUpdate,   pageTabs,           form_->PnlMissMult};
+  EXPECT_EQ(walk(Qt::NoModifier, forwards.size()), forwards);
+
+  const std::vector<QWidget*> backwards = {
+      pageTabs,          form_->BtnUpdate,       form_->PnlShield,   form_->ChkEqHyperdrive, form_->ChkEqShield,
+      form_->PnlCounter, form_->PnlLaser1,       form_->PnlLaser2,   form_->PnlRoll,         form_->PnlPitch,
+      form_->PnlPower,   form_->PnlHullRate,     form_->PnlAccelerate, form_->PnlSpeedRate,  form_->PnlMissCap,
+      form_->PnlMissMult, pageTabs};
+  EXPECT_EQ(walk(Qt::ShiftModifier, backwards.size()), backwards);
+}
+
+TEST_F(MainWindowTest, TheWindowHasAFixedSizeAndNoMaximiseButton) {
+  open();
+  EXPECT_EQ(form_->size(), QSize(kClientWidth, kClientHeight));
+  EXPECT_EQ(form_->minimumSize(), form_->maximumSize());
+  form_->resize(500, 700);
+  EXPECT_EQ(form_->size(), QSize(kClientWidth, kClientHeight));
+  const Qt::WindowFlags flags = form_->windowFlags();
+  EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+  EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+  EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+  EXPECT_EQ(form_->PageControl1->geometry(), QRect(0, 0, 370, 540));
+  const QPoint offCentre = form_->frameGeometry().center() - form_->screen()->availableGeometry().center();
+  EXPECT_LE(offCentre.manhattanLength(), 1);
+  // The ship page holds its status bar whole.
+  const QRect statusBar = form_->Panel30->geometry();
+  EXPECT_LE(statusBar.bottom(), form_->TbShipEd->height() - 1);
+}
+
+TEST_F(MainWindowTest, ClosingTheWindowClosesTheGameFileAndKeepsUnwrittenEditsOut) {
+  const std::filesystem::path game = gameFile();
+  faultyFs_.faults.failClose = [game](const std::filesystem::path& path) { return path == game; };
+  open(faultyFs_);
+  chooseByKeyboard(FindCraft(true, true).position);
+  const Bytes before = test::ReadFileBytes(game);
+  click(form_->UDSpeed->upArrow());
+  form_->close();
+  EXPECT_EQ(test::ReadFileBytes(game), before);
+  // The close went through FormClose to the editor, whose report shows here.
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].kind, MessageKind::Error);
+}
+
+TEST_F(MainWindowTest, AnExceptionInAHandlerIsShownAndTheProgramGoesOn) {
+  faultyFs_.faults.failWrite = [](const std::filesystem::path&, std::uint64_t) -> bool {
+    throw std::runtime_error("the disk caught fire");
+  };
+  open(faultyFs_);
+  const DemoCraft& craft = FindCraft(true, true);
+  chooseByKeyboard(craft.position);
+  click(form_->UDSpeed->upArrow());
+  click(form_->BtnUpdate);
+  ASSERT_FALSE(messages_.empty());
+  EXPECT_EQ(messages_.back().kind, MessageKind::Error);
+  EXPECT_EQ(messages_.back().text, QStringLiteral("the disk caught fire"));
+  // The window still answers.
+  chooseByKeyboard(craft.position + 1);
+  EXPECT_EQ(form_->PnlPrefix->caption(), CatalogueKey(craft.position + 1));
+}
+
+TEST_F(MainWindowTest, StartingWithoutTheGameFilesShowsTheMessagesWithoutBlocking) {
+  std::filesystem::remove(gameFile());
+  std::filesystem::remove(CataloguePath(folder_.path()));
+  open();
+  ASSERT_EQ(messages_.size(), 2u);
+  EXPECT_EQ(messages_[0].kind, MessageKind::Error);
+  EXPECT_EQ(messages_[1].kind, MessageKind::Error);
+  EXPECT_EQ(form_->CboSelect->count(), 0);
+}
+
+}  // namespace
+}  // namespace vellmora::ui

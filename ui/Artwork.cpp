@@ -1,0 +1,224 @@
+#include "ui/Artwork.h"
+
+#include <QBuffer>
+#include <QDataStream>
+#include <QList>
+#include <QPointF>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace vellmora::ui {
+
+namespace {
+
+// The 16 standard colours, in their usual order.
+enum Colour : int {
+  Black, Maroon, Green, Olive, Navy, Purple, Teal, Silver,
+  Gray, Red, Lime, Yellow, Blue, Fuchsia, Aqua, White,
+};
+
+const QList<QRgb>& StandardColours() {
+  static const QList<QRgb> colours = {
+      qRgb(0, 0, 0),       qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
+      qRgb(0, 0, 128),     qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
+      qRgb(128, 128, 128), qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(255, 255, 0),
+      qRgb(0, 0, 255),     qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255),
+  };
+  return colours;
+}
+
+QImage IndexedImage(int width, int height) {
+  QImage image(width, height, QImage::Format_Indexed8);
+  image.setColorTable(StandardColours());
+  image.fill(0);
+  return image;
+}
+
+// Every pixel of the bottom-left pixel's colour becomes transparent, as the
+// classic glyph convention has it.
+QImage WithTransparentBackground(const QImage& indexed) {
+  QImage image = indexed.convertToFormat(QImage::Format_ARGB32);
+  const QRgb background = image.pixel(0, image.height() - 1);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixel(x, y) == background) image.setPixel(x, y, qRgba(0, 0, 0, 0));
+  return image;
+}
+
+// --- the icon -------------------------------------------------------------
+
+constexpr int kIconSize = 32;
+constexpr int kFrameWidth = 3;
+constexpr double kGlobeRadius = 11.0;
+constexpr double kGlobeCentre = kIconSize / 2.0;
+
+[[nodiscard]] bool IsLand(double latitude, double longitude) {
+  const double relief = std::sin(2.0 * longitude + 0.5) * std::cos(1.5 * latitude) +
+                        0.6 * std::sin(4.0 * longitude - 1.0) * std::cos(3.0 * latitude + 0.4);
+  return relief > 0.45;
+}
+
+[[nodiscard]] bool OnGraticule(double latitude, double longitude) {
+  constexpr double kPi = std::numbers::pi;
+  return std::abs(std::remainder(latitude, kPi / 4.0)) < 0.06 ||
+         std::abs(std::remainder(longitude, kPi / 4.0)) < 0.07;
+}
+
+[[nodiscard]] int GlobePixel(double nx, double ny) {
+  const double nz = std::sqrt(1.0 - nx * nx - ny * ny);
+  const double latitude = std::asin(-ny);
+  const double longitude = std::atan2(nx, nz) + 0.6;
+  // Light from the upper left and the front.
+  const double light = -0.45 * nx - 0.55 * ny + 0.70 * nz;
+  const bool lit = light > 0.45;
+  if (IsLand(latitude, longitude)) return lit ? Lime : Green;
+  if (OnGraticule(latitude, longitude)) return lit ? Aqua : Teal;
+  return lit ? Blue : Navy;
+}
+
+[[nodiscard]] int IconPixel(int x, int y) {
+  const int edge = std::min({x, y, kIconSize - 1 - x, kIconSize - 1 - y});
+  if (edge == 0) return Maroon;
+  if (edge < kFrameWidth) return Red;
+  const double dx = x + 0.5 - kGlobeCentre;
+  const double dy = y + 0.5 - kGlobeCentre;
+  const double distance = std::hypot(dx, dy);
+  if (distance > kGlobeRadius + 1.0) return Black;
+  if (distance > kGlobeRadius) return Navy;
+  return GlobePixel(dx / kGlobeRadius, dy / kGlobeRadius);
+}
+
+// --- the check mark glyph ------------------------------------------------------
+
+constexpr int kGlyphWidth = 18;
+constexpr int kGlyphHeight = 19;
+constexpr double kStrokeHalfWidth = 1.5;
+constexpr double kCoreHalfWidth = 0.7;
+
+using Tick = std::array<QPointF, 3>;  // the short arm's start, the bend, the long arm's end
+constexpr std::array<Tick, 2> kTicks = {{
+    {QPointF(1.5, 9.5), QPointF(5.5, 13.5), QPointF(12.5, 4.0)},
+    {QPointF(7.5, 11.5), QPointF(9.5, 13.5), QPointF(16.5, 4.0)},
+}};
+
+[[nodiscard]] double DistanceToSegment(QPointF point, QPointF from, QPointF to) {
+  const QPointF along = to - from;
+  const double length2 = QPointF::dotProduct(along, along);
+  const double t = std::clamp(QPointF::dotProduct(point - from, along) / length2, 0.0, 1.0);
+  const QPointF nearest = from + t * along;
+  return std::hypot(point.x() - nearest.x(), point.y() - nearest.y());
+}
+
+// Distance from a pixel's centre to the nearest stroke of either tick.
+[[nodiscard]] double DistanceToTicks(int x, int y) {
+  const QPointF centre(x + 0.5, y + 0.5);
+  double nearest = kGlyphWidth;
+  for (const Tick& tick : kTicks)
+    nearest = std::min({nearest, DistanceToSegment(centre, tick[0], tick[1]),
+                        DistanceToSegment(centre, tick[1], tick[2])});
+  return nearest;
+}
+
+[[nodiscard]] bool InStroke(int x, int y) { return DistanceToTicks(x, y) <= kStrokeHalfWidth; }
+
+[[nodiscard]] bool OnStrokeEdge(int x, int y) {
+  if (!InStroke(x, y)) return false;
+  return !InStroke(x - 1, y) || !InStroke(x + 1, y) || !InStroke(x, y - 1) || !InStroke(x, y + 1);
+}
+
+template <class PixelFn>
+QImage DrawGlyph(PixelFn pixel) {
+  QImage glyph = IndexedImage(kGlyphWidth, kGlyphHeight);
+  for (int y = 0; y < kGlyphHeight; ++y)
+    for (int x = 0; x < kGlyphWidth; ++x) glyph.setPixel(x, y, static_cast<uint>(pixel(x, y)));
+  return WithTransparentBackground(glyph);
+}
+
+// --- the .ico file ----------------------------------------------------------------
+
+void WriteLe16(QDataStream& out, int value) { out << static_cast<quint16>(value); }
+void WriteLe32(QDataStream& out, int value) { out << static_cast<quint32>(value); }
+
+}  // namespace
+
+QImage MainIcon() {
+  QImage icon = IndexedImage(kIconSize, kIconSize);
+  for (int y = 0; y < kIconSize; ++y)
+    for (int x = 0; x < kIconSize; ++x) icon.setPixel(x, y, static_cast<uint>(IconPixel(x, y)));
+  return icon;
+}
+
+QImage CheckGlyph() {
+  return DrawGlyph([](int x, int y) {
+    const double distance = DistanceToTicks(x, y);
+    if (distance <= kCoreHalfWidth) return Lime;
+    if (distance <= kStrokeHalfWidth) return Green;
+    return Olive;
+  });
+}
+
+QImage CheckGlyphDisabled() {
+  return DrawGlyph([](int x, int y) { return OnStrokeEdge(x, y) ? Gray : Olive; });
+}
+
+QByteArray EncodeIco(const QImage& icon) {
+  constexpr int kHeaderSize = 6 + 16;
+  constexpr int kInfoSize = 40;
+  constexpr int kPaletteSize = 16 * 4;
+  const int width = icon.width();
+  const int height = icon.height();
+  const int colourRowBytes = (width / 2 + 3) / 4 * 4;
+  const int maskRowBytes = ((width + 31) / 32) * 4;
+  const int imageSize = kInfoSize + kPaletteSize + (colourRowBytes + maskRowBytes) * height;
+
+  QByteArray file;
+  QBuffer buffer(&file);
+  buffer.open(QIODevice::WriteOnly);
+  QDataStream out(&buffer);
+  out.setByteOrder(QDataStream::LittleEndian);
+
+  WriteLe16(out, 0);  // reserved
+  WriteLe16(out, 1);  // type: icon
+  WriteLe16(out, 1);  // one image
+  out << static_cast<quint8>(width) << static_cast<quint8>(height) << static_cast<quint8>(16)
+      << static_cast<quint8>(0);
+  WriteLe16(out, 1);  // planes
+  WriteLe16(out, 4);  // bits per pixel
+  WriteLe32(out, imageSize);
+  WriteLe32(out, kHeaderSize);
+
+  WriteLe32(out, kInfoSize);
+  WriteLe32(out, width);
+  WriteLe32(out, height * 2);  // colour rows and mask rows together
+  WriteLe16(out, 1);
+  WriteLe16(out, 4);
+  WriteLe32(out, 0);  // uncompressed
+  WriteLe32(out, (colourRowBytes + maskRowBytes) * height);
+  WriteLe32(out, 0);
+  WriteLe32(out, 0);
+  WriteLe32(out, 16);
+  WriteLe32(out, 0);
+  const QList<QRgb> colours = icon.colorTable();
+  for (int i = 0; i < 16; ++i) {
+    const QRgb colour = i < colours.size() ? colours[i] : qRgb(0, 0, 0);
+    out << static_cast<quint8>(qBlue(colour)) << static_cast<quint8>(qGreen(colour))
+        << static_cast<quint8>(qRed(colour)) << static_cast<quint8>(0);
+  }
+  // Rows bottom-up, two pixels a byte, high nibble first.
+  for (int y = height - 1; y >= 0; --y) {
+    QByteArray row(colourRowBytes, '\0');
+    for (int x = 0; x < width; ++x) {
+      const int index = icon.pixelIndex(x, y) & 0x0F;
+      row[x / 2] = static_cast<char>(row[x / 2] | (x % 2 == 0 ? index << 4 : index));
+    }
+    out.writeRawData(row.constData(), static_cast<int>(row.size()));
+  }
+  // The mask: every pixel opaque.
+  const QByteArray maskRow(maskRowBytes, '\0');
+  for (int y = 0; y < height; ++y) out.writeRawData(maskRow.constData(), static_cast<int>(maskRow.size()));
+  return file;
+}
+
+}  // namespace vellmora::ui

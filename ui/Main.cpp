@@ -1,0 +1,430 @@
+#include "ui/Main.h"
+
+#include <QCloseEvent>
+#include <QFont>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStyledItemDelegate>
+#include <algorithm>
+
+#include "ui/Artwork.h"
+
+namespace vellmora::ui {
+
+namespace {
+
+constexpr PanelLook kRaisedFramed{Bevel::Raised, Bevel::None, true, Qt::AlignCenter};
+constexpr PanelLook kLoweredFramed{Bevel::Lowered, Bevel::None, true, Qt::AlignCenter};
+constexpr PanelLook kRaisedInnerFramed{Bevel::None, Bevel::Raised, true, Qt::AlignCenter};
+constexpr PanelLook kRaisedPlain{Bevel::Raised, Bevel::None, false, Qt::AlignCenter};
+constexpr PanelLook kLoweredPlain{Bevel::Lowered, Bevel::None, false, Qt::AlignCenter};
+constexpr PanelLook kLoweredPlainLeft{Bevel::Lowered, Bevel::None, false, Qt::AlignLeft};
+
+constexpr int kFormFontPixels = 11;
+constexpr int kSpin8BitMaximum = 255;
+constexpr int kSpin16BitMaximum = 32767;
+constexpr int kSelectorVisibleItems = 15;
+constexpr int kSelectorItemHeight = 13;
+
+constexpr char kFormFontFamily[] = "MS Sans Serif";
+constexpr char kAuthor[] = "The Vellmora Editor developers";
+constexpr char kQuip[] = "Fly fast, shoot straight, and always keep a backup.";
+
+// "MS Sans Serif" exists on Windows only; elsewhere the nearest faces in
+// metrics and look, narrow enough for the fixed control sizes.
+void RegisterFontSubstitutes() {
+  QFont::insertSubstitutions(QString::fromLatin1(kFormFontFamily),
+                             {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma"),
+                              QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                              QStringLiteral("Arimo"), QStringLiteral("Helvetica"),
+                              QStringLiteral("DejaVu Sans Condensed")});
+}
+
+QFont FormFont(int pixelSize, bool bold = false) {
+  QFont font(QString::fromLatin1(kFormFontFamily));
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(pixelSize);
+  font.setBold(bold);
+  return font;
+}
+
+template <class Widget>
+Widget* Place(Widget* widget, const char* name, QRect geometry) {
+  widget->setObjectName(QString::fromLatin1(name));
+  widget->setGeometry(geometry);
+  return widget;
+}
+
+BevelPanel* MakePanel(QWidget* parent, const char* name, QRect geometry, const char* caption,
+                      const PanelLook& look) {
+  auto* panel = Place(new BevelPanel(parent, look), name, geometry);
+  panel->setCaption(QString::fromLatin1(caption));
+  return panel;
+}
+
+// Labels are drawn beneath the other controls of their parent.
+QLabel* MakeLabel(QWidget* parent, const char* name, QRect geometry, const QString& text, const QFont& font) {
+  auto* label = Place(new QLabel(text, parent), name, geometry);
+  label->setFont(font);
+  label->lower();
+  return label;
+}
+
+// A fixed box of wrapped text; the font steps down if the text would overflow it.
+QLabel* MakeWrappedLabel(QWidget* parent, const char* name, QRect geometry, const char* text, const QFont& font,
+                         Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop) {
+  const QString wrapped = QString::fromLatin1(text);
+  const int flags = static_cast<int>(alignment) | Qt::TextWordWrap;
+  QLabel* label = MakeLabel(parent, name, geometry, wrapped, FontToFit(font, wrapped, flags, geometry.size()));
+  label->setWordWrap(true);
+  label->setAlignment(alignment);
+  return label;
+}
+
+// The substitute face may be wider than MS Sans Serif: a box grows to show
+// its whole caption rather than cut it off.
+CheckBox* MakeCheckBox(QWidget* parent, const char* name, QRect geometry, const char* caption, int tag) {
+  auto* box = Place(new CheckBox(QString::fromLatin1(caption), parent), name, geometry);
+  box->resize(std::max(geometry.width(), box->sizeHint().width()), geometry.height());
+  SetTag(*box, tag);
+  return box;
+}
+
+void SetTextColour(QLabel& label, const QColor& colour) {
+  QPalette palette = label.palette();
+  palette.setColor(QPalette::WindowText, colour);
+  label.setPalette(palette);
+}
+
+QLineEdit* MakeValueBox(QWidget* parent, const char* name, QRect geometry) {
+  auto* box = Place(new QLineEdit(parent), name, geometry);
+  box->setReadOnly(true);
+  box->setFocusPolicy(Qt::StrongFocus);
+  return box;
+}
+
+// Rows of the drop-down list have the classic list's fixed height.
+class FixedHeightItems : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return {QStyledItemDelegate::sizeHint(option, index).width(), kSelectorItemHeight};
+  }
+};
+
+// Tags count from 1; a tag outside the array names no control.
+template <class Widget, std::size_t Count>
+Widget* ByTag(const std::array<Widget*, Count>& controls, int tag) {
+  return tag >= 1 && tag <= static_cast<int>(Count) ? controls[static_cast<std::size_t>(tag - 1)] : nullptr;
+}
+
+void ShowMessageBox(QWidget* parent, MessageKind kind, const QString& title, const QString& text) {
+  const QMessageBox::Icon icon = kind == MessageKind::Information ? QMessageBox::Information
+                                 : kind == MessageKind::Warning   ? QMessageBox::Warning
+                                                                  : QMessageBox::Critical;
+  QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+  box.exec();
+}
+
+}  // namespace
+
+TMainFrm::TMainFrm(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      messageHandler_([this](MessageKind kind, const QString& title, const QString& text) {
+        ShowMessageBox(this, kind, title, text);
+      }) {
+  RegisterFontSubstitutes();
+  setObjectName(QStringLiteral("MainFrm"));
+  setWindowTitle(QString::fromLatin1(kWindowTitle));
+  setWindowIcon(QPixmap::fromImage(MainIcon()));
+  setFont(FormFont(kFormFontPixels));
+  setFixedSize(kClientWidth, kClientHeight);
+
+  PageControl1 = Place(new QTabWidget(this), "PageControl1", {0, 0, 370, 540});
+  PageControl1->setFocusPolicy(Qt::TabFocus);
+  buildPilotPage();
+  buildShipPage();
+  buildMissionPage();
+  buildAboutPage();
+  PageControl1->setCurrentWidget(TbShipEd);
+  chainTabOrder();
+  PageControl1->setFocus(Qt::OtherFocusReason);
+}
+
+void TMainFrm::buildPilotPage() {
+  TabSheet2 = addPage("TabSheet2", "Pilot Editor");
+  Panel3 = MakePanel(TabSheet2, "Panel3", {0, 0, 360, 510}, "IN THE WORKS", kRaisedPlain);
+  QFont works = FormFont(20, true);
+  works.setUnderline(true);
+  Panel3->setFont(works);
+}
+
+void TMainFrm::buildMissionPage() {
+  TbMissionEd = addPage("TbMissionEd", "Mission Editor");
+  Panel2 = MakePanel(TbMissionEd, "Panel2", {0, 0, 360, 510}, "IN THE WORKS", kRaisedPlain);
+  Panel2->setFont(Panel3->font());
+}
+
+void TMainFrm::buildShipPage() {
+  TbShipEd = addPage("TbShipEd", "Ship Editor");
+
+  GroupBox1 = Place(new QGroupBox(TbShipEd), "GroupBox1", {0, 0, 360, 449});
+  buildSelectorRow();
+  Panel11 = MakePanel(GroupBox1, "Panel11", {5, 45, 135, 20}, "Attributes", kRaisedInnerFramed);
+  Panel12 = MakePanel(GroupBox1, "Panel12", {140, 45, 105, 20}, "Multiplier", kRaisedFramed);
+  Panel13 = MakePanel(GroupBox1, "Panel13", {245, 45, 110, 20}, "In Game Values", kRaisedFramed);
+  buildNamesColumn();
+  buildMultiplierColumn();
+  buildValuesColumn();
+  buildAdditionalGroup();
+
+  BtnUpdate = Place(new GlyphButton(QStringLiteral("Click here to update current craft's attributes"), TbShipEd),
+                    "BtnUpdate", {5, 456, 350, 25});
+  BtnUpdate->setFont(FormFont(13, true));
+  BtnUpdate->setGlyphs(QPixmap::fromImage(CheckGlyph()), QPixmap::fromImage(CheckGlyphDisabled()));
+  BtnUpdate->setEnabled(false);
+  buildStatusBar();
+}
+
+void TMainFrm::buildSelectorRow() {
+  CboSelect = Place(new QComboBox(GroupBox1), "CboSelect", {5, 15, 200, 21});
+  CboSelect->setEditable(false);
+  CboSelect->setInsertPolicy(QComboBox::InsertAtBottom);
+  CboSelect->setMaxVisibleItems(kSelectorVisibleItems);
+  // Styles with a menu-like popup (Fusion, macOS) would show every item at
+  // once; the classic scrolling list shows 15.
+  CboSelect->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+  CboSelect->setItemDelegate(new FixedHeightItems(CboSelect));
+  CboSelect->setFocusPolicy(Qt::StrongFocus);
+  Panel14 = MakePanel(GroupBox1, "Panel14", {205, 15, 75, 20}, "Prefix", kRaisedFramed);
+  PnlPrefix = MakePanel(GroupBox1, "PnlPrefix", {280, 15, 75, 20}, "", kRaisedFramed);
+}
+
+void TMainFrm::buildNamesColumn() {
+  Panel1 = MakePanel(GroupBox1, "Panel1", {5, 65, 135, 288}, "", kRaisedFramed);
+  Label4 = MakeLabel(Panel1, "Label4", {83, 105, 15, 41}, QStringLiteral("{"), FormFont(27, true));
+  Panel4 = MakePanel(Panel1, "Panel4", {5, 5, 120, 20}, "Missile Capacity", kLoweredFramed);
+  Panel5 = MakePanel(Panel1, "Panel5", {5, 25, 120, 20}, "Speed Rating", kLoweredFramed);
+  Panel20 = MakePanel(Panel1, "Panel20", {5, 45, 120, 20}, "Acceleration", kLoweredFramed);
+  Panel6 = MakePanel(Panel1, "Panel6", {5, 65, 120, 20}, "Hull Rating", kLoweredFramed);
+  Panel7 = MakePanel(Panel1, "Panel7", {5, 85, 120, 20}, "No idea what this is", kLoweredFramed);
+  Panel21 = MakePanel(Panel1, "Panel21", {5, 115, 75, 20}, "Maneuvaribility", kLoweredFramed);
+  Panel8 = MakePanel(Panel1, "Panel8", {95, 105, 30, 20}, "Pitch", kLoweredFramed);
+  Panel9 = MakePanel(Panel1, "Panel9", {95, 125, 30, 20}, "Roll", kLoweredFramed);
+  Panel22 = MakePanel(Panel1, "Panel22", {5, 145, 120, 20}, "Laser 1 (Primary)", kLoweredFramed);
+  Panel24 = MakePanel(Panel1, "Panel24", {5, 165, 120, 20}, "Laser 2 (Secondary)", kLoweredFramed);
+  Panel28 = MakePanel(Panel1, "Panel28", {5, 260, 120, 20}, "Countermeasure", kLoweredFramed);
+}
+
+void TMainFrm::buildMultiplierColumn() {
+  PnlMultiplierGroup = MakePanel(GroupBox1, "PnlMultiplierGroup", {140, 65, 105, 288}, "", kRaisedFramed);
+  QWidget* column = PnlMultiplierGroup;
+  // The factor panels first: the edit boxes above lie over Panel15's top edge.
+  Panel15 = MakePanel(column, "Panel15", {5, 25, 90, 20}, "2.25", kLoweredFramed);
+  Panel16 = MakePanel(column, "Panel16", {5, 45, 90, 20}, "2.25", kLoweredFramed);
+  Panel17 = MakePanel(column, "Panel17", {5, 65, 90, 20}, "105", kLoweredFramed);
+  Panel18 = MakePanel(column, "Panel18", {5, 85, 90, 20}, "No Idea(Raw)", kLoweredFramed);
+  Panel19 = MakePanel(column, "Panel19", {5, 105, 90, 20}, "No Idea(Raw)", kLoweredFramed);
+  Panel23 = MakePanel(column, "Panel23", {5, 125, 90, 20}, "No Idea(Raw)", kLoweredFramed);
+  Panel27 = MakePanel(column, "Panel27", {5, 145, 90, 20}, "None", kLoweredFramed);
+  Panel26 = MakePanel(column, "Panel26", {5, 165, 90, 20}, "None", kLoweredFramed);
+  Panel29 = MakePanel(column, "Panel29", {5, 260, 90, 20}, "None", kLoweredFramed);
+
+  Label3 = MakeLabel(column, "Label3", {43, 5, 15, 15}, QStringLiteral("X"), FormFont(13, true));
+  Label3->setAlignment(Qt::AlignCenter);
+  PnlMissCap = MakeValueBox(column, "PnlMissCap", {15, 5, 25, 21});
+  PnlMissMult = MakeValueBox(column, "PnlMissMult", {60, 5, 25, 21});
+  // The capacity's arrows stand on its left, beside the column's edge.
+  UDMiss1 = addSpin(column, "UDMiss1", {0, 5, 15, 21}, kTagMissileCapacity, kSpin8BitMaximum, PnlMissCap);
+  UDMiss2 = addSpin(column, "UDMiss2", {85, 5, 15, 21}, kTagMissileMultiplier, kSpin8BitMaximum, PnlMissMult);
+}
+
+void TMainFrm::buildValuesColumn() {
+  PnlGameValues = MakePanel(GroupBox1, "PnlGameValues", {245, 65, 110, 288}, "", kRaisedFramed);
+  QWidget* column = PnlGameValues;
+  PnlTotalMissile = MakePanel(column, "PnlTotalMissile", {5, 5, 95, 20}, "", kLoweredFramed);
+
+  struct ValueRow {
+    QLineEdit** box;
+    const char* boxName;
+    UpDown** spin;
+    const char* spinName;
+    int top;
+    int height;
+    int tag;
+    int maximum;
+  };
+  const ValueRow rows[] = {
+      {&PnlSpeedRate, "PnlSpeedRate", &UDSpeed, "UDSpeed", 24, 20, kTagSpeed, kSpin8BitMaximum},
+      {&PnlAccelerate, "PnlAccelerate", &UDAccel, "UDAccel", 45, 20, kTagAccel, kSpin8BitMaximum},
+      {&PnlHullRate, "PnlHullRate", &UDHull, "UDHull", 65, 20, kTagHull, kSpin8BitMaximum},
+      {&PnlPower, "PnlPower", &UDPower, "UDPower", 85, 20, kTagPower, kSpin16BitMaximum},
+      {&PnlPitch, "PnlPitch", &UDPitch, "UDPitch", 105, 20, kTagPitch, kSpin8BitMaximum},
+      {&PnlRoll, "PnlRoll", &UDRoll, "UDRoll", 125, 20, kTagRoll, kSpin8BitMaximum},
+      {&PnlLaser1, "PnlLaser1", &UDLaser1, "UDLaser1", 145, 20, kTagLaser1, kSpin8BitMaximum},
+      {&PnlLaser2, "PnlLaser2", &UDLaser2, "UDLaser2", 165, 20, kTagLaser2, kSpin8BitMaximum},
+      {&PnlCounter, "PnlCounter", &UDCounter, "UDCounter", 260, 21, kTagCounter, kSpin8BitMaximum},
+  };
+  for (const ValueRow& row : rows) {
+    *row.box = MakeValueBox(column, row.boxName, {5, row.top, 80, row.height});
+    *row.spin = addSpin(column, row.spinName, {85, row.top, 15, row.height}, row.tag, row.maximum, *row.box);
+  }
+}
+
+void TMainFrm::buildAdditionalGroup() {
+  GBAdditional = Place(new QGroupBox(QStringLiteral("Additional"), GroupBox1), "GBAdditional", {5, 360, 350, 81});
+  ChkEqShield = MakeCheckBox(GBAdditional, "ChkEqShield", {5, 15, 150, 17}, "Equipped with shield system",
+                             kTagShieldBox);
+  Panel10 = MakePanel(GBAdditional, "Panel10", {5, 35, 120, 20}, "Shield Rating", kLoweredFramed);
+  PnlShldMult = MakePanel(GBAdditional, "PnlShldMult", {142, 35, 90, 20}, "50", kLoweredFramed);
+  PnlShield = MakeValueBox(GBAdditional, "PnlShield", {245, 35, 80, 21});
+  UDShield = addSpin(GBAdditional, "UDShield", {325, 35, 15, 21}, kTagShield, kSpin8BitMaximum, PnlShield);
+  UDShield->setEnabled(false);
+  ChkEqHyperdrive = MakeCheckBox(GBAdditional, "ChkEqHyperdrive", {5, 60, 150, 17}, "Equipped with Hyperdrive",
+                                 kTagHyperdriveBox);
+  boxes_ = {ChkEqShield, ChkEqHyperdrive};
+}
+
+void TMainFrm::buildStatusBar() {
+  Panel30 = MakePanel(TbShipEd, "Panel30", {0, 488, 360, 25}, "", kRaisedFramed);
+  Panel31 = MakePanel(Panel30, "Panel31", {5, 3, 70, 15}, "Offset (Dec) :", kLoweredPlainLeft);
+  PnlOffset = MakePanel(Panel30, "PnlOffset", {75, 3, 70, 15}, "", kLoweredPlain);
+  PnlFound = MakePanel(Panel30, "PnlFound", {149, 3, 70, 15}, "", kLoweredPlain);
+  Panel33 = MakePanel(Panel30, "Panel33", {223, 3, 40, 15}, "Status :", kLoweredPlainLeft);
+  PnlStatus = MakePanel(Panel30, "PnlStatus", {263, 3, 90, 15}, "", kLoweredPlain);
+}
+
+void TMainFrm::buildAboutPage() {
+  TabSheet1 = addPage("TabSheet1", "About");
+  Panel25 = MakePanel(TabSheet1, "Panel25", {0, 0, 361, 510}, "", kLoweredPlain);
+  Panel32 = MakePanel(Panel25, "Panel32", {8, 8, 345, 25}, "Universal Editor for Vellmora", kRaisedPlain);
+  Panel32->setFont(FormFont(16, true));
+  GroupBox3 = Place(new QGroupBox(Panel25), "GroupBox3", {8, 30, 345, 475});
+  GroupBox3->setFont(FormFont(16, true));
+
+  QWidget* box = GroupBox3;
+  Panel34 = MakePanel(box, "Panel34", {5, 10, 100, 20}, "Version", kRaisedFramed);
+  Panel36 = MakePanel(box, "Panel36", {105, 10, 235, 20}, "Alpha 0.3", kRaisedFramed);
+  Panel35 = MakePanel(box, "Panel35", {5, 30, 100, 20}, "Author", kRaisedFramed);
+  Panel37 = MakePanel(box, "Panel37", {105, 30, 235, 20}, kAuthor, kRaisedFramed);
+  Label5 = MakeWrappedLabel(box, "Label5", {8, 80, 329, 65}, kQuip, FormFont(20, true), Qt::AlignCenter);
+  SetTextColour(*Label5, QColor(0, 0, 128));
+  Panel40 = MakePanel(box, "Panel40", {5, 185, 335, 20}, "Comments", kRaisedFramed);
+  Panel41 = MakePanel(box, "Panel41", {5, 205, 335, 150}, "", kRaisedFramed);
+  Label2 = MakeWrappedLabel(Panel41, "Label2", {5, 5, 325, 100},
+                            "NOTE : Multiply the In Game values by 16 for capital ships. This is the strength "
+                            "multiplier for the capital ships. Its recommended that you only change the fighter's "
+                            "attributes, because I have not added the x16 code for the capital ships yet.",
+                            FormFont(15, true));
+  Label6 = MakeLabel(Panel41, "Label6", {16, 112, 293, 20}, QStringLiteral("PLEASE READ THE README.TXT!!"),
+                     FormFont(16, true));
+  SetTextColour(*Label6, QColor(255, 0, 0));
+  Label6->adjustSize();
+  Panel38 = MakePanel(box, "Panel38", {5, 360, 335, 20}, "Disclaimer", kRaisedFramed);
+  Panel39 = MakePanel(box, "Panel39", {5, 380, 335, 90}, "", kRaisedFramed);
+  Label1 = MakeWrappedLabel(Panel39, "Label1", {5, 5, 325, 80},
+                            "Use this program at your own risk. I will not be  responsible for what you do with "
+                            "this program. Also, I am in no way affiliated with Dunmarrow.",
+                            FormFont(16, true));
+}
+
+QWidget* TMainFrm::addPage(const char* name, const char* caption) {
+  auto* page = new QWidget;
+  page->setObjectName(QString::fromLatin1(name));
+  PageControl1->addTab(page, QString::fromLatin1(caption));
+  return page;
+}
+
+UpDown* TMainFrm::addSpin(QWidget* parent, const char* name, QRect geometry, int tag, int maximum,
+                          QLineEdit* buddy) {
+  auto* spin = Place(new UpDown(parent), name, geometry);
+  SetTag(*spin, tag);
+  spin->setMaximum(maximum);
+  spin->setBuddy(buddy);
+  spins_.at(static_cast<std::size_t>(tag - 1)) = spin;
+  return spin;
+}
+
+void TMainFrm::chainTabOrder() {
+  QWidget* const order[] = {PageControl1,  CboSelect, PnlMissMult, PnlMissCap,  PnlSpeedRate,    PnlAccelerate,
+                            PnlHullRate,   PnlPower,  PnlPitch,    PnlRoll,     PnlLaser2,       PnlLaser1,
+                            PnlCounter,    ChkEqShield, ChkEqHyperdrive, PnlShield, BtnUpdate, PageControl1};
+  for (std::size_t i = 0; i + 1 < std::size(order); ++i) QWidget::setTabOrder(order[i], order[i + 1]);
+}
+
+BevelPanel* TMainFrm::panelFor(Panel panel) const {
+  switch (panel) {
+    case Panel::Status: return PnlStatus;
+    case Panel::Found: return PnlFound;
+    case Panel::Offset: return PnlOffset;
+    case Panel::Prefix: return PnlPrefix;
+    case Panel::TotalMissile: return PnlTotalMissile;
+  }
+  return nullptr;
+}
+
+QWidget* TMainFrm::widgetFor(Control control) const {
+  switch (control) {
+    case Control::MultiplierGroup: return PnlMultiplierGroup;
+    case Control::GameValues: return PnlGameValues;
+    case Control::Additional: return GBAdditional;
+    case Control::UDShield: return UDShield;
+    case Control::BtnUpdate: return BtnUpdate;
+    case Control::CboSelect: return CboSelect;
+  }
+  return nullptr;
+}
+
+void TMainFrm::setPanelText(Panel panel, const std::string& text, Paint paint) {
+  BevelPanel* target = panelFor(panel);
+  if (target == nullptr) return;
+  target->setCaption(QString::fromUtf8(text));
+  if (paint == Paint::AtOnce) target->repaint();
+}
+
+void TMainFrm::setSpinPosition(int tag, int position) {
+  if (UpDown* spin = ByTag(spins_, tag)) spin->setPosition(position);
+}
+
+void TMainFrm::setEquipmentTicked(int tag, bool ticked) {
+  // A change of state raises toggled(), which the event table hands on.
+  if (CheckBox* box = ByTag(boxes_, tag)) box->setChecked(ticked);
+}
+
+void TMainFrm::setEnabled(Control control, bool enabled) {
+  if (QWidget* target = widgetFor(control)) target->setEnabled(enabled);
+}
+
+void TMainFrm::appendSelectorItem(const std::string& text) {
+  CboSelect->addItem(QString::fromUtf8(text));
+  // A combo box selects its first item by itself; the list starts with none.
+  CboSelect->setCurrentIndex(-1);
+}
+
+void TMainFrm::showMessage(MessageKind kind, const std::string& title, const std::string& text) {
+  messageHandler_(kind, QString::fromUtf8(title), QString::fromUtf8(text));
+}
+
+void TMainFrm::setMessageHandler(MessageHandler handler) { messageHandler_ = std::move(handler); }
+
+void TMainFrm::closeEvent(QCloseEvent* event) {
+  emit closing();
+  event->accept();
+}
+
+void TMainFrm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (centred_) return;
+  centred_ = true;
+  if (const QScreen* screen = this->screen()) {
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+  }
+}
+
+}  // namespace vellmora::ui

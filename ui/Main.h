@@ -1,0 +1,186 @@
+#pragma once
+// The main window, TMainFrm: every control of the four pages at its fixed
+// place. The ship editor's display operations (ShipEditorView) come in here
+// and change only what they name; the user's events leave through the
+// controls' own signals, which the event table connects to the ship editor.
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QString>
+#include <QTabWidget>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <string>
+
+#include "editor/ShipEditorView.h"
+#include "ui/Controls.h"
+#include "ui/UpDown.h"
+
+namespace vellmora::ui {
+
+inline constexpr int kClientWidth = 371;
+inline constexpr int kClientHeight = 541;
+inline constexpr int kSpinControlCount = 12;
+inline constexpr char kWindowTitle[] = "Vellmora Editor";
+
+class TMainFrm : public QWidget, public ShipEditorView {
+  Q_OBJECT
+
+ public:
+  using MessageHandler = std::function<void(MessageKind kind, const QString& title, const QString& text)>;
+
+  explicit TMainFrm(QWidget* parent = nullptr);
+
+  void setPanelText(Panel panel, const std::string& text, Paint paint) override;
+  void setSpinPosition(int tag, int position) override;
+  void setEquipmentTicked(int tag, bool ticked) override;
+  void setEnabled(Control control, bool enabled) override;
+  using QWidget::setEnabled;
+  void appendSelectorItem(const std::string& text) override;
+  void showMessage(MessageKind kind, const std::string& title, const std::string& text) override;
+
+  // Messages go to a standard message box unless a handler replaces it (a
+  // test answers them this way instead of blocking on a modal box).
+  void setMessageHandler(MessageHandler handler);
+
+  // The twelve spin controls, index = tag - 1.
+  [[nodiscard]] const std::array<UpDown*, kSpinControlCount>& spinControls() const { return spins_; }
+  // ChkEqShield and ChkEqHyperdrive, index = tag - 1.
+  [[nodiscard]] const std::array<CheckBox*, 2>& equipmentBoxes() const { return boxes_; }
+
+ signals:
+  // The window is closing (system menu, close button, Alt+F4 or close()).
+  void closing();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void buildPilotPage();
+  void buildShipPage();
+  void buildSelectorRow();
+  void buildNamesColumn();
+  void buildMultiplierColumn();
+  void buildValuesColumn();
+  void buildAdditionalGroup();
+  void buildStatusBar();
+  void buildMissionPage();
+  void buildAboutPage();
+  void chainTabOrder();
+  [[nodiscard]] BevelPanel* panelFor(Panel panel) const;
+  [[nodiscard]] QWidget* widgetFor(Control control) const;
+  [[nodiscard]] QWidget* addPage(const char* name, const char* caption);
+  UpDown* addSpin(QWidget* parent, const char* name, QRect geometry, int tag, int maximum, QLineEdit* buddy);
+
+  MessageHandler messageHandler_;
+  std::array<UpDown*, kSpinControlCount> spins_{};
+  std::array<CheckBox*, 2> boxes_{};
+  bool centred_ = false;
+
+ public:
+  // The controls, under the names the handlers and the layout use.
+  QTabWidget* PageControl1 = nullptr;
+  QWidget* TabSheet2 = nullptr;
+  BevelPanel* Panel3 = nullptr;
+  QWidget* TbShipEd = nullptr;
+  QWidget* TbMissionEd = nullptr;
+  BevelPanel* Panel2 = nullptr;
+  QWidget* TabSheet1 = nullptr;
+
+  QGroupBox* GroupBox1 = nullptr;
+  QComboBox* CboSelect = nullptr;
+  BevelPanel* Panel14 = nullptr;
+  BevelPanel* PnlPrefix = nullptr;
+  BevelPanel* Panel11 = nullptr;
+  BevelPanel* Panel12 = nullptr;
+  BevelPanel* Panel13 = nullptr;
+  BevelPanel* Panel1 = nullptr;
+  BevelPanel* PnlMultiplierGroup = nullptr;
+  BevelPanel* PnlGameValues = nullptr;
+  QGroupBox* GBAdditional = nullptr;
+  GlyphButton* BtnUpdate = nullptr;
+  BevelPanel* Panel30 = nullptr;
+
+  BevelPanel* Panel4 = nullptr;
+  BevelPanel* Panel5 = nullptr;
+  BevelPanel* Panel20 = nullptr;
+  BevelPanel* Panel6 = nullptr;
+  BevelPanel* Panel7 = nullptr;
+  BevelPanel* Panel21 = nullptr;
+  QLabel* Label4 = nullptr;
+  BevelPanel* Panel8 = nullptr;
+  BevelPanel* Panel9 = nullptr;
+  BevelPanel* Panel22 = nullptr;
+  BevelPanel* Panel24 = nullptr;
+  BevelPanel* Panel28 = nullptr;
+
+  UpDown* UDMiss1 = nullptr;
+  QLineEdit* PnlMissCap = nullptr;
+  QLabel* Label3 = nullptr;
+  QLineEdit* PnlMissMult = nullptr;
+  UpDown* UDMiss2 = nullptr;
+  BevelPanel* Panel15 = nullptr;
+  BevelPanel* Panel16 = nullptr;
+  BevelPanel* Panel17 = nullptr;
+  BevelPanel* Panel18 = nullptr;
+  BevelPanel* Panel19 = nullptr;
+  BevelPanel* Panel23 = nullptr;
+  BevelPanel* Panel27 = nullptr;
+  BevelPanel* Panel26 = nullptr;
+  BevelPanel* Panel29 = nullptr;
+
+  BevelPanel* PnlTotalMissile = nullptr;
+  QLineEdit* PnlSpeedRate = nullptr;
+  UpDown* UDSpeed = nullptr;
+  QLineEdit* PnlAccelerate = nullptr;
+  UpDown* UDAccel = nullptr;
+  QLineEdit* PnlHullRate = nullptr;
+  UpDown* UDHull = nullptr;
+  QLineEdit* PnlPower = nullptr;
+  UpDown* UDPower = nullptr;
+  QLineEdit* PnlPitch = nullptr;
+  UpDown* UDPitch = nullptr;
+  QLineEdit* PnlRoll = nullptr;
+  UpDown* UDRoll = nullptr;
+  QLineEdit* PnlLaser1 = nullptr;
+  UpDown* UDLaser1 = nullptr;
+  QLineEdit* PnlLaser2 = nullptr;
+  UpDown* UDLaser2 = nullptr;
+  QLineEdit* PnlCounter = nullptr;
+  UpDown* UDCounter = nullptr;
+
+  CheckBox* ChkEqShield = nullptr;
+  BevelPanel* Panel10 = nullptr;
+  BevelPanel* PnlShldMult = nullptr;
+  QLineEdit* PnlShield = nullptr;
+  UpDown* UDShield = nullptr;
+  CheckBox* ChkEqHyperdrive = nullptr;
+
+  BevelPanel* Panel31 = nullptr;
+  BevelPanel* PnlOffset = nullptr;
+  BevelPanel* PnlFound = nullptr;
+  BevelPanel* Panel33 = nullptr;
+  BevelPanel* PnlStatus = nullptr;
+
+  BevelPanel* Panel25 = nullptr;
+  BevelPanel* Panel32 = nullptr;
+  QGroupBox* GroupBox3 = nullptr;
+  BevelPanel* Panel34 = nullptr;
+  BevelPanel* Panel36 = nullptr;
+  BevelPanel* Panel35 = nullptr;
+  BevelPanel* Panel37 = nullptr;
+  QLabel* Label5 = nullptr;
+  BevelPanel* Panel40 = nullptr;
+  BevelPanel* Panel41 = nullptr;
+  QLabel* Label2 = nullptr;
+  QLabel* Label6 = nullptr;
+  BevelPanel* Panel38 = nullptr;
+  BevelPanel* Panel39 = nullptr;
+  QLabel* Label1 = nullptr;
+};
+
+}  // namespace vellmora::ui
