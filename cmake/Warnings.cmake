@@ -9,3 +9,10 @@ else()
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-qual
     -Wimplicit-fallthrough -Werror)
 endif()
+# GCC 12 at -O3 reports -Wrestrict and -Wmaybe-uninitialized inside libstdc++'s
+# own std::string code (GCC bug 105329 and relatives), not in ours: they stay
+# warnings there but do not fail a Release build.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(vellmora_warnings INTERFACE -Wno-error=restrict -Wno-error=maybe-uninitialized)
+endif()
