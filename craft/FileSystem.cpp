@@ -115,6 +115,16 @@ class OsFile final : public RandomAccessFile {
 
   const std::string& name() const override { return name_; }
 
+#ifndef _WIN32
+  // Windows refuses to rename over a file that is open without delete sharing.
+  bool isStillAt(const fs::path& path) const override {
+    struct stat open{};
+    struct stat named{};
+    if (file_ == nullptr || fstat(fileno(file_), &open) != 0 || ::stat(path.c_str(), &named) != 0) return false;
+    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+  }
+#endif
+
  private:
   std::FILE* file_;
   std::string name_;

@@ -32,6 +32,9 @@ class RandomAccessFile {
   // quietly, which is only right on paths that already failed.
   virtual Status close() = 0;
   [[nodiscard]] virtual const std::string& name() const = 0;
+  // Whether `path` still names this open file, and not one another program
+  // has since put in its place. Files that cannot be replaced say yes.
+  [[nodiscard]] virtual bool isStillAt(const std::filesystem::path& /*path*/) const { return true; }
 };
 
 enum class OpenMode {

@@ -95,8 +95,10 @@ Status GameFile::ensureBackup(std::optional<fs::path>& made) {
 Status GameFile::verifyWritten(RecordOffset offset, const CraftAttributes& raw) {
   auto back = ReadCraftAttributes(*file_, offset);
   if (!back) return back.error();
-  if (back->raw != raw)
+  if (back->raw != raw) {
+    if (failedAttempt_) failedAttempt_->readBack = back->raw;
     return Error{ErrorKind::VerifyFailed, file_->name(), "the bytes read back differ from those written", {}};
+  }
   return Success();
 }
 
@@ -104,16 +106,40 @@ Result<WriteReport> GameFile::write(RecordOffset offset, std::string_view key, c
   assert(file_);
   if (readOnlyReason_) return *readOnlyReason_;
   // Check everything that can be checked before the backup and the first byte.
-  if (auto current = ReadCraftAttributes(*file_, offset); !current) return current.error();
+  if (!file_->isStillAt(path_))
+    return Error{ErrorKind::KeyMoved, file_->name(),
+                 "another program replaced the file since the editor opened it; start the editor again", {}};
+  auto current = ReadCraftAttributes(*file_, offset);
+  if (!current) return current.error();
   if (auto keyHere = checkKeyAt(offset, key); !keyHere) return keyHere.error();
+  // Values another program wrote since the search would be lost without a word.
+  if (!unchangedSinceRead(offset, current->raw, held.raw))
+    return Error{ErrorKind::KeyMoved, file_->name(),
+                 "the craft's values in the file changed since they were read (another program changed "
+                 "the file); pick the craft again",
+                 {}};
   WriteReport report;
   if (auto backedUp = ensureBackup(report.backupMade); !backedUp) return backedUp.error();
+  // Until this write is confirmed, the file may hold any mix of old and new values.
+  failedAttempt_ = Attempt{offset, ToRawUnits(held), std::nullopt};
   auto written = WriteCraftAttributes(*file_, offset, held);
   if (!written) return written.error();
   if (auto synced = file_->sync(); !synced) return synced.error();
   if (auto checked = verifyWritten(offset, *written); !checked) return checked.error();
+  failedAttempt_.reset();
   report.rawWritten = *written;
   return report;
+}
+
+bool GameFile::unchangedSinceRead(RecordOffset offset, const CraftAttributes& inFile,
+                                  const CraftAttributes& asRead) const {
+  const bool retrying = failedAttempt_ && failedAttempt_->offset == offset;
+  return std::all_of(kFields.begin(), kFields.end(), [&](const FieldInfo& info) {
+    const int now = inFile.get(info.field);
+    return now == asRead.get(info.field) ||
+           (retrying && (now == failedAttempt_->raw.get(info.field) ||
+                         (failedAttempt_->readBack && now == failedAttempt_->readBack->get(info.field))));
+  });
 }
 
 Status GameFile::close() {

@@ -45,6 +45,8 @@ class GameFile {
   [[nodiscard]] Result<std::optional<RecordOffset>> search(std::string_view key);
   [[nodiscard]] Result<HeldCraft> read(RecordOffset offset);
   // Backup if none exists, key check, write, sync, read back and compare.
+  // `held.raw` must be what the file held when the craft was read (or last
+  // written): a file changed since then is not overwritten.
   [[nodiscard]] Result<WriteReport> write(RecordOffset offset, std::string_view key,
                                           const HeldCraft& held);
   [[nodiscard]] Status close();
@@ -55,11 +57,21 @@ class GameFile {
   [[nodiscard]] Status ensureBackup(std::optional<std::filesystem::path>& made);
   [[nodiscard]] Status checkKeyAt(RecordOffset offset, std::string_view key);
   [[nodiscard]] Status verifyWritten(RecordOffset offset, const CraftAttributes& raw);
+  // Each field still holds the value read, or one a failed write here left behind.
+  [[nodiscard]] bool unchangedSinceRead(RecordOffset offset, const CraftAttributes& inFile,
+                                        const CraftAttributes& asRead) const;
+
+  struct Attempt {
+    RecordOffset offset;
+    CraftAttributes raw;                       // what the write tried to store
+    std::optional<CraftAttributes> readBack;   // what the check then found
+  };
 
   FileSystem* fs_;
   std::filesystem::path path_;
   std::unique_ptr<RandomAccessFile> file_;
   std::optional<Error> readOnlyReason_;
+  std::optional<Attempt> failedAttempt_;
 };
 
 }  // namespace vellmora

@@ -17,7 +17,7 @@ enum class ErrorKind {
   CloseFailed,     // closing reported an error (pending output may be lost)
   BackupFailed,    // the backup copy could not be made; nothing was written
   BlockPastEnd,    // the craft's fields would lie past the end of the file
-  KeyMoved,        // the search key no longer stands at the located offset
+  KeyMoved,        // the key or the values at the located offset changed since they were read
   VerifyFailed,    // the bytes read back differ from those written
   ReadOnly,        // the file is open for reading only
   BadData,         // the data itself is unusable (e.g. a backup of another size)

@@ -77,7 +77,8 @@ std::string WriteFailureAdvice(ErrorKind kind, const std::optional<std::filesyst
     case ErrorKind::BackupFailed:
       return "No backup could be made, so the game file was not changed. Your values are kept: edit a "
              "value again and press the write button to retry.";
-    case ErrorKind::KeyMoved: return "The game file was not changed.";
+    case ErrorKind::KeyMoved:
+    case ErrorKind::BlockPastEnd: return "The game file was not changed.";
     default: break;
   }
   std::string advice = "The game file may hold part of the new values. Your values are kept: edit a "

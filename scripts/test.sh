@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test.
+# Builds everything and runs every test: the suite itself, the same suite under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the core with the
+# command-line tool cross-built for Windows and run under wine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -8,6 +10,13 @@ scripts/install-deps.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 
 jobs=$(nproc)
 build=build/test
+echo "== Build and test"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$jobs"
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" -j "$jobs" --output-on-failure
+
+echo "== Sanitizers"
+scripts/test-sanitizers.sh build/sanitizers
+
+echo "== Windows under wine"
+scripts/test-windows.sh build/win

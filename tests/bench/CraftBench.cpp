@@ -1,5 +1,8 @@
 // Speed of the operations a user waits for: locating and reading craft, and
-// one durable write (patch, sync to disk, read-back check).
+// one write. A durable write (GameFile::write: key check, patch, sync to the
+// disk, read-back check) is set against the same write with the disk sync
+// skipped and against the bare patch of the fourteen fields, so the price of
+// durability per write can be read off.
 #include <benchmark/benchmark.h>
 
 #include "craft/GameFile.h"
@@ -18,15 +21,15 @@ struct DemoFolder {
   }
 };
 
-GameFile OpenDemo(const DemoFolder& folder) {
-  auto game = GameFile::open(OsFileSystem(), GameFilePath(folder.dir.path()));
+GameFile OpenDemo(FileSystem& fs, const DemoFolder& folder) {
+  auto game = GameFile::open(fs, GameFilePath(folder.dir.path()));
   if (!game) std::abort();
   return std::move(game).value();
 }
 
 void BM_LocateAndReadAllCraft(benchmark::State& state) {
   DemoFolder folder;
-  GameFile game = OpenDemo(folder);
+  GameFile game = OpenDemo(OsFileSystem(), folder);
   for (auto _ : state) {
     for (const auto& craft : BuildDemoGame().crafts) {
       auto found = game.search(folder.catalogue.key(craft.position));
@@ -38,21 +41,53 @@ void BM_LocateAndReadAllCraft(benchmark::State& state) {
 }
 BENCHMARK(BM_LocateAndReadAllCraft)->Unit(benchmark::kMillisecond);
 
-void BM_WriteOneCraft(benchmark::State& state) {
+const DemoCraft& FirstCraft() { return BuildDemoGame().crafts.front(); }
+
+// Each write changes a value, so every one reaches the file.
+void ChangeLaser(HeldCraft& held, int& laser) { held.display.Laser1 = static_cast<std::uint8_t>(++laser % 7); }
+
+void MeasureGameFileWrites(benchmark::State& state, FileSystem& fs) {
   DemoFolder folder;
-  GameFile game = OpenDemo(folder);
-  const auto& craft = BuildDemoGame().crafts.front();
-  const std::string& key = folder.catalogue.key(craft.position);
-  HeldCraft held = *game.read(craft.offset);
-  (void)game.write(craft.offset, key, held);  // the one-time backup is not what is measured
+  GameFile game = OpenDemo(fs, folder);
+  const std::string& key = folder.catalogue.key(FirstCraft().position);
+  HeldCraft held = *game.read(FirstCraft().offset);
+  (void)game.write(FirstCraft().offset, key, held);  // the one-time backup is not what is measured
   int laser = 0;
   for (auto _ : state) {
-    held.display.Laser1 = static_cast<std::uint8_t>(++laser % 7);
-    auto report = game.write(craft.offset, key, held);
+    ChangeLaser(held, laser);
+    auto report = game.write(FirstCraft().offset, key, held);
     if (!report) state.SkipWithError(report.error().describe().c_str());
   }
 }
-BENCHMARK(BM_WriteOneCraft)->Unit(benchmark::kMillisecond);
+
+void BM_WriteOneCraft(benchmark::State& state) { MeasureGameFileWrites(state, OsFileSystem()); }
+BENCHMARK(BM_WriteOneCraft)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The same write, its output still handed to the OS by the read-back, but
+// never synced to the disk.
+void BM_WriteOneCraftWithoutDiskSync(benchmark::State& state) {
+  test::FaultyFileSystem fs;
+  fs.faults.skipSync = [](const std::filesystem::path&) { return true; };
+  MeasureGameFileWrites(state, fs);
+}
+BENCHMARK(BM_WriteOneCraftWithoutDiskSync)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The fourteen fields alone: no key check, no disk sync, no read-back. Each
+// field's seek still hands the one before it to the OS.
+void BM_WriteFieldsOnly(benchmark::State& state) {
+  DemoFolder folder;
+  auto file = OsFileSystem().open(GameFilePath(folder.dir.path()), OpenMode::Update);
+  if (!file) std::abort();
+  HeldCraft held = HoldRaw(FirstCraft().raw);
+  int laser = 0;
+  for (auto _ : state) {
+    ChangeLaser(held, laser);
+    auto written = WriteCraftAttributes(**file, FirstCraft().offset, held);
+    if (!written) state.SkipWithError(written.error().describe().c_str());
+  }
+  (void)(*file)->close();
+}
+BENCHMARK(BM_WriteFieldsOnly)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 }  // namespace vellmora

@@ -188,6 +188,42 @@ TEST_F(GameFileTest, KeyChangedByAnotherProgramIsNotOverwritten) {
   EXPECT_FALSE(fs::exists(backup()));
 }
 
+TEST_F(GameFileTest, ValuesChangedByAnotherProgramAreNotOverwritten) {
+  GameFile file = openGame();
+  auto found = file.search(kKey);
+  ASSERT_TRUE(found.ok() && found->has_value());
+  auto held = file.read(**found);
+  ASSERT_TRUE(held.ok());
+  held->display.Laser1 = 5;
+  Bytes changed = original_;
+  changed[kOffset + 57] = 3;  // Laser2, by another program; the key stays
+  test::WriteFileBytes(game(), changed);
+
+  auto report = file.write(**found, kKey, *held);
+  ASSERT_FALSE(report.ok());
+  EXPECT_EQ(report.error().kind, ErrorKind::KeyMoved);
+  EXPECT_EQ(gameBytes(), changed);
+}
+
+#ifndef _WIN32
+TEST_F(GameFileTest, FileReplacedByAnotherProgramIsNotWrittenBlindly) {
+  GameFile file = openGame();
+  auto found = file.search(kKey);
+  ASSERT_TRUE(found.ok() && found->has_value());
+  auto held = file.read(**found);
+  ASSERT_TRUE(held.ok());
+  held->display.Laser1 = 5;
+  const fs::path replacement = dir_ / "new.exe";
+  test::WriteFileBytes(replacement, original_);
+  fs::rename(replacement, game());  // an installer puts a new file in its place
+
+  auto report = file.write(**found, kKey, *held);
+  ASSERT_FALSE(report.ok());
+  EXPECT_EQ(report.error().kind, ErrorKind::KeyMoved);
+  EXPECT_EQ(gameBytes(), original_);
+}
+#endif
+
 TEST_F(GameFileTest, CloseReportsItsFailure) {
   fs_.faults.failClose = [](const fs::path&) { return true; };
   GameFile file = openGame();

@@ -70,6 +70,7 @@ class FaultyFile final : public RandomAccessFile {
   Status sync() override {
     if (faults_.failSync && faults_.failSync(path_))
       return InjectedError(ErrorKind::WriteFailed, path_, "Input/output error");
+    if (faults_.skipSync && faults_.skipSync(path_)) return Success();
     return inner_->sync();
   }
   Result<std::uint64_t> size() override { return inner_->size(); }
@@ -80,6 +81,7 @@ class FaultyFile final : public RandomAccessFile {
     return closed;
   }
   const std::string& name() const override { return inner_->name(); }
+  bool isStillAt(const fs::path& path) const override { return inner_->isStillAt(path); }
 
  private:
   std::unique_ptr<RandomAccessFile> inner_;

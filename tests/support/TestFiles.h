@@ -36,6 +36,9 @@ struct Faults {
   // Called with the path and the byte offset of each writeAt.
   std::function<bool(const std::filesystem::path&, std::uint64_t)> failWrite;
   std::function<bool(const std::filesystem::path&)> failSync;
+  // A sync that succeeds at once without reaching the disk (a disk that
+  // ignores flushes); the benchmark prices the sync with it.
+  std::function<bool(const std::filesystem::path&)> skipSync;
   std::function<bool(const std::filesystem::path&)> failClose;
   std::function<bool(const std::filesystem::path&)> failRename;
   // After a write reaches the file, scribble over it (a disk that lies).

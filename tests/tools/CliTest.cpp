@@ -1,10 +1,5 @@
 // Runs the built vellmora-craft over demo game folders, as a script would.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,32 +16,28 @@
 #include "craft/Catalogue.h"
 #include "craft/GameFile.h"
 #include "tests/support/TestFiles.h"
+#include "tests/tools/ChildProcess.h"
 #include "tools/DemoGame.h"
 
-extern char** environ;
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace vellmora {
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-struct Outcome {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-  bool spawned = true;
-};
+using Outcome = test::ProcessOutcome;
 
 struct RunOptions {
-  fs::path workingDir;    // empty: the test's own
-  bool asNobody = false;  // through setpriv, for root, whom read-only files do not stop
+  fs::path workingDir = {};  // empty: the test's own
+  // POSIX only. Through setpriv when the test runs as root, whom file modes do not stop.
+  bool asAnotherUser = false;
+  // POSIX only. A file size limit (ulimit -f, in 512-byte blocks) that makes
+  // writes past it fail as on a full disk; 0: none.
+  int fileSizeBlocks = 0;
 };
-
-[[nodiscard]] std::string ReadText(const fs::path& path) {
-  const Bytes bytes = test::ReadFileBytes(path);
-  return {bytes.begin(), bytes.end()};
-}
 
 // Everything in the folder, to show that a command changed nothing.
 [[nodiscard]] std::map<fs::path, Bytes> Snapshot(const fs::path& folder) {
@@ -76,39 +67,31 @@ class CliTest : public ::testing::Test {
   // Runs the tool on the demo folder (`--dir` first unless `options` sets a working folder).
   Outcome Run(std::vector<std::string> args, const RunOptions& options = {}) {
     if (options.workingDir.empty()) args.insert(args.begin(), {"--dir", folder().string()});
-    std::vector<std::string> command;
-    if (options.asNobody) command = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    command.emplace_back(VELLMORA_CRAFT_BIN);
+    std::vector<std::string> command = PosixWrappers(options);
+    command.push_back(fs::absolute(VELLMORA_CRAFT_BIN).string());
     command.insert(command.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& word : command) argv.push_back(word.data());
-    argv.push_back(nullptr);
-
-    const fs::path outPath = scratch_ / "stdout";
-    const fs::path errPath = scratch_ / "stderr";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    if (!options.workingDir.empty())
-      posix_spawn_file_actions_addchdir_np(&actions, options.workingDir.c_str());
-    pid_t child = 0;
-    const int failed = posix_spawnp(&child, argv.front(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) {
-      Outcome notRun;
-      notRun.spawned = false;
-      return notRun;
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(outPath), ReadText(errPath)};
+    Outcome outcome = test::RunProcess(command, options.workingDir);
+    EXPECT_TRUE(outcome.started) << "cannot start " << command.front();
+    return outcome;
   }
 
   test::TempDir game_;
   test::TempDir scratch_;
+
+ private:
+  // The programs that set up the tool's process before it starts.
+  static std::vector<std::string> PosixWrappers([[maybe_unused]] const RunOptions& options) {
+    std::vector<std::string> wrappers;
+#ifndef _WIN32
+    if (options.asAnotherUser && geteuid() == 0)
+      wrappers = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    // SIGXFSZ ignored, a write past the limit fails with EFBIG instead of ending the tool.
+    if (options.fileSizeBlocks > 0)
+      wrappers.insert(wrappers.end(), {"sh", "-c", "trap '' XFSZ; ulimit -f \"$1\"; shift; exec \"$@\"", "sh",
+                                       std::to_string(options.fileSizeBlocks)});
+#endif
+    return wrappers;
+  }
 };
 
 TEST_F(CliTest, ListGivesEveryPositionWithItsStateFromTheCurrentFolder) {
@@ -264,7 +247,7 @@ TEST_F(CliTest, HelpPrintsUsageForTheToolAndEachCommand) {
 }
 
 TEST_F(CliTest, MakeDemoWritesTheDemoFolderAndNeverReplacesIt) {
-  const fs::path target = scratch_ / "demo";
+  const fs::path target = scratch_ / "Vellmora Demo";  // a space, as in "Program Files"
   const Outcome made = Run({"make-demo", target.string()});
   ASSERT_EQ(made.exitCode, 0) << made.err;
   EXPECT_EQ(test::ReadFileBytes(CataloguePath(target)), BuildDemoGame().catalogue.serialize());
@@ -283,10 +266,30 @@ struct Refusal {
   int exitCode;
   std::string message;  // part of the one line on stderr
   std::function<void(const fs::path& folder)> prepare = {};
-  bool readOnly = false;
+  std::string reason = {};  // a later part of that line: the reason, after the file it names
+  RunOptions run = {};
 };
 
 void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
+
+#ifndef _WIN32
+// The game folder as another user meets it: its folders can be entered but
+// not changed, the catalogue can be read, and the game file is writable or not.
+void ShareWithAnotherUser(const fs::path& folder, bool gameFileWritable) {
+  using fs::perms;
+  const perms enter = perms::owner_read | perms::owner_exec | perms::group_read | perms::group_exec |
+                      perms::others_read | perms::others_exec;
+  const perms read = perms::owner_read | perms::group_read | perms::others_read;
+  const perms write = perms::owner_write | perms::group_write | perms::others_write;
+  fs::permissions(CataloguePath(folder), read);
+  fs::permissions(GameFilePath(folder), gameFileWritable ? read | write : read);
+  for (const fs::path& path : {CataloguePath(folder).parent_path(), folder}) fs::permissions(path, enter);
+}
+
+constexpr const char* kNoAccess = "Permission denied";
+// Well below the game file's size and the offset of every craft block.
+constexpr int kSmallDisk = 128;
+#endif
 
 std::vector<Refusal> Refusals() {
   const std::string craft = PositionOf(DemoAt(0));
@@ -342,40 +345,57 @@ std::vector<Refusal> Refusals() {
        1,
        "not a backup of this file",
        [](const fs::path& folder) { test::WriteFileBytes(BackupPath(GameFilePath(folder)), Bytes(100, 0)); }},
-      {"ReadOnlyGameFile", {"set", craft, "Roll=1"}, 1, "open for reading only", {}, true},
+#ifndef _WIN32
+      // File modes and the uid change are POSIX's; wine, run as root, lets
+      // root write through the read-only attribute.
+      {"ReadOnlyGameFile",
+       {"set", craft, "Roll=1"},
+       1,
+       "z_vlm__.exe: open for reading only",
+       [](const fs::path& folder) { ShareWithAnotherUser(folder, false); },
+       kNoAccess,
+       {.asAnotherUser = true}},
+      {"BackupFolderNotWritable",
+       {"set", craft, "Roll=1"},
+       1,
+       "z_vlm__.exe.bak: could not make the backup",
+       [](const fs::path& folder) { ShareWithAnotherUser(folder, true); },
+       kNoAccess,
+       {.asAnotherUser = true}},
+      {"DiskFillsDuringBackupCopy",
+       {"set", craft, "Roll=1"},
+       1,
+       "z_vlm__.exe.bak: could not make the backup",
+       {},
+       "File too large",
+       {.fileSizeBlocks = kSmallDisk}},
+      {"DiskFillsDuringWrite",
+       {"set", craft, "Roll=1"},
+       1,
+       "z_vlm__.exe: File too large",
+       [](const fs::path& folder) {
+         fs::copy_file(GameFilePath(folder), BackupPath(GameFilePath(folder)));
+       },
+       "",
+       {.fileSizeBlocks = kSmallDisk}},
+#endif
   };
 }
 
-class CliRefusal : public CliTest, public ::testing::WithParamInterface<Refusal> {
- protected:
-  // Readable by everyone and writable by none but the owner, so another user
-  // meets a game file it can only read.
-  void PrepareForAnotherUser() {
-    const auto readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                          fs::perms::others_read | fs::perms::others_exec;
-    for (const fs::path& path : {folder(), CataloguePath(folder()).parent_path()})
-      fs::permissions(path, readable);
-    fs::permissions(CataloguePath(folder()),
-                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    fs::permissions(gameFile(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  }
-};
+class CliRefusal : public CliTest, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(CliRefusal, WritesNothingAndNamesTheProblemInOneLine) {
   const Refusal& refusal = GetParam();
   if (refusal.prepare) refusal.prepare(folder());
-  if (refusal.readOnly) PrepareForAnotherUser();
   const auto before = Snapshot(folder());
 
-  RunOptions options;
-  options.asNobody = refusal.readOnly && geteuid() == 0;
-  const Outcome result = Run(refusal.args, options);
-  if (!result.spawned) GTEST_SKIP() << "setpriv is needed to meet a read-only file as root";
-
+  const Outcome result = Run(refusal.args, refusal.run);
   EXPECT_EQ(result.exitCode, refusal.exitCode);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-  EXPECT_NE(result.err.find(refusal.message), std::string::npos) << result.err;
+  const std::size_t named = result.err.find(refusal.message);
+  EXPECT_NE(named, std::string::npos) << result.err;
+  EXPECT_NE(result.err.find(refusal.reason, named), std::string::npos) << result.err;
   EXPECT_EQ(Snapshot(folder()), before);
 }
 

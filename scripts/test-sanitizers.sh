@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Builds the whole project with g++ under AddressSanitizer and
+# UndefinedBehaviorSanitizer (every report fatal) in a build folder of its own,
+# and runs every test there. Any sanitizer report fails the run, including one
+# from a program that a test starts and expects to fail.
+#   scripts/test-sanitizers.sh [BUILD_FOLDER [CMAKE_OPTION...]]
+#   (default build/sanitizers; e.g. -DVELLMORA_BUILD_UI=OFF)
+# Environment: JOBS (parallel build and test jobs, default: all processors).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+source scripts/packages.sh
+scripts/install-deps.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+
+build=$(mkdir -p "${1:-build/sanitizers}" && cd "${1:-build/sanitizers}" && pwd)
+shift $(($# > 0 ? 1 : 0))
+jobs=${JOBS:-$(nproc)}
+
+# Reports go to files as well as failing the process, so none is missed.
+reports=$build/sanitizer-reports
+rm -rf "$reports"
+mkdir -p "$reports"
+export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:log_path=$reports/asan"
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$reports/ubsan"
+export QT_QPA_PLATFORM=offscreen
+
+# -O1 keeps the traces readable and the run quick; assertions stay on.
+# GCC warns of uninitialised values falsely under the sanitizers (its manual
+# advises against -Werror with them); the normal build keeps that warning.
+# Benchmarks are left out: they measure nothing useful under the sanitizers.
+cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=g++ \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
+  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -Wno-maybe-uninitialized" \
+  -DVELLMORA_BUILD_BENCHMARKS=OFF "$@" >/dev/null
+status=0
+cmake --build "$build" -j "$jobs" || status=$?
+if [ "$status" -eq 0 ]; then
+  ctest --test-dir "$build" -j "$jobs" --output-on-failure || status=$?
+fi
+
+found=("$reports"/*)
+if [ -e "${found[0]}" ]; then
+  for report in "${found[@]}"; do
+    echo "=== ${report#"$build"/}" >&2
+    cat "$report" >&2
+  done
+  echo "Sanitizer reports: ${#found[@]}" >&2
+  status=1
+fi
+exit "$status"

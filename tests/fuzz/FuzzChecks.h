@@ -1,0 +1,48 @@
+#pragma once
+// Fuzz checks: each takes arbitrary bytes, drives one part of the craft
+// library with them and reports the first broken invariant. The same
+// functions run under libFuzzer and in the normal test run, which replays the
+// inputs kept in tests/fuzz/corpus/<target>/.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "craft/FileSystem.h"
+
+namespace vellmora::fuzz {
+
+// What a check found wrong with an input, or nothing.
+using Finding = std::optional<std::string>;
+
+// The catalogue reader over arbitrary file bytes: field limits, no NUL inside
+// a name or key, agreement with the raw record bytes, and the
+// serialize/parse round trip.
+[[nodiscard]] Finding CheckCatalogueBytes(ByteView input);
+
+// Locating and reading keys of the demo catalogue (those the input picks, or
+// all of them) and keys taken from the input, over a game file of any length
+// shaped by the input.
+[[nodiscard]] Finding CheckLocateAndRead(ByteView input);
+
+// Writing a craft into such a game file: outside the fourteen fields of the
+// block nothing changes, the file never grows, a refused write changes nothing.
+[[nodiscard]] Finding CheckWriteOverCopy(ByteView input);
+
+struct FuzzTarget {
+  std::string_view name;  // also the corpus folder's name
+  Finding (*check)(ByteView);
+};
+
+inline constexpr std::array<FuzzTarget, 3> kFuzzTargets = {{
+    {"catalogue", CheckCatalogueBytes},
+    {"locate", CheckLocateAndRead},
+    {"write", CheckWriteOverCopy},
+}};
+
+// The body of a libFuzzer entry: a finding is printed and becomes a crash,
+// so libFuzzer keeps the input.
+int RunUnderFuzzer(Finding (*check)(ByteView), const std::uint8_t* data, std::size_t size);
+
+}  // namespace vellmora::fuzz

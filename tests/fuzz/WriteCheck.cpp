@@ -1,0 +1,189 @@
+// The write path over an in-memory copy of a game file.
+#include "craft/GameFile.h"
+#include "tests/fuzz/FuzzChecks.h"
+#include "tests/fuzz/FuzzGame.h"
+#include "tools/DemoGame.h"
+
+namespace vellmora::fuzz {
+
+namespace {
+
+const std::filesystem::path kGamePath = "z_vlm__.exe";
+
+enum class OffsetMode {
+  Located,       // where the key was found (or a window offset if it was not)
+  LocatedMoved,  // that offset moved by a signed byte: the key check must refuse most
+  NearWindow,    // any offset from 512 bytes before the window start on
+  Any,           // any 32-bit offset, negative ones included
+};
+
+// Input layout: key choice, offset mode, flags, offset delta, offset value,
+// a mask of the fields to change, fourteen new display values, then the game
+// (FuzzGame.h).
+struct WriteRequest {
+  std::uint8_t keyChoice = 0;
+  OffsetMode mode = OffsetMode::Located;
+  bool backupExists = false;
+  bool direct = false;  // WriteCraftAttributes alone, without GameFile's checks
+  std::int8_t delta = 0;
+  std::uint32_t value = 0;
+  std::uint16_t changeMask = 0;
+  std::array<std::uint16_t, kFields.size()> newValues{};
+};
+
+WriteRequest RequestFromInput(InputReader& input) {
+  WriteRequest request;
+  request.keyChoice = input.byte();
+  request.mode = static_cast<OffsetMode>(input.byte() % 4);
+  const std::uint8_t flags = input.byte();
+  request.backupExists = (flags & 1) != 0;
+  request.direct = (flags & 2) != 0;
+  request.delta = static_cast<std::int8_t>(input.byte());
+  request.value = input.u32();
+  request.changeMask = input.u16();
+  for (auto& v : request.newValues) v = input.u16();
+  return request;
+}
+
+std::string ChooseKey(const WriteRequest& request, const FuzzGame& game) {
+  const std::size_t choice = request.keyChoice >> 1;
+  if ((request.keyChoice & 1) != 0 && !game.inputKeys.empty()) return game.inputKeys[choice % game.inputKeys.size()];
+  const auto& crafts = BuildDemoGame().crafts;
+  return BuildDemoGame().catalogue.key(crafts[choice % crafts.size()].position);
+}
+
+std::int64_t ChooseOffset(const WriteRequest& request, std::optional<RecordOffset> located) {
+  const std::int64_t inWindow = SearchWindowStart + request.value % (SearchWindowEnd - SearchWindowStart);
+  switch (request.mode) {
+    case OffsetMode::Located: return located.value_or(inWindow);
+    case OffsetMode::LocatedMoved: return located.value_or(inWindow) + request.delta;
+    case OffsetMode::NearWindow: return SearchWindowStart - 512 + (request.value & 0xFFFF);
+    case OffsetMode::Any: return static_cast<std::int32_t>(request.value);
+  }
+  return inWindow;
+}
+
+// The values as read where the block lies in the file, else from the input;
+// then the chosen fields changed as the user would change them.
+HeldCraft HeldFor(const WriteRequest& request, const test::FileContent& file, std::int64_t offset) {
+  CraftAttributes raw;
+  if (BlockFits(file, offset)) raw = FieldsAt(file, static_cast<std::uint64_t>(offset));
+  else
+    for (std::size_t i = 0; i < kFields.size(); ++i) raw.set(kFields[i].field, request.newValues[i]);
+  HeldCraft held = HoldRaw(raw);
+  for (std::size_t i = 0; i < kFields.size(); ++i)
+    if ((request.changeMask >> i & 1) != 0) held.display.set(kFields[i].field, request.newValues[i]);
+  return held;
+}
+
+// The file as it must be after writing `raw` at `offset`: the fourteen
+// fields' bytes replaced, little-endian, and nothing else.
+test::FileContent Patched(const test::FileContent& before, std::int64_t offset, const CraftAttributes& raw) {
+  auto content = std::make_shared<test::FileContent>(before);
+  test::MemoryFile file("expected", content);
+  for (const auto& info : kFields) {
+    const int value = raw.get(info.field);
+    const std::array<std::uint8_t, 2> bytes = {static_cast<std::uint8_t>(value & 0xFF),
+                                               static_cast<std::uint8_t>(value >> 8 & 0xFF)};
+    (void)file.writeAt(static_cast<std::uint64_t>(offset + info.offset),
+                       ByteView(bytes).first(static_cast<std::size_t>(info.width)));
+  }
+  return *content;
+}
+
+std::string OffsetText(std::int64_t offset) { return " at offset " + std::to_string(offset); }
+
+Finding CheckUnchanged(const test::FileContent& before, const test::FileContent& after, const std::string& what) {
+  if (after.size() != before.size()) return what + " changed the file's size";
+  if (auto at = FirstDifference(before, after)) return what + " changed byte " + std::to_string(*at);
+  return std::nullopt;
+}
+
+template <class Report>
+Finding CheckOutcome(const Result<Report>& result, std::optional<ErrorKind> expectedError, const std::string& what) {
+  if (!expectedError) {
+    if (!result) return what + " failed: " + result.error().describe();
+    return std::nullopt;
+  }
+  if (result) return what + " succeeded where it must fail";
+  if (result.error().kind != *expectedError) return what + " failed for the wrong reason: " + result.error().describe();
+  return std::nullopt;
+}
+
+Finding CheckWritten(const test::FileContent& before, const test::FileContent& after, std::int64_t offset,
+                     const HeldCraft& held, const CraftAttributes& rawWritten, const std::string& what) {
+  if (rawWritten != ToRawUnits(held)) return what + " wrote other values than the held ones";
+  if (after.size() != before.size()) return what + " changed the file's size";
+  if (auto at = FirstDifference(Patched(before, offset, rawWritten), after))
+    return what + " left byte " + std::to_string(*at) + " other than the fourteen fields require";
+  return std::nullopt;
+}
+
+Finding CheckDirectWrite(const test::FileContent& before, std::int64_t offset, const HeldCraft& held) {
+  const std::string what = "WriteCraftAttributes" + OffsetText(offset);
+  auto content = std::make_shared<test::FileContent>(before);
+  test::MemoryFile file(kGamePath.string(), content);
+  const bool fits = BlockFits(before, offset);
+  const auto written = WriteCraftAttributes(file, static_cast<RecordOffset>(offset), held);
+  if (auto f = CheckOutcome(written, fits ? std::nullopt : std::optional(ErrorKind::BlockPastEnd), what)) return f;
+  if (!written) return CheckUnchanged(before, *content, what);
+  return CheckWritten(before, *content, offset, held, *written, what);
+}
+
+Finding CheckBackup(const test::MemoryFileSystem& files, const test::FileContent& original, bool existed,
+                    const std::optional<std::filesystem::path>& made, bool wrote) {
+  const auto backup = files.find(BackupPath(kGamePath));
+  auto temporary = BackupPath(kGamePath);
+  temporary += ".tmp";
+  if (files.find(temporary)) return "a temporary backup was left behind";
+  if (existed) {
+    if (made) return "the existing backup was replaced";
+    if (!backup || backup->stored != Bytes{1, 2, 3}) return "the existing backup changed";
+    return std::nullopt;
+  }
+  if (!wrote) return backup ? std::optional<std::string>("a refused write made a backup") : std::nullopt;
+  if (made != BackupPath(kGamePath) || !backup) return "the first write made no backup";
+  if (auto at = FirstDifference(original, *backup)) return "the backup differs at byte " + std::to_string(*at);
+  return std::nullopt;
+}
+
+Finding CheckGameFileWrite(const test::FileContent& before, std::int64_t offset, std::string_view key,
+                           const HeldCraft& editing, bool backupExists) {
+  const std::string what = "GameFile::write" + OffsetText(offset);
+  test::MemoryFileSystem files;
+  const auto content = files.add(kGamePath, before);
+  if (backupExists) files.add(BackupPath(kGamePath), test::FileContent{0, 0, {1, 2, 3}});
+  auto game = GameFile::open(files, kGamePath);
+  if (!game) return "GameFile::open failed: " + game.error().describe();
+  const bool fits = BlockFits(before, offset);
+  auto held = game->read(static_cast<RecordOffset>(offset));
+  if (held.ok() != fits) return "GameFile::read" + OffsetText(offset) + " disagrees with the file's size";
+  if (held && held->raw != editing.raw) return "GameFile::read" + OffsetText(offset) + " read other values";
+  std::optional<ErrorKind> expectedError;
+  if (!fits) expectedError = ErrorKind::BlockPastEnd;
+  else if (!KeyAt(before, offset, key)) expectedError = ErrorKind::KeyMoved;
+  auto report = game->write(static_cast<RecordOffset>(offset), key, editing);
+  if (auto f = CheckOutcome(report, expectedError, what)) return f;
+  if (auto f = report ? CheckWritten(before, *content, offset, editing, report->rawWritten, what)
+                      : CheckUnchanged(before, *content, what))
+    return f;
+  return CheckBackup(files, before, backupExists, report ? report->backupMade : std::nullopt, report.ok());
+}
+
+}  // namespace
+
+Finding CheckWriteOverCopy(ByteView input) {
+  InputReader reader(input);
+  const WriteRequest request = RequestFromInput(reader);
+  FuzzGame game = GameFromInput(reader);
+  const std::string key = ChooseKey(request, game);
+  test::MemoryFile searched("z_vlm__.exe", std::make_shared<test::FileContent>(game.file));
+  auto located = SearchCraftRecord(searched, key);
+  if (!located) return "search failed: " + located.error().describe();
+  const std::int64_t offset = ChooseOffset(request, *located);
+  const HeldCraft held = HeldFor(request, game.file, offset);
+  if (request.direct) return CheckDirectWrite(game.file, offset, held);
+  return CheckGameFileWrite(game.file, offset, key, held, request.backupExists);
+}
+
+}  // namespace vellmora::fuzz

@@ -1,0 +1,25 @@
+#pragma once
+// Runs a program as a separate process and hands back its exit code and what
+// it printed, the way a script sees a command: posix_spawn on POSIX,
+// CreateProcessW with pipes on Windows. Input is empty; output is read as text
+// (on Windows CR LF comes back as LF).
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vellmora::test {
+
+struct ProcessOutcome {
+  bool started = false;  // false: the program could not be started at all
+  int exitCode = -1;     // -1 also when a signal ended it
+  std::string out;
+  std::string err;
+};
+
+// command[0] is the program: a full path, or on POSIX a name searched in PATH.
+// An empty workingDir keeps the caller's.
+[[nodiscard]] ProcessOutcome RunProcess(const std::vector<std::string>& command,
+                                        const std::filesystem::path& workingDir = {});
+
+}  // namespace vellmora::test
