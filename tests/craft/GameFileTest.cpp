@@ -171,15 +171,23 @@ INSTANTIATE_TEST_SUITE_P(
                    ErrorKind::VerifyFailed, true}),
     test::CaseName{});
 
-TEST_F(GameFileTest, KeyChangedByAnotherProgramIsNotOverwritten) {
+// What another program does to the game file between the search and the write.
+struct OutsideChange {
+  const char* what;
+  std::function<void(const fs::path& game, Bytes& bytes)> apply;
+};
+
+class GameFileChangedOutside : public GameFileTest, public ::testing::WithParamInterface<OutsideChange> {};
+
+TEST_P(GameFileChangedOutside, WriteIsRefusedAndTheChangeKept) {
   GameFile file = openGame();
   auto found = file.search(kKey);
   ASSERT_TRUE(found.ok() && found->has_value());
   auto held = file.read(**found);
   ASSERT_TRUE(held.ok());
+  held->display.Laser1 = 5;
   Bytes changed = original_;
-  changed[kOffset] = 'X';
-  test::WriteFileBytes(game(), changed);  // another program rewrites the file
+  GetParam().apply(game(), changed);
 
   auto report = file.write(**found, kKey, *held);
   ASSERT_FALSE(report.ok());
@@ -188,41 +196,32 @@ TEST_F(GameFileTest, KeyChangedByAnotherProgramIsNotOverwritten) {
   EXPECT_FALSE(fs::exists(backup()));
 }
 
-TEST_F(GameFileTest, ValuesChangedByAnotherProgramAreNotOverwritten) {
-  GameFile file = openGame();
-  auto found = file.search(kKey);
-  ASSERT_TRUE(found.ok() && found->has_value());
-  auto held = file.read(**found);
-  ASSERT_TRUE(held.ok());
-  held->display.Laser1 = 5;
-  Bytes changed = original_;
-  changed[kOffset + 57] = 3;  // Laser2, by another program; the key stays
-  test::WriteFileBytes(game(), changed);
-
-  auto report = file.write(**found, kKey, *held);
-  ASSERT_FALSE(report.ok());
-  EXPECT_EQ(report.error().kind, ErrorKind::KeyMoved);
-  EXPECT_EQ(gameBytes(), changed);
-}
-
+std::vector<OutsideChange> OutsideChanges() {
+  std::vector<OutsideChange> changes = {
+      {"KeyOverwritten",
+       [](const fs::path& game, Bytes& bytes) {
+         bytes[kOffset] = 'X';
+         test::WriteFileBytes(game, bytes);
+       }},
+      {"FieldChangedKeyKept",
+       [](const fs::path& game, Bytes& bytes) {
+         bytes[kOffset + 57] = 3;  // Laser2
+         test::WriteFileBytes(game, bytes);
+       }},
+  };
 #ifndef _WIN32
-TEST_F(GameFileTest, FileReplacedByAnotherProgramIsNotWrittenBlindly) {
-  GameFile file = openGame();
-  auto found = file.search(kKey);
-  ASSERT_TRUE(found.ok() && found->has_value());
-  auto held = file.read(**found);
-  ASSERT_TRUE(held.ok());
-  held->display.Laser1 = 5;
-  const fs::path replacement = dir_ / "new.exe";
-  test::WriteFileBytes(replacement, original_);
-  fs::rename(replacement, game());  // an installer puts a new file in its place
-
-  auto report = file.write(**found, kKey, *held);
-  ASSERT_FALSE(report.ok());
-  EXPECT_EQ(report.error().kind, ErrorKind::KeyMoved);
-  EXPECT_EQ(gameBytes(), original_);
-}
+  // An installer renames a new file over the name; the open one lives on
+  // unnamed. Windows refuses to replace an open file.
+  changes.push_back({"FileReplaced", [](const fs::path& game, Bytes& bytes) {
+                       const fs::path replacement = game.parent_path() / "new.exe";
+                       test::WriteFileBytes(replacement, bytes);
+                       fs::rename(replacement, game);
+                     }});
 #endif
+  return changes;
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, GameFileChangedOutside, ::testing::ValuesIn(OutsideChanges()), test::CaseName{});
 
 TEST_F(GameFileTest, CloseReportsItsFailure) {
   fs_.faults.failClose = [](const fs::path&) { return true; };

@@ -12,7 +12,7 @@ namespace vellmora::cli {
 
 namespace {
 
-struct CommandSpec {
+struct CommandInfo {
   std::string_view name;
   Command command;
   std::string_view operands;     // as the usage line shows them
@@ -21,7 +21,7 @@ struct CommandSpec {
   bool takesJson;
 };
 
-constexpr std::array<CommandSpec, 6> kCommands = {{
+constexpr std::array<CommandInfo, 6> kCommands = {{
     {"list", Command::List, "[--json]", "every catalogue position with its name, key and state",
      "States: found (at an offset), not-found, non-craft (a heading of the list).", true},
     {"show", Command::Show, "POSITION [--json]", "one craft's fields in display units and raw",
@@ -94,9 +94,9 @@ constexpr ValueRange kPositions{0, kCatalogueEntries - 1};
   return text;
 }
 
-[[nodiscard]] std::string UsageLine(const CommandSpec& spec) {
-  std::string line = std::string(spec.name);
-  if (!spec.operands.empty()) line += " " + std::string(spec.operands);
+[[nodiscard]] std::string UsageLine(const CommandInfo& info) {
+  std::string line = std::string(info.name);
+  if (!info.operands.empty()) line += " " + std::string(info.operands);
   return line;
 }
 
@@ -107,9 +107,9 @@ constexpr std::size_t kOverviewColumn = 29;  // past the longest usage line
                      " [--dir DIR] COMMAND ...\n"
                      "Reads and edits the craft of the game in DIR (default: the current folder),\n"
                      "which holds data/Ship.dat and z_vlm__.exe.\n\nCommands:\n";
-  for (const CommandSpec& spec : kCommands) {
-    const std::string line = UsageLine(spec);
-    text += "  " + line + std::string(kOverviewColumn - line.size(), ' ') + std::string(spec.summary) + "\n";
+  for (const CommandInfo& info : kCommands) {
+    const std::string line = UsageLine(info);
+    text += "  " + line + std::string(kOverviewColumn - line.size(), ' ') + std::string(info.summary) + "\n";
   }
   text += "\nRun '" + std::string(kProgram) +
           " COMMAND --help' for one command.\n"
@@ -117,20 +117,20 @@ constexpr std::size_t kOverviewColumn = 29;  // past the longest usage line
   return text;
 }
 
-[[nodiscard]] std::string CommandUsage(const CommandSpec& spec) {
-  std::string text = "Usage: " + std::string(kProgram) + " [--dir DIR] " + UsageLine(spec) + "\n" +
-                     std::string(spec.description) + "\n";
-  if (spec.command == Command::Show || spec.command == Command::Set) {
+[[nodiscard]] std::string CommandUsage(const CommandInfo& info) {
+  std::string text = "Usage: " + std::string(kProgram) + " [--dir DIR] " + UsageLine(info) + "\n" +
+                     std::string(info.description) + "\n";
+  if (info.command == Command::Show || info.command == Command::Set) {
     text += "POSITION is a catalogue position, " + Describe(kPositions) + "; the headings of the list\n(" +
             HeadingPositions() + ") are not craft.\n";
   }
-  if (spec.command == Command::Set) text += "FIELD and the values it takes:\n" + FieldRanges();
+  if (info.command == Command::Set) text += "FIELD and the values it takes:\n" + FieldRanges();
   return text;
 }
 
-[[nodiscard]] const CommandSpec* FindCommand(std::string_view name) {
-  for (const CommandSpec& spec : kCommands) {
-    if (spec.name == name) return &spec;
+[[nodiscard]] const CommandInfo* FindCommand(std::string_view name) {
+  for (const CommandInfo& info : kCommands) {
+    if (info.name == name) return &info;
   }
   return nullptr;
 }
@@ -178,14 +178,14 @@ constexpr std::size_t kOverviewColumn = 29;  // past the longest usage line
   return Assignment{*field, std::get<int>(display)};
 }
 
-[[nodiscard]] std::optional<UsageError> CheckOperandCount(const CommandSpec& spec,
+[[nodiscard]] std::optional<UsageError> CheckOperandCount(const CommandInfo& info,
                                                           const std::vector<std::string>& operands,
                                                           std::size_t least, std::size_t most) {
   if (operands.size() < least) {
-    return UsageError{std::string(spec.name) + " expects " + std::string(spec.operands)};
+    return UsageError{std::string(info.name) + " expects " + std::string(info.operands)};
   }
   if (operands.size() > most) {
-    return UsageError{"unexpected argument '" + operands[most] + "' for " + std::string(spec.name)};
+    return UsageError{"unexpected argument '" + operands[most] + "' for " + std::string(info.name)};
   }
   return std::nullopt;
 }
@@ -202,28 +202,28 @@ constexpr std::size_t kOverviewColumn = 29;  // past the longest usage line
   return invocation;
 }
 
-[[nodiscard]] ParsedCommandLine ParseOperands(const CommandSpec& spec,
+[[nodiscard]] ParsedCommandLine ParseOperands(const CommandInfo& info,
                                               const std::vector<std::string>& operands,
                                               Invocation invocation) {
   constexpr std::size_t kUnbounded = SIZE_MAX;
-  switch (spec.command) {
+  switch (info.command) {
     case Command::List:
     case Command::Diff:
     case Command::Restore:
-      if (auto error = CheckOperandCount(spec, operands, 0, 0)) return *error;
+      if (auto error = CheckOperandCount(info, operands, 0, 0)) return *error;
       return invocation;
     case Command::Show: {
-      if (auto error = CheckOperandCount(spec, operands, 1, 1)) return *error;
+      if (auto error = CheckOperandCount(info, operands, 1, 1)) return *error;
       Checked<int> position = ParsePosition(operands.front());
       if (const UsageError* error = std::get_if<UsageError>(&position)) return *error;
       invocation.position = std::get<int>(position);
       return invocation;
     }
     case Command::Set:
-      if (auto error = CheckOperandCount(spec, operands, 2, kUnbounded)) return *error;
+      if (auto error = CheckOperandCount(info, operands, 2, kUnbounded)) return *error;
       return ParseSet(operands, std::move(invocation));
     case Command::MakeDemo:
-      if (auto error = CheckOperandCount(spec, operands, 1, 1)) return *error;
+      if (auto error = CheckOperandCount(info, operands, 1, 1)) return *error;
       invocation.demoFolder = operands.front();
       return invocation;
   }
@@ -244,23 +244,23 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     invocation.gameFolder = args[next + 1];
   }
   if (next == args.size()) return UsageError{"no command given (see --help)"};
-  const CommandSpec* spec = FindCommand(args[next]);
-  if (spec == nullptr) return UsageError{"unknown command '" + args[next] + "' (see --help)"};
-  invocation.command = spec->command;
+  const CommandInfo* info = FindCommand(args[next]);
+  if (info == nullptr) return UsageError{"unknown command '" + args[next] + "' (see --help)"};
+  invocation.command = info->command;
 
   std::vector<std::string> operands;
   for (++next; next < args.size(); ++next) {
     const std::string& word = args[next];
-    if (IsHelp(word)) return HelpRequest{CommandUsage(*spec)};
-    if (word == "--json" && spec->takesJson) {
+    if (IsHelp(word)) return HelpRequest{CommandUsage(*info)};
+    if (word == "--json" && info->takesJson) {
       invocation.json = true;
     } else if (word.starts_with("--")) {
-      return UsageError{"unknown option '" + word + "' for " + std::string(spec->name)};
+      return UsageError{"unknown option '" + word + "' for " + std::string(info->name)};
     } else {
       operands.push_back(word);
     }
   }
-  return ParseOperands(*spec, operands, std::move(invocation));
+  return ParseOperands(*info, operands, std::move(invocation));
 }
 
 }  // namespace vellmora::cli
