@@ -16,13 +16,17 @@ build=$(mkdir -p "${1:-build/sanitizers}" && cd "${1:-build/sanitizers}" && pwd)
 shift $(($# > 0 ? 1 : 0))
 jobs=${JOBS:-$(nproc)}
 
-# Reports go to files as well as failing the process, so none is missed.
+# No report may pass unseen, even from a program a test starts and expects to
+# fail: address and leak reports also go to files, checked at the end, and an
+# undefined-behaviour report (which GCC's runtime prints only to stderr) ends
+# the process with SIGABRT, an outcome no test expects.
 reports=$build/sanitizer-reports
 rm -rf "$reports"
 mkdir -p "$reports"
 export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:log_path=$reports/asan"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$reports/ubsan"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:abort_on_error=1"
+ulimit -c 0
 export QT_QPA_PLATFORM=offscreen
 
 # -O1 keeps the traces readable and the run quick; assertions stay on.

@@ -56,7 +56,12 @@ void MeasureGameFileWrites(benchmark::State& state, FileSystem& fs) {
   for (auto _ : state) {
     ChangeLaser(held, laser);
     auto report = game.write(FirstCraft().offset, key, held);
-    if (!report) state.SkipWithError(report.error().describe().c_str());
+    if (!report) {
+      state.SkipWithError(report.error().describe().c_str());
+      break;
+    }
+    // What the file now holds, as the editor keeps it for the next write.
+    held.raw = report->rawWritten;
   }
 }
 
@@ -83,7 +88,10 @@ void BM_WriteFieldsOnly(benchmark::State& state) {
   for (auto _ : state) {
     ChangeLaser(held, laser);
     auto written = WriteCraftAttributes(**file, FirstCraft().offset, held);
-    if (!written) state.SkipWithError(written.error().describe().c_str());
+    if (!written) {
+      state.SkipWithError(written.error().describe().c_str());
+      break;
+    }
   }
   (void)(*file)->close();
 }

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "craft/Attributes.h"
+#include "craft/GameFile.h"
 #include "craft/Locator.h"
 #include "tests/fuzz/FuzzChecks.h"
 #include "tests/fuzz/FuzzGame.h"
@@ -98,7 +99,7 @@ Finding CheckLocateAndRead(ByteView input) {
   FuzzGame game = GameFromInput(reader);
   keys.insert(keys.end(), game.inputKeys.begin(), game.inputKeys.end());
   const auto content = std::make_shared<test::FileContent>(std::move(game.file));
-  test::MemoryFile file("z_vlm__.exe", content);
+  test::MemoryFile file(std::string(kGameFileName), content);
   for (const auto& key : keys)
     if (auto f = CheckKey(*content, file, key)) return f;
   return std::nullopt;

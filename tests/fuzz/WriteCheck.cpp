@@ -8,7 +8,9 @@ namespace vellmora::fuzz {
 
 namespace {
 
-const std::filesystem::path kGamePath = "z_vlm__.exe";
+const std::filesystem::path kGamePath{kGameFileName};
+// What a backup that is already there holds; it must never change.
+const Bytes kEarlierBackup = {1, 2, 3};
 
 enum class OffsetMode {
   Located,       // where the key was found (or a window offset if it was not)
@@ -25,6 +27,7 @@ struct WriteRequest {
   OffsetMode mode = OffsetMode::Located;
   bool backupExists = false;
   bool direct = false;  // WriteCraftAttributes alone, without GameFile's checks
+  bool staleRead = false;  // the held values as if read before another program changed them
   std::int8_t delta = 0;
   std::uint32_t value = 0;
   std::uint16_t changeMask = 0;
@@ -38,6 +41,7 @@ WriteRequest RequestFromInput(InputReader& input) {
   const std::uint8_t flags = input.byte();
   request.backupExists = (flags & 1) != 0;
   request.direct = (flags & 2) != 0;
+  request.staleRead = (flags & 4) != 0;
   request.delta = static_cast<std::int8_t>(input.byte());
   request.value = input.u32();
   request.changeMask = input.u16();
@@ -63,11 +67,12 @@ std::int64_t ChooseOffset(const WriteRequest& request, std::optional<RecordOffse
   return inWindow;
 }
 
-// The values as read where the block lies in the file, else from the input;
-// then the chosen fields changed as the user would change them.
+// The values as read where the block lies in the file (unless the read is to
+// be stale), else from the input; then the chosen fields changed as the user
+// would change them.
 HeldCraft HeldFor(const WriteRequest& request, const test::FileContent& file, std::int64_t offset) {
   CraftAttributes raw;
-  if (BlockFits(file, offset)) raw = FieldsAt(file, static_cast<std::uint64_t>(offset));
+  if (BlockFits(file, offset) && !request.staleRead) raw = FieldsAt(file, static_cast<std::uint64_t>(offset));
   else
     for (std::size_t i = 0; i < kFields.size(); ++i) raw.set(kFields[i].field, request.newValues[i]);
   HeldCraft held = HoldRaw(raw);
@@ -138,7 +143,7 @@ Finding CheckBackup(const test::MemoryFileSystem& files, const test::FileContent
   if (files.find(temporary)) return "a temporary backup was left behind";
   if (existed) {
     if (made) return "the existing backup was replaced";
-    if (!backup || backup->stored != Bytes{1, 2, 3}) return "the existing backup changed";
+    if (!backup || backup->stored != kEarlierBackup) return "the existing backup changed";
     return std::nullopt;
   }
   if (!wrote) return backup ? std::optional<std::string>("a refused write made a backup") : std::nullopt;
@@ -152,16 +157,19 @@ Finding CheckGameFileWrite(const test::FileContent& before, std::int64_t offset,
   const std::string what = "GameFile::write" + OffsetText(offset);
   test::MemoryFileSystem files;
   const auto content = files.add(kGamePath, before);
-  if (backupExists) files.add(BackupPath(kGamePath), test::FileContent{0, 0, {1, 2, 3}});
+  if (backupExists) files.add(BackupPath(kGamePath), test::FileContent{0, 0, kEarlierBackup});
   auto game = GameFile::open(files, kGamePath);
   if (!game) return "GameFile::open failed: " + game.error().describe();
   const bool fits = BlockFits(before, offset);
   auto held = game->read(static_cast<RecordOffset>(offset));
   if (held.ok() != fits) return "GameFile::read" + OffsetText(offset) + " disagrees with the file's size";
-  if (held && held->raw != editing.raw) return "GameFile::read" + OffsetText(offset) + " read other values";
+  if (held && held->raw != FieldsAt(before, static_cast<std::uint64_t>(offset)))
+    return "GameFile::read" + OffsetText(offset) + " read other values";
+  // A key no longer in place, or values changed since they were read, must
+  // stop the write before its first byte.
   std::optional<ErrorKind> expectedError;
   if (!fits) expectedError = ErrorKind::BlockPastEnd;
-  else if (!KeyAt(before, offset, key)) expectedError = ErrorKind::KeyMoved;
+  else if (!KeyAt(before, offset, key) || held->raw != editing.raw) expectedError = ErrorKind::KeyMoved;
   auto report = game->write(static_cast<RecordOffset>(offset), key, editing);
   if (auto f = CheckOutcome(report, expectedError, what)) return f;
   if (auto f = report ? CheckWritten(before, *content, offset, editing, report->rawWritten, what)
@@ -177,7 +185,7 @@ Finding CheckWriteOverCopy(ByteView input) {
   const WriteRequest request = RequestFromInput(reader);
   FuzzGame game = GameFromInput(reader);
   const std::string key = ChooseKey(request, game);
-  test::MemoryFile searched("z_vlm__.exe", std::make_shared<test::FileContent>(game.file));
+  test::MemoryFile searched(kGamePath.string(), std::make_shared<test::FileContent>(game.file));
   auto located = SearchCraftRecord(searched, key);
   if (!located) return "search failed: " + located.error().describe();
   const std::int64_t offset = ChooseOffset(request, *located);
