@@ -116,12 +116,23 @@ ProcessOutcome RunProcess(const std::vector<std::string>& command, const fs::pat
   startup.hStdError = err.write;
   PROCESS_INFORMATION child{};
   const std::wstring folder = workingDir.empty() ? std::wstring() : workingDir.wstring();
-  const BOOL created = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                                      nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &child);
+  // Wine under a full parallel test run now and then refuses a process start
+  // that succeeds a moment later; a few spaced tries keep that out of the
+  // results, and a real failure still shows with its error number.
+  BOOL created = FALSE;
+  for (int attempt = 1; attempt <= 5 && created == 0; ++attempt) {
+    if (attempt > 1) Sleep(static_cast<DWORD>(100 * attempt));
+    created = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                             folder.empty() ? nullptr : folder.c_str(), &startup, &child);
+  }
+  const DWORD startError = created != 0 ? 0 : GetLastError();
   CloseHandle(nothing);
   out.closeWriteEnd();
   err.closeWriteEnd();
-  if (created == 0) return outcome;
+  if (created == 0) {
+    outcome.startError = static_cast<int>(startError);
+    return outcome;
+  }
 
   // Both pipes at once, so a child filling one while we wait on the other cannot stall.
   std::thread errReader(Drain, err.read, std::ref(outcome.err));
@@ -204,7 +215,10 @@ ProcessOutcome RunProcess(const std::vector<std::string>& command, const fs::pat
   posix_spawn_file_actions_destroy(&actions);
   out.close(1);
   err.close(1);
-  if (failed != 0) return outcome;
+  if (failed != 0) {
+    outcome.startError = failed;
+    return outcome;
+  }
 
   DrainBoth(out, err, outcome);
   int status = 0;

@@ -12,6 +12,7 @@ namespace vellmora::test {
 
 struct ProcessOutcome {
   bool started = false;  // false: the program could not be started at all
+  int startError = 0;    // then the OS's error number (errno, or GetLastError on Windows)
   int exitCode = -1;     // -1 also when a signal ended it
   std::string out;
   std::string err;

@@ -71,7 +71,7 @@ class CliTest : public ::testing::Test {
     command.push_back(fs::absolute(VELLMORA_CRAFT_BIN).string());
     command.insert(command.end(), args.begin(), args.end());
     Outcome outcome = test::RunProcess(command, options.workingDir);
-    EXPECT_TRUE(outcome.started) << "cannot start " << command.front();
+    EXPECT_TRUE(outcome.started) << "cannot start " << command.front() << " (OS error " << outcome.startError << ")";
     return outcome;
   }
 
