@@ -6,7 +6,9 @@ namespace vellmora::app {
 
 MainFrmEvents::MainFrmEvents(ui::TMainFrm& form, ShipEditor& editor)
     : form_(form), editor_(editor) {
+  connect(&form, &ui::TMainFrm::closeQuery, this, &MainFrmEvents::FormCloseQuery);
   connect(&form, &ui::TMainFrm::closing, this, &MainFrmEvents::FormClose);
+  connect(&form, &ui::TMainFrm::escapePressed, this, &MainFrmEvents::FormKeyDown);
   // activated() is the user's choice only, by mouse or by any keyboard step;
   // items the program appends raise nothing.
   connect(form.CboSelect, &QComboBox::activated, this, &MainFrmEvents::CboSelectChange);
@@ -34,8 +36,18 @@ void MainFrmEvents::FormCreate() {
   run([this] { editor_.Start(); });
 }
 
+// Stays open if the question itself fails: the user can close again and discard.
+void MainFrmEvents::FormCloseQuery(bool& canClose) {
+  canClose = false;
+  run([this, &canClose] { canClose = editor_.CloseQuery(); });
+}
+
 void MainFrmEvents::FormClose() {
   run([this] { editor_.CloseEditor(); });
+}
+
+void MainFrmEvents::FormKeyDown() {
+  run([this] { editor_.DiscardEdit(); });
 }
 
 void MainFrmEvents::CboSelectChange(int index) {

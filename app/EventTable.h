@@ -22,7 +22,9 @@ class MainFrmEvents : public QObject {
   MainFrmEvents(ui::TMainFrm& form, ShipEditor& editor);
 
   void FormCreate();
+  void FormCloseQuery(bool& canClose);
   void FormClose();
+  void FormKeyDown();
   void CboSelectChange(int index);
   void UDMiss1Click(int position);
   void ChkEqShieldClick(bool ticked);

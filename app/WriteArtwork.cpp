@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QString>
 #include <cstdio>
 
@@ -17,15 +18,15 @@ int main(int argc, char* argv[]) {
   }
   const QDir folder(QString::fromLocal8Bit(argv[1]));
   const QImage icon = vellmora::ui::MainIcon();
-  if (!icon.save(folder.filePath(QStringLiteral("vellmora-editor.png")), "PNG")) {
-    std::fprintf(stderr, "vellmora-artwork: cannot write vellmora-editor.png in %s\n", argv[1]);
+  const auto fail = [](const QString& path, const QString& reason) {
+    std::fprintf(stderr, "vellmora-artwork: cannot write %s: %s\n", qUtf8Printable(path), qUtf8Printable(reason));
     return 1;
-  }
+  };
+  QImageWriter png(folder.filePath(QStringLiteral("vellmora-editor.png")), "PNG");
+  if (!png.write(icon)) return fail(png.fileName(), png.errorString());
   QFile ico(folder.filePath(QStringLiteral("vellmora-editor.ico")));
   const QByteArray bytes = vellmora::ui::EncodeIco(icon);
-  if (!ico.open(QIODevice::WriteOnly) || ico.write(bytes) != bytes.size() || !ico.flush()) {
-    std::fprintf(stderr, "vellmora-artwork: cannot write vellmora-editor.ico in %s\n", argv[1]);
-    return 1;
-  }
+  if (!ico.open(QIODevice::WriteOnly) || ico.write(bytes) != bytes.size() || !ico.flush())
+    return fail(ico.fileName(), ico.errorString());
   return 0;
 }

@@ -2,13 +2,17 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <cstdio>
 #include <exception>
+#include <string_view>
 
 #include "app/EventTable.h"
 #include "craft/FileSystem.h"
+#include "craft/ProcessStart.h"
 #include "editor/ShipEditor.h"
 #include "ui/Artwork.h"
 #include "ui/Main.h"
+#include "vellmora/Version.h"
 
 namespace {
 
@@ -24,6 +28,16 @@ void RunEditor() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Before Qt or the editor opens any file.
+  if (const vellmora::Status ready = vellmora::PrepareProcess(); !ready) {
+    std::fprintf(stderr, "vellmora-editor: %s\n", ready.error().describe().c_str());
+    return 1;
+  }
+  // Answered before any window or display is needed, so scripts and packages can ask.
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::printf("vellmora-editor %.*s\n", static_cast<int>(vellmora::kVersion.size()), vellmora::kVersion.data());
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+  }
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("vellmora-editor"));
   QApplication::setApplicationDisplayName(QString::fromLatin1(vellmora::ui::kWindowTitle));

@@ -31,7 +31,67 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
+struct Decoded {
+  std::size_t length;  // 0: no valid sequence starts here
+  char32_t codePoint;
+};
+
+// The valid UTF-8 sequence at the start of `text`, refusing overlong forms,
+// surrogates and code points past U+10FFFF.
+Decoded DecodeUtf8(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
+  const std::uint8_t lead = byte(0);
+  if (lead < 0x80) return {1, lead};
+  std::size_t length = 0;
+  char32_t cp = 0;
+  char32_t minimum = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2, cp = lead & 0x1FU, minimum = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, cp = lead & 0x0FU, minimum = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, cp = lead & 0x07U, minimum = 0x10000;
+  } else {
+    return {0, 0};
+  }
+  if (text.size() < length) return {0, 0};
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return {0, 0};
+    cp = (cp << 6) | (byte(i) & 0x3FU);
+  }
+  if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {0, 0};
+  return {length, cp};
+}
+
+bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp < 0xA0); }
+
+void AppendEscape(std::string& out, const char* prefix, unsigned value) {
+  constexpr char kHex[] = "0123456789abcdef";
+  out += prefix;
+  out += kHex[(value >> 4) & 0xF];
+  out += kHex[value & 0xF];
+}
+
 }  // namespace
+
+std::string EscapeControls(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  while (!utf8.empty()) {
+    const Decoded next = DecodeUtf8(utf8);
+    if (next.length == 0) {
+      AppendEscape(out, "\\x", static_cast<std::uint8_t>(utf8.front()));
+      utf8.remove_prefix(1);
+      continue;
+    }
+    if (!IsControl(next.codePoint))
+      out.append(utf8.substr(0, next.length));
+    else
+      AppendEscape(out, next.codePoint < 0x80 ? "\\x" : "\\u00", static_cast<unsigned>(next.codePoint));
+    utf8.remove_prefix(next.length);
+  }
+  return out;
+}
 
 std::string Windows1252ToUtf8(std::string_view ansi) {
   std::string out;

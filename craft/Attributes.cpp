@@ -17,6 +17,12 @@ std::optional<Field> fieldByName(std::string_view name) {
   return std::nullopt;
 }
 
+std::string FieldNameList() {
+  std::string names;
+  for (const FieldInfo& info : kFields) names += (names.empty() ? "" : ", ") + std::string(info.name);
+  return names;
+}
+
 namespace {
 
 // Display = stored * numerator / denominator, truncated toward zero
@@ -165,18 +171,19 @@ Result<HeldCraft> ReadCraftAttributes(RandomAccessFile& gameFile, RecordOffset o
   return HoldRaw(DecodeBlock(block));
 }
 
+Status WriteField(RandomAccessFile& gameFile, RecordOffset offset, const FieldInfo& info, const CraftAttributes& raw) {
+  const auto bits = static_cast<std::uint16_t>(raw.get(info.field));
+  const std::array<std::uint8_t, 2> bytes = {static_cast<std::uint8_t>(bits & 0xFF), static_cast<std::uint8_t>(bits >> 8)};
+  return gameFile.writeAt(static_cast<std::uint64_t>(offset) + static_cast<std::uint64_t>(info.offset),
+                          ByteView(bytes).first(static_cast<std::size_t>(info.width)));
+}
+
 Result<CraftAttributes> WriteCraftAttributes(RandomAccessFile& gameFile, RecordOffset offset,
                                              const HeldCraft& held) {
   if (auto fits = CheckBlockFits(gameFile, offset); !fits) return fits.error();
   const CraftAttributes raw = ToRawUnits(held);
-  Bytes block(kBlockSize);
-  EncodeFields(raw, block);
-  for (const auto& info : kFields) {
-    const auto at = static_cast<std::size_t>(info.offset);
-    const auto field = ByteView(block).subspan(at, static_cast<std::size_t>(info.width));
-    if (auto written = gameFile.writeAt(static_cast<std::uint64_t>(offset) + at, field); !written)
-      return written.error();
-  }
+  for (const auto& info : kFields)
+    if (auto written = WriteField(gameFile, offset, info, raw); !written) return written.error();
   return raw;
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "craft/FileSystem.h"
@@ -65,6 +66,8 @@ inline constexpr std::size_t kBlockSize = 205;
 
 [[nodiscard]] const FieldInfo& fieldInfo(Field field);
 [[nodiscard]] std::optional<Field> fieldByName(std::string_view name);
+// "Hyperdrive, ShieldEquipped, ...": the field names in table order, for messages.
+[[nodiscard]] std::string FieldNameList();
 
 // stored -> display, truncating toward zero.
 [[nodiscard]] int ToDisplay(Scale scale, int stored);
@@ -121,6 +124,9 @@ void EncodeFields(const CraftAttributes& raw, std::span<std::uint8_t> block);
 // Reads the block at `offset`; a block that runs past the end of the file is
 // BlockPastEnd and nothing is held.
 [[nodiscard]] Result<HeldCraft> ReadCraftAttributes(RandomAccessFile& gameFile, RecordOffset offset);
+// Writes one field's bytes of `raw` into the block at `offset`.
+[[nodiscard]] Status WriteField(RandomAccessFile& gameFile, RecordOffset offset, const FieldInfo& info,
+                                const CraftAttributes& raw);
 // Writes the fourteen fields (one write per field, nothing else) and returns
 // the raw values written. No flush: GameFile adds backup, sync and checks.
 [[nodiscard]] Result<CraftAttributes> WriteCraftAttributes(RandomAccessFile& gameFile,

@@ -72,14 +72,26 @@ std::filesystem::path CataloguePath(const std::filesystem::path& gameFolder) {
   return gameFolder / "data" / "Ship.dat";
 }
 
-Result<CraftCatalogue> LoadCatalogue(FileSystem& fs, const std::filesystem::path& path) {
+Result<LoadedCatalogue> LoadCatalogue(FileSystem& fs, const std::filesystem::path& path) {
   auto file = fs.open(path, OpenMode::Read);
   if (!file) return file.error();
-  auto bytes = ReadAll(**file, kCatalogueFileSize);
+  // Record by record, so that a read error keeps the records before it.
+  Bytes table;
+  std::optional<Error> readError;
+  std::array<std::uint8_t, kCatalogueRecordSize> record{};
+  while (table.size() < kCatalogueFileSize) {
+    auto got = (*file)->readAt(table.size(), record);
+    if (!got) {
+      readError = got.error();
+      break;
+    }
+    table.insert(table.end(), record.begin(), record.begin() + static_cast<std::ptrdiff_t>(*got));
+    if (*got < record.size()) break;
+  }
   // Reading only; a failed close loses nothing.
   (void)(*file)->close();
-  if (!bytes) return bytes.error();
-  return CraftCatalogue::parse(*bytes);
+  return LoadedCatalogue{CraftCatalogue::parse(table), static_cast<int>(table.size() / kCatalogueRecordSize),
+                         std::move(readError)};
 }
 
 }  // namespace vellmora

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -54,7 +55,16 @@ class CraftCatalogue {
 // The catalogue's place relative to the game folder: data/Ship.dat.
 [[nodiscard]] std::filesystem::path CataloguePath(const std::filesystem::path& gameFolder);
 
-// Reads the catalogue file in one block. An error names the file and the reason.
-[[nodiscard]] Result<CraftCatalogue> LoadCatalogue(FileSystem& fs, const std::filesystem::path& path);
+// The catalogue as read from its file. A read error after the file opened
+// ends the reading: the records read before it are kept, the rest stay empty.
+struct LoadedCatalogue {
+  CraftCatalogue catalogue;
+  int entriesRead = 0;              // whole records read
+  std::optional<Error> readError;   // names the file and the reason
+};
+
+// Reads the catalogue file record by record. Only a file that cannot be
+// opened at all is an error (naming the file and the reason).
+[[nodiscard]] Result<LoadedCatalogue> LoadCatalogue(FileSystem& fs, const std::filesystem::path& path);
 
 }  // namespace vellmora

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <new>
 
 #include "craft/OsErrors.h"
 
@@ -13,6 +14,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -37,6 +39,16 @@ std::int64_t TellEnd(std::FILE* f) {
   return _ftelli64(f);
 }
 int SyncToDisk(std::FILE* f) { return _commit(_fileno(f)); }
+
+Result<FileIdentity> IdentityOfHandle(HANDLE handle, const std::string& name) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(handle, &info) == 0) {
+    const OsError os{static_cast<int>(GetLastError()), true};
+    return Error{ErrorKind::ReadFailed, name, ReasonFor(os), os};
+  }
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
 #else
 int SeekTo(std::FILE* f, std::uint64_t offset) {
   if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
@@ -108,6 +120,7 @@ class OsFile final : public RandomAccessFile {
     ClearOsError();
     std::FILE* f = file_;
     file_ = nullptr;
+    locked_ = false;  // closing ends the lock
     if (f == nullptr) return Success();
     if (std::fclose(f) != 0) return OsFailure(ErrorKind::CloseFailed, name_);
     return Success();
@@ -115,19 +128,69 @@ class OsFile final : public RandomAccessFile {
 
   const std::string& name() const override { return name_; }
 
-#ifndef _WIN32
-  // Windows refuses to rename over a file that is open without delete sharing.
-  bool isStillAt(const fs::path& path) const override {
-    struct stat open{};
-    struct stat named{};
-    if (file_ == nullptr || fstat(fileno(file_), &open) != 0 || ::stat(path.c_str(), &named) != 0) return false;
-    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+  Result<FileIdentity> identity() override {
+    if (file_ == nullptr) return Error{ErrorKind::ReadFailed, name_, "the file is closed", {}};
+    ClearOsError();
+#ifdef _WIN32
+    return IdentityOfHandle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file_))), name_);
+#else
+    struct stat info{};
+    if (fstat(fileno(file_), &info) != 0) return OsFailure(ErrorKind::ReadFailed, name_);
+    return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+#endif
+  }
+
+  Result<bool> tryLock() override {
+    if (file_ == nullptr) return Error{ErrorKind::WriteFailed, name_, "the file is closed", {}};
+    ClearOsError();
+#ifdef _WIN32
+    OVERLAPPED range = LockRange();
+    if (LockFileEx(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file_))),
+                   LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &range) == 0) {
+      const DWORD code = GetLastError();
+      if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING) return false;
+      const OsError os{static_cast<int>(code), true};
+      return Error{ErrorKind::WriteFailed, name_, "cannot lock the file: " + ReasonFor(os), os};
+    }
+#else
+    if (flock(fileno(file_), LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EWOULDBLOCK) return false;
+      Error failed = OsFailure(ErrorKind::WriteFailed, name_);
+      failed.reason = "cannot lock the file: " + failed.reason;
+      return failed;
+    }
+#endif
+    locked_ = true;
+    return true;
+  }
+
+  void unlock() override {
+    if (file_ == nullptr || !locked_) return;
+    locked_ = false;
+#ifdef _WIN32
+    OVERLAPPED range = LockRange();
+    UnlockFileEx(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file_))), 0, 1, 0, &range);
+#else
+    flock(fileno(file_), LOCK_UN);
+#endif
+  }
+
+  bool holdsLock() const override { return file_ != nullptr && locked_; }
+
+ private:
+#ifdef _WIN32
+  // One byte at 2^62: no file reaches it, so the lock never blocks a reader
+  // of the real bytes (Windows enforces byte-range locks on reads).
+  static OVERLAPPED LockRange() {
+    OVERLAPPED range{};
+    range.OffsetHigh = 0x40000000;
+    return range;
   }
 #endif
 
- private:
   std::FILE* file_;
   std::string name_;
+  bool locked_ = false;
 };
 
 #ifdef _WIN32
@@ -145,20 +208,40 @@ std::FILE* OpenStream(const fs::path& path, OpenMode mode) {
   }
   return nullptr;
 }
+
+// A pipe, a console or another device opened by name is no disk file.
+std::optional<std::string> WhyNotARegularFile(std::FILE* f) {
+  if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)))) == FILE_TYPE_DISK) return std::nullopt;
+  return "not a disk file (a device or a pipe)";
+}
 #else
+// Opened without waiting: a FIFO would otherwise block the open until some
+// other program opened its other end.
 std::FILE* OpenStream(const fs::path& path, OpenMode mode) {
-  switch (mode) {
-    case OpenMode::Read: return std::fopen(path.c_str(), "rb");
-    case OpenMode::Update: return std::fopen(path.c_str(), "r+b");
-    case OpenMode::CreateNew: {
-      const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd < 0) return nullptr;
-      std::FILE* f = fdopen(fd, "w+b");
-      if (f == nullptr) ::close(fd);
-      return f;
-    }
+  int flags = (mode == OpenMode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  if (mode == OpenMode::CreateNew) flags |= O_CREAT | O_EXCL;
+  const int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) return nullptr;
+  std::FILE* f = fdopen(fd, mode == OpenMode::Read ? "rb" : "r+b");
+  if (f == nullptr) ::close(fd);
+  return f;
+}
+
+std::optional<std::string> WhyNotARegularFile(std::FILE* f) {
+  struct stat info{};
+  if (fstat(fileno(f), &info) != 0) return ReasonFor(LastOsError());
+  if (S_ISREG(info.st_mode)) {
+    // Reads and writes of a regular file never wait anyway; this keeps it so
+    // should the platform ever differ.
+    const int flags = fcntl(fileno(f), F_GETFL);
+    if (flags != -1) fcntl(fileno(f), F_SETFL, flags & ~O_NONBLOCK);
+    return std::nullopt;
   }
-  return nullptr;
+  if (S_ISDIR(info.st_mode)) return "Is a directory, not a file";
+  if (S_ISFIFO(info.st_mode)) return "is a FIFO (named pipe), not a regular file";
+  if (S_ISSOCK(info.st_mode)) return "is a socket, not a regular file";
+  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "is a device, not a regular file";
+  return "not a regular file";
 }
 #endif
 
@@ -177,6 +260,10 @@ class OsFileSystemImpl final : public FileSystem {
     ClearOsError();
     std::FILE* f = OpenStream(path, mode);
     if (f == nullptr) return OsFailure(ErrorKind::OpenFailed, name);
+    if (auto why = WhyNotARegularFile(f)) {
+      std::fclose(f);
+      return Error{ErrorKind::OpenFailed, name, *why, {}};
+    }
     return std::unique_ptr<RandomAccessFile>(std::make_unique<OsFile>(f, name));
   }
 
@@ -216,6 +303,40 @@ class OsFileSystemImpl final : public FileSystem {
     }
     return Success();
   }
+
+  Result<FileIdentity> identityAt(const fs::path& path) override {
+    const std::string name = DisplayPath(path);
+    ClearOsError();
+#ifdef _WIN32
+    // No access rights asked: this works on files open elsewhere and on folders.
+    HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      const OsError os{static_cast<int>(GetLastError()), true};
+      return Error{ErrorKind::ReadFailed, name, ReasonFor(os), os};
+    }
+    auto identity = IdentityOfHandle(handle, name);
+    CloseHandle(handle);
+    return identity;
+#else
+    struct stat info{};
+    if (::stat(path.c_str(), &info) != 0) return OsFailure(ErrorKind::ReadFailed, name);
+    return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+#endif
+  }
+
+  Result<std::vector<fs::path>> list(const fs::path& folder) override {
+    std::vector<fs::path> names;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(folder.empty() ? fs::path(".") : folder, ec);
+         !ec && it != fs::directory_iterator(); it.increment(ec))
+      names.push_back(folder.empty() ? it->path().filename() : it->path());
+    if (ec) {
+      const OsError os = OsErrorFrom(ec);
+      return Error{ErrorKind::ReadFailed, DisplayPath(folder), ReasonFor(os), os};
+    }
+    return names;
+  }
 };
 
 }  // namespace
@@ -238,14 +359,84 @@ Result<Bytes> ReadAll(RandomAccessFile& file, std::size_t limit) {
   }
 }
 
-Status WriteVerified(RandomAccessFile& file, ByteView bytes) {
-  if (Status written = file.writeAt(0, bytes); !written) return written;
-  if (Status synced = file.sync(); !synced) return synced;
-  auto back = ReadAll(file);
-  if (!back) return back.error();
-  if (!std::equal(back->begin(), back->end(), bytes.begin(), bytes.end()))
-    return Error{ErrorKind::VerifyFailed, file.name(), "the bytes read back differ from those written", {}};
-  return Success();
+Result<bool> IsStillAt(FileSystem& fs, RandomAccessFile& file, const fs::path& path) {
+  auto open = file.identity();
+  if (!open) return open.error();
+  auto named = fs.identityAt(path);
+  // Nothing at the name any more is "not this file" too.
+  if (!named) return false;
+  return *open == *named;
+}
+
+Result<Bytes> Buffer(std::size_t size, const std::string& file) {
+  try {
+    return Bytes(size);
+  } catch (const std::bad_alloc&) {
+    return Error{ErrorKind::ReadFailed, file, "Not enough memory for a " + std::to_string(size) + "-byte buffer", {}};
+  }
+}
+
+Result<std::uint64_t> CopyBytes(RandomAccessFile& from, RandomAccessFile& to, std::uint64_t size) {
+  auto chunk = Buffer(kChunkSize, from.name());
+  if (!chunk) return chunk.error();
+  std::uint64_t done = 0;
+  while (done < size) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(chunk->size(), size - done));
+    auto got = from.readAt(done, std::span(*chunk).first(want));
+    if (!got) return got.error();
+    if (*got == 0) break;
+    if (Status written = to.writeAt(done, std::span(*chunk).first(*got)); !written) return written.error();
+    done += *got;
+  }
+  return done;
+}
+
+namespace {
+
+// The first offset in [from, to) outside every ignored range, or `to`.
+std::uint64_t NextCounted(std::uint64_t from, std::uint64_t to, std::span<const ByteRange> ignored) {
+  for (bool moved = true; moved && from < to;) {
+    moved = false;
+    for (const ByteRange& range : ignored)
+      if (range.begin <= from && from < range.end) {
+        from = range.end;
+        moved = true;
+      }
+  }
+  return std::min(from, to);
+}
+
+}  // namespace
+
+Result<std::optional<std::uint64_t>> FirstDifference(RandomAccessFile& a, RandomAccessFile& b, std::uint64_t size,
+                                                    std::span<const ByteRange> ignored) {
+  auto left = Buffer(kChunkSize, a.name());
+  if (!left) return left.error();
+  auto right = Buffer(kChunkSize, b.name());
+  if (!right) return right.error();
+  for (std::uint64_t offset = 0; offset < size;) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunkSize, size - offset));
+    auto gotLeft = a.readAt(offset, std::span(*left).first(want));
+    if (!gotLeft) return gotLeft.error();
+    auto gotRight = b.readAt(offset, std::span(*right).first(want));
+    if (!gotRight) return gotRight.error();
+    const std::size_t common = std::min(*gotLeft, *gotRight);
+    const std::uint64_t end = offset + common;
+    // Differences are rare, so the ignored ranges are consulted only at one.
+    const auto base = left->begin();
+    for (std::uint64_t at = offset; at < end;) {
+      const auto i = static_cast<std::ptrdiff_t>(at - offset);
+      const auto differs = std::mismatch(base + i, base + static_cast<std::ptrdiff_t>(common), right->begin() + i).first;
+      if (differs == base + static_cast<std::ptrdiff_t>(common)) break;
+      at = offset + static_cast<std::uint64_t>(differs - base);
+      const std::uint64_t counted = NextCounted(at, end, ignored);
+      if (counted == at) return std::optional(at);
+      at = counted;
+    }
+    if (common < want) return std::optional(end);
+    offset = end;
+  }
+  return std::optional<std::uint64_t>();
 }
 
 }  // namespace vellmora

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,6 +17,15 @@ namespace vellmora {
 
 using Bytes = std::vector<std::uint8_t>;
 using ByteView = std::span<const std::uint8_t>;
+
+// Which file an open file or a name is: device and inode on POSIX, volume
+// serial number and file index on Windows. Two names for one file (a hard or
+// symbolic link) have the same identity.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
 
 class RandomAccessFile {
  public:
@@ -32,11 +42,18 @@ class RandomAccessFile {
   // quietly, which is only right on paths that already failed.
   virtual Status close() = 0;
   [[nodiscard]] virtual const std::string& name() const = 0;
-  // Whether `path` still names this open file, and not one another program
-  // has since put in its place. Files that cannot be replaced say yes.
-  [[nodiscard]] virtual bool isStillAt(const std::filesystem::path& /*path*/) const { return true; }
+  [[nodiscard]] virtual Result<FileIdentity> identity() = 0;
+  // Tries once, without waiting, to take the editors' exclusive write lock on
+  // this file: false when another open file (of this or another program)
+  // holds it. The lock lies outside the file's bytes, so readers are never
+  // blocked, and it ends when the file is closed or its program ends.
+  [[nodiscard]] virtual Result<bool> tryLock() = 0;
+  virtual void unlock() = 0;
+  [[nodiscard]] virtual bool holdsLock() const = 0;
 };
 
+// Every mode refuses, without waiting, anything that is not a regular file
+// (a FIFO, a device, a folder), naming what it is.
 enum class OpenMode {
   Read,       // existing file, reading only
   Update,     // existing file, reading and writing; never created or truncated
@@ -53,6 +70,10 @@ class FileSystem {
   virtual Status renameNoReplace(const std::filesystem::path& from,
                                  const std::filesystem::path& to) = 0;
   virtual Status remove(const std::filesystem::path& path) = 0;
+  // The file a name leads to, following links.
+  [[nodiscard]] virtual Result<FileIdentity> identityAt(const std::filesystem::path& path) = 0;
+  // The names in a folder (full paths), in no particular order.
+  [[nodiscard]] virtual Result<std::vector<std::filesystem::path>> list(const std::filesystem::path& folder) = 0;
 };
 
 // The operating system's files.
@@ -64,8 +85,31 @@ class FileSystem {
 // Reads the whole file, at most `limit` bytes of it.
 [[nodiscard]] Result<Bytes> ReadAll(RandomAccessFile& file, std::size_t limit = SIZE_MAX);
 
-// Writes `bytes` from offset 0, syncs, and reads the whole file back: anything
-// but exactly `bytes` is VerifyFailed. For a new copy or a same-size overwrite.
-[[nodiscard]] Status WriteVerified(RandomAccessFile& file, ByteView bytes);
+// Whether `path` still names this open file, and not one another program has
+// since put in its place.
+[[nodiscard]] Result<bool> IsStillAt(FileSystem& fs, RandomAccessFile& file, const std::filesystem::path& path);
+
+// Large files are copied and compared this many bytes at a time, so memory
+// stays the same whatever their size.
+inline constexpr std::size_t kChunkSize = std::size_t{1} << 20;
+
+// A buffer of `size` bytes; running out of memory is an Error naming `file`.
+[[nodiscard]] Result<Bytes> Buffer(std::size_t size, const std::string& file);
+
+// Copies the first `size` bytes of `from` over `to` from offset 0, chunk by
+// chunk, and returns how many there were (fewer if `from` ends early).
+[[nodiscard]] Result<std::uint64_t> CopyBytes(RandomAccessFile& from, RandomAccessFile& to, std::uint64_t size);
+
+// A half-open byte range [begin, end).
+struct ByteRange {
+  std::uint64_t begin = 0;
+  std::uint64_t end = 0;
+};
+
+// The first offset below `size` where `a` and `b` differ, ignoring the bytes
+// inside `ignored`; a file that ends early differs where it ends.
+[[nodiscard]] Result<std::optional<std::uint64_t>> FirstDifference(RandomAccessFile& a, RandomAccessFile& b,
+                                                                  std::uint64_t size,
+                                                                  std::span<const ByteRange> ignored = {});
 
 }  // namespace vellmora

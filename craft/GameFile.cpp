@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <random>
+#include <thread>
 
 namespace vellmora {
 
@@ -13,6 +15,125 @@ fs::path BackupPath(const fs::path& gameFile) {
   fs::path backup = gameFile;
   backup += kBackupSuffix;
   return backup;
+}
+
+namespace {
+
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
+// "z_vlm__.exe.bak." as the temporaries' names begin.
+fs::path::string_type TemporaryPrefix(const fs::path& gameFile) {
+  return BackupPath(gameFile).filename().native() + fs::path(".").native();
+}
+
+}  // namespace
+
+bool IsBackupTemporary(const fs::path& gameFile, const fs::path& name) {
+  const auto text = name.filename().native();
+  const auto prefix = TemporaryPrefix(gameFile);
+  const auto suffix = fs::path(kTemporarySuffix).native();
+  // Earlier versions used one fixed name, z_vlm__.exe.bak.tmp.
+  const auto fixed = BackupPath(gameFile).filename().native() + suffix;
+  return text == fixed ||
+         (text.size() >= prefix.size() + suffix.size() && text.starts_with(prefix) && text.ends_with(suffix));
+}
+
+namespace {
+
+// A name no other run picks: z_vlm__.exe.bak.<64 random bits>.tmp.
+fs::path UniqueTemporary(const fs::path& gameFile) {
+  static std::mt19937_64 random{(std::uint64_t{std::random_device{}()} << 32) ^
+                                static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())};
+  constexpr const char* kHex = "0123456789abcdef";
+  std::string tag;
+  for (std::uint64_t bits = random(); tag.size() < 16; bits >>= 4) tag += kHex[bits & 0xF];
+  fs::path temporary = BackupPath(gameFile);
+  temporary += "." + tag + std::string(kTemporarySuffix);
+  return temporary;
+}
+
+Error NotABackup(const std::string& name, const std::string& why) {
+  return Error{ErrorKind::BadBackup, name,
+               "is not a usable backup of the game file: " + why +
+                   ". Move it out of the game folder; the next write then makes a true backup",
+               {}};
+}
+
+std::string ByteCount(std::uint64_t count) { return std::to_string(count) + " bytes"; }
+
+}  // namespace
+
+Result<std::unique_ptr<RandomAccessFile>> OpenBackupForReading(FileSystem& fs, const fs::path& gamePath,
+                                                               RandomAccessFile& game) {
+  const fs::path path = BackupPath(gamePath);
+  const std::string name = DisplayPath(path);
+  if (!fs.exists(path)) return Error{ErrorKind::NoBackup, name, "there is no backup yet (the first write makes it)", {}};
+  auto opened = fs.open(path, OpenMode::Read);
+  if (!opened) return NotABackup(name, opened.error().reason);
+  RandomAccessFile& backup = **opened;
+  auto backupIdentity = backup.identity();
+  if (!backupIdentity) return backupIdentity.error();
+  auto gameIdentity = game.identity();
+  if (!gameIdentity) return gameIdentity.error();
+  if (*backupIdentity == *gameIdentity)
+    return NotABackup(name, "it is the game file itself under a second name (a link), not a copy");
+  auto backupSize = backup.size();
+  if (!backupSize) return backupSize.error();
+  auto gameSize = game.size();
+  if (!gameSize) return gameSize.error();
+  if (*backupSize != *gameSize)
+    return NotABackup(name, "it holds " + ByteCount(*backupSize) + ", the game file " + ByteCount(*gameSize));
+  return opened;
+}
+
+Status CheckBackupIsThisGame(RandomAccessFile& game, RandomAccessFile& backup, const CraftCatalogue& catalogue) {
+  const auto notThisGame = [&](const std::string& why) {
+    return Error{ErrorKind::BadData, backup.name(), why + "; it is not a copy of this game file (nothing written)", {}};
+  };
+  auto gameSize = game.size();
+  if (!gameSize) return gameSize.error();
+  auto backupSize = backup.size();
+  if (!backupSize) return backupSize.error();
+  if (*gameSize != *backupSize) return notThisGame("holds " + ByteCount(*backupSize) + ", the game file " + ByteCount(*gameSize));
+  std::vector<ByteRange> fields;
+  for (int position = 0; position < kCatalogueEntries; ++position) {
+    const std::string& key = catalogue.key(position);
+    if (catalogue.isNonCraft(position) || key.empty()) continue;
+    auto inGame = SearchCraftRecord(game, key);
+    if (!inGame) return inGame.error();
+    auto inBackup = SearchCraftRecord(backup, key);
+    if (!inBackup) return inBackup.error();
+    if (!inGame->has_value() || !inBackup->has_value()) continue;
+    const auto at = static_cast<std::uint64_t>(**inGame);
+    if (**inGame != **inBackup)
+      return notThisGame("holds the key of craft " + std::to_string(position) + " at offset " +
+                         std::to_string(**inBackup) + ", the game file at " + std::to_string(at));
+    for (const FieldInfo& info : kFields) {
+      const std::uint64_t begin = at + static_cast<std::uint64_t>(info.offset);
+      fields.push_back({begin, begin + static_cast<std::uint64_t>(info.width)});
+    }
+  }
+  auto differs = FirstDifference(game, backup, *gameSize, fields);
+  if (!differs) return differs.error();
+  if (*differs)
+    return notThisGame("differs from the game file at offset " + std::to_string(**differs) +
+                       ", outside the craft fields");
+  return Success();
+}
+
+GameFileLock& GameFileLock::operator=(GameFileLock&& other) noexcept {
+  if (this != &other) {
+    release();
+    file_ = std::move(other.file_);
+  }
+  return *this;
+}
+
+GameFileLock::~GameFileLock() { release(); }
+
+void GameFileLock::release() {
+  if (file_) file_->unlock();
+  file_.reset();
 }
 
 GameFile::GameFile(FileSystem& fs, fs::path path, std::unique_ptr<RandomAccessFile> file,
@@ -39,8 +160,37 @@ Result<HeldCraft> GameFile::read(RecordOffset offset) {
   return ReadCraftAttributes(*file_, offset);
 }
 
+Result<GameFileLock> GameFile::lockForWriting() {
+  assert(file_);
+  if (readOnlyReason_) return *readOnlyReason_;
+  // A second guard would end the lock the first one still counts on.
+  assert(!file_->holdsLock());
+  if (file_->holdsLock()) return Error{ErrorKind::Busy, file_->name(), "this editor already holds the write lock", {}};
+  const auto deadline = std::chrono::steady_clock::now() + lockWait_;
+  for (;;) {
+    auto got = file_->tryLock();
+    if (!got) return got.error();
+    if (*got) return GameFileLock(file_);
+    if (std::chrono::steady_clock::now() >= deadline)
+      return Error{ErrorKind::Busy, file_->name(),
+                   "another editor is writing to this file; try again when it has finished", {}};
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+Result<std::optional<GameFileLock>> GameFile::lockUnlessHeld() {
+  if (file_->holdsLock()) return std::optional<GameFileLock>();
+  auto lock = lockForWriting();
+  if (!lock) return lock.error();
+  return std::optional<GameFileLock>(std::move(lock).value());
+}
+
+void GameFile::step(WriteStep at) const {
+  if (stepHook_) stepHook_(at);
+}
+
 Status GameFile::checkKeyAt(RecordOffset offset, std::string_view key) {
-  Bytes found(key.size());
+  std::vector<std::uint8_t> found(key.size());
   auto got = file_->readAt(static_cast<std::uint64_t>(offset), found);
   if (!got) return got.error();
   if (*got != key.size() || !std::equal(found.begin(), found.end(), key.begin(), key.end(),
@@ -52,6 +202,58 @@ Status GameFile::checkKeyAt(RecordOffset offset, std::string_view key) {
   return Success();
 }
 
+Status GameFile::checkStillTheFile(std::uint64_t sizeBefore, bool afterWrite) {
+  auto same = IsStillAt(*fs_, *file_, path_);
+  if (!same) return same.error();
+  if (!*same)
+    return afterWrite ? Error{ErrorKind::WriteFailed, file_->name(),
+                              "another program replaced the file during the write: the new values went into "
+                              "the file that had this name, and the file now at this name does not hold them",
+                              {}}
+                      : Error{ErrorKind::KeyMoved, file_->name(),
+                              "another program replaced the file since the editor opened it; start the editor again",
+                              {}};
+  auto size = file_->size();
+  if (!size) return size.error();
+  if (*size >= sizeBefore) return Success();
+  const std::string cut = "another program cut the file short (to " + ByteCount(*size) + ", from " + ByteCount(sizeBefore) + ")";
+  return afterWrite ? Error{ErrorKind::WriteFailed, file_->name(),
+                            cut + " during the write: the file now holds only its first " + ByteCount(*size), {}}
+                    : Error{ErrorKind::KeyMoved, file_->name(), cut + "; pick the craft again", {}};
+}
+
+bool GameFile::acceptedAsRead(const Plan& plan, Field field, int now) const {
+  if (now == plan.asRead.get(field)) return true;
+  // Only the bytes this program itself stored in the failed attempt.
+  if (!failedAttempt_ || failedAttempt_->offset != plan.offset) return false;
+  return std::find(failedAttempt_->stored.begin(), failedAttempt_->stored.end(), std::pair(field, now)) !=
+         failedAttempt_->stored.end();
+}
+
+Status GameFile::checkUnchanged(const Plan& plan) {
+  if (auto still = checkStillTheFile(plan.size, false); !still) return still;
+  auto current = ReadCraftAttributes(*file_, plan.offset);
+  if (!current) return current.error();
+  if (auto keyHere = checkKeyAt(plan.offset, plan.key); !keyHere) return keyHere;
+  for (Field field : plan.changed)
+    if (!acceptedAsRead(plan, field, current->raw.get(field)))
+      return Error{ErrorKind::KeyMoved, file_->name(),
+                   "the craft's " + std::string(fieldInfo(field).name) +
+                       " in the file changed since it was read (another program changed the file); pick the craft again",
+                   {}};
+  return Success();
+}
+
+Result<bool> GameFile::needsBackup() {
+  auto backup = OpenBackupForReading(*fs_, path_, *file_);
+  if (backup) {
+    (void)(*backup)->close();  // read nothing; a failed close loses nothing
+    return false;
+  }
+  if (backup.error().kind == ErrorKind::NoBackup) return true;
+  return backup.error();
+}
+
 namespace {
 
 Error BackupError(const fs::path& backup, const Error& cause) {
@@ -61,85 +263,172 @@ Error BackupError(const fs::path& backup, const Error& cause) {
   return Error{ErrorKind::BackupFailed, name, "could not make the backup: " + why, cause.os};
 }
 
-// Writes `bytes` to a new file and checks what reached it; the file is closed
-// either way, and its own name is left for the caller to clean up.
-Status WriteCheckedCopy(FileSystem& fs, const fs::path& path, ByteView bytes) {
-  auto created = fs.open(path, OpenMode::CreateNew);
-  if (!created) return created.error();
-  Status step = WriteVerified(**created, bytes);
-  Status closed = (*created)->close();
-  return step ? closed : step;
+// Copies the first `size` bytes of `from` over `to`, syncs `to` and compares.
+Status CopyVerified(RandomAccessFile& from, RandomAccessFile& to, std::uint64_t size) {
+  auto copied = CopyBytes(from, to, size);
+  if (!copied) return copied.error();
+  if (*copied != size)
+    return Error{ErrorKind::ReadFailed, from.name(),
+                 "the file changed size while it was copied (" + ByteCount(*copied) + " of " + ByteCount(size) + ")", {}};
+  if (Status synced = to.sync(); !synced) return synced;
+  auto differs = FirstDifference(from, to, size);
+  if (!differs) return differs.error();
+  if (*differs)
+    return Error{ErrorKind::VerifyFailed, to.name(),
+                 "the bytes read back differ from those written, first at offset " + std::to_string(**differs), {}};
+  return Success();
 }
 
 }  // namespace
 
-Status GameFile::ensureBackup(std::optional<fs::path>& made) {
-  const fs::path backup = BackupPath(path_);
-  // An existing backup holds the untouched original: never replace it.
-  if (fs_->exists(backup)) return Success();
-  auto original = ReadAll(*file_);
-  if (!original) return BackupError(backup, original.error());
-  fs::path temporary = backup;
-  temporary += ".tmp";
-  if (fs_->exists(temporary)) (void)fs_->remove(temporary);  // left by an interrupted run
-  Status copied = WriteCheckedCopy(*fs_, temporary, *original);
-  if (copied) copied = fs_->renameNoReplace(temporary, backup);
-  if (!copied) {
-    (void)fs_->remove(temporary);
-    return BackupError(backup, copied.error());
+void GameFile::removeStaleTemporaries() {
+  // Every temporary is made under the lock, which this run holds now: none
+  // left in the folder belongs to a live run.
+  auto names = fs_->list(path_.parent_path());
+  if (!names) return;
+  for (const fs::path& name : *names)
+    if (IsBackupTemporary(path_, name)) (void)fs_->remove(name);
+}
+
+Status GameFile::copyToTemporary(const fs::path& temporary, std::uint64_t size, FileIdentity& copied) {
+  auto created = fs_->open(temporary, OpenMode::CreateNew);
+  if (!created) return created.error();
+  RandomAccessFile& copy = **created;
+  Status done = CopyVerified(*file_, copy, size);
+  if (done) {
+    auto identity = copy.identity();
+    if (identity) copied = *identity;
+    else done = identity.error();
   }
-  made = backup;
+  Status closed = copy.close();
+  return done ? closed : done;
+}
+
+Status GameFile::makeBackup(std::uint64_t size) {
+  const fs::path backup = BackupPath(path_);
+  removeStaleTemporaries();
+  const fs::path temporary = UniqueTemporary(path_);
+  FileIdentity copied;
+  Status made = copyToTemporary(temporary, size, copied);
+  if (made) {
+    step(WriteStep::BeforeBackupNamed);
+    made = fs_->renameNoReplace(temporary, backup);
+  }
+  if (!made) {
+    (void)fs_->remove(temporary);
+    return BackupError(backup, made.error());
+  }
+  step(WriteStep::BackupCopied);
+  auto named = fs_->identityAt(backup);
+  if (!named || !(*named == copied))
+    return Error{ErrorKind::BackupFailed, DisplayPath(backup),
+                 "another program put a different file at the backup's name while it was made; the game file "
+                 "was not changed",
+                 {}};
   return Success();
 }
 
-Status GameFile::verifyWritten(RecordOffset offset, const CraftAttributes& raw) {
-  auto back = ReadCraftAttributes(*file_, offset);
-  if (!back) return back.error();
-  if (back->raw != raw) {
-    if (failedAttempt_) failedAttempt_->readBack = back->raw;
-    return Error{ErrorKind::VerifyFailed, file_->name(), "the bytes read back differ from those written", {}};
+Status GameFile::writeFields(const Plan& plan) {
+  // A retry at the same place keeps what the earlier attempt stored.
+  if (!failedAttempt_ || failedAttempt_->offset != plan.offset) failedAttempt_ = Attempt{plan.offset, {}};
+  for (Field field : plan.changed) {
+    if (Status written = WriteField(*file_, plan.offset, fieldInfo(field), plan.raw); !written) {
+      // What this attempt stored must reach the file now, not at some later
+      // access, over bytes another program may have written meanwhile.
+      (void)file_->sync();
+      return written;
+    }
+    failedAttempt_->stored.emplace_back(field, plan.raw.get(field));
   }
+  return file_->sync();
+}
+
+Status GameFile::verifyWritten(const Plan& plan) {
+  auto back = ReadCraftAttributes(*file_, plan.offset);
+  if (!back) return back.error();
+  for (Field field : plan.changed)
+    if (back->raw.get(field) != plan.raw.get(field))
+      return Error{ErrorKind::VerifyFailed, file_->name(),
+                   "the bytes read back differ from those written (" + std::string(fieldInfo(field).name) + ")", {}};
   return Success();
 }
 
 Result<WriteReport> GameFile::write(RecordOffset offset, std::string_view key, const HeldCraft& held) {
+  return writeRaw(offset, key, held.raw, ToRawUnits(held));
+}
+
+Result<WriteReport> GameFile::writeRaw(RecordOffset offset, std::string_view key, const CraftAttributes& asRead,
+                                       const CraftAttributes& raw) {
   assert(file_);
   if (readOnlyReason_) return *readOnlyReason_;
-  // Check everything that can be checked before the backup and the first byte.
-  if (!file_->isStillAt(path_))
-    return Error{ErrorKind::KeyMoved, file_->name(),
-                 "another program replaced the file since the editor opened it; start the editor again", {}};
-  auto current = ReadCraftAttributes(*file_, offset);
-  if (!current) return current.error();
-  if (auto keyHere = checkKeyAt(offset, key); !keyHere) return keyHere.error();
-  // Values another program wrote since the search would be lost without a word.
-  if (!unchangedSinceRead(offset, current->raw, held.raw))
-    return Error{ErrorKind::KeyMoved, file_->name(),
-                 "the craft's values in the file changed since they were read (another program changed "
-                 "the file); pick the craft again",
-                 {}};
-  WriteReport report;
-  if (auto backedUp = ensureBackup(report.backupMade); !backedUp) return backedUp.error();
-  // Until this write is confirmed, the file may hold any mix of old and new values.
-  failedAttempt_ = Attempt{offset, ToRawUnits(held), std::nullopt};
-  auto written = WriteCraftAttributes(*file_, offset, held);
-  if (!written) return written.error();
-  if (auto synced = file_->sync(); !synced) return synced.error();
-  if (auto checked = verifyWritten(offset, *written); !checked) return checked.error();
+  auto lock = lockUnlessHeld();
+  if (!lock) return lock.error();
+  Plan plan{offset, key, asRead, raw, {}, 0};
+  // A field left alone is not written: another program may have changed it.
+  for (const FieldInfo& info : kFields)
+    if (plan.raw.get(info.field) != plan.asRead.get(info.field)) plan.changed.push_back(info.field);
+  auto size = file_->size();
+  if (!size) return size.error();
+  plan.size = *size;
+  return writeLocked(plan);
+}
+
+Result<WriteReport> GameFile::writeLocked(Plan& plan) {
+  // Everything that can be checked comes before the backup and the first byte.
+  if (Status same = checkUnchanged(plan); !same) return same.error();
+  auto missing = needsBackup();
+  if (!missing) return missing.error();
+  step(WriteStep::Checked);
+  WriteReport report{plan.raw, std::nullopt};
+  if (*missing) {
+    if (Status made = makeBackup(plan.size); !made) return made.error();
+    report.backupMade = BackupPath(path_);
+  }
+  step(WriteStep::BeforeFieldWrite);
+  if (Status same = checkUnchanged(plan); !same) return same.error();
+  if (plan.changed.empty()) return report;
+  if (Status written = writeFields(plan); !written) return written.error();
+  step(WriteStep::Synced);
+  if (Status still = checkStillTheFile(plan.size, true); !still) return still.error();
+  if (Status checked = verifyWritten(plan); !checked) return checked.error();
   failedAttempt_.reset();
-  report.rawWritten = *written;
   return report;
 }
 
-bool GameFile::unchangedSinceRead(RecordOffset offset, const CraftAttributes& inFile,
-                                  const CraftAttributes& asRead) const {
-  const bool retrying = failedAttempt_ && failedAttempt_->offset == offset;
-  return std::all_of(kFields.begin(), kFields.end(), [&](const FieldInfo& info) {
-    const int now = inFile.get(info.field);
-    return now == asRead.get(info.field) ||
-           (retrying && (now == failedAttempt_->raw.get(info.field) ||
-                         (failedAttempt_->readBack && now == failedAttempt_->readBack->get(info.field))));
-  });
+Result<std::unique_ptr<RandomAccessFile>> GameFile::openBackup() {
+  assert(file_);
+  return OpenBackupForReading(*fs_, path_, *file_);
+}
+
+Status GameFile::restoreFromBackup(const CraftCatalogue& catalogue) {
+  assert(file_);
+  if (readOnlyReason_) return *readOnlyReason_;
+  auto lock = lockUnlessHeld();
+  if (!lock) return lock.error();
+  return restoreLocked(catalogue);
+}
+
+Status GameFile::restoreLocked(const CraftCatalogue& catalogue) {
+  auto size = file_->size();
+  if (!size) return size.error();
+  if (Status still = checkStillTheFile(*size, false); !still) return still;
+  auto backup = openBackup();
+  if (!backup) return backup.error();
+  RandomAccessFile& from = **backup;
+  if (Status same = CheckBackupIsThisGame(*file_, from, catalogue); !same) return same;
+  Status copied = CopyVerified(from, *file_, *size);
+  (void)from.close();  // read only; a failed close loses nothing
+  if (copied) {
+    step(WriteStep::Synced);
+    // The copy went into the open file; the name must still lead to it, whole.
+    return checkStillTheFile(*size, true);
+  }
+  const Error& cause = copied.error();
+  const std::string why = cause.file == file_->name() ? cause.reason : cause.describe();
+  return Error{ErrorKind::WriteFailed, file_->name(),
+               why + ". The game file is now partly restored; the backup " + from.name() +
+                   " is intact: once the cause is fixed (free some disk space, for instance), restore again",
+               cause.os};
 }
 
 Status GameFile::close() {

@@ -1,16 +1,22 @@
 #pragma once
 // The game executable "z_vlm__.exe" as the editor and the command-line tool
 // use it: opened for update (or, when that is refused, for reading with the
-// reason kept), searched, read, and patched in place with a one-time backup,
-// a check that the key still stands where it was found, a sync to the disk and
-// a read-back check. Every outcome a user can meet comes back as a value.
+// reason kept), searched, read, and patched in place under an exclusive
+// write lock, with a one-time backup, a check that the key and the fields to
+// change still hold what was read, a sync to the disk and a read-back check;
+// and restored from that backup once it is shown to be this game's copy.
+// Every outcome a user can meet comes back as a value.
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "craft/Attributes.h"
+#include "craft/Catalogue.h"
 #include "craft/FileSystem.h"
 #include "craft/Locator.h"
 
@@ -21,14 +27,62 @@ inline constexpr std::string_view kBackupSuffix = ".bak";
 
 [[nodiscard]] std::filesystem::path GameFilePath(const std::filesystem::path& gameFolder);
 [[nodiscard]] std::filesystem::path BackupPath(const std::filesystem::path& gameFile);
+// Whether `name` is a temporary copy a backup is made in (of any editor run).
+[[nodiscard]] bool IsBackupTemporary(const std::filesystem::path& gameFile, const std::filesystem::path& name);
+
+// Opens what stands at the game file's backup name, if it counts as the
+// backup: a readable regular file, not the game file itself under another
+// name, of the game file's size. NoBackup when nothing is there; BadBackup,
+// naming the entry and what to do, for anything else.
+[[nodiscard]] Result<std::unique_ptr<RandomAccessFile>> OpenBackupForReading(
+    FileSystem& fs, const std::filesystem::path& gamePath, RandomAccessFile& game);
+
+// Whether `backup` is a copy of this game file: the same size and, for every
+// craft of the catalogue found in both, its key at the same offset and every
+// byte outside the fourteen fields of these craft the same. BadData naming
+// the first offset that differs otherwise.
+[[nodiscard]] Status CheckBackupIsThisGame(RandomAccessFile& game, RandomAccessFile& backup,
+                                           const CraftCatalogue& catalogue);
 
 struct WriteReport {
-  CraftAttributes rawWritten;            // the stored values now in the file
+  CraftAttributes rawWritten;            // the stored values the held craft now stands for
   std::optional<std::filesystem::path> backupMade;  // set when this write made the backup
+};
+
+// The points between the steps of a write, where a test can let another
+// program act.
+enum class WriteStep {
+  Checked,            // the lock is held, file, backup, key and fields checked
+  BeforeBackupNamed,  // the copy is complete in its temporary file
+  BackupCopied,       // the copy carries the backup's name
+  BeforeFieldWrite,   // just before the last check and the first byte written
+  Synced,             // the fields are written and synced, not yet read back (a restore's copy: read back)
+};
+
+// The exclusive write lock on a game file, held until the guard is dropped.
+// While it is held, the GameFile's own write() and restoreFromBackup() do not
+// lock again, so several writes can share one lock.
+class [[nodiscard]] GameFileLock {
+ public:
+  GameFileLock(GameFileLock&& other) noexcept = default;
+  GameFileLock& operator=(GameFileLock&& other) noexcept;
+  GameFileLock(const GameFileLock&) = delete;
+  GameFileLock& operator=(const GameFileLock&) = delete;
+  ~GameFileLock();
+
+ private:
+  friend class GameFile;
+  explicit GameFileLock(std::shared_ptr<RandomAccessFile> file) : file_(std::move(file)) {}
+  void release();
+
+  std::shared_ptr<RandomAccessFile> file_;
 };
 
 class GameFile {
  public:
+  // How long a write waits for another editor's lock before giving up.
+  static constexpr std::chrono::milliseconds kDefaultLockWait{5000};
+
   // Opens for update; falls back to reading only, keeping why update failed.
   // Fails only when the file cannot be opened at all.
   [[nodiscard]] static Result<GameFile> open(FileSystem& fs, const std::filesystem::path& path);
@@ -44,34 +98,80 @@ class GameFile {
 
   [[nodiscard]] Result<std::optional<RecordOffset>> search(std::string_view key);
   [[nodiscard]] Result<HeldCraft> read(RecordOffset offset);
-  // Backup if none exists, key check, write, sync, read back and compare.
+
+  // Takes the exclusive write lock, waiting at most the lock wait for another
+  // editor to finish; Busy after that.
+  [[nodiscard]] Result<GameFileLock> lockForWriting();
+
+  // Under the lock: backup if none exists, then writes the fields whose
+  // stored bytes differ from `held.raw`, after checking that the key and
+  // those fields still hold what was read; syncs, checks the file is still
+  // the one at the path and not shorter, and reads the fields back.
   // `held.raw` must be what the file held when the craft was read (or last
-  // written): a file changed since then is not overwritten.
-  [[nodiscard]] Result<WriteReport> write(RecordOffset offset, std::string_view key,
-                                          const HeldCraft& held);
+  // written).
+  [[nodiscard]] Result<WriteReport> write(RecordOffset offset, std::string_view key, const HeldCraft& held);
+  // The same, storing `raw` exactly as given, with `asRead` in the part of
+  // `held.raw`: for values that come as bytes (a backup, a mod file).
+  [[nodiscard]] Result<WriteReport> writeRaw(RecordOffset offset, std::string_view key,
+                                             const CraftAttributes& asRead, const CraftAttributes& raw);
+
+  // The backup, if it counts as one (see OpenBackupForReading).
+  [[nodiscard]] Result<std::unique_ptr<RandomAccessFile>> openBackup();
+  // Under the lock: copies the backup over the game file in place, once it is
+  // shown to be this game's copy, reads it back, and checks that the name
+  // still leads to the whole file it copied into.
+  [[nodiscard]] Status restoreFromBackup(const CraftCatalogue& catalogue);
+
   [[nodiscard]] Status close();
+
+  void setLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
+  // Runs between the steps of each write, for tests that act there.
+  void setStepHook(std::function<void(WriteStep)> hook) { stepHook_ = std::move(hook); }
 
  private:
   GameFile(FileSystem& fs, std::filesystem::path path, std::unique_ptr<RandomAccessFile> file,
            std::optional<Error> readOnlyReason);
-  [[nodiscard]] Status ensureBackup(std::optional<std::filesystem::path>& made);
-  [[nodiscard]] Status checkKeyAt(RecordOffset offset, std::string_view key);
-  [[nodiscard]] Status verifyWritten(RecordOffset offset, const CraftAttributes& raw);
-  // Each field still holds the value read, or one a failed write here left behind.
-  [[nodiscard]] bool unchangedSinceRead(RecordOffset offset, const CraftAttributes& inFile,
-                                        const CraftAttributes& asRead) const;
 
-  struct Attempt {
+  // The fields one write stores, with the state they must be found in.
+  struct Plan {
     RecordOffset offset;
-    CraftAttributes raw;                       // what the write tried to store
-    std::optional<CraftAttributes> readBack;   // what the check then found
+    std::string_view key;
+    CraftAttributes asRead;            // the fields as the caller read them
+    CraftAttributes raw;               // the values to store
+    std::vector<Field> changed;        // the fields whose bytes differ
+    std::uint64_t size = 0;            // the file's size when checked
   };
+
+  // What a failed write itself stored, field by field, so that a retry can
+  // tell its own bytes from another program's.
+  struct Attempt {
+    RecordOffset offset = 0;
+    std::vector<std::pair<Field, int>> stored;
+  };
+
+  [[nodiscard]] Result<std::optional<GameFileLock>> lockUnlessHeld();
+  [[nodiscard]] Result<WriteReport> writeLocked(Plan& plan);
+  [[nodiscard]] Status checkUnchanged(const Plan& plan);
+  [[nodiscard]] Status checkKeyAt(RecordOffset offset, std::string_view key);
+  [[nodiscard]] bool acceptedAsRead(const Plan& plan, Field field, int now) const;
+  [[nodiscard]] Status checkStillTheFile(std::uint64_t sizeBefore, bool afterWrite);
+  [[nodiscard]] Status writeFields(const Plan& plan);
+  [[nodiscard]] Status verifyWritten(const Plan& plan);
+  [[nodiscard]] Result<bool> needsBackup();
+  [[nodiscard]] Status makeBackup(std::uint64_t size);
+  [[nodiscard]] Status copyToTemporary(const std::filesystem::path& temporary, std::uint64_t size,
+                                       FileIdentity& copied);
+  void removeStaleTemporaries();
+  [[nodiscard]] Status restoreLocked(const CraftCatalogue& catalogue);
+  void step(WriteStep at) const;
 
   FileSystem* fs_;
   std::filesystem::path path_;
-  std::unique_ptr<RandomAccessFile> file_;
+  std::shared_ptr<RandomAccessFile> file_;
   std::optional<Error> readOnlyReason_;
   std::optional<Attempt> failedAttempt_;
+  std::chrono::milliseconds lockWait_ = kDefaultLockWait;
+  std::function<void(WriteStep)> stepHook_;
 };
 
 }  // namespace vellmora

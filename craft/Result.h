@@ -20,7 +20,10 @@ enum class ErrorKind {
   KeyMoved,        // the key or the values at the located offset changed since they were read
   VerifyFailed,    // the bytes read back differ from those written
   ReadOnly,        // the file is open for reading only
-  BadData,         // the data itself is unusable (e.g. a backup of another size)
+  BadData,         // the data itself is unusable (e.g. a backup of another game file)
+  NoBackup,        // nothing stands at the backup's name yet
+  BadBackup,       // something stands at the backup's name that is no true copy; writes are blocked
+  Busy,            // another editor holds the game file's write lock
 };
 
 // The OS's own error number where there is one: errno, or on Windows the

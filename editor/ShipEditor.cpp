@@ -57,6 +57,8 @@ constexpr const char* kBlockIncomplete = "Block incomplete";
 constexpr const char* kWriteFailed = "Write failed";
 constexpr const char* kNothingWritten = "Nothing written";
 constexpr const char* kNotWrittenReadOnly = "Not written: R/O";
+constexpr const char* kEditUndone = "Edit undone";
+constexpr const char* kCatalogueIncomplete = "List incomplete";
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
@@ -72,17 +74,27 @@ std::string Explained(std::string_view headline, const Error& error, std::string
   return text;
 }
 
+// A failed write leaves the edit open, so the values stay until written or
+// discarded with Esc.
 std::string WriteFailureAdvice(ErrorKind kind, const std::optional<std::filesystem::path>& backup) {
   switch (kind) {
     case ErrorKind::BackupFailed:
-      return "No backup could be made, so the game file was not changed. Your values are kept: edit a "
-             "value again and press the write button to retry.";
+      return "No backup could be made, so the game file was not changed. Your values are kept: press the "
+             "write button to retry, or Esc to discard them.";
+    case ErrorKind::Busy:
+      return "The game file was not changed. Your values are kept: once the other editor has finished, press "
+             "the write button again, or Esc to discard them.";
+    case ErrorKind::BadBackup:
+      return "The game file was not changed. Your values are kept: press the write button to retry, or Esc to "
+             "discard them.";
     case ErrorKind::KeyMoved:
-    case ErrorKind::BlockPastEnd: return "The game file was not changed.";
+    case ErrorKind::BlockPastEnd:
+      return "The game file was not changed. Your values are kept until you press Esc; then pick the craft "
+             "again to read what the file holds now.";
     default: break;
   }
-  std::string advice = "The game file may hold part of the new values. Your values are kept: edit a "
-                       "value again and press the write button to retry.";
+  std::string advice = "The game file may hold part of the new values. Your values are kept: press the "
+                       "write button to retry, or Esc to discard them.";
   if (backup) advice += "\n\nThe file as it was before the first change is saved as:\n" + DisplayPath(*backup);
   return advice;
 }
@@ -95,14 +107,14 @@ ShipEditor::ShipEditor(ShipEditorView& view, FileSystem& fs, std::filesystem::pa
 void ShipEditor::Start() {
   ClearCraftDisplay();
   ResetAttributeControls();
-  catalogueLoaded_ = ReadCatalogue();
+  const auto catalogueProblem = ReadCatalogue();
   const auto gameFileProblem = OpenGameFile();
   if (!catalogueLoaded_) {
     SetStatus(kNoCatalogue);
     return;
   }
   FillSelector();
-  if (gameFileProblem) SetStatus(*gameFileProblem);
+  if (const auto problem = gameFileProblem ? gameFileProblem : catalogueProblem) SetStatus(*problem);
 }
 
 void ShipEditor::SelectEntry(int position) {
@@ -135,6 +147,9 @@ void ShipEditor::SetSpinValue(int tag, int position) {
 }
 
 void ShipEditor::SetEquipment(int tag, bool ticked) {
+  // The focus enters a box before the user can change it, which begins the
+  // edit; but after Escape the focus may still be in the box.
+  if (!tickingBoxes_ && mode_ == Mode::Browsing) BeginEdit();
   const auto flag = static_cast<std::uint8_t>(ticked ? 1 : 0);
   if (tag == kTagShieldBox) {
     held_.display.ShieldEquipped = flag;
@@ -145,25 +160,71 @@ void ShipEditor::SetEquipment(int tag, bool ticked) {
 }
 
 void ShipEditor::BeginEdit() {
+  if (mode_ == Mode::Browsing) unedited_ = held_;
+  ResumeEdit();
+}
+
+// Editing again, with Esc still going back to the values held before the edit.
+void ShipEditor::ResumeEdit() {
   view_.setEnabled(Control::BtnUpdate, true);
   view_.setEnabled(Control::CboSelect, false);
   mode_ = Mode::Editing;
 }
 
-void ShipEditor::Write() {
+void ShipEditor::Write() { (void)WriteEdit(); }
+
+bool ShipEditor::WriteEdit() {
   view_.setEnabled(Control::BtnUpdate, false);
   view_.setEnabled(Control::CboSelect, true);
   mode_ = Mode::Browsing;
   if (!record_ || !gameFile_ || !selected_) {
     SetStatus(kNothingWritten, Paint::AtOnce);
-    return;
+    return false;
   }
   // Why the file is read-only was told once at start; the status repeats it briefly.
   if (!gameFile_->writable()) {
     SetStatus(kNotWrittenReadOnly, Paint::AtOnce);
-    return;
+    return false;
   }
-  WriteHeld(*record_, *selected_);
+  return WriteHeld(*record_, *selected_);
+}
+
+// Back to the values held when the edit began: those last read from the
+// file, or last written to it. Nothing is written.
+void ShipEditor::DiscardEdit() {
+  if (mode_ != Mode::Editing) return;
+  // The boxes first: a box that changes state stores 0 or 1, and a flag held
+  // as read (say 2) must come back as it was.
+  TickBox(kTagHyperdriveBox, unedited_.display.Hyperdrive == 1);
+  TickBox(kTagShieldBox, unedited_.display.ShieldEquipped == 1);
+  held_ = unedited_;
+  view_.setPanelText(Panel::TotalMissile, record_ ? std::to_string(held_.display.totalMissiles()) : "",
+                     Paint::Deferred);
+  ShowSpinPositions();
+  view_.setEnabled(Control::BtnUpdate, false);
+  view_.setEnabled(Control::CboSelect, true);
+  mode_ = Mode::Browsing;
+  SetStatus(kEditUndone);
+}
+
+bool ShipEditor::CloseQuery() {
+  if (!HasUnwrittenEdits()) return true;
+  const std::string text = "The changed values of " + CraftName(*selected_) + " have not been written to " +
+                           Quoted(kGameFileName) + ".\n\nWrite them now, discard them, or go back to the editor?";
+  switch (view_.askAboutUnwrittenEdits("Unwritten changes", text)) {
+    // A write that fails keeps the window open: its message says why, and the values are kept.
+    case UnwrittenAnswer::Write: return WriteEdit();
+    case UnwrittenAnswer::Discard: return true;
+    case UnwrittenAnswer::Stay: return false;
+  }
+  return false;
+}
+
+// Values a write would change in the file: edited and not written, or left
+// by a write that failed. Nothing counts that could not be written anyway.
+bool ShipEditor::HasUnwrittenEdits() const {
+  if (!record_ || !selected_ || !gameFile_ || !gameFile_->writable()) return false;
+  return ToRawUnits(held_) != held_.raw;
 }
 
 void ShipEditor::CloseEditor() {
@@ -183,8 +244,8 @@ void ShipEditor::ClearCraftDisplay() {
   view_.setPanelText(Panel::Offset, kNone, Paint::Deferred);
   view_.setPanelText(Panel::TotalMissile, "", Paint::Deferred);
   view_.setPanelText(Panel::Prefix, "", Paint::Deferred);
-  view_.setEquipmentTicked(kTagShieldBox, false);
-  view_.setEquipmentTicked(kTagHyperdriveBox, false);
+  TickBox(kTagShieldBox, false);
+  TickBox(kTagHyperdriveBox, false);
 }
 
 void ShipEditor::ResetAttributeControls() {
@@ -192,17 +253,34 @@ void ShipEditor::ResetAttributeControls() {
   SetEditGroupsEnabled(false);
 }
 
-bool ShipEditor::ReadCatalogue() {
+void ShipEditor::TickBox(int tag, bool ticked) {
+  tickingBoxes_ = true;
+  view_.setEquipmentTicked(tag, ticked);
+  tickingBoxes_ = false;
+}
+
+std::optional<std::string_view> ShipEditor::ReadCatalogue() {
   auto loaded = LoadCatalogue(fs_, CataloguePath(gameFolder_));
+  catalogueLoaded_ = loaded.ok();
   if (!loaded) {
     view_.showMessage(MessageKind::Error, "Craft catalogue",
                       Explained(R"(The craft catalogue ".\data\Ship.dat" could not be read)", loaded.error(),
                                 "The craft list stays empty. Start the editor in the game's folder, "
                                 "with the catalogue in its data folder."));
-    return false;
+    return kNoCatalogue;
   }
-  catalogue_ = std::move(loaded).value();
-  return true;
+  catalogue_ = std::move(loaded->catalogue);
+  if (!loaded->readError) return std::nullopt;
+  // The file was there but the disk failed: the folder is right, the file or the disk is not.
+  view_.showMessage(
+      MessageKind::Error, "Craft catalogue",
+      Explained(R"(The craft catalogue ".\data\Ship.dat" could not be read to the end)", *loaded->readError,
+                "The craft list holds the " + std::to_string(loaded->entriesRead) + " of " +
+                    std::to_string(kCatalogueEntries) +
+                    " entries read before the error; the others are blank. The disk or the file may be "
+                    "damaged: check the disk, or copy Ship.dat again from where it came, then start the "
+                    "editor again."));
+  return kCatalogueIncomplete;
 }
 
 std::optional<std::string_view> ShipEditor::OpenGameFile() {
@@ -270,11 +348,16 @@ void ShipEditor::SearchSelected(int position) {
   ShowFound(offset, *craft);
 }
 
-// A block that cannot be read, above all one cut short by the end of the
-// file, is treated like a key that was not found: nothing is held or written.
+// The key was found, but its block cannot be read, above all one cut short
+// by the end of the file: the offset is shown, and nothing is held, shown as
+// the craft's values, edited or written.
 void ShipEditor::ShowUnreadBlock(int position, RecordOffset offset, const Error& error) {
   const bool pastEnd = error.kind == ErrorKind::BlockPastEnd;
-  ShowNoBlock(pastEnd ? kBlockIncomplete : kReadFailed);
+  view_.setPanelText(Panel::Found, kFound, Paint::AtOnce);
+  view_.setPanelText(Panel::Offset, std::to_string(offset), Paint::AtOnce);
+  record_.reset();
+  ResetAttributeControls();
+  SetStatus(pastEnd ? kBlockIncomplete : kReadFailed);
   const std::string headline = "The attribute block of " + CraftName(position) + " at offset " +
                                std::to_string(offset) + (pastEnd ? " is incomplete" : " could not be read");
   view_.showMessage(pastEnd ? MessageKind::Warning : MessageKind::Error,
@@ -290,8 +373,8 @@ void ShipEditor::ShowFound(RecordOffset offset, const HeldCraft& craft) {
   view_.setPanelText(Panel::TotalMissile, std::to_string(held_.display.totalMissiles()), Paint::Deferred);
   // Both boxes are unticked here, so only a flag of 1 changes a box; any
   // other flag value stays held as read.
-  view_.setEquipmentTicked(kTagHyperdriveBox, held_.display.Hyperdrive == 1);
-  view_.setEquipmentTicked(kTagShieldBox, held_.display.ShieldEquipped == 1);
+  TickBox(kTagHyperdriveBox, held_.display.Hyperdrive == 1);
+  TickBox(kTagShieldBox, held_.display.ShieldEquipped == 1);
   SetStatus(kSearchDone);
   ShowSpinPositions();
 }
@@ -302,12 +385,14 @@ void ShipEditor::ShowNoBlock(std::string_view status) {
   record_.reset();
 }
 
-void ShipEditor::WriteHeld(RecordOffset offset, int position) {
+bool ShipEditor::WriteHeld(RecordOffset offset, int position) {
   SetStatus(kWriting, Paint::AtOnce);
   auto report = gameFile_->write(offset, catalogue_.key(position), held_);
   if (!report) {
     ReportWriteFailure(report.error(), position);
-    return;
+    // Back to Editing: a pick in a free selector would drop the values unasked.
+    ResumeEdit();
+    return false;
   }
   // Later writes compare against what is in the file now.
   held_.raw = report->rawWritten;
@@ -318,17 +403,21 @@ void ShipEditor::WriteHeld(RecordOffset offset, int position) {
                       "Before changing " + Quoted(kGameFileName) + ", the editor saved a copy of it as:\n" +
                           DisplayPath(*report->backupMade) +
                           "\n\nCopy it back over z_vlm__.exe to undo the changes.");
+  return true;
 }
 
 void ShipEditor::ReportWriteFailure(const Error& error, int position) {
   SetStatus(kWriteFailed, Paint::AtOnce);
-  const auto backup = BackupPath(gameFile_->path());
-  const bool backupExists = fs_.exists(backup);
+  // Only a backup that still counts as one may be named as the saved original.
+  std::optional<std::filesystem::path> backup;
+  if (auto opened = gameFile_->openBackup(); opened) {
+    (void)(*opened)->close();  // opened for reading only; a failed close loses nothing
+    backup = BackupPath(gameFile_->path());
+  }
   const std::string headline =
       "The values of " + CraftName(position) + " could not be written to " + Quoted(kGameFileName);
-  view_.showMessage(
-      MessageKind::Error, "Write failed",
-      Explained(headline, error, WriteFailureAdvice(error.kind, backupExists ? std::optional(backup) : std::nullopt)));
+  view_.showMessage(MessageKind::Error, "Write failed",
+                    Explained(headline, error, WriteFailureAdvice(error.kind, backup)));
 }
 
 void ShipEditor::SetStatus(std::string_view text, Paint paint) {

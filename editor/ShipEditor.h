@@ -30,6 +30,8 @@ class ShipEditor {
   void SetEquipment(int tag, bool ticked);     // ChkEqShieldClick
   void BeginEdit();                            // ChkEqShieldEnter
   void Write();                                // BtnUpdateClick
+  void DiscardEdit();                          // FormKeyDown: the Escape key
+  [[nodiscard]] bool CloseQuery();             // FormCloseQuery: whether the window may close
   void CloseEditor();                          // FormClose
 
   [[nodiscard]] Mode mode() const { return mode_; }
@@ -45,13 +47,18 @@ class ShipEditor {
   std::optional<GameFile> gameFile_;
   std::optional<RecordOffset> record_;
   HeldCraft held_;
+  HeldCraft unedited_;  // held_ as it was when the edit began
   Mode mode_ = Mode::Browsing;
+  bool tickingBoxes_ = false;  // the editor itself is setting the equipment boxes
   std::optional<int> selected_;  // the catalogue position last picked
   bool catalogueLoaded_ = false;
 
   void ClearCraftDisplay();
   void ResetAttributeControls();
-  [[nodiscard]] bool ReadCatalogue();
+  void TickBox(int tag, bool ticked);
+  void ResumeEdit();
+  // The status text of a problem with the catalogue, if any.
+  [[nodiscard]] std::optional<std::string_view> ReadCatalogue();
   // The status text of a start-up problem with the game file, if any.
   [[nodiscard]] std::optional<std::string_view> OpenGameFile();
   void FillSelector();
@@ -62,7 +69,9 @@ class ShipEditor {
   void ShowFound(RecordOffset offset, const HeldCraft& craft);
   void ShowUnreadBlock(int position, RecordOffset offset, const Error& error);
   void ShowNoBlock(std::string_view status);
-  void WriteHeld(RecordOffset offset, int position);
+  [[nodiscard]] bool WriteEdit();
+  [[nodiscard]] bool WriteHeld(RecordOffset offset, int position);
+  [[nodiscard]] bool HasUnwrittenEdits() const;
   void ReportWriteFailure(const Error& error, int position);
   void SetStatus(std::string_view text, Paint paint = Paint::Deferred);
   [[nodiscard]] std::string CraftName(int position) const;

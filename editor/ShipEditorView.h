@@ -26,6 +26,10 @@ enum class Paint { Deferred, AtOnce };
 
 enum class MessageKind { Information, Warning, Error };
 
+// The answers to the question asked when the window closes with edits that
+// were not written: write them, drop them, or keep the window open.
+enum class UnwrittenAnswer { Write, Discard, Stay };
+
 // Spin control tags 1 to 12 and equipment box tags 1 and 2, as the window sets them.
 inline constexpr int kTagMissileCapacity = 1;
 inline constexpr int kTagMissileMultiplier = 2;
@@ -58,6 +62,9 @@ class ShipEditorView {
   virtual void appendSelectorItem(const std::string& text) = 0;
   // A message the user must read (a standard message box in the window).
   virtual void showMessage(MessageKind kind, const std::string& title, const std::string& text) = 0;
+  // A standard question with the three answers above, asked once per close.
+  [[nodiscard]] virtual UnwrittenAnswer askAboutUnwrittenEdits(const std::string& title,
+                                                               const std::string& text) = 0;
 };
 
 }  // namespace vellmora

@@ -1,11 +1,21 @@
 # Debian packages each command needs; sourced by the scripts.
 # shellcheck disable=SC2034
-# fonts-liberation2: the face the window shows in place of MS Sans Serif.
-BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev nlohmann-json3-dev fonts-liberation2)
+# fonts-liberation2: the face the window shows in place of MS Sans Serif;
+# fonts-liberation: its narrow face, for captions the regular one cannot fit.
+BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev nlohmann-json3-dev libcli11-dev fonts-liberation2 fonts-liberation)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev)
-WINDOWS_PACKAGES=(cmake ninja-build nlohmann-json3-dev g++-mingw-w64-x86-64-posix googletest wine wine64)
+# Making and checking the Debian package: dpkg-shlibdeps, lintian, appstreamcli.
+PACKAGE_PACKAGES=(dpkg-dev lintian appstream)
+WINDOWS_PACKAGES=(cmake ninja-build nlohmann-json3-dev libcli11-dev g++-mingw-w64-x86-64-posix googletest wine wine64
+  xvfb xdotool unzip fonts-liberation2 fonts-liberation)
+# Qt cross-built for Windows from Debian's qt6-base source package, with the
+# host's Qt tools (scripts/build-qt-windows.sh).
+QT_WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix qt6-base-dev qt6-base-dev-tools
+  dpkg-dev xz-utils perl)
+# Packing the Windows download.
+PACKAGE_WINDOWS_PACKAGES=(zip unzip)
 # Taking the README's screenshot: a virtual display and a keyboard driver.
 SCREENSHOT_PACKAGES=(xvfb xdotool imagemagick)
 # libFuzzer and the clang sanitizer runtimes (scripts/fuzz.sh); configuring
-# still finds GoogleTest and nlohmann/json.
-FUZZ_PACKAGES=(cmake ninja-build clang-14 libclang-rt-14-dev libgtest-dev nlohmann-json3-dev)
+# still finds GoogleTest, nlohmann/json and CLI11.
+FUZZ_PACKAGES=(cmake ninja-build clang-14 libclang-rt-14-dev libgtest-dev nlohmann-json3-dev libcli11-dev)

@@ -1,11 +1,19 @@
-// vellmora-craft: lists, shows, sets, compares and restores craft attributes
-// from the command line, through the same craft library as the window.
+// vellmora-craft: lists, shows, sets, compares, restores, exports, applies and
+// reverts craft attributes from the command line, through the same craft
+// library as the window.
+//
+// Exit status: 0 when the command did its work, also when it changed the
+// files but the report could not be printed (stderr says so); 1 a file or
+// data problem, nothing changed unless stderr says otherwise; 2 bad usage.
 
 #include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "craft/AnsiText.h"
+#include "craft/OsErrors.h"
+#include "craft/ProcessStart.h"
 #include "tools/cli/CommandLine.h"
 #include "tools/cli/Commands.h"
 
@@ -19,27 +27,44 @@ constexpr int kSuccess = 0;
 constexpr int kFileOrDataProblem = 1;
 constexpr int kBadUsage = 2;
 
-void Complain(const std::string& message) { std::cerr << "vellmora-craft: " << message << '\n'; }
+// Messages carry names, paths and the user's own words: escaped, one line each.
+void Complain(const std::string& message) {
+  std::cerr << "vellmora-craft: " << vellmora::EscapeControls(message) << '\n';
+}
+
+// Why standard output failed, from the error of the write that failed.
+std::string OutputProblem() {
+  const vellmora::OsError error = vellmora::LastOsError();
+  return "standard output: " + (error.code != 0 ? vellmora::ReasonFor(error) : std::string("writing failed"));
+}
 
 int Run(const std::vector<std::string>& args) {
   using namespace vellmora::cli;
   const ParsedCommandLine parsed = ParseCommandLine(args);
   if (const auto* help = std::get_if<HelpRequest>(&parsed)) {
-    std::cout << help->text;
-    return kSuccess;
+    vellmora::ClearOsError();
+    std::cout << help->text << std::flush;
+    if (std::cout) return kSuccess;
+    Complain(OutputProblem());
+    return kFileOrDataProblem;
   }
   if (const auto* usage = std::get_if<UsageError>(&parsed)) {
     Complain(usage->message);
     return kBadUsage;
   }
-  const vellmora::Status status = RunCommand(std::get<Invocation>(parsed), std::cout);
+  vellmora::ClearOsError();
+  const vellmora::Result<Effect> done = RunCommand(std::get<Invocation>(parsed), std::cout);
   std::cout.flush();
-  if (!status) {
-    Complain(status.error().describe());
+  if (!done) {
+    Complain(done.error().describe());
     return kFileOrDataProblem;
   }
   if (!std::cout) {
-    Complain("standard output: writing failed");
+    if (*done == Effect::Written) {
+      Complain("the change was made, but its report could not be printed: " + OutputProblem());
+      return kSuccess;
+    }
+    Complain(OutputProblem());
     return kFileOrDataProblem;
   }
   return kSuccess;
@@ -48,6 +73,11 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any file is opened.
+  if (const vellmora::Status ready = vellmora::PrepareProcess(); !ready) {
+    Complain(ready.error().describe());
+    return kFileOrDataProblem;
+  }
 #ifdef _WIN32
   // Names are printed as UTF-8.
   SetConsoleOutputCP(CP_UTF8);

@@ -111,29 +111,49 @@ constexpr std::array<Tick, 2> kTicks = {{
   return std::hypot(point.x() - nearest.x(), point.y() - nearest.y());
 }
 
-// Distance from a pixel's centre to the nearest stroke of either tick.
-[[nodiscard]] double DistanceToTicks(int x, int y) {
-  const QPointF centre(x + 0.5, y + 0.5);
-  double nearest = kGlyphWidth;
-  for (const Tick& tick : kTicks)
-    nearest = std::min({nearest, DistanceToSegment(centre, tick[0], tick[1]),
-                        DistanceToSegment(centre, tick[1], tick[2])});
-  return nearest;
-}
+// Where the glyph is drawn for one device pixel ratio: each device pixel is
+// sampled at its centre in the glyph's own 18 x 19 units.
+struct GlyphRaster {
+  int width;
+  int height;
+  double scaleX;
+  double scaleY;
+  int edge;  // an outline's width in device pixels
 
-[[nodiscard]] bool InStroke(int x, int y) { return DistanceToTicks(x, y) <= kStrokeHalfWidth; }
+  explicit GlyphRaster(qreal ratio)
+      : width(std::max(1, qRound(kGlyphWidth * ratio))),
+        height(std::max(1, qRound(kGlyphHeight * ratio))),
+        scaleX(static_cast<double>(width) / kGlyphWidth),
+        scaleY(static_cast<double>(height) / kGlyphHeight),
+        edge(std::max(1, qRound(ratio))) {}
 
-[[nodiscard]] bool OnStrokeEdge(int x, int y) {
-  if (!InStroke(x, y)) return false;
-  return !InStroke(x - 1, y) || !InStroke(x + 1, y) || !InStroke(x, y - 1) || !InStroke(x, y + 1);
-}
+  // Distance from a device pixel's centre to the nearest stroke of either tick.
+  [[nodiscard]] double distanceToTicks(int x, int y) const {
+    const QPointF centre((x + 0.5) / scaleX, (y + 0.5) / scaleY);
+    double nearest = kGlyphWidth;
+    for (const Tick& tick : kTicks)
+      nearest = std::min({nearest, DistanceToSegment(centre, tick[0], tick[1]),
+                          DistanceToSegment(centre, tick[1], tick[2])});
+    return nearest;
+  }
+
+  [[nodiscard]] bool inStroke(int x, int y) const { return distanceToTicks(x, y) <= kStrokeHalfWidth; }
+
+  [[nodiscard]] bool onStrokeEdge(int x, int y) const {
+    if (!inStroke(x, y)) return false;
+    return !inStroke(x - edge, y) || !inStroke(x + edge, y) || !inStroke(x, y - edge) || !inStroke(x, y + edge);
+  }
+};
 
 template <class PixelFn>
-QImage DrawGlyph(PixelFn pixel) {
-  QImage glyph = IndexedImage(kGlyphWidth, kGlyphHeight);
-  for (int y = 0; y < kGlyphHeight; ++y)
-    for (int x = 0; x < kGlyphWidth; ++x) glyph.setPixel(x, y, static_cast<uint>(pixel(x, y)));
-  return WithTransparentBackground(glyph);
+QImage DrawGlyph(qreal ratio, PixelFn pixel) {
+  const GlyphRaster raster(ratio);
+  QImage glyph = IndexedImage(raster.width, raster.height);
+  for (int y = 0; y < raster.height; ++y)
+    for (int x = 0; x < raster.width; ++x) glyph.setPixel(x, y, static_cast<uint>(pixel(raster, x, y)));
+  QImage image = WithTransparentBackground(glyph);
+  image.setDevicePixelRatio(ratio);
+  return image;
 }
 
 // --- the .ico file ----------------------------------------------------------------
@@ -150,17 +170,18 @@ QImage MainIcon() {
   return icon;
 }
 
-QImage CheckGlyph() {
-  return DrawGlyph([](int x, int y) {
-    const double distance = DistanceToTicks(x, y);
+QImage CheckGlyph(qreal devicePixelRatio) {
+  return DrawGlyph(devicePixelRatio, [](const GlyphRaster& raster, int x, int y) {
+    const double distance = raster.distanceToTicks(x, y);
     if (distance <= kCoreHalfWidth) return Lime;
     if (distance <= kStrokeHalfWidth) return Green;
     return Olive;
   });
 }
 
-QImage CheckGlyphDisabled() {
-  return DrawGlyph([](int x, int y) { return OnStrokeEdge(x, y) ? Gray : Olive; });
+QImage CheckGlyphDisabled(qreal devicePixelRatio) {
+  return DrawGlyph(devicePixelRatio,
+                   [](const GlyphRaster& raster, int x, int y) { return raster.onStrokeEdge(x, y) ? Gray : Olive; });
 }
 
 QByteArray EncodeIco(const QImage& icon) {

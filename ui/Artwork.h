@@ -11,9 +11,11 @@ namespace vellmora::ui {
 [[nodiscard]] QImage MainIcon();
 
 // 18 x 19: a green double check mark, and its grey outline for the disabled
-// button. The colour of the bottom-left pixel is made transparent.
-[[nodiscard]] QImage CheckGlyph();
-[[nodiscard]] QImage CheckGlyphDisabled();
+// button. The colour of the bottom-left pixel is made transparent. Drawn for
+// `devicePixelRatio` (the image is that many times larger and says so), so it
+// stays sharp on scaled screens.
+[[nodiscard]] QImage CheckGlyph(qreal devicePixelRatio = 1.0);
+[[nodiscard]] QImage CheckGlyphDisabled(qreal devicePixelRatio = 1.0);
 
 // A Windows .ico file holding one 4-bit image; `icon` must be indexed with at
 // most 16 colours.

@@ -1,11 +1,17 @@
 #include "ui/Controls.h"
 
+#include <QEvent>
 #include <QFocusEvent>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QStylePainter>
-#include <qdrawutil.h>
+#include <QTransform>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
 
 namespace vellmora::ui {
 
@@ -16,22 +22,107 @@ constexpr char kTagProperty[] = "tag";
 constexpr int kCaptionMargin = 2;
 constexpr int kSmallestFontPixels = 8;
 
-// Draws a 1-pixel shade and returns the rectangle inside it.
-QRect DrawShade(QPainter& painter, const QRect& area, const QPalette& palette, Bevel bevel) {
+// Narrow faces of the same design as the regular stand-ins; Liberation Sans
+// Narrow comes with Debian's fonts-liberation.
+const QStringList& NarrowFaces() {
+  static const QStringList faces = {QStringLiteral("Liberation Sans Narrow"), QStringLiteral("Arial Narrow"),
+                                    QStringLiteral("Nimbus Sans Narrow")};
+  return faces;
+}
+
+// `font` in the first narrow face installed, if there is one.
+std::optional<QFont> NarrowFont(const QFont& font) {
+  QFont narrow = font;
+  narrow.setFamilies(NarrowFaces());
+  if (!NarrowFaces().contains(QFontInfo(narrow).family())) return std::nullopt;
+  return narrow;
+}
+
+// Runs `draw` with the painter's coordinates in device pixels, handing it
+// `logical` mapped there and snapped to whole pixels, and the width of one
+// logical pixel's line in whole device pixels.
+template <class Draw>
+void InDevicePixels(QPainter& painter, const QRectF& logical, Draw draw) {
+  const QTransform toDevice = painter.deviceTransform();
+  const QRectF mapped = toDevice.mapRect(logical);
+  const QRect device(QPoint(qRound(mapped.left()), qRound(mapped.top())),
+                     QPoint(qRound(mapped.right()) - 1, qRound(mapped.bottom()) - 1));
+  const int line = std::max(1, qRound(toDevice.m22()));
+  painter.save();
+  painter.setWorldTransform(toDevice.inverted() * painter.worldTransform());
+  draw(device, line);
+  painter.restore();
+}
+
+// Draws an edge `line` device pixels wide, `topLeft` over the top and left
+// sides and `bottomRight` over the others, and returns the rectangle inside.
+QRect DrawEdge(QPainter& painter, const QRect& area, const QColor& topLeft, const QColor& bottomRight, int line) {
+  painter.fillRect(QRect(area.left(), area.top(), area.width(), line), topLeft);
+  painter.fillRect(QRect(area.left(), area.top(), line, area.height()), topLeft);
+  painter.fillRect(QRect(area.left(), area.bottom() - line + 1, area.width(), line), bottomRight);
+  painter.fillRect(QRect(area.right() - line + 1, area.top(), line, area.height()), bottomRight);
+  return area.adjusted(line, line, -line, -line);
+}
+
+QRect DrawShade(QPainter& painter, const QRect& area, const QPalette& palette, Bevel bevel, int line) {
   if (bevel == Bevel::None) return area;
-  qDrawShadePanel(&painter, area, palette, bevel == Bevel::Lowered, 1);
-  return area.adjusted(1, 1, -1, -1);
+  const QColor light = palette.color(QPalette::Light);
+  const QColor dark = palette.color(QPalette::Dark);
+  return bevel == Bevel::Raised ? DrawEdge(painter, area, light, dark, line)
+                                : DrawEdge(painter, area, dark, light, line);
+}
+
+// Frame and bevels each take one logical pixel of the edge.
+int EdgeWidth(const PanelLook& look) {
+  return (look.framed ? 1 : 0) + (look.outer != Bevel::None ? 1 : 0) + (look.inner != Bevel::None ? 1 : 0);
 }
 
 }  // namespace
 
-QFont FontToFit(QFont font, const QString& text, int flags, QSize room) {
-  while (font.pixelSize() > kSmallestFontPixels) {
-    const QSize needed = QFontMetrics(font).boundingRect(QRect(QPoint(0, 0), room), flags, text).size();
-    if (needed.width() <= room.width() && needed.height() <= room.height()) break;
-    font.setPixelSize(font.pixelSize() - 1);
+QFont FirstFittingFont(const QFont& font, const std::function<bool(const QFont&)>& fits) {
+  QFont regular = font;
+  for (int size = font.pixelSize(); size >= kSmallestFontPixels; --size) {
+    regular.setPixelSize(size);
+    if (fits(regular)) return regular;
+    if (const std::optional<QFont> narrow = NarrowFont(regular); narrow && fits(*narrow)) return *narrow;
   }
-  return font;
+  return regular;
+}
+
+QFont FontToFitLine(const QFont& font, const QString& text, int width) {
+  return FirstFittingFont(font, [&](const QFont& candidate) {
+    return QFontMetrics(candidate).horizontalAdvance(text) <= width;
+  });
+}
+
+QFont FontToFitWrapped(const QFont& font, const QString& text, QSize room) {
+  return FirstFittingFont(font, [&](const QFont& candidate) {
+    const QRect unbounded(0, 0, room.width(), std::numeric_limits<int>::max() / 2);
+    const QSize needed = QFontMetrics(candidate).boundingRect(unbounded, Qt::TextWordWrap, text).size();
+    return needed.width() <= room.width() && needed.height() <= room.height();
+  });
+}
+
+QPalette ClassicPalette() {
+  const QColor face(212, 208, 200);
+  const QColor shadow(128, 128, 128);
+  const QColor black(0, 0, 0);
+  const QColor white(255, 255, 255);
+  QPalette palette(black, face, white, shadow, shadow, black, white, white, face);
+  palette.setColor(QPalette::Shadow, QColor(64, 64, 64));
+  palette.setColor(QPalette::Midlight, face);
+  palette.setColor(QPalette::Highlight, QColor(10, 36, 106));
+  palette.setColor(QPalette::HighlightedText, white);
+  palette.setColor(QPalette::AlternateBase, face);
+  palette.setColor(QPalette::ToolTipBase, QColor(255, 255, 225));
+  palette.setColor(QPalette::ToolTipText, black);
+  palette.setColor(QPalette::PlaceholderText, shadow);
+  palette.setColor(QPalette::Link, QColor(0, 0, 255));
+  palette.setColor(QPalette::LinkVisited, QColor(128, 0, 128));
+  for (const QPalette::ColorRole text : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    palette.setColor(QPalette::Disabled, text, shadow);
+  palette.setColor(QPalette::Disabled, QPalette::Base, face);
+  return palette;
 }
 
 void SetTag(QObject& control, int tag) { control.setProperty(kTagProperty, tag); }
@@ -49,24 +140,38 @@ void BevelPanel::setCaption(const QString& caption) {
   update();
 }
 
+QRect BevelPanel::captionRect() const {
+  const int edge = EdgeWidth(look_);
+  QRect inside = rect().adjusted(edge, edge, -edge, -edge);
+  if (look_.alignment & Qt::AlignLeft) inside.adjust(kCaptionMargin, 0, 0, 0);
+  return inside;
+}
+
+QFont BevelPanel::captionFont() const { return FontToFitLine(font(), caption_, captionRect().width()); }
+
 void BevelPanel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  QRect inside = rect();
-  if (look_.framed) {
-    qDrawPlainRect(&painter, inside, palette().color(QPalette::Mid), 1);
-    inside.adjust(1, 1, -1, -1);
-  }
-  inside = DrawShade(painter, inside, palette(), look_.outer);
-  inside = DrawShade(painter, inside, palette(), look_.inner);
+  InDevicePixels(painter, rect(), [&](QRect inside, int line) {
+    const QColor mid = palette().color(QPalette::Mid);
+    if (look_.framed) inside = DrawEdge(painter, inside, mid, mid, line);
+    inside = DrawShade(painter, inside, palette(), look_.outer, line);
+    DrawShade(painter, inside, palette(), look_.inner, line);
+  });
   if (caption_.isEmpty()) return;
-  if (look_.alignment & Qt::AlignLeft) inside.adjust(kCaptionMargin, 0, 0, 0);
   const int flags = static_cast<int>(look_.alignment | Qt::AlignVCenter);
-  painter.setFont(FontToFit(font(), caption_, flags, inside.size()));
-  style()->drawItemText(&painter, inside, flags, palette(), isEnabled(), caption_, QPalette::WindowText);
+  painter.setFont(captionFont());
+  style()->drawItemText(&painter, captionRect(), flags, palette(), isEnabled(), caption_, QPalette::WindowText);
 }
 
 CheckBox::CheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) {
   setFocusPolicy(Qt::StrongFocus);
+}
+
+void CheckBox::fitCaption(const QFont& font) {
+  setFont(FirstFittingFont(font, [this](const QFont& candidate) {
+    setFont(candidate);
+    return sizeHint().width() <= width();
+  }));
 }
 
 void CheckBox::focusInEvent(QFocusEvent* event) {
@@ -77,14 +182,45 @@ void CheckBox::focusInEvent(QFocusEvent* event) {
   if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) emit entered();
 }
 
+namespace {
+
+constexpr QSize kGlyphSize(18, 19);
+
+}  // namespace
+
 GlyphButton::GlyphButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
   setFocusPolicy(Qt::StrongFocus);
 }
 
-void GlyphButton::setGlyphs(const QPixmap& enabled, const QPixmap& disabled) {
+void GlyphButton::setGlyphs(Glyph enabled, Glyph disabled) {
   enabledGlyph_ = enabled;
   disabledGlyph_ = disabled;
   update();
+}
+
+void GlyphButton::fitCaption(const QFont& font) {
+  const int room = contentRect().width() - kGlyphSize.width();
+  setFont(FirstFittingFont(font, [&](const QFont& candidate) { return captionWidth(candidate) <= room; }));
+}
+
+QRect GlyphButton::contentRect() const {
+  QStyleOptionButton option;
+  initStyleOption(&option);
+  return style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+}
+
+int GlyphButton::captionWidth(const QFont& font) const { return QFontMetrics(font).horizontalAdvance(text()); }
+
+QRect GlyphButton::glyphRect() const {
+  const QRect content = contentRect();
+  const int left = content.left() + (content.width() - captionWidth(font()) - kGlyphSize.width()) / 2;
+  const int top = content.top() + (content.height() - kGlyphSize.height()) / 2;
+  return {QPoint(left + captionWidth(font()), top), kGlyphSize};
+}
+
+QImage GlyphButton::glyph(qreal devicePixelRatio) const {
+  const Glyph draw = isEnabled() ? enabledGlyph_ : disabledGlyph_;
+  return draw == nullptr ? QImage() : draw(devicePixelRatio);
 }
 
 void GlyphButton::paintEvent(QPaintEvent*) {
@@ -93,15 +229,18 @@ void GlyphButton::paintEvent(QPaintEvent*) {
   initStyleOption(&option);
   painter.drawControl(QStyle::CE_PushButtonBevel, option);
 
-  const QPixmap& glyph = isEnabled() ? enabledGlyph_ : disabledGlyph_;
-  const QSize glyphSize = glyph.deviceIndependentSize().toSize();
-  const int textWidth = option.fontMetrics.horizontalAdvance(text());
-  const QRect content = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
-  const int left = content.left() + (content.width() - textWidth - glyphSize.width()) / 2;
-  const QRect textArea(left, content.top(), textWidth, content.height());
-  style()->drawItemText(&painter, textArea, Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(),
-                        text(), QPalette::ButtonText);
-  painter.drawPixmap(textArea.right() + 1, content.top() + (content.height() - glyphSize.height()) / 2, glyph);
+  const QRect glyphArea = glyphRect();
+  const QRect textArea(glyphArea.left() - captionWidth(font()), contentRect().top(), captionWidth(font()),
+                       contentRect().height());
+  style()->drawItemText(&painter, textArea, Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(), text(),
+                        QPalette::ButtonText);
+  const qreal ratio = painter.deviceTransform().m22();
+  InDevicePixels(painter, glyphArea, [&](QRect device, int) {
+    QImage image = glyph(ratio);
+    // Drawn one image pixel to one device pixel: no smoothing, no blur.
+    image.setDevicePixelRatio(1.0);
+    painter.drawImage(device.topLeft(), image);
+  });
 
   if (hasFocus()) {
     QStyleOptionFocusRect focus;
@@ -109,6 +248,10 @@ void GlyphButton::paintEvent(QPaintEvent*) {
     focus.rect = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &option, this);
     painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
   }
+}
+
+bool WheelBlocker::eventFilter(QObject* watched, QEvent* event) {
+  return event->type() == QEvent::Wheel || QObject::eventFilter(watched, event);
 }
 
 }  // namespace vellmora::ui

@@ -1,12 +1,16 @@
 #pragma once
 // The window's stand-ins for the classic controls Qt lacks: captioned panels
 // with bevels, check boxes that report focus entering, and a push button with
-// its glyph right of the caption. Plus the integer tag shared handlers read.
+// its glyph right of the caption. Plus the integer tag shared handlers read,
+// the choice of a caption face that fits its box, and the classic palette.
 
 #include <QCheckBox>
+#include <QImage>
+#include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
 #include <QWidget>
+#include <functional>
 
 namespace vellmora::ui {
 
@@ -15,10 +19,19 @@ namespace vellmora::ui {
 void SetTag(QObject& control, int tag);
 [[nodiscard]] int TagOf(const QObject* control);
 
-// `font`, stepped down a pixel at a time (to no less than 8) until `text`
-// laid out with `flags` fits `room`. The substitute for MS Sans Serif can be
-// wider than the face the fixed boxes were sized for.
-[[nodiscard]] QFont FontToFit(QFont font, const QString& text, int flags, QSize room);
+// The first font that `fits`, trying at each size from `font`'s own pixel size
+// down to 8 first `font` and then a narrow face of the same size. The Linux
+// stand-ins for MS Sans Serif are wider than it, and a narrow face keeps the
+// designed size where the regular one would be cut off. When nothing fits, the
+// smallest regular font.
+[[nodiscard]] QFont FirstFittingFont(const QFont& font, const std::function<bool(const QFont&)>& fits);
+// The same for one line of `text` in `width`, and for `text` wrapped in `room`.
+[[nodiscard]] QFont FontToFitLine(const QFont& font, const QString& text, int width);
+[[nodiscard]] QFont FontToFitWrapped(const QFont& font, const QString& text, QSize room);
+
+// The window's own light classic colours, whatever the desktop's palette is:
+// the fixed design's text colours were chosen against this face.
+[[nodiscard]] QPalette ClassicPalette();
 
 enum class Bevel { None, Raised, Lowered };
 
@@ -27,9 +40,11 @@ struct PanelLook {
   Bevel inner = Bevel::None;
   bool framed = true;  // a thin sunken border outside the bevels
   Qt::Alignment alignment = Qt::AlignCenter;
+  bool operator==(const PanelLook&) const = default;
 };
 
 // A rectangle with bevels and a one-line caption; it never takes the focus.
+// Bevels and frame lie on whole device pixels at any scale.
 class BevelPanel : public QWidget {
   Q_OBJECT
 
@@ -38,6 +53,10 @@ class BevelPanel : public QWidget {
 
   void setCaption(const QString& caption);
   [[nodiscard]] const QString& caption() const { return caption_; }
+  [[nodiscard]] const PanelLook& look() const { return look_; }
+  // Where the caption is drawn, inside the frame and bevels, and in what font.
+  [[nodiscard]] QRect captionRect() const;
+  [[nodiscard]] QFont captionFont() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -55,6 +74,9 @@ class CheckBox : public QCheckBox {
  public:
   CheckBox(const QString& text, QWidget* parent);
 
+  // Chooses the caption's font so that box and caption fit the current width.
+  void fitCaption(const QFont& font);
+
  signals:
   void entered();
 
@@ -63,21 +85,45 @@ class CheckBox : public QCheckBox {
 };
 
 // A push button whose caption and glyph form one block centred in the button,
-// the glyph right after the caption; a second glyph serves when disabled.
+// the glyph right after the caption; a second glyph serves when disabled. The
+// glyphs are drawn for the screen's device pixel ratio, on whole pixels.
 class GlyphButton : public QPushButton {
   Q_OBJECT
 
  public:
+  using Glyph = QImage (*)(qreal devicePixelRatio);
+
   GlyphButton(const QString& text, QWidget* parent);
 
-  void setGlyphs(const QPixmap& enabled, const QPixmap& disabled);
+  void setGlyphs(Glyph enabled, Glyph disabled);
+  // Chooses the caption's font so that caption and glyph fit the button.
+  void fitCaption(const QFont& font);
+  // The glyph's place in the button, in the button's coordinates.
+  [[nodiscard]] QRect glyphRect() const;
+  // The glyph for the current state, as drawn at `devicePixelRatio`.
+  [[nodiscard]] QImage glyph(qreal devicePixelRatio) const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QPixmap enabledGlyph_;
-  QPixmap disabledGlyph_;
+  [[nodiscard]] QRect contentRect() const;
+  [[nodiscard]] int captionWidth(const QFont& font) const;
+
+  Glyph enabledGlyph_ = nullptr;
+  Glyph disabledGlyph_ = nullptr;
+};
+
+// Swallows mouse wheel events on the object it watches: classic tab rows do
+// not switch pages under the wheel.
+class WheelBlocker : public QObject {
+  Q_OBJECT
+
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 }  // namespace vellmora::ui

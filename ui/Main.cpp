@@ -1,15 +1,22 @@
 #include "ui/Main.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QFont>
 #include <QMessageBox>
+#include <QMoveEvent>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
+#include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTabBar>
 #include <algorithm>
 
 #include "ui/Artwork.h"
+#include "vellmora/Version.h"
 
 namespace vellmora::ui {
 
@@ -32,8 +39,13 @@ constexpr char kFormFontFamily[] = "MS Sans Serif";
 constexpr char kAuthor[] = "The Vellmora Editor developers";
 constexpr char kQuip[] = "Fly fast, shoot straight, and always keep a backup.";
 
+constexpr QColor kNavy(0, 0, 128);
+// A pure red on the classic face reads at about 2.5:1; this red reaches the
+// 4.5:1 that small text needs and still reads as the warning colour.
+constexpr QColor kWarningRed(176, 0, 0);
+
 // "MS Sans Serif" exists on Windows only; elsewhere the nearest faces in
-// metrics and look, narrow enough for the fixed control sizes.
+// metrics and look. A caption they would cut off takes a narrow face.
 void RegisterFontSubstitutes() {
   QFont::insertSubstitutions(QString::fromLatin1(kFormFontFamily),
                              {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma"),
@@ -64,32 +76,39 @@ BevelPanel* MakePanel(QWidget* parent, const char* name, QRect geometry, const c
   return panel;
 }
 
-// Labels are drawn beneath the other controls of their parent.
+// Labels are drawn beneath the other controls of their parent, their text
+// from the top left unless told otherwise.
 QLabel* MakeLabel(QWidget* parent, const char* name, QRect geometry, const QString& text, const QFont& font) {
   auto* label = Place(new QLabel(text, parent), name, geometry);
   label->setFont(font);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   label->lower();
   return label;
 }
 
-// A fixed box of wrapped text; the font steps down if the text would overflow it.
+// A fixed box of wrapped text, in a face or size that shows all of it.
 QLabel* MakeWrappedLabel(QWidget* parent, const char* name, QRect geometry, const char* text, const QFont& font,
                          Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop) {
   const QString wrapped = QString::fromLatin1(text);
-  const int flags = static_cast<int>(alignment) | Qt::TextWordWrap;
-  QLabel* label = MakeLabel(parent, name, geometry, wrapped, FontToFit(font, wrapped, flags, geometry.size()));
+  QLabel* label = MakeLabel(parent, name, geometry, wrapped, FontToFitWrapped(font, wrapped, geometry.size()));
   label->setWordWrap(true);
   label->setAlignment(alignment);
   return label;
 }
 
-// The substitute face may be wider than MS Sans Serif: a box grows to show
-// its whole caption rather than cut it off.
 CheckBox* MakeCheckBox(QWidget* parent, const char* name, QRect geometry, const char* caption, int tag) {
   auto* box = Place(new CheckBox(QString::fromLatin1(caption), parent), name, geometry);
-  box->resize(std::max(geometry.width(), box->sizeHint().width()), geometry.height());
+  box->fitCaption(box->font());
   SetTag(*box, tag);
   return box;
+}
+
+// The About page's headings: bold 16 px.
+BevelPanel* MakeHeading(QWidget* parent, const char* name, QRect geometry, const char* caption,
+                        const PanelLook& look) {
+  BevelPanel* panel = MakePanel(parent, name, geometry, caption, look);
+  panel->setFont(FormFont(16, true));
+  return panel;
 }
 
 void SetTextColour(QLabel& label, const QColor& colour) {
@@ -120,12 +139,21 @@ Widget* ByTag(const std::array<Widget*, Count>& controls, int tag) {
   return tag >= 1 && tag <= static_cast<int>(Count) ? controls[static_cast<std::size_t>(tag - 1)] : nullptr;
 }
 
+// Texts hold craft names from the catalogue and paths: a name such as
+// "<b>Hawk" must show as written, not as markup that hides parts of the text.
+void SetPlainText(QMessageBox& box) { box.setTextFormat(Qt::PlainText); }
+
 void ShowMessageBox(QWidget* parent, MessageKind kind, const QString& title, const QString& text) {
   const QMessageBox::Icon icon = kind == MessageKind::Information ? QMessageBox::Information
                                  : kind == MessageKind::Warning   ? QMessageBox::Warning
                                                                   : QMessageBox::Critical;
   QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+  SetPlainText(box);
   box.exec();
+}
+
+QMessageBox::StandardButton RunModally(QMessageBox& box) {
+  return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
 }  // namespace
@@ -136,8 +164,10 @@ TMainFrm::TMainFrm(QWidget* parent)
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       messageHandler_([this](MessageKind kind, const QString& title, const QString& text) {
         ShowMessageBox(this, kind, title, text);
-      }) {
+      }),
+      questionHandler_(RunModally) {
   RegisterFontSubstitutes();
+  setPalette(ClassicPalette());
   setObjectName(QStringLiteral("MainFrm"));
   setWindowTitle(QString::fromLatin1(kWindowTitle));
   setWindowIcon(QPixmap::fromImage(MainIcon()));
@@ -146,6 +176,7 @@ TMainFrm::TMainFrm(QWidget* parent)
 
   PageControl1 = Place(new QTabWidget(this), "PageControl1", {0, 0, 370, 540});
   PageControl1->setFocusPolicy(Qt::TabFocus);
+  PageControl1->tabBar()->installEventFilter(new WheelBlocker(PageControl1));
   buildPilotPage();
   buildShipPage();
   buildMissionPage();
@@ -153,6 +184,8 @@ TMainFrm::TMainFrm(QWidget* parent)
   PageControl1->setCurrentWidget(TbShipEd);
   chainTabOrder();
   PageControl1->setFocus(Qt::OtherFocusReason);
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, this, &TMainFrm::escapePressed);
 }
 
 void TMainFrm::buildPilotPage() {
@@ -184,9 +217,10 @@ void TMainFrm::buildShipPage() {
 
   BtnUpdate = Place(new GlyphButton(QStringLiteral("Click here to update current craft's attributes"), TbShipEd),
                     "BtnUpdate", {5, 456, 350, 25});
-  BtnUpdate->setFont(FormFont(13, true));
-  BtnUpdate->setGlyphs(QPixmap::fromImage(CheckGlyph()), QPixmap::fromImage(CheckGlyphDisabled()));
+  BtnUpdate->fitCaption(FormFont(13, true));
+  BtnUpdate->setGlyphs(CheckGlyph, CheckGlyphDisabled);
   BtnUpdate->setEnabled(false);
+  BtnUpdate->setToolTip(QStringLiteral("Writes the values shown into the game file. Esc discards the changes."));
   buildStatusBar();
 }
 
@@ -199,6 +233,13 @@ void TMainFrm::buildSelectorRow() {
   // once; the classic scrolling list shows 15.
   CboSelect->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
   CboSelect->setItemDelegate(new FixedHeightItems(CboSelect));
+  // A style sheet takes its colours from the application, not the window,
+  // and pins each widget of the list's own window to the colours it had when
+  // made: the list, its viewport and its scroll bars each take this one's.
+  CboSelect->setPalette(palette());
+  QWidget* const list = CboSelect->view()->window();
+  list->setPalette(palette());
+  for (QWidget* part : list->findChildren<QWidget*>()) part->setPalette(palette());
   CboSelect->setFocusPolicy(Qt::StrongFocus);
   Panel14 = MakePanel(GroupBox1, "Panel14", {205, 15, 75, 20}, "Prefix", kRaisedFramed);
   PnlPrefix = MakePanel(GroupBox1, "PnlPrefix", {280, 15, 75, 20}, "", kRaisedFramed);
@@ -301,19 +342,18 @@ void TMainFrm::buildStatusBar() {
 void TMainFrm::buildAboutPage() {
   TabSheet1 = addPage("TabSheet1", "About");
   Panel25 = MakePanel(TabSheet1, "Panel25", {0, 0, 361, 510}, "", kLoweredPlain);
-  Panel32 = MakePanel(Panel25, "Panel32", {8, 8, 345, 25}, "Universal Editor for Vellmora", kRaisedPlain);
-  Panel32->setFont(FormFont(16, true));
+  Panel32 = MakeHeading(Panel25, "Panel32", {8, 8, 345, 25}, "Universal Editor for Vellmora", kRaisedPlain);
   GroupBox3 = Place(new QGroupBox(Panel25), "GroupBox3", {8, 30, 345, 475});
-  GroupBox3->setFont(FormFont(16, true));
 
   QWidget* box = GroupBox3;
-  Panel34 = MakePanel(box, "Panel34", {5, 10, 100, 20}, "Version", kRaisedFramed);
-  Panel36 = MakePanel(box, "Panel36", {105, 10, 235, 20}, "Alpha 0.3", kRaisedFramed);
-  Panel35 = MakePanel(box, "Panel35", {5, 30, 100, 20}, "Author", kRaisedFramed);
-  Panel37 = MakePanel(box, "Panel37", {105, 30, 235, 20}, kAuthor, kRaisedFramed);
+  Panel34 = MakeHeading(box, "Panel34", {5, 10, 100, 20}, "Version", kRaisedFramed);
+  Panel36 = MakeHeading(box, "Panel36", {105, 10, 235, 20}, "Alpha 0.3", kRaisedFramed);
+  Panel36->setToolTip(QStringLiteral("Release ") + QString::fromLatin1(kVersion.data(), qsizetype(kVersion.size())));
+  Panel35 = MakeHeading(box, "Panel35", {5, 30, 100, 20}, "Author", kRaisedFramed);
+  Panel37 = MakeHeading(box, "Panel37", {105, 30, 235, 20}, kAuthor, kRaisedFramed);
   Label5 = MakeWrappedLabel(box, "Label5", {8, 80, 329, 65}, kQuip, FormFont(20, true), Qt::AlignCenter);
-  SetTextColour(*Label5, QColor(0, 0, 128));
-  Panel40 = MakePanel(box, "Panel40", {5, 185, 335, 20}, "Comments", kRaisedFramed);
+  SetTextColour(*Label5, kNavy);
+  Panel40 = MakeHeading(box, "Panel40", {5, 185, 335, 20}, "Comments", kRaisedFramed);
   Panel41 = MakePanel(box, "Panel41", {5, 205, 335, 150}, "", kRaisedFramed);
   Label2 = MakeWrappedLabel(Panel41, "Label2", {5, 5, 325, 100},
                             "NOTE : Multiply the In Game values by 16 for capital ships. This is the strength "
@@ -322,9 +362,9 @@ void TMainFrm::buildAboutPage() {
                             FormFont(15, true));
   Label6 = MakeLabel(Panel41, "Label6", {16, 112, 293, 20}, QStringLiteral("PLEASE READ THE README.TXT!!"),
                      FormFont(16, true));
-  SetTextColour(*Label6, QColor(255, 0, 0));
+  SetTextColour(*Label6, kWarningRed);
   Label6->adjustSize();
-  Panel38 = MakePanel(box, "Panel38", {5, 360, 335, 20}, "Disclaimer", kRaisedFramed);
+  Panel38 = MakeHeading(box, "Panel38", {5, 360, 335, 20}, "Disclaimer", kRaisedFramed);
   Panel39 = MakePanel(box, "Panel39", {5, 380, 335, 90}, "", kRaisedFramed);
   Label1 = MakeWrappedLabel(Panel39, "Label1", {5, 5, 325, 80},
                             "Use this program at your own risk. I will not be  responsible for what you do with "
@@ -411,20 +451,82 @@ void TMainFrm::showMessage(MessageKind kind, const std::string& title, const std
 
 void TMainFrm::setMessageHandler(MessageHandler handler) { messageHandler_ = std::move(handler); }
 
+UnwrittenAnswer TMainFrm::askAboutUnwrittenEdits(const std::string& title, const std::string& text) {
+  QMessageBox box(QMessageBox::Question, QString::fromUtf8(title), QString::fromUtf8(text),
+                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+  SetPlainText(box);
+  // The window's own word for saving.
+  box.button(QMessageBox::Save)->setText(QStringLiteral("Write"));
+  box.setDefaultButton(QMessageBox::Save);
+  switch (questionHandler_(box)) {
+    case QMessageBox::Save: return UnwrittenAnswer::Write;
+    case QMessageBox::Discard: return UnwrittenAnswer::Discard;
+    default: return UnwrittenAnswer::Stay;
+  }
+}
+
+void TMainFrm::setQuestionHandler(QuestionHandler handler) { questionHandler_ = std::move(handler); }
+
 void TMainFrm::closeEvent(QCloseEvent* event) {
+  bool canClose = true;
+  emit closeQuery(canClose);
+  if (!canClose) {
+    event->ignore();
+    return;
+  }
   emit closing();
   event->accept();
 }
 
+QPoint FramePosition(QSize frame, const QRect& available) {
+  const auto start = [](int free, int origin) { return origin + std::max(0, free / 2); };
+  return {start(available.width() - frame.width(), available.left()),
+          start(available.height() - frame.height(), available.top())};
+}
+
+QMargins TMainFrm::frameMargins() const {
+  const QRect frame = frameGeometry();
+  const QRect client = geometry();
+  if (frame != client || windowFlags().testFlag(Qt::FramelessWindowHint))
+    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+            frame.bottom() - client.bottom()};
+  // An X11 window manager tells the frame only once it has framed the
+  // window; until then, a title bar and borders as the style draws them.
+  const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+  return {border, style()->pixelMetric(QStyle::PM_TitleBarHeight) + border, border, border};
+}
+
+void TMainFrm::placeOnScreen() {
+  const QScreen* screen = this->screen();
+  if (screen == nullptr) return;
+  const QMargins margins = frameMargins();
+  placedWith_ = margins;
+  const QPoint frame = FramePosition(size().grownBy(margins), screen->availableGeometry());
+  // The client area's place: the frame goes around it.
+  setGeometry(QRect(frame + QPoint(margins.left(), margins.top()), size()));
+}
+
 void TMainFrm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (centred_) return;
-  centred_ = true;
-  if (const QScreen* screen = this->screen()) {
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
-  }
+  if (!placedWith_) placeOnScreen();
+}
+
+void TMainFrm::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  placeAgainOnceFramed();
+}
+
+void TMainFrm::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange) placeAgainOnceFramed();
+}
+
+void TMainFrm::placeAgainOnceFramed() {
+  // Once, when the window manager has framed the window and the real frame
+  // differs from the one assumed: centre the whole frame again.
+  if (!placedWith_ || placedWithFrame_ || frameMargins() == *placedWith_) return;
+  placedWithFrame_ = true;
+  placeOnScreen();
 }
 
 }  // namespace vellmora::ui

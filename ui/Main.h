@@ -8,11 +8,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMargins>
+#include <QMessageBox>
 #include <QString>
 #include <QTabWidget>
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "editor/ShipEditorView.h"
@@ -26,11 +29,18 @@ inline constexpr int kClientHeight = 541;
 inline constexpr int kSpinControlCount = 12;
 inline constexpr char kWindowTitle[] = "Vellmora Editor";
 
+// Where a window frame of `frame` size goes on a screen's `available` area:
+// centred; where it is larger than the area, against the area's top or left
+// edge, so the title bar and the selector stay on the screen.
+[[nodiscard]] QPoint FramePosition(QSize frame, const QRect& available);
+
 class TMainFrm : public QWidget, public ShipEditorView {
   Q_OBJECT
 
  public:
   using MessageHandler = std::function<void(MessageKind kind, const QString& title, const QString& text)>;
+  // Runs a question box and returns the button chosen.
+  using QuestionHandler = std::function<QMessageBox::StandardButton(QMessageBox& box)>;
 
   explicit TMainFrm(QWidget* parent = nullptr);
 
@@ -41,10 +51,14 @@ class TMainFrm : public QWidget, public ShipEditorView {
   using QWidget::setEnabled;
   void appendSelectorItem(const std::string& text) override;
   void showMessage(MessageKind kind, const std::string& title, const std::string& text) override;
+  [[nodiscard]] UnwrittenAnswer askAboutUnwrittenEdits(const std::string& title, const std::string& text) override;
 
   // Messages go to a standard message box unless a handler replaces it (a
   // test answers them this way instead of blocking on a modal box).
   void setMessageHandler(MessageHandler handler);
+  // Questions likewise: the box is built here, the handler runs it (by
+  // default modally) and a test answers it instead.
+  void setQuestionHandler(QuestionHandler handler);
 
   // The twelve spin controls, index = tag - 1.
   [[nodiscard]] const std::array<UpDown*, kSpinControlCount>& spinControls() const { return spins_; }
@@ -52,12 +66,19 @@ class TMainFrm : public QWidget, public ShipEditorView {
   [[nodiscard]] const std::array<CheckBox*, 2>& equipmentBoxes() const { return boxes_; }
 
  signals:
-  // The window is closing (system menu, close button, Alt+F4 or close()).
+  // The window is asked to close (system menu, close button, Alt+F4 or
+  // close()); a handler that clears canClose keeps it open.
+  void closeQuery(bool& canClose);
+  // The window is closing.
   void closing();
+  // The Escape key, wherever the focus is in the window.
+  void escapePressed();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void buildPilotPage();
@@ -71,15 +92,22 @@ class TMainFrm : public QWidget, public ShipEditorView {
   void buildMissionPage();
   void buildAboutPage();
   void chainTabOrder();
+  void placeOnScreen();
+  void placeAgainOnceFramed();
+  [[nodiscard]] QMargins frameMargins() const;
   [[nodiscard]] BevelPanel* panelFor(Panel panel) const;
   [[nodiscard]] QWidget* widgetFor(Control control) const;
   [[nodiscard]] QWidget* addPage(const char* name, const char* caption);
   UpDown* addSpin(QWidget* parent, const char* name, QRect geometry, int tag, int maximum, QLineEdit* buddy);
 
   MessageHandler messageHandler_;
+  QuestionHandler questionHandler_;
   std::array<UpDown*, kSpinControlCount> spins_{};
   std::array<CheckBox*, 2> boxes_{};
-  bool centred_ = false;
+  // The frame margins the window was last placed with; a window manager may
+  // tell the real ones only after the window is shown.
+  std::optional<QMargins> placedWith_;
+  bool placedWithFrame_ = false;
 
  public:
   // The controls, under the names the handlers and the layout use.

@@ -25,8 +25,8 @@ UpDown::UpDown(QWidget* parent)
   setFocusPolicy(Qt::NoFocus);
   // Step on the press, as a native spin control does; with auto-repeat the
   // button raises pressed() again at each repeat, always a step of 1.
-  connect(up_, &QToolButton::pressed, this, [this] { step(+1); });
-  connect(down_, &QToolButton::pressed, this, [this] { step(-1); });
+  connect(up_, &QToolButton::pressed, this, [this] { press(+1); });
+  connect(down_, &QToolButton::pressed, this, [this] { press(-1); });
 }
 
 QToolButton* UpDown::makeArrow(Qt::ArrowType direction, const char* name) {
@@ -57,6 +57,13 @@ void UpDown::setMaximum(int maximum) { maximum_ = maximum; }
 void UpDown::setPosition(int position) {
   position_ = position;
   showPosition();
+}
+
+void UpDown::press(int delta) {
+  // A native spin control hands the focus to its buddy when clicked, before
+  // the click event; a mouse focus selects none of the buddy's text.
+  if (buddy_ != nullptr && !buddy_->hasFocus()) buddy_->setFocus(Qt::MouseFocusReason);
+  step(delta);
 }
 
 void UpDown::step(int delta) {

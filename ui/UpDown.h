@@ -1,7 +1,8 @@
 #pragma once
 // The spin control: two arrow buttons that step a position by 1 within
 // 0..maximum and show it in a read-only buddy edit box. Only a step made by an
-// arrow raises clicked(); positions set by the program raise nothing.
+// arrow raises clicked(); positions set by the program raise nothing. A click
+// on an arrow gives the buddy the focus first.
 
 #include <QLineEdit>
 #include <QToolButton>
@@ -36,6 +37,7 @@ class UpDown : public QWidget {
 
  private:
   [[nodiscard]] QToolButton* makeArrow(Qt::ArrowType direction, const char* name);
+  void press(int delta);
   void step(int delta);
   void showPosition();
 

@@ -2,8 +2,13 @@
 // one write. A durable write (GameFile::write: key check, patch, sync to the
 // disk, read-back check) is set against the same write with the disk sync
 // skipped and against the bare patch of the fourteen fields, so the price of
-// durability per write can be read off.
+// durability per write can be read off. The first write of game files of
+// growing size shows the backup copy's time and that its memory stays flat.
 #include <benchmark/benchmark.h>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 #include "craft/GameFile.h"
 #include "tests/support/TestFiles.h"
@@ -96,6 +101,42 @@ void BM_WriteFieldsOnly(benchmark::State& state) {
   (void)(*file)->close();
 }
 BENCHMARK(BM_WriteFieldsOnly)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+#ifndef _WIN32
+// The most memory the process has held so far, in MiB.
+double PeakMemoryMiB() {
+  struct rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+// The first write of a game file of state.range(0) MiB (the demo game with a
+// sparse tail): the backup copy, its sync and comparison, then the patch.
+// The peak memory must not grow with the file's size.
+void BM_FirstWriteOfALargeGameFile(benchmark::State& state) {
+  DemoFolder folder;
+  const auto gamePath = GameFilePath(folder.dir.path());
+  std::filesystem::resize_file(gamePath, static_cast<std::uintmax_t>(state.range(0)) << 20);
+  const std::string& key = folder.catalogue.key(FirstCraft().position);
+  int laser = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::remove(BackupPath(gamePath));
+    GameFile game = OpenDemo(OsFileSystem(), folder);
+    HeldCraft held = *game.read(FirstCraft().offset);
+    ChangeLaser(held, laser);
+    state.ResumeTiming();
+    auto report = game.write(FirstCraft().offset, key, held);
+    if (!report || !report->backupMade) {
+      state.SkipWithError(report ? "no backup made" : report.error().describe().c_str());
+      break;
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * (state.range(0) << 20));
+  state.counters["peak_memory_MiB"] = PeakMemoryMiB();
+}
+BENCHMARK(BM_FirstWriteOfALargeGameFile)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 
 }  // namespace
 }  // namespace vellmora

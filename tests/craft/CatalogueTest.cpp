@@ -92,9 +92,51 @@ TEST(Catalogue, LoadsFromTheDataFolder) {
   test::WriteFileBytes(CataloguePath(dir.path()), FileWithRecord(5, Record("ABC", "KEY")));
   auto loaded = LoadCatalogue(OsFileSystem(), CataloguePath(dir.path()));
   ASSERT_TRUE(loaded.ok()) << loaded.error().describe();
-  EXPECT_EQ(loaded->name(5), "ABC");
-  EXPECT_EQ(loaded->key(5), "KEY");
+  EXPECT_EQ(loaded->catalogue.name(5), "ABC");
+  EXPECT_EQ(loaded->catalogue.key(5), "KEY");
+  EXPECT_EQ(loaded->entriesRead, kCatalogueEntries);
+  EXPECT_FALSE(loaded->readError);
 }
+
+struct ReadErrorCase {
+  const char* what;
+  std::uint64_t failFrom;  // reads from this byte offset on fail
+  int entriesKept;
+};
+
+class CatalogueReadError : public ::testing::TestWithParam<ReadErrorCase> {};
+
+// Every record carries a name, so a kept entry and a lost one differ.
+TEST_P(CatalogueReadError, KeepsTheEntriesReadBeforeTheError) {
+  const auto& c = GetParam();
+  test::TempDir dir;
+  const auto path = CataloguePath(dir.path());
+  Bytes file;
+  for (int i = 0; i < kCatalogueEntries; ++i) {
+    const Bytes record = Record("N" + std::to_string(i), "K");
+    file.insert(file.end(), record.begin(), record.end());
+  }
+  test::WriteFileBytes(path, file);
+  test::FaultyFileSystem fs;
+  fs.faults.failRead = [&](const std::filesystem::path&, std::uint64_t offset) { return offset >= c.failFrom; };
+
+  auto loaded = LoadCatalogue(fs, path);
+  ASSERT_TRUE(loaded.ok()) << loaded.error().describe();
+  ASSERT_TRUE(loaded->readError);
+  EXPECT_EQ(loaded->readError->kind, ErrorKind::ReadFailed);
+  EXPECT_EQ(loaded->readError->file, DisplayPath(path));
+  EXPECT_EQ(loaded->readError->reason, "Input/output error");
+  EXPECT_EQ(loaded->entriesRead, c.entriesKept);
+  for (int i = 0; i < kCatalogueEntries; ++i)
+    EXPECT_EQ(loaded->catalogue.name(i), i < c.entriesKept ? "N" + std::to_string(i) : "") << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, CatalogueReadError,
+    ::testing::Values(ReadErrorCase{"AtTheStart", 0, 0},
+                      ReadErrorCase{"AtRecord20", 20 * kCatalogueRecordSize, 20},
+                      ReadErrorCase{"AtTheLastRecord", 70 * kCatalogueRecordSize, 70}),
+    test::CaseName{});
 
 TEST(Catalogue, UnopenableFileIsAnErrorNamingTheFileAndReason) {
   test::TempDir dir;

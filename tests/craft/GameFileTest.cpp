@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "tests/support/TestFiles.h"
 
 #ifndef _WIN32
@@ -12,9 +14,18 @@ namespace vellmora {
 namespace {
 
 namespace fs = std::filesystem;
+using test::PrintTo;  // rows print as their names
 
 constexpr RecordOffset kOffset = SearchWindowStart + 40;
 constexpr std::string_view kKey = "CRAFTKEY";
+
+// The temporary backup copies in a folder.
+std::vector<fs::path> Temporaries(const fs::path& folder) {
+  std::vector<fs::path> found;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (IsBackupTemporary(GameFilePath(folder), entry.path())) found.push_back(entry.path());
+  return found;
+}
 
 // A game file with one craft block inside the search window.
 Bytes SmallGame() {
@@ -51,11 +62,7 @@ class GameFileTest : public ::testing::Test {
     return file.write(**found, kKey, *held);
   }
 
-  [[nodiscard]] bool noTemporaryLeft() const {
-    fs::path temporary = backup();
-    temporary += ".tmp";
-    return !fs::exists(temporary);
-  }
+  [[nodiscard]] bool noTemporaryLeft() const { return Temporaries(dir_.path()).empty(); }
 
   test::TempDir dir_;
   test::FaultyFileSystem fs_;
@@ -85,7 +92,8 @@ TEST_F(GameFileTest, WriteMakesBackupOfTheOriginalAndPatchesInPlace) {
 }
 
 TEST_F(GameFileTest, ExistingBackupIsNeverReplaced) {
-  const Bytes olderBackup(100, 0x42);
+  Bytes olderBackup = original_;
+  olderBackup[kOffset + 56] = 0x42;  // as an earlier write found Laser1
   test::WriteFileBytes(backup(), olderBackup);
   GameFile file = openGame();
   auto first = editAndWrite(file, 5);
@@ -203,9 +211,9 @@ std::vector<OutsideChange> OutsideChanges() {
          bytes[kOffset] = 'X';
          test::WriteFileBytes(game, bytes);
        }},
-      {"FieldChangedKeyKept",
+      {"FieldToWriteChangedKeyKept",
        [](const fs::path& game, Bytes& bytes) {
-         bytes[kOffset + 57] = 3;  // Laser2
+         bytes[kOffset + 56] = 3;  // Laser1, which the write changes
          test::WriteFileBytes(game, bytes);
        }},
   };
@@ -251,6 +259,508 @@ TEST_F(GameFileTest, PatchKeepsTheFilesIdentity) {
   EXPECT_EQ(test::ReadFileBytes(link), gameBytes());
 }
 #endif
+
+
+// --- another program or editor acting between the steps of a write ---------
+
+constexpr std::size_t kLaser1 = kOffset + 56;
+constexpr std::size_t kLaser2 = kOffset + 57;
+constexpr std::uint8_t kOurLaser1 = 9;
+constexpr std::uint8_t kTheirLaser2 = 44;
+constexpr std::uintmax_t kCutInsideTheBlock = kOffset + 100;
+
+void SetByte(const fs::path& file, std::size_t at, std::uint8_t value) {
+  Bytes bytes = test::ReadFileBytes(file);
+  bytes.at(at) = value;
+  test::WriteFileBytes(file, bytes);
+}
+
+// Another editor run picks the same craft and writes Laser2 while this one
+// holds the lock: it reads freely, is told to wait, and touches nothing.
+void SecondEditorWrites(const fs::path& game) {
+  auto other = GameFile::open(OsFileSystem(), game);
+  ASSERT_TRUE(other.ok()) << other.error().describe();
+  other->setLockWait(std::chrono::milliseconds(0));
+  const auto temporaries = Temporaries(game.parent_path());
+  const Bytes before = test::ReadFileBytes(game);
+  auto held = other->read(kOffset);
+  ASSERT_TRUE(held.ok()) << held.error().describe();
+  held->display.Laser2 = kTheirLaser2;
+  auto report = other->write(kOffset, kKey, *held);
+  ASSERT_FALSE(report.ok());
+  EXPECT_EQ(report.error().kind, ErrorKind::Busy);
+  EXPECT_NE(report.error().reason.find("another editor is writing"), std::string::npos) << report.error().reason;
+  EXPECT_EQ(Temporaries(game.parent_path()), temporaries) << "a live run's temporary was touched";
+  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(game), before));
+}
+
+#ifndef _WIN32
+// An installer renames a new file over the name; the open one lives on
+// unnamed. Windows refuses to replace an open file.
+void ReplaceFile(const fs::path& game) {
+  Bytes bytes = test::ReadFileBytes(game);
+  bytes.at(kLaser2) = 0x55;
+  const fs::path replacement = game.parent_path() / "new.exe";
+  test::WriteFileBytes(replacement, bytes);
+  fs::rename(replacement, game);
+}
+#endif
+
+// What the backup's name holds after the row.
+enum class BackupAfter {
+  None,       // nothing, and no temporary either
+  Original,   // the game file as it was before the row
+  AsChanged,  // the game file as the outside action left it (it acted before the copy)
+};
+
+enum class Outcome { Written, Refused, Killed };
+
+struct RaceRow {
+  const char* what;
+  WriteStep at;
+  // The outside action; none for a killed run, which ends at the step.
+  std::function<void(const fs::path& game)> act;
+  Outcome outcome;
+  BackupAfter backup;
+  ErrorKind kind = {};   // a refusal's kind
+  std::string told = {};  // part of a refusal's reason
+};
+
+// The run that acted at a step ended there, as a killed process does: no
+// clean-up of its own runs, and the OS drops its lock with its files.
+struct Killed {};
+
+std::vector<RaceRow> RaceRows() {
+  using S = WriteStep;
+  using B = BackupAfter;
+  const auto otherField = [](const fs::path& g) { SetByte(g, kLaser2, kTheirLaser2); };
+  const auto fieldToWrite = [](const fs::path& g) { SetByte(g, kLaser1, 3); };
+  const auto key = [](const fs::path& g) { SetByte(g, kOffset, 'X'); };
+  const auto cut = [](const fs::path& g) { fs::resize_file(g, kCutInsideTheBlock); };
+  const std::string changedField = "Laser1 in the file changed since it was read";
+  const std::string cutShort = "another program cut the file short (to " + std::to_string(kCutInsideTheBlock) + " bytes";
+  std::vector<RaceRow> rows = {
+      {"SecondEditorAfterTheCheck", S::Checked, SecondEditorWrites, Outcome::Written, B::Original},
+      {"SecondEditorBeforeTheBackupIsNamed", S::BeforeBackupNamed, SecondEditorWrites, Outcome::Written, B::Original},
+      {"SecondEditorAfterTheBackup", S::BackupCopied, SecondEditorWrites, Outcome::Written, B::Original},
+      {"SecondEditorBeforeTheFieldWrite", S::BeforeFieldWrite, SecondEditorWrites, Outcome::Written, B::Original},
+      {"SecondEditorAfterTheSync", S::Synced, SecondEditorWrites, Outcome::Written, B::Original},
+
+      {"OtherFieldChangedAfterTheCheck", S::Checked, otherField, Outcome::Written, B::AsChanged},
+      {"OtherFieldChangedBeforeTheBackupIsNamed", S::BeforeBackupNamed, otherField, Outcome::Written, B::Original},
+      {"OtherFieldChangedAfterTheBackup", S::BackupCopied, otherField, Outcome::Written, B::Original},
+      {"OtherFieldChangedBeforeTheFieldWrite", S::BeforeFieldWrite, otherField, Outcome::Written, B::Original},
+      {"OtherFieldChangedAfterTheSync", S::Synced, otherField, Outcome::Written, B::Original},
+
+      {"FieldToWriteChangedAfterTheCheck", S::Checked, fieldToWrite, Outcome::Refused, B::AsChanged,
+       ErrorKind::KeyMoved, changedField},
+      {"FieldToWriteChangedBeforeTheBackupIsNamed", S::BeforeBackupNamed, fieldToWrite, Outcome::Refused,
+       B::Original, ErrorKind::KeyMoved, changedField},
+      {"FieldToWriteChangedAfterTheBackup", S::BackupCopied, fieldToWrite, Outcome::Refused, B::Original,
+       ErrorKind::KeyMoved, changedField},
+      {"FieldToWriteChangedBeforeTheFieldWrite", S::BeforeFieldWrite, fieldToWrite, Outcome::Refused, B::Original,
+       ErrorKind::KeyMoved, changedField},
+      {"FieldToWriteChangedAfterTheSync", S::Synced, fieldToWrite, Outcome::Refused, B::Original,
+       ErrorKind::VerifyFailed, "the bytes read back differ from those written (Laser1)"},
+
+      {"KeyChangedAfterTheCheck", S::Checked, key, Outcome::Refused, B::AsChanged, ErrorKind::KeyMoved,
+       "no longer at offset " + std::to_string(kOffset)},
+      {"KeyChangedBeforeTheFieldWrite", S::BeforeFieldWrite, key, Outcome::Refused, B::Original,
+       ErrorKind::KeyMoved, "no longer at offset " + std::to_string(kOffset)},
+      {"KeyChangedAfterTheSync", S::Synced, key, Outcome::Written, B::Original},
+
+      {"CutShortAfterTheCheck", S::Checked, cut, Outcome::Refused, B::None, ErrorKind::BackupFailed,
+       "the file changed size while it was copied"},
+      {"CutShortBeforeTheBackupIsNamed", S::BeforeBackupNamed, cut, Outcome::Refused, B::Original,
+       ErrorKind::KeyMoved, cutShort},
+      {"CutShortBeforeTheFieldWrite", S::BeforeFieldWrite, cut, Outcome::Refused, B::Original, ErrorKind::KeyMoved,
+       cutShort},
+      {"CutShortAfterTheSync", S::Synced, cut, Outcome::Refused, B::Original, ErrorKind::WriteFailed,
+       cutShort + ", from " + std::to_string(SmallGame().size()) +
+           " bytes) during the write: the file now holds only its first"},
+
+      {"KilledAfterTheCheck", S::Checked, {}, Outcome::Killed, B::Original},
+      {"KilledBeforeTheBackupIsNamed", S::BeforeBackupNamed, {}, Outcome::Killed, B::Original},
+      {"KilledAfterTheBackup", S::BackupCopied, {}, Outcome::Killed, B::Original},
+      {"KilledBeforeTheFieldWrite", S::BeforeFieldWrite, {}, Outcome::Killed, B::Original},
+      {"KilledAfterTheSync", S::Synced, {}, Outcome::Killed, B::Original},
+  };
+#ifndef _WIN32
+  rows.push_back({"ReplacedAfterTheCheck", S::Checked, ReplaceFile, Outcome::Refused, B::Original,
+                  ErrorKind::KeyMoved, "another program replaced the file since the editor opened it"});
+  rows.push_back({"ReplacedBeforeTheFieldWrite", S::BeforeFieldWrite, ReplaceFile, Outcome::Refused, B::Original,
+                  ErrorKind::KeyMoved, "another program replaced the file since the editor opened it"});
+  rows.push_back({"ReplacedAfterTheSync", S::Synced, ReplaceFile, Outcome::Refused, B::Original,
+                  ErrorKind::WriteFailed, "another program replaced the file during the write"});
+#endif
+  return rows;
+}
+
+class GameFileRace : public GameFileTest, public ::testing::WithParamInterface<RaceRow> {
+ protected:
+  // After a killed run, the next one writes Laser2 over whatever it left.
+  void nextRunWrites() {
+    GameFile next = openGame();
+    auto held = next.read(kOffset);
+    ASSERT_TRUE(held.ok()) << held.error().describe();
+    held->display.Laser2 = kTheirLaser2;
+    auto report = next.write(kOffset, kKey, *held);
+    ASSERT_TRUE(report.ok()) << report.error().describe();
+    ASSERT_TRUE(next.close().ok());
+  }
+};
+
+TEST_P(GameFileRace, OutcomeAndBytesAreAsTheRowSays) {
+  const RaceRow& row = GetParam();
+  std::optional<Bytes> afterAction;
+  GameFile file = openGame();
+  file.setStepHook([&](WriteStep at) {
+    if (at != row.at) return;
+    if (row.act) row.act(game());
+    afterAction = gameBytes();
+    if (row.outcome == Outcome::Killed) throw Killed{};
+  });
+  std::optional<Result<WriteReport>> report;
+  bool killed = false;
+  try {
+    report = editAndWrite(file, kOurLaser1);
+  } catch (const Killed&) {
+    killed = true;
+  }
+  ASSERT_TRUE(afterAction.has_value()) << "the write never reached the step";
+  ASSERT_EQ(killed, row.outcome == Outcome::Killed);
+  ASSERT_TRUE(file.close().ok());
+
+  Bytes expected = *afterAction;
+  switch (row.outcome) {
+    case Outcome::Written:
+      ASSERT_TRUE(report->ok()) << report->error().describe();
+      expected.at(kLaser1) = kOurLaser1;
+      break;
+    case Outcome::Refused:
+      ASSERT_FALSE(report->ok());
+      EXPECT_EQ(report->error().kind, row.kind) << report->error().describe();
+      // A failed backup names the backup, every other refusal the game file.
+      EXPECT_EQ(report->error().file, DisplayPath(row.kind == ErrorKind::BackupFailed ? backup() : game()));
+      EXPECT_NE(report->error().reason.find(row.told), std::string::npos) << report->error().reason;
+      break;
+    case Outcome::Killed:
+      nextRunWrites();
+      expected.at(kLaser2) = kTheirLaser2;
+      break;
+  }
+  EXPECT_TRUE(test::SameBytes(gameBytes(), expected));
+  switch (row.backup) {
+    case BackupAfter::None: EXPECT_FALSE(fs::exists(fs::symlink_status(backup()))); break;
+    case BackupAfter::Original: EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(backup()), original_)); break;
+    case BackupAfter::AsChanged: {
+      // The same action on a fresh copy of the original.
+      test::WriteFileBytes(dir_ / "as-changed.exe", original_);
+      row.act(dir_ / "as-changed.exe");
+      EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(backup()), test::ReadFileBytes(dir_ / "as-changed.exe")));
+      break;
+    }
+  }
+  EXPECT_TRUE(noTemporaryLeft());
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, GameFileRace, ::testing::ValuesIn(RaceRows()), test::CaseName{});
+
+// --- the write lock held across several writes -------------------------------
+
+TEST_F(GameFileTest, HeldLockSpansSeveralWritesAndKeepsOtherEditorsOutUntilDropped) {
+  GameFile first = openGame();
+  GameFile second = openGame();
+  second.setLockWait(std::chrono::milliseconds(0));
+  auto secondHeld = second.read(kOffset);  // reading is never blocked
+  ASSERT_TRUE(secondHeld.ok()) << secondHeld.error().describe();
+  secondHeld->display.Laser2 = kTheirLaser2;
+  {
+    auto lock = first.lockForWriting();
+    ASSERT_TRUE(lock.ok()) << lock.error().describe();
+    ASSERT_TRUE(editAndWrite(first, 5).ok());
+    ASSERT_TRUE(editAndWrite(first, kOurLaser1).ok());
+    auto refused = second.write(kOffset, kKey, *secondHeld);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().kind, ErrorKind::Busy);
+    const auto catalogue = CraftCatalogue();
+    auto restoreRefused = second.restoreFromBackup(catalogue);
+    ASSERT_FALSE(restoreRefused.ok());
+    EXPECT_EQ(restoreRefused.error().kind, ErrorKind::Busy);
+    Bytes expected = original_;
+    expected[kLaser1] = kOurLaser1;
+    EXPECT_TRUE(test::SameBytes(gameBytes(), expected));
+  }
+  auto written = second.write(kOffset, kKey, *secondHeld);
+  ASSERT_TRUE(written.ok()) << written.error().describe();
+  Bytes expected = original_;
+  expected[kLaser1] = kOurLaser1;
+  expected[kLaser2] = kTheirLaser2;
+  EXPECT_TRUE(test::SameBytes(gameBytes(), expected));
+  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(backup()), original_));
+}
+
+TEST_F(GameFileTest, MovedLockIsReleasedOnceByItsLastOwner) {
+  GameFile first = openGame();
+  GameFile second = openGame();
+  second.setLockWait(std::chrono::milliseconds(0));
+  auto lock = first.lockForWriting();
+  ASSERT_TRUE(lock.ok());
+  std::optional<GameFileLock> moved(std::move(lock).value());
+  EXPECT_EQ(second.lockForWriting().error().kind, ErrorKind::Busy);
+  moved.reset();
+  EXPECT_TRUE(second.lockForWriting().ok());
+}
+
+// --- a retry after a failed write ---------------------------------------------
+
+struct RetryRow {
+  const char* what;
+  std::function<void(const fs::path& game)> meanwhile;  // after the failed attempt
+  bool retryWrites;
+  std::string told = {};
+};
+
+class GameFileRetry : public GameFileTest, public ::testing::WithParamInterface<RetryRow> {};
+
+// The first attempt stores Laser1 and fails at Laser2; only the byte it
+// stored itself counts as its own on the retry.
+TEST_P(GameFileRetry, AcceptsOnlyTheBytesTheFailedAttemptStored) {
+  const RetryRow& row = GetParam();
+  fs_.faults.failWrite = [this](const fs::path& p, std::uint64_t at) { return p == game() && at == kLaser2; };
+  GameFile file = openGame();
+  auto held = file.read(kOffset);
+  ASSERT_TRUE(held.ok());
+  held->display.Laser1 = kOurLaser1;
+  held->display.Laser2 = kTheirLaser2;
+  auto failed = file.write(kOffset, kKey, *held);
+  ASSERT_FALSE(failed.ok());
+  ASSERT_EQ(failed.error().kind, ErrorKind::WriteFailed);
+  fs_.faults = {};
+  if (row.meanwhile) row.meanwhile(game());
+  const Bytes before = gameBytes();
+
+  auto retried = file.write(kOffset, kKey, *held);
+  ASSERT_TRUE(file.close().ok());
+  Bytes expected = before;
+  if (row.retryWrites) {
+    ASSERT_TRUE(retried.ok()) << retried.error().describe();
+    expected[kLaser1] = kOurLaser1;
+    expected[kLaser2] = kTheirLaser2;
+  } else {
+    ASSERT_FALSE(retried.ok());
+    EXPECT_EQ(retried.error().kind, ErrorKind::KeyMoved);
+    EXPECT_NE(retried.error().reason.find(row.told), std::string::npos) << retried.error().reason;
+  }
+  EXPECT_TRUE(test::SameBytes(gameBytes(), expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Retries, GameFileRetry,
+    ::testing::Values(
+        RetryRow{"NothingElseChanged", {}, true},
+        RetryRow{"AnotherProgramPutTheOriginalBack", [](const fs::path& g) { SetByte(g, kLaser1, 2); }, true},
+        RetryRow{"AnotherProgramChangedTheStoredField", [](const fs::path& g) { SetByte(g, kLaser1, 77); }, false,
+                 "Laser1 in the file changed"},
+        RetryRow{"AnotherProgramChangedTheFieldThatFailed", [](const fs::path& g) { SetByte(g, kLaser2, 77); }, false,
+                 "Laser2 in the file changed"}),
+    test::CaseName{});
+
+// --- odd things at the backup's name ------------------------------------------
+
+struct HostileBackup {
+  const char* what;
+  std::function<void(const fs::path& game, const fs::path& backup)> make;
+  std::string told;  // part of the reason
+};
+
+class GameFileHostileBackup : public GameFileTest, public ::testing::WithParamInterface<HostileBackup> {
+ protected:
+  // The entry itself, unfollowed, to show it is left alone.
+  [[nodiscard]] std::string entryState() const {
+    const auto status = fs::symlink_status(backup());
+    std::string state = std::to_string(static_cast<int>(status.type()));
+    if (status.type() == fs::file_type::regular) state += ":" + std::to_string(fs::file_size(backup()));
+    if (status.type() == fs::file_type::symlink) state += ":" + fs::read_symlink(backup()).string();
+    return state;
+  }
+};
+
+TEST_P(GameFileHostileBackup, BlocksWritesAndRestoresNamingTheEntryAndLeavesEverythingAlone) {
+  GetParam().make(game(), backup());
+  const std::string entry = entryState();
+  GameFile file = openGame();
+  const auto expectBlocked = [&](const Status& outcome) {
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.error().kind, ErrorKind::BadBackup);
+    EXPECT_EQ(outcome.error().file, DisplayPath(backup()));
+    EXPECT_NE(outcome.error().reason.find(GetParam().told), std::string::npos) << outcome.error().reason;
+    EXPECT_NE(outcome.error().reason.find("Move it out of the game folder"), std::string::npos);
+  };
+#ifdef _WIN32
+  auto written = editAndWrite(file, kOurLaser1);
+#else
+  auto written = test::WithoutWaitingOn(backup(), [&] { return editAndWrite(file, kOurLaser1); });
+#endif
+  expectBlocked(written.ok() ? Status(Success()) : Status(written.error()));
+  CraftCatalogue catalogue;
+  catalogue.setEntry(1, {"Test craft", std::string(kKey)});
+#ifdef _WIN32
+  expectBlocked(file.restoreFromBackup(catalogue));
+#else
+  expectBlocked(test::WithoutWaitingOn(backup(), [&] { return file.restoreFromBackup(catalogue); }));
+#endif
+  ASSERT_TRUE(file.close().ok());
+  EXPECT_TRUE(test::SameBytes(gameBytes(), original_));
+  EXPECT_EQ(entryState(), entry);
+  EXPECT_TRUE(noTemporaryLeft());
+}
+
+std::vector<HostileBackup> HostileBackups() {
+  std::vector<HostileBackup> rows = {
+      {"Folder", [](const fs::path&, const fs::path& b) { fs::create_directory(b); }, "Is a directory"},
+      {"EmptyFile", [](const fs::path&, const fs::path& b) { test::WriteFileBytes(b, {}); },
+       "it holds 0 bytes, the game file " + std::to_string(SmallGame().size()) + " bytes"},
+      {"CopyOneByteShort",
+       [](const fs::path& g, const fs::path& b) {
+         Bytes bytes = test::ReadFileBytes(g);
+         bytes.pop_back();
+         test::WriteFileBytes(b, bytes);
+       },
+       "it holds " + std::to_string(SmallGame().size() - 1) + " bytes"},
+      {"HardLinkToTheGameFile", [](const fs::path& g, const fs::path& b) { fs::create_hard_link(g, b); },
+       "it is the game file itself under a second name"},
+  };
+#ifndef _WIN32
+  // Symbolic links and FIFOs are POSIX's.
+  rows.push_back({"SymlinkToTheGameFile", [](const fs::path& g, const fs::path& b) { fs::create_symlink(g, b); },
+                  "it is the game file itself under a second name"});
+  rows.push_back({"DanglingSymlink",
+                  [](const fs::path& g, const fs::path& b) { fs::create_symlink(g.parent_path() / "gone.bak", b); },
+                  "No such file or directory"});
+  rows.push_back({"SymlinkToItself", [](const fs::path&, const fs::path& b) { fs::create_symlink(b.filename(), b); },
+                  "Too many levels of symbolic links"});
+  rows.push_back({"Fifo", [](const fs::path&, const fs::path& b) { test::MakeFifo(b); }, "is a FIFO"});
+#endif
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, GameFileHostileBackup, ::testing::ValuesIn(HostileBackups()), test::CaseName{});
+
+// --- restore -----------------------------------------------------------------
+
+// The game file as written, the backup as something else; positions 1 and 2
+// of the catalogue are craft, 2 with a key found nowhere.
+struct RestoreRow {
+  const char* what;
+  std::function<void(Bytes& game, Bytes& backup)> shape;
+  bool restores;
+  std::string told = {};
+  // Another program's act once the copy is synced (the restore then fails),
+  // and what the game file's name holds afterwards, made from the backup.
+  std::function<void(const fs::path& game)> afterCopy = {};
+  std::function<Bytes(Bytes backup)> holds = {};
+};
+
+class GameFileRestore : public GameFileTest, public ::testing::WithParamInterface<RestoreRow> {
+ protected:
+  [[nodiscard]] static CraftCatalogue Catalogue() {
+    CraftCatalogue catalogue;
+    catalogue.setEntry(1, {"Test craft", std::string(kKey)});
+    catalogue.setEntry(2, {"Elsewhere", "NOWHERE"});
+    return catalogue;
+  }
+};
+
+TEST_P(GameFileRestore, PutsBackOnlyThisGamesCopy) {
+  const RestoreRow& row = GetParam();
+  Bytes gameNow = original_;
+  Bytes saved = original_;
+  gameNow[kLaser1] = kOurLaser1;  // as a write left it
+  row.shape(gameNow, saved);
+  test::WriteFileBytes(game(), gameNow);
+  test::WriteFileBytes(backup(), saved);
+  GameFile file = openGame();
+  file.setStepHook([&](WriteStep at) {
+    if (at == WriteStep::Synced && row.afterCopy) row.afterCopy(game());
+  });
+  const Status restored = file.restoreFromBackup(Catalogue());
+  ASSERT_TRUE(file.close().ok());
+  EXPECT_EQ(restored.ok(), row.restores) << (restored.ok() ? "" : restored.error().describe());
+  if (!restored.ok()) {
+    // A backup refused is named; a copy undone by another program names the game file.
+    EXPECT_EQ(restored.error().kind, row.afterCopy ? ErrorKind::WriteFailed : ErrorKind::BadData);
+    EXPECT_EQ(restored.error().file, DisplayPath(row.afterCopy ? game() : backup()));
+    EXPECT_NE(restored.error().reason.find(row.told), std::string::npos) << restored.error().reason;
+  }
+  EXPECT_TRUE(test::SameBytes(gameBytes(), row.holds ? row.holds(saved) : row.restores ? saved : gameNow));
+  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(backup()), saved));
+}
+
+std::vector<RestoreRow> RestoreRows() {
+  std::vector<RestoreRow> rows = {
+      RestoreRow{"OnlyCraftFieldsDiffer", [](Bytes&, Bytes& b) { b[kOffset + 204] = 0x7E; }, true},
+      RestoreRow{"ByteOutsideTheFieldsDiffers", [](Bytes&, Bytes& b) { b[kOffset + 100] ^= 1; }, false,
+                 "differs from the game file at offset " + std::to_string(kOffset + 100) + ", outside the craft fields"},
+      RestoreRow{"DifferenceInTheFirstChunkOnly", [](Bytes&, Bytes& b) { b[5] ^= 1; }, false,
+                 "differs from the game file at offset 5,"},
+      RestoreRow{"KeyAtAnotherOffset",
+                 [](Bytes&, Bytes& b) {
+                   std::fill_n(b.begin() + kOffset, kKey.size(), 0x11);
+                   std::copy(kKey.begin(), kKey.end(), b.begin() + kOffset + 500);
+                 },
+                 false,
+                 "holds the key of craft 1 at offset " + std::to_string(kOffset + 500) + ", the game file at " +
+                     std::to_string(kOffset)},
+      RestoreRow{"CraftFoundOnlyInTheGameFile",
+                 [](Bytes&, Bytes& b) { std::fill_n(b.begin() + kOffset, kKey.size(), 0x11); }, false,
+                 "differs from the game file at offset " + std::to_string(kOffset)},
+      RestoreRow{"CutShortAfterTheCopy", [](Bytes&, Bytes&) {}, false,
+                 "another program cut the file short (to " + std::to_string(kCutInsideTheBlock) +
+                     " bytes, from " + std::to_string(SmallGame().size()) + " bytes) during the write",
+                 [](const fs::path& g) { fs::resize_file(g, kCutInsideTheBlock); },
+                 [](Bytes b) {
+                   b.resize(kCutInsideTheBlock);
+                   return b;
+                 }}};
+#ifndef _WIN32
+  rows.push_back({"ReplacedAfterTheCopy", [](Bytes&, Bytes&) {}, false,
+                  "another program replaced the file during the write", ReplaceFile, [](Bytes b) {
+                    b.at(kLaser2) = 0x55;
+                    return b;
+                  }});
+#endif
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Backups, GameFileRestore, ::testing::ValuesIn(RestoreRows()), test::CaseName{});
+
+TEST_F(GameFileTest, RestoreStoppedPartwaySaysSoKeepsTheBackupAndCanBeRetried) {
+  const Bytes saved = original_;
+  Bytes gameNow = original_;
+  gameNow[kLaser1] = kOurLaser1;
+  test::WriteFileBytes(game(), gameNow);
+  test::WriteFileBytes(backup(), saved);
+  // The first chunk goes in, the second finds the disk full.
+  fs_.faults.failWrite = [this](const fs::path& p, std::uint64_t at) { return p == game() && at >= kChunkSize; };
+  GameFile file = openGame();
+  CraftCatalogue catalogue;
+  catalogue.setEntry(1, {"Test craft", std::string(kKey)});
+  const Status stopped = file.restoreFromBackup(catalogue);
+  ASSERT_FALSE(stopped.ok());
+  EXPECT_EQ(stopped.error().kind, ErrorKind::WriteFailed);
+  EXPECT_EQ(stopped.error().describe(), DisplayPath(game()) +
+                                            ": No space left on device. The game file is now partly restored; "
+                                            "the backup " +
+                                            DisplayPath(backup()) +
+                                            " is intact: once the cause is fixed (free some disk space, for "
+                                            "instance), restore again");
+  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(backup()), saved));
+  fs_.faults = {};
+  EXPECT_TRUE(file.restoreFromBackup(catalogue).ok());
+  ASSERT_TRUE(file.close().ok());
+  EXPECT_TRUE(test::SameBytes(gameBytes(), saved));
+}
 
 }  // namespace
 }  // namespace vellmora

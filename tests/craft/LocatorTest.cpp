@@ -76,6 +76,10 @@ class FailingReads final : public RandomAccessFile {
   Result<std::uint64_t> size() override { return std::uint64_t{kFull}; }
   Status close() override { return Success(); }
   const std::string& name() const override { return name_; }
+  Result<FileIdentity> identity() override { return FileIdentity{}; }
+  Result<bool> tryLock() override { return true; }
+  void unlock() override {}
+  bool holdsLock() const override { return false; }
 
  private:
   std::string name_ = "z_vlm__.exe";

@@ -45,6 +45,9 @@ class ShownView final : public ShipEditorView {
   void showMessage(MessageKind kind, const std::string&, const std::string& text) override {
     messages.push_back({kind, text});
   }
+  UnwrittenAnswer askAboutUnwrittenEdits(const std::string&, const std::string&) override {
+    return UnwrittenAnswer::Discard;
+  }
 
   // The warnings and errors; a backup note is neither.
   [[nodiscard]] std::vector<Message> problems() const {
@@ -67,10 +70,8 @@ class ShownView final : public ShipEditorView {
 const DemoCraft& Picked() { return BuildDemoGame().crafts.at(3); }
 constexpr std::uint8_t kNewLaser1 = 77;
 
-std::size_t Laser1At() {
-  const auto laser1 = std::find_if(kFields.begin(), kFields.end(), [](const FieldInfo& f) { return f.field == Field::Laser1; });
-  return static_cast<std::size_t>(Picked().offset + laser1->offset);
-}
+std::size_t FieldAt(Field field) { return static_cast<std::size_t>(Picked().offset + fieldInfo(field).offset); }
+std::size_t Laser1At() { return FieldAt(Field::Laser1); }
 
 // Another program rewrites the game file in place with one byte changed.
 void ChangeByte(const fs::path& gameFile, std::size_t offset) {
@@ -81,14 +82,6 @@ void ChangeByte(const fs::path& gameFile, std::size_t offset) {
 
 void Resize(const fs::path& file, std::uintmax_t size) { fs::resize_file(file, size); }
 
-// Names the first byte that differs rather than printing a megabyte.
-::testing::AssertionResult SameBytes(const Bytes& actual, const Bytes& expected) {
-  if (actual == expected) return ::testing::AssertionSuccess();
-  const auto [at, _] = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
-  return ::testing::AssertionFailure() << "sizes " << actual.size() << " and " << expected.size()
-                                       << ", first difference at byte " << (at - actual.begin());
-}
-
 struct FaultRow {
   const char* what;
   std::function<void(const fs::path& folder)> damage;     // before the editor starts
@@ -98,6 +91,7 @@ struct FaultRow {
   std::string written;       // PnlStatus after the write
   std::vector<std::string> told;  // parts of the one warning or error; none when empty
   bool writes;               // the edit reaches the file
+  bool namesTheBackup = false;  // the message names the backup's path, not the game file's
 };
 
 void PrintTo(const FaultRow& row, std::ostream* out) { *out << row.what; }
@@ -126,6 +120,14 @@ std::vector<FaultRow> Rows() {
        [game](const fs::path& f) { ChangeByte(game(f), static_cast<std::size_t>(Picked().offset)); },
        kCatalogueEntries, "Found", "Write failed",
        {"no longer at offset " + offset, "The game file was not changed."}, false},
+      {"OtherFieldChangedByAnotherProgram", {},
+       [game](const fs::path& f) { ChangeByte(game(f), FieldAt(Field::Laser2)); }, kCatalogueEntries, "Found",
+       "Write Done", {}, true},
+      {"FolderAtTheBackupName", [](const fs::path& f) { fs::create_directory(BackupPath(GameFilePath(f))); }, {},
+       kCatalogueEntries, "Found", "Write failed",
+       {"is not a usable backup of the game file: Is a directory", "Move it out of the game folder",
+        "The game file was not changed."},
+       false, true},
       {"CutInsideTheBlockByAnotherProgram", {},
        [game](const fs::path& f) { Resize(game(f), Laser1At()); }, kCatalogueEntries, "Found", "Write failed",
        {"runs past the end of the file"}, false},
@@ -170,15 +172,16 @@ TEST_P(FaultTable, UserIsToldAndTheGameFileHoldsOnlyWhatWasWritten) {
   ASSERT_EQ(problems.size(), row.told.empty() ? 0u : 1u);
   if (!row.told.empty()) {
     const std::string& text = problems.front().text;
-    EXPECT_NE(text.find(DisplayPath(gameFile()) + ": "), std::string::npos) << text;
+    const fs::path named = row.namesTheBackup ? BackupPath(gameFile()) : gameFile();
+    EXPECT_NE(text.find(DisplayPath(named) + ": "), std::string::npos) << text;
     for (const std::string& part : row.told) EXPECT_NE(text.find(part), std::string::npos) << part << " in\n" << text;
   }
   Bytes expected = before;
   if (row.writes) expected.at(Laser1At()) = kNewLaser1;
-  EXPECT_TRUE(SameBytes(test::ReadFileBytes(gameFile()), expected));
-  ASSERT_EQ(fs::exists(BackupPath(gameFile())), row.writes);
+  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(gameFile()), expected));
+  ASSERT_EQ(fs::is_regular_file(BackupPath(gameFile())), row.writes);
   if (row.writes) {
-    EXPECT_TRUE(SameBytes(test::ReadFileBytes(BackupPath(gameFile())), before));
+    EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(BackupPath(gameFile())), before));
   }
 }
 

@@ -82,6 +82,12 @@ class RecordingView final : public ShipEditorView {
     calls.push_back("message " + title);
     messages.push_back({kind, title, text});
   }
+  // Answers as the test says; a question no test expects answers Stay.
+  UnwrittenAnswer askAboutUnwrittenEdits(const std::string& title, const std::string& text) override {
+    calls.push_back("ask " + title);
+    questions.push_back(text);
+    return answer;
+  }
 
   // The user clicks a box: the focus enters it first, then its state flips.
   void clickBox(int tag) {
@@ -107,6 +113,8 @@ class RecordingView final : public ShipEditorView {
   std::map<Control, bool> enabled;  // controls never set keep the window's initial state: disabled
   std::vector<std::string> items;
   std::vector<Message> messages;
+  std::vector<std::string> questions;
+  UnwrittenAnswer answer = UnwrittenAnswer::Stay;
 
  private:
   ShipEditor* editor_ = nullptr;
@@ -625,12 +633,14 @@ TEST(ShipEditorWrite, BackupIsToldOnceWithItsPlace) {
 
 TEST(ShipEditorWrite, ExistingBackupIsNotAnnounced) {
   CraftSession s;
-  test::WriteFileBytes(BackupPath(s.gameFile()), Bytes{1, 2, 3});
+  Bytes earlier = s.gameBytes();
+  earlier.front() ^= 1;
+  test::WriteFileBytes(BackupPath(s.gameFile()), earlier);
   s.editor.SetSpinValue(kTagLaser1, 5);
   s.editor.Write();
   EXPECT_EQ(s.view.panels[Panel::Status], "Write Done");
   EXPECT_TRUE(s.view.messages.empty());
-  EXPECT_EQ(test::ReadFileBytes(BackupPath(s.gameFile())), (Bytes{1, 2, 3}));
+  EXPECT_EQ(test::ReadFileBytes(BackupPath(s.gameFile())), earlier);
 }
 
 struct FailureCase {
@@ -638,6 +648,8 @@ struct FailureCase {
   test::Faults faults;
   std::string reason;
   bool beforeFirstByte;  // the file is unchanged and no backup was made
+  // Bytes the disk garbled are not this program's own: a retry refuses them.
+  bool retryWrites = true;
 };
 
 class ShipEditorWriteFailure : public ::testing::TestWithParam<FailureCase> {};
@@ -652,14 +664,16 @@ TEST_P(ShipEditorWriteFailure, SaysWhyKeepsValuesAndAllowsRetry) {
   s.view.calls.clear();
   s.editor.Write();
 
+  // The edit stays open: a pick in a free selector would drop the values unasked.
   EXPECT_EQ(s.view.calls, Join({kWriteStarts,
                                 {"text Status \"Writing...\" at once", "text Status \"Write failed\" at once",
-                                 "message Write failed"}}));
+                                 "message Write failed", "enable BtnUpdate", "disable CboSelect"}}));
   const Message told = s.onlyMessage(MessageKind::Error);
   EXPECT_TRUE(Contains(told.text, c.reason)) << told.text;
   EXPECT_TRUE(Contains(told.text, "z_vlm__.exe")) << told.text;
-  EXPECT_EQ(s.editor.mode(), ShipEditor::Mode::Browsing);
-  EXPECT_TRUE(s.view.isEnabled(Control::CboSelect));
+  EXPECT_EQ(s.editor.mode(), ShipEditor::Mode::Editing);
+  EXPECT_FALSE(s.view.isEnabled(Control::CboSelect));
+  EXPECT_TRUE(s.view.isEnabled(Control::BtnUpdate));
   EXPECT_EQ(s.editor.values(), edited);
   // Once the backup exists the message says where it is.
   EXPECT_EQ(Contains(told.text, "saved as:\n" + DisplayPath(BackupPath(s.gameFile()))), !c.beforeFirstByte)
@@ -670,10 +684,17 @@ TEST_P(ShipEditorWriteFailure, SaysWhyKeepsValuesAndAllowsRetry) {
   }
 
   s.fs.faults = {};
-  s.editor.BeginEdit();
+  const CraftAttributes inFile = s.rawInFile(kCraft);
   s.editor.Write();
-  EXPECT_EQ(s.view.panels[Panel::Status], "Write Done");
-  EXPECT_EQ(s.rawInFile(kCraft).Laser1, 5);
+  if (c.retryWrites) {
+    EXPECT_EQ(s.view.panels[Panel::Status], "Write Done");
+    EXPECT_EQ(s.rawInFile(kCraft).Laser1, 5);
+  } else {
+    EXPECT_EQ(s.view.panels[Panel::Status], "Write failed");
+    EXPECT_TRUE(Contains(s.view.messages.back().text, "Laser1 in the file changed since it was read"))
+        << s.view.messages.back().text;
+    EXPECT_EQ(s.rawInFile(kCraft), inFile);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -694,6 +715,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ReadBackDiffers",
                     With(&test::Faults::corruptWrites, [](const fs::path& p) { return IsGameFile(p); }),
                     "the bytes read back differ",
+                    false,
                     false}),
     test::CaseName{});
 
@@ -728,20 +750,33 @@ TEST_P(ShipEditorNoRecord, WriteChangesNothingAndSaysSo) {
 
 INSTANTIATE_TEST_SUITE_P(Entries, ShipEditorNoRecord,
                          ::testing::Values(NoRecordCase{"KeyNotFound", [](GameFolder& f) { f.keyMissing(kOtherCraft); },
-                                                        "Search Done"},
-                                           NoRecordCase{"BlockPastEnd",
-                                                        [](GameFolder& f) { f.endInsideBlockOf(kOtherCraft); },
-                                                        "Block incomplete"}),
+                                                        "Search Done"}),
                          test::CaseName{});
 
-TEST(ShipEditorSelect, BlockPastEndIsExplained) {
-  Session s(GameFolder().endInsideBlockOf(kCraft));
+// The key is found, so its offset shows; the block is not there to read, so
+// no values show (not even the previous craft's) and nothing can be edited.
+TEST(ShipEditorSelect, BlockPastEndShowsTheOffsetAndNoValues) {
+  Session s(GameFolder().craft(kCraft, SampleRaw()).endInsideBlockOf(kOtherCraft));
+  const Bytes before = s.gameBytes();
   s.pick(kCraft);
-  EXPECT_EQ(s.view.panels[Panel::Offset], "");
+  s.editor.SelectEntry(kOtherCraft);
+  EXPECT_EQ(s.view.panels[Panel::Found], "Found");
+  EXPECT_EQ(s.view.panels[Panel::Offset], std::to_string(OffsetOf(kOtherCraft)));
+  EXPECT_EQ(s.view.panels[Panel::Status], "Block incomplete");
+  EXPECT_EQ(s.editor.record(), std::nullopt);
+  for (const auto& [tag, position] : s.view.spins) EXPECT_EQ(position, 0) << "spin " << tag;
+  EXPECT_FALSE(s.view.ticked[kTagShieldBox]);
+  EXPECT_FALSE(s.view.ticked[kTagHyperdriveBox]);
+  EXPECT_FALSE(s.view.groupsEnabled());
   const Message told = s.onlyMessage(MessageKind::Warning);
   EXPECT_EQ(told.title, "Craft block incomplete");
-  EXPECT_TRUE(Contains(told.text, std::to_string(OffsetOf(kCraft)))) << told.text;
+  EXPECT_TRUE(Contains(told.text, std::to_string(OffsetOf(kOtherCraft)))) << told.text;
   EXPECT_TRUE(Contains(told.text, "past the end")) << told.text;
+
+  s.editor.Write();
+  EXPECT_EQ(s.view.panels[Panel::Status], "Nothing written");
+  EXPECT_EQ(s.gameBytes(), before);
+  EXPECT_FALSE(fs::exists(BackupPath(s.gameFile())));
 }
 
 TEST(ShipEditorWrite, ReadOnlyGameFileBrowsesButNeverWrites) {
@@ -844,6 +879,181 @@ INSTANTIATE_TEST_SUITE_P(
                         With(&test::Faults::failOpen, [](const fs::path& p, OpenMode) { return IsGameFile(p); }),
                         "Permission denied"}),
     test::CaseName{});
+
+TEST(ShipEditorStart, CatalogueReadErrorKeepsTheEntriesReadBeforeIt) {
+  constexpr int kEntriesRead = 20;
+  Session s(GameFolder(), With(&test::Faults::failRead, [](const fs::path& p, std::uint64_t offset) {
+              return p.filename() == "Ship.dat" && offset >= kEntriesRead * kCatalogueRecordSize;
+            }));
+  const Message told = s.onlyMessage(MessageKind::Error);
+  EXPECT_TRUE(Contains(told.text, DisplayPath(CataloguePath(s.dir.path())) + ": Input/output error")) << told.text;
+  EXPECT_TRUE(Contains(told.text, "holds the 20 of 71 entries read before the error")) << told.text;
+  EXPECT_TRUE(Contains(told.text, "disk")) << told.text;
+  EXPECT_FALSE(Contains(told.text, "game's folder")) << told.text;
+  EXPECT_EQ(s.view.panels[Panel::Status], "List incomplete");
+  ASSERT_EQ(s.view.items.size(), 71u);
+  for (int position = 0; position < kCatalogueEntries; ++position)
+    EXPECT_EQ(s.view.items[static_cast<std::size_t>(position)],
+              position < kEntriesRead ? Demo().catalogue.name(position) : "")
+        << position;
+  // The entries read work as usual.
+  s.editor.SelectEntry(kCraft);
+  EXPECT_EQ(s.view.panels[Panel::Found], "Found");
+}
+
+// --- discarding edits and closing -----------------------------------------------
+
+enum class Act { Escape, Close };
+
+struct UndoCase {
+  const char* what;
+  std::function<void(Session&)> edit;  // what the user did after picking the craft
+  Act act;
+  UnwrittenAnswer answer;
+  bool asked;
+  bool closes;         // a close that goes ahead
+  bool written;        // the edit is in the file afterwards
+  test::Faults faults = {};
+  bool undone = false;  // Escape put the values read back
+};
+
+// The edit every row that edits makes: one spin and one box.
+void EditLaserAndHyperdrive(Session& s) {
+  s.editor.SetSpinValue(kTagLaser1, 9);
+  s.view.clickBox(kTagHyperdriveBox);
+}
+
+class ShipEditorUndo : public ::testing::TestWithParam<UndoCase> {};
+
+TEST_P(ShipEditorUndo, EscapeAndCloseKeepOrWriteTheEditAsAnswered) {
+  const auto& c = GetParam();
+  CraftSession s(SampleRaw(), c.faults);
+  const Bytes before = s.gameBytes();
+  c.edit(s);
+  const ShipEditor::Mode modeBefore = s.editor.mode();
+  const CraftAttributes valuesBefore = s.editor.values();
+  s.view.answer = c.answer;
+  s.view.calls.clear();
+
+  if (c.act == Act::Escape) {
+    s.editor.DiscardEdit();
+  } else {
+    EXPECT_EQ(s.editor.CloseQuery(), c.closes);
+    if (c.closes) s.editor.CloseEditor();
+  }
+
+  EXPECT_EQ(s.view.questions.size(), c.asked ? 1u : 0u);
+  if (c.asked && !s.view.questions.empty()) {
+    EXPECT_EQ(s.view.calls.front(), "ask Unwritten changes");
+    EXPECT_TRUE(Contains(s.view.questions[0], Demo().catalogue.name(kCraft))) << s.view.questions[0];
+    EXPECT_TRUE(Contains(s.view.questions[0], "\"z_vlm__.exe\"")) << s.view.questions[0];
+  }
+  if (c.written) {
+    CraftAttributes expected = SampleRawWith({{Field::Laser1, 9}, {Field::Hyperdrive, 0}});
+    EXPECT_EQ(s.rawInFile(kCraft), expected);
+    EXPECT_EQ(test::ReadFileBytes(BackupPath(s.gameFile())), before);
+  } else {
+    EXPECT_EQ(s.gameBytes(), before);
+    // A write that failed may have made the backup first: of the untouched file.
+    if (fs::exists(BackupPath(s.gameFile()))) {
+      EXPECT_EQ(test::ReadFileBytes(BackupPath(s.gameFile())), before);
+    }
+  }
+  // Staying, or Escape in Browsing, leaves everything as it was.
+  const bool undone = c.undone;
+  if (!undone && !c.closes && c.answer == UnwrittenAnswer::Stay) {
+    EXPECT_EQ(s.editor.mode(), modeBefore);
+    EXPECT_EQ(s.editor.values(), valuesBefore);
+  }
+  if (c.act == Act::Escape && !undone) {
+    EXPECT_TRUE(s.view.calls.empty());
+  }
+  if (undone) {
+    EXPECT_EQ(s.editor.values(), ToDisplayUnits(SampleRaw()));
+    EXPECT_EQ(s.editor.mode(), ShipEditor::Mode::Browsing);
+    EXPECT_EQ(s.view.panels[Panel::Status], "Edit undone");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ShipEditorUndo,
+    ::testing::Values(
+        UndoCase{"EscapeWhileBrowsing", [](Session&) {}, Act::Escape, UnwrittenAnswer::Stay, false, false, false},
+        UndoCase{"EscapeAfterAWrite",
+                 [](Session& s) {
+                   EditLaserAndHyperdrive(s);
+                   s.editor.Write();
+                 },
+                 Act::Escape, UnwrittenAnswer::Stay, false, false, true},
+        UndoCase{"CloseWhileBrowsing", [](Session&) {}, Act::Close, UnwrittenAnswer::Stay, false, true, false},
+        UndoCase{"CloseAfterFocusOnlyEnteredABox", [](Session& s) { s.editor.BeginEdit(); }, Act::Close,
+                 UnwrittenAnswer::Stay, false, true, false},
+        UndoCase{"CloseEditingAnswerWrite", EditLaserAndHyperdrive, Act::Close, UnwrittenAnswer::Write, true, true,
+                 true},
+        UndoCase{"CloseEditingAnswerDiscard", EditLaserAndHyperdrive, Act::Close, UnwrittenAnswer::Discard, true,
+                 true, false},
+        UndoCase{"CloseEditingAnswerStay", EditLaserAndHyperdrive, Act::Close, UnwrittenAnswer::Stay, true, false,
+                 false},
+        UndoCase{"EscapeAfterAFailedWriteDiscards", [](Session& s) {
+                   EditLaserAndHyperdrive(s);
+                   s.editor.Write();
+                 },
+                 Act::Escape, UnwrittenAnswer::Stay, false, false, false,
+                 With(&test::Faults::failRename, [](const fs::path&) { return true; }), true},
+        UndoCase{"CloseAfterAFailedWriteAsks", [](Session& s) {
+                   EditLaserAndHyperdrive(s);
+                   s.editor.Write();
+                 },
+                 Act::Close, UnwrittenAnswer::Stay, true, false, false,
+                 With(&test::Faults::failWrite, [](const fs::path& p, std::uint64_t) { return IsGameFile(p); })},
+        UndoCase{"CloseAnswerWriteThatFailsStays", EditLaserAndHyperdrive, Act::Close, UnwrittenAnswer::Write, true,
+                 false, false,
+                 With(&test::Faults::failWrite, [](const fs::path& p, std::uint64_t) { return IsGameFile(p); })}),
+    test::CaseName{});
+
+// Escape while editing: every control back to the values read, in the order
+// a search shows them, the lock released, nothing written.
+TEST(ShipEditorEscape, WhileEditingPutsTheReadValuesBack) {
+  // A flag of 2 leaves its box unticked and must come back as 2, not 0.
+  const CraftAttributes raw = SampleRawWith({{Field::Hyperdrive, 2}});
+  CraftSession s(raw);
+  const Bytes before = s.gameBytes();
+  s.editor.SetSpinValue(kTagMissileCapacity, 7);
+  s.editor.SetSpinValue(kTagSpeed, 30);
+  s.view.clickBox(kTagHyperdriveBox);
+  s.view.clickBox(kTagShieldBox);
+  s.view.calls.clear();
+
+  s.editor.DiscardEdit();
+  const Calls expected = {
+      "tick 2 off", "tick 1 on",  "enable UDShield", "text TotalMissile \"15\"", "spin 1 3",  "spin 2 5",
+      "spin 3 4",   "spin 4 8",   "spin 5 2",        "spin 6 700",               "spin 7 40", "spin 8 41",
+      "spin 9 3",   "spin 10 2",  "spin 11 12",      "spin 12 3",                "disable BtnUpdate",
+      "enable CboSelect", "text Status \"Edit undone\""};
+  EXPECT_EQ(s.view.calls, expected);
+  EXPECT_EQ(s.editor.values(), ToDisplayUnits(raw));
+  EXPECT_EQ(s.editor.mode(), ShipEditor::Mode::Browsing);
+  EXPECT_EQ(s.gameBytes(), before);
+  // Nothing is left to write, and a write now stores the bytes read.
+  EXPECT_TRUE(s.editor.CloseQuery());
+  s.editor.BeginEdit();
+  s.editor.Write();
+  EXPECT_EQ(s.gameBytes(), before);
+}
+
+// After Escape the focus may still be in a box: changing it there begins an
+// edit, as entering the box would have.
+TEST(ShipEditorEscape, ABoxChangedAfterwardsBeginsAnEdit) {
+  CraftSession s;
+  s.editor.BeginEdit();
+  s.editor.DiscardEdit();
+  s.view.calls.clear();
+  s.editor.SetEquipment(kTagHyperdriveBox, false);
+  EXPECT_EQ(s.editor.mode(), ShipEditor::Mode::Editing);
+  EXPECT_TRUE(s.view.saw("enable BtnUpdate"));
+  s.editor.DiscardEdit();
+  EXPECT_EQ(s.editor.values().Hyperdrive, 1);
+}
 
 // --- closing ------------------------------------------------------------------
 

@@ -64,7 +64,8 @@ Finding CheckLoadedFromFile(const CraftCatalogue& parsed, ByteView input) {
   files.add("Ship.dat", test::FileContent{0, 0, Bytes(input.begin(), input.end())});
   auto loaded = LoadCatalogue(files, "Ship.dat");
   if (!loaded) return "LoadCatalogue failed: " + loaded.error().describe();
-  return CheckSame(parsed, *loaded, "LoadCatalogue against parse");
+  if (loaded->readError) return "LoadCatalogue read error: " + loaded->readError->describe();
+  return CheckSame(parsed, loaded->catalogue, "LoadCatalogue against parse");
 }
 
 // setEntry with text from the input: it is cut to the field and at any NUL,

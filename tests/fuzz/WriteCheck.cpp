@@ -1,4 +1,6 @@
 // The write path over an in-memory copy of a game file.
+#include <algorithm>
+
 #include "craft/GameFile.h"
 #include "tests/fuzz/FuzzChecks.h"
 #include "tests/fuzz/FuzzGame.h"
@@ -9,8 +11,8 @@ namespace vellmora::fuzz {
 namespace {
 
 const std::filesystem::path kGamePath{kGameFileName};
-// What a backup that is already there holds; it must never change.
-const Bytes kEarlierBackup = {1, 2, 3};
+// A file at the backup's name that is no copy of a game file of another size.
+const Bytes kShortBackup = {1, 2, 3};
 
 enum class OffsetMode {
   Located,       // where the key was found (or a window offset if it was not)
@@ -26,6 +28,7 @@ struct WriteRequest {
   std::uint8_t keyChoice = 0;
   OffsetMode mode = OffsetMode::Located;
   bool backupExists = false;
+  bool backupTooShort = false;  // what stands at the backup's name holds three bytes
   bool direct = false;  // WriteCraftAttributes alone, without GameFile's checks
   bool staleRead = false;  // the held values as if read before another program changed them
   std::int8_t delta = 0;
@@ -42,6 +45,7 @@ WriteRequest RequestFromInput(InputReader& input) {
   request.backupExists = (flags & 1) != 0;
   request.direct = (flags & 2) != 0;
   request.staleRead = (flags & 4) != 0;
+  request.backupTooShort = (flags & 8) != 0;
   request.delta = static_cast<std::int8_t>(input.byte());
   request.value = input.u32();
   request.changeMask = input.u16();
@@ -81,12 +85,24 @@ HeldCraft HeldFor(const WriteRequest& request, const test::FileContent& file, st
   return held;
 }
 
-// The file as it must be after writing `raw` at `offset`: the fourteen
-// fields' bytes replaced, little-endian, and nothing else.
-test::FileContent Patched(const test::FileContent& before, std::int64_t offset, const CraftAttributes& raw) {
+// The fields whose stored value the held craft changes.
+std::vector<Field> ChangedFields(const HeldCraft& held) {
+  std::vector<Field> changed;
+  const CraftAttributes raw = ToRawUnits(held);
+  for (const auto& info : kFields)
+    if (raw.get(info.field) != held.raw.get(info.field)) changed.push_back(info.field);
+  return changed;
+}
+
+// The file as it must be after writing `raw` at `offset`: the bytes of the
+// fourteen fields (or only of those in `only`) replaced, little-endian, and
+// nothing else.
+test::FileContent Patched(const test::FileContent& before, std::int64_t offset, const CraftAttributes& raw,
+                          const std::optional<std::vector<Field>>& only) {
   auto content = std::make_shared<test::FileContent>(before);
   test::MemoryFile file("expected", content);
   for (const auto& info : kFields) {
+    if (only && std::find(only->begin(), only->end(), info.field) == only->end()) continue;
     const int value = raw.get(info.field);
     const std::array<std::uint8_t, 2> bytes = {static_cast<std::uint8_t>(value & 0xFF),
                                                static_cast<std::uint8_t>(value >> 8 & 0xFF)};
@@ -116,10 +132,12 @@ Finding CheckOutcome(const Result<Report>& result, std::optional<ErrorKind> expe
 }
 
 Finding CheckWritten(const test::FileContent& before, const test::FileContent& after, std::int64_t offset,
-                     const HeldCraft& held, const CraftAttributes& rawWritten, const std::string& what) {
+                     const HeldCraft& held, const CraftAttributes& rawWritten, bool onlyChanged,
+                     const std::string& what) {
   if (rawWritten != ToRawUnits(held)) return what + " wrote other values than the held ones";
   if (after.size() != before.size()) return what + " changed the file's size";
-  if (auto at = FirstDifference(Patched(before, offset, rawWritten), after))
+  const auto only = onlyChanged ? std::optional(ChangedFields(held)) : std::nullopt;
+  if (auto at = FirstDifference(Patched(before, offset, rawWritten, only), after))
     return what + " left byte " + std::to_string(*at) + " other than the fourteen fields require";
   return std::nullopt;
 }
@@ -132,18 +150,34 @@ Finding CheckDirectWrite(const test::FileContent& before, std::int64_t offset, c
   const auto written = WriteCraftAttributes(file, static_cast<RecordOffset>(offset), held);
   if (auto f = CheckOutcome(written, fits ? std::nullopt : std::optional(ErrorKind::BlockPastEnd), what)) return f;
   if (!written) return CheckUnchanged(before, *content, what);
-  return CheckWritten(before, *content, offset, held, *written, what);
+  return CheckWritten(before, *content, offset, held, *written, false, what);
 }
 
-Finding CheckBackup(const test::MemoryFileSystem& files, const test::FileContent& original, bool existed,
-                    const std::optional<std::filesystem::path>& made, bool wrote) {
+// What stands at the backup's name before the write: nothing, a copy of the
+// game file with its first byte changed (as after an earlier write), or a
+// three-byte file.
+std::optional<test::FileContent> EarlierBackup(const WriteRequest& request, const test::FileContent& game) {
+  if (!request.backupExists) return std::nullopt;
+  if (request.backupTooShort) return test::FileContent{0, 0, kShortBackup};
+  test::FileContent copy = game;
+  if (copy.size() > 0) {
+    copy.storeFrom(0);
+    copy.stored.front() ^= 1;
+  }
+  return copy;
+}
+
+Finding CheckBackup(test::MemoryFileSystem& files, const test::FileContent& original,
+                    const std::optional<test::FileContent>& earlier, const std::optional<std::filesystem::path>& made,
+                    bool wrote) {
   const auto backup = files.find(BackupPath(kGamePath));
-  auto temporary = BackupPath(kGamePath);
-  temporary += ".tmp";
-  if (files.find(temporary)) return "a temporary backup was left behind";
-  if (existed) {
+  auto names = files.list(kGamePath.parent_path());
+  if (!names) return "listing the files failed";
+  for (const auto& name : *names)
+    if (IsBackupTemporary(kGamePath, name)) return "a temporary backup was left behind";
+  if (earlier) {
     if (made) return "the existing backup was replaced";
-    if (!backup || backup->stored != kEarlierBackup) return "the existing backup changed";
+    if (!backup || FirstDifference(*backup, *earlier)) return "the existing backup changed";
     return std::nullopt;
   }
   if (!wrote) return backup ? std::optional<std::string>("a refused write made a backup") : std::nullopt;
@@ -153,11 +187,11 @@ Finding CheckBackup(const test::MemoryFileSystem& files, const test::FileContent
 }
 
 Finding CheckGameFileWrite(const test::FileContent& before, std::int64_t offset, std::string_view key,
-                           const HeldCraft& editing, bool backupExists) {
+                           const HeldCraft& editing, const std::optional<test::FileContent>& earlierBackup) {
   const std::string what = "GameFile::write" + OffsetText(offset);
   test::MemoryFileSystem files;
   const auto content = files.add(kGamePath, before);
-  if (backupExists) files.add(BackupPath(kGamePath), test::FileContent{0, 0, kEarlierBackup});
+  if (earlierBackup) files.add(BackupPath(kGamePath), *earlierBackup);
   auto game = GameFile::open(files, kGamePath);
   if (!game) return "GameFile::open failed: " + game.error().describe();
   const bool fits = BlockFits(before, offset);
@@ -165,17 +199,23 @@ Finding CheckGameFileWrite(const test::FileContent& before, std::int64_t offset,
   if (held.ok() != fits) return "GameFile::read" + OffsetText(offset) + " disagrees with the file's size";
   if (held && held->raw != FieldsAt(before, static_cast<std::uint64_t>(offset)))
     return "GameFile::read" + OffsetText(offset) + " read other values";
-  // A key no longer in place, or values changed since they were read, must
-  // stop the write before its first byte.
+  // A key no longer in place, or a field to change that holds other bytes than
+  // were read, must stop the write before its first byte; so must anything at
+  // the backup's name that is no copy of the game file.
+  const auto changed = ChangedFields(editing);
+  const bool fieldsAsRead = held && std::all_of(changed.begin(), changed.end(), [&](Field field) {
+                              return held->raw.get(field) == editing.raw.get(field);
+                            });
   std::optional<ErrorKind> expectedError;
   if (!fits) expectedError = ErrorKind::BlockPastEnd;
-  else if (!KeyAt(before, offset, key) || held->raw != editing.raw) expectedError = ErrorKind::KeyMoved;
+  else if (!KeyAt(before, offset, key) || !fieldsAsRead) expectedError = ErrorKind::KeyMoved;
+  else if (earlierBackup && earlierBackup->size() != before.size()) expectedError = ErrorKind::BadBackup;
   auto report = game->write(static_cast<RecordOffset>(offset), key, editing);
   if (auto f = CheckOutcome(report, expectedError, what)) return f;
-  if (auto f = report ? CheckWritten(before, *content, offset, editing, report->rawWritten, what)
+  if (auto f = report ? CheckWritten(before, *content, offset, editing, report->rawWritten, true, what)
                       : CheckUnchanged(before, *content, what))
     return f;
-  return CheckBackup(files, before, backupExists, report ? report->backupMade : std::nullopt, report.ok());
+  return CheckBackup(files, before, earlierBackup, report ? report->backupMade : std::nullopt, report.ok());
 }
 
 }  // namespace
@@ -191,7 +231,7 @@ Finding CheckWriteOverCopy(ByteView input) {
   const std::int64_t offset = ChooseOffset(request, *located);
   const HeldCraft held = HeldFor(request, game.file, offset);
   if (request.direct) return CheckDirectWrite(game.file, offset, held);
-  return CheckGameFileWrite(game.file, offset, key, held, request.backupExists);
+  return CheckGameFileWrite(game.file, offset, key, held, EarlierBackup(request, game.file));
 }
 
 }  // namespace vellmora::fuzz

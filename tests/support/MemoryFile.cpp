@@ -85,9 +85,36 @@ Result<std::uint64_t> MemoryFile::size() {
 
 Status MemoryFile::close() {
   if (!content_) return closedError();
+  unlock();
   content_.reset();
   return Success();
 }
+
+namespace {
+
+FileIdentity IdentityOf(const FileContent& content) {
+  return FileIdentity{0, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&content))};
+}
+
+}  // namespace
+
+Result<FileIdentity> MemoryFile::identity() {
+  if (!content_) return closedError();
+  return IdentityOf(*content_);
+}
+
+Result<bool> MemoryFile::tryLock() {
+  if (!content_) return closedError();
+  if (content_->lockedBy != nullptr && content_->lockedBy != this) return false;
+  content_->lockedBy = this;
+  return true;
+}
+
+void MemoryFile::unlock() {
+  if (holdsLock()) content_->lockedBy = nullptr;
+}
+
+bool MemoryFile::holdsLock() const { return content_ && content_->lockedBy == this; }
 
 std::shared_ptr<FileContent> MemoryFileSystem::add(const fs::path& path, FileContent content) {
   auto shared = std::make_shared<FileContent>(std::move(content));
@@ -125,6 +152,19 @@ Status MemoryFileSystem::renameNoReplace(const fs::path& from, const fs::path& t
 Status MemoryFileSystem::remove(const fs::path& path) {
   files_.erase(path);
   return Success();
+}
+
+Result<FileIdentity> MemoryFileSystem::identityAt(const fs::path& path) {
+  const auto content = find(path);
+  if (!content) return Error{ErrorKind::ReadFailed, DisplayPath(path), "No such file or directory", {}};
+  return IdentityOf(*content);
+}
+
+Result<std::vector<fs::path>> MemoryFileSystem::list(const fs::path& folder) {
+  std::vector<fs::path> names;
+  for (const auto& [path, content] : files_)
+    if (path.parent_path() == folder) names.push_back(path);
+  return names;
 }
 
 }  // namespace vellmora::test

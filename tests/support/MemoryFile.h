@@ -21,6 +21,8 @@ struct FileContent {
   std::uint64_t prefixLength = 0;
   std::uint8_t prefixByte = 0;
   Bytes stored;
+  // The open file holding the write lock, if any.
+  const void* lockedBy = nullptr;
 
   [[nodiscard]] std::uint64_t size() const { return prefixLength + stored.size(); }
   // The byte at `offset`, which must lie inside the file.
@@ -46,6 +48,11 @@ class MemoryFile final : public RandomAccessFile {
   Result<std::uint64_t> size() override;
   Status close() override;
   [[nodiscard]] const std::string& name() const override { return name_; }
+  // One file: one content, however many names lead to it.
+  Result<FileIdentity> identity() override;
+  Result<bool> tryLock() override;
+  void unlock() override;
+  [[nodiscard]] bool holdsLock() const override;
 
  private:
   [[nodiscard]] Error closedError() const;
@@ -66,6 +73,8 @@ class MemoryFileSystem final : public FileSystem {
   bool exists(const std::filesystem::path& path) override;
   Status renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) override;
   Status remove(const std::filesystem::path& path) override;
+  Result<FileIdentity> identityAt(const std::filesystem::path& path) override;
+  Result<std::vector<std::filesystem::path>> list(const std::filesystem::path& folder) override;
 
  private:
   std::map<std::filesystem::path, std::shared_ptr<FileContent>> files_;

@@ -1,10 +1,17 @@
 #include "tests/support/TestFiles.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
 #include <random>
 #include <stdexcept>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace vellmora::test {
 
@@ -43,6 +50,33 @@ Bytes ReadFileBytes(const fs::path& path) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::map<fs::path, Bytes> SnapshotFolder(const fs::path& folder) {
+  std::map<fs::path, Bytes> files;
+  for (const auto& item : fs::recursive_directory_iterator(folder)) {
+    if (item.is_regular_file()) files[fs::relative(item.path(), folder)] = ReadFileBytes(item.path());
+  }
+  return files;
+}
+
+#ifndef _WIN32
+void MakeFifo(const fs::path& path) {
+  if (::mkfifo(path.c_str(), 0644) != 0) throw std::runtime_error("cannot make the FIFO " + path.string());
+}
+
+void ReleaseWaitersOn(const fs::path& fifo) {
+  // A waiting open counts the other end's arrival, even one that closes at once.
+  const int end = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  if (end >= 0) ::close(end);
+}
+#endif
+
+::testing::AssertionResult SameBytes(const Bytes& actual, const Bytes& expected) {
+  if (actual == expected) return ::testing::AssertionSuccess();
+  const auto [at, _] = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+  return ::testing::AssertionFailure() << "sizes " << actual.size() << " and " << expected.size()
+                                       << ", first difference at byte " << (at - actual.begin());
+}
+
 Error InjectedError(ErrorKind kind, const fs::path& path, const std::string& reason) {
   return Error{kind, DisplayPath(path), reason, {}};
 }
@@ -55,6 +89,8 @@ class FaultyFile final : public RandomAccessFile {
       : inner_(std::move(inner)), path_(std::move(path)), faults_(faults) {}
 
   Result<std::size_t> readAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
+    if (faults_.failRead && faults_.failRead(path_, offset))
+      return InjectedError(ErrorKind::ReadFailed, path_, "Input/output error");
     return inner_->readAt(offset, out);
   }
   Status writeAt(std::uint64_t offset, ByteView bytes) override {
@@ -81,7 +117,10 @@ class FaultyFile final : public RandomAccessFile {
     return closed;
   }
   const std::string& name() const override { return inner_->name(); }
-  bool isStillAt(const fs::path& path) const override { return inner_->isStillAt(path); }
+  Result<FileIdentity> identity() override { return inner_->identity(); }
+  Result<bool> tryLock() override { return inner_->tryLock(); }
+  void unlock() override { inner_->unlock(); }
+  bool holdsLock() const override { return inner_->holdsLock(); }
 
  private:
   std::unique_ptr<RandomAccessFile> inner_;
@@ -109,5 +148,9 @@ Status FaultyFileSystem::renameNoReplace(const fs::path& from, const fs::path& t
 }
 
 Status FaultyFileSystem::remove(const fs::path& path) { return OsFileSystem().remove(path); }
+
+Result<FileIdentity> FaultyFileSystem::identityAt(const fs::path& path) { return OsFileSystem().identityAt(path); }
+
+Result<std::vector<fs::path>> FaultyFileSystem::list(const fs::path& folder) { return OsFileSystem().list(folder); }
 
 }  // namespace vellmora::test

@@ -4,8 +4,11 @@
 // operations, since root can write read-only files and a test must still fail
 // the write for real.
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <map>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -29,10 +32,36 @@ class TempDir {
 
 void WriteFileBytes(const std::filesystem::path& path, ByteView bytes);
 [[nodiscard]] Bytes ReadFileBytes(const std::filesystem::path& path);
+// Every regular file below `folder` with its bytes, to show that a command changed nothing.
+[[nodiscard]] std::map<std::filesystem::path, Bytes> SnapshotFolder(const std::filesystem::path& folder);
+
+// Names the first byte that differs rather than printing a megabyte.
+[[nodiscard]] ::testing::AssertionResult SameBytes(const Bytes& actual, const Bytes& expected);
+
+#ifndef _WIN32
+void MakeFifo(const std::filesystem::path& path);
+// Opens `fifo` for reading and writing, which lets an open of it that waits
+// for the other end go on.
+void ReleaseWaitersOn(const std::filesystem::path& fifo);
+
+// Runs `work` and returns what it returns; fails instead of hanging where
+// it waits on `fifo` (a regression to a blocking open).
+template <class Work>
+auto WithoutWaitingOn(const std::filesystem::path& fifo, Work work) {
+  auto done = std::async(std::launch::async, work);
+  if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    ADD_FAILURE() << "blocked on the FIFO " << fifo;
+    ReleaseWaitersOn(fifo);
+  }
+  return done.get();
+}
+#endif
 
 // Which operations fail; each predicate sees the file's path.
 struct Faults {
   std::function<bool(const std::filesystem::path&, OpenMode)> failOpen;
+  // Called with the path and the byte offset of each readAt (a disk with a bad sector).
+  std::function<bool(const std::filesystem::path&, std::uint64_t)> failRead;
   // Called with the path and the byte offset of each writeAt.
   std::function<bool(const std::filesystem::path&, std::uint64_t)> failWrite;
   std::function<bool(const std::filesystem::path&)> failSync;
@@ -52,7 +81,17 @@ class FaultyFileSystem final : public FileSystem {
   bool exists(const std::filesystem::path& path) override;
   Status renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) override;
   Status remove(const std::filesystem::path& path) override;
+  Result<FileIdentity> identityAt(const std::filesystem::path& path) override;
+  Result<std::vector<std::filesystem::path>> list(const std::filesystem::path& folder) override;
 };
+
+// Prints a table row as its `what` member; a test file brings it in with
+// `using test::PrintTo;` beside its rows.
+template <class Row>
+  requires requires(const Row& row) { row.what; }
+void PrintTo(const Row& row, std::ostream* out) {
+  *out << row.what;
+}
 
 // Names parameterised cases after their `what` member.
 struct CaseName {

@@ -9,6 +9,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "craft/AnsiText.h"
@@ -37,16 +38,12 @@ struct RunOptions {
   // POSIX only. A file size limit (ulimit -f, in 512-byte blocks) that makes
   // writes past it fail as on a full disk; 0: none.
   int fileSizeBlocks = 0;
+  // POSIX only. A shell redirection of standard output, such as ">&-"; empty: a pipe.
+  std::string stdoutRedirect = {};
+  // POSIX only. Ends the tool after this many seconds (a regression that
+  // waits on a FIFO then fails instead of hanging); 0: never.
+  int timeoutSeconds = 0;
 };
-
-// Everything in the folder, to show that a command changed nothing.
-[[nodiscard]] std::map<fs::path, Bytes> Snapshot(const fs::path& folder) {
-  std::map<fs::path, Bytes> files;
-  for (const auto& item : fs::recursive_directory_iterator(folder)) {
-    if (item.is_regular_file()) files[fs::relative(item.path(), folder)] = test::ReadFileBytes(item.path());
-  }
-  return files;
-}
 
 [[nodiscard]] const DemoCraft& DemoAt(std::size_t index) { return BuildDemoGame().crafts.at(index); }
 [[nodiscard]] std::string PositionOf(const DemoCraft& craft) { return std::to_string(craft.position); }
@@ -83,12 +80,16 @@ class CliTest : public ::testing::Test {
   static std::vector<std::string> PosixWrappers([[maybe_unused]] const RunOptions& options) {
     std::vector<std::string> wrappers;
 #ifndef _WIN32
+    if (options.timeoutSeconds > 0) wrappers = {"timeout", std::to_string(options.timeoutSeconds)};
     if (options.asAnotherUser && geteuid() == 0)
-      wrappers = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    // SIGXFSZ ignored, a write past the limit fails with EFBIG instead of ending the tool.
+      wrappers.insert(wrappers.end(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    // The tool ignores SIGXFSZ itself, so a write past the limit fails with
+    // EFBIG instead of ending it.
     if (options.fileSizeBlocks > 0)
-      wrappers.insert(wrappers.end(), {"sh", "-c", "trap '' XFSZ; ulimit -f \"$1\"; shift; exec \"$@\"", "sh",
+      wrappers.insert(wrappers.end(), {"sh", "-c", "ulimit -f \"$1\"; shift; exec \"$@\"", "sh",
                                        std::to_string(options.fileSizeBlocks)});
+    if (!options.stdoutRedirect.empty())
+      wrappers.insert(wrappers.end(), {"sh", "-c", "exec \"$@\" " + options.stdoutRedirect, "sh"});
 #endif
     return wrappers;
   }
@@ -234,6 +235,46 @@ TEST_F(CliTest, RestorePutsTheBackupBackInPlace) {
   EXPECT_EQ(test::ReadFileBytes(BackupPath(gameFile())), original);
 }
 
+// Two sets started together on one folder: each writes its own field or is
+// told another editor is writing, and the backup is the untouched original.
+TEST_F(CliTest, TwoSetsAtOnceKeepBothChangesAndATrueBackup) {
+  const DemoCraft& craft = DemoAt(0);
+  const Bytes original = test::ReadFileBytes(gameFile());
+  struct Edit {
+    const char* field;
+    int offset;
+    int value;
+  };
+  const std::vector<Edit> edits = {{"Pitch", 40, (craft.raw.Pitch + 1) % 256}, {"Roll", 42, (craft.raw.Roll + 1) % 256}};
+  constexpr int kRuns = 4;
+  for (int run = 0; run < kRuns; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    test::WriteFileBytes(gameFile(), original);
+    fs::remove(BackupPath(gameFile()));
+    std::vector<Outcome> outcomes(edits.size());
+    std::vector<std::thread> started;
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+      const std::string assignment = std::string(edits[i].field) + "=" + std::to_string(edits[i].value);
+      started.emplace_back([&, i, assignment] { outcomes[i] = Run({"set", PositionOf(craft), assignment}); });
+    }
+    for (std::thread& thread : started) thread.join();
+
+    Bytes expected = original;
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+      if (outcomes[i].exitCode == 0) {
+        expected.at(static_cast<std::size_t>(craft.offset + edits[i].offset)) = static_cast<std::uint8_t>(edits[i].value);
+      } else {
+        EXPECT_EQ(outcomes[i].exitCode, 1);
+        EXPECT_NE(outcomes[i].err.find("another editor is writing"), std::string::npos) << outcomes[i].err;
+      }
+    }
+    EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(gameFile()), expected));
+    EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(BackupPath(gameFile())), original));
+    for (const auto& entry : fs::directory_iterator(folder()))
+      EXPECT_FALSE(IsBackupTemporary(gameFile(), entry.path())) << entry.path();
+  }
+}
+
 TEST_F(CliTest, HelpPrintsUsageForTheToolAndEachCommand) {
   const Outcome general = Run({"--help"});
   EXPECT_EQ(general.exitCode, 0);
@@ -286,6 +327,9 @@ void ShareWithAnotherUser(const fs::path& folder, bool gameFileWritable) {
   for (const fs::path& path : {CataloguePath(folder).parent_path(), folder}) fs::permissions(path, enter);
 }
 
+// A backup of the untouched game file, as the first write would leave it.
+void BackUp(const fs::path& folder) { fs::copy_file(GameFilePath(folder), BackupPath(GameFilePath(folder))); }
+
 constexpr const char* kNoAccess = "Permission denied";
 // Well below the game file's size and the offset of every craft block.
 constexpr int kSmallDisk = 128;
@@ -299,6 +343,7 @@ std::vector<Refusal> Refusals() {
       {"UnknownOption", {"list", "--xml"}, 2, "unknown option '--xml'"},
       {"UnknownField", {"set", craft, "Roll=1", "Warp=3"}, 2, "unknown field 'Warp'"},
       {"NoAssignment", {"set", craft}, 2, "set expects POSITION FIELD=VALUE"},
+      {"FieldNamedTwice", {"set", craft, "Pitch=5", "Pitch=6"}, 2, "field Pitch is named twice"},
       {"NotAnAssignment", {"set", craft, "Roll"}, 2, "'Roll' is not FIELD=VALUE"},
       {"ValueNotANumber", {"set", craft, "Roll=fast"}, 2, "Roll value 'fast' is not a number"},
       {"ByteTooLarge", {"set", craft, "Pitch=256"}, 2, "Pitch value 256 is out of range: 0 to 255"},
@@ -343,9 +388,64 @@ std::vector<Refusal> Refusals() {
       {"RestoreFromBackupOfOtherSize",
        {"restore"},
        1,
-       "not a backup of this file",
+       "z_vlm__.exe.bak: is not a usable backup of the game file: it holds 100 bytes",
        [](const fs::path& folder) { test::WriteFileBytes(BackupPath(GameFilePath(folder)), Bytes(100, 0)); }},
+      {"SetWithAFolderAtTheBackupName",
+       {"set", craft, "Roll=1"},
+       1,
+       "z_vlm__.exe.bak: is not a usable backup of the game file: Is a directory",
+       [](const fs::path& folder) { fs::create_directory(BackupPath(GameFilePath(folder))); },
+       "Move it out of the game folder"},
+      {"RestoreFromAnotherGamesBackup",
+       {"restore"},
+       1,
+       "z_vlm__.exe.bak: differs from the game file at offset 100, outside the craft fields",
+       [](const fs::path& folder) {
+         Bytes other = test::ReadFileBytes(GameFilePath(folder));
+         other.at(100) ^= 1;
+         test::WriteFileBytes(BackupPath(GameFilePath(folder)), other);
+       },
+       "nothing written"},
 #ifndef _WIN32
+      // FIFOs are POSIX's; a tool that waited on one is ended and fails.
+      {"FifoAsTheCatalogue",
+       {"list"},
+       1,
+       "Ship.dat: is a FIFO (named pipe), not a regular file",
+       [](const fs::path& folder) {
+         fs::remove(CataloguePath(folder));
+         test::MakeFifo(CataloguePath(folder));
+       },
+       "",
+       {.timeoutSeconds = 20}},
+      {"FifoAsTheBackupForDiff",
+       {"diff"},
+       1,
+       "z_vlm__.exe.bak: is not a usable backup of the game file: is a FIFO",
+       [](const fs::path& folder) { test::MakeFifo(BackupPath(GameFilePath(folder))); },
+       "",
+       {.timeoutSeconds = 20}},
+      {"FifoAsTheBackupForRestore",
+       {"restore"},
+       1,
+       "z_vlm__.exe.bak: is not a usable backup of the game file: is a FIFO",
+       [](const fs::path& folder) { test::MakeFifo(BackupPath(GameFilePath(folder))); },
+       "",
+       {.timeoutSeconds = 20}},
+      // The limit stops the restore in its first chunk; what it rewrote
+      // there were the same bytes, so the folder is as before.
+      {"RestoreStopsPartway",
+       {"restore"},
+       1,
+       "z_vlm__.exe: File too large. The game file is now partly restored; the backup",
+       [](const fs::path& folder) {
+         fs::copy_file(GameFilePath(folder), BackupPath(GameFilePath(folder)));
+         Bytes changed = test::ReadFileBytes(GameFilePath(folder));
+         changed.at(static_cast<std::size_t>(DemoAt(0).offset + 40)) ^= 1;  // Pitch
+         test::WriteFileBytes(GameFilePath(folder), changed);
+       },
+       "is intact: once the cause is fixed (free some disk space, for instance), restore again",
+       {.fileSizeBlocks = kSmallDisk}},
       // File modes and the uid change are POSIX's; wine, run as root, lets
       // root write through the read-only attribute.
       {"ReadOnlyGameFile",
@@ -373,9 +473,7 @@ std::vector<Refusal> Refusals() {
        {"set", craft, "Roll=1"},
        1,
        "z_vlm__.exe: File too large",
-       [](const fs::path& folder) {
-         fs::copy_file(GameFilePath(folder), BackupPath(GameFilePath(folder)));
-       },
+       BackUp,
        "",
        {.fileSizeBlocks = kSmallDisk}},
 #endif
@@ -387,7 +485,7 @@ class CliRefusal : public CliTest, public ::testing::WithParamInterface<Refusal>
 TEST_P(CliRefusal, WritesNothingAndNamesTheProblemInOneLine) {
   const Refusal& refusal = GetParam();
   if (refusal.prepare) refusal.prepare(folder());
-  const auto before = Snapshot(folder());
+  const auto before = test::SnapshotFolder(folder());
 
   const Outcome result = Run(refusal.args, refusal.run);
   EXPECT_EQ(result.exitCode, refusal.exitCode);
@@ -396,11 +494,96 @@ TEST_P(CliRefusal, WritesNothingAndNamesTheProblemInOneLine) {
   const std::size_t named = result.err.find(refusal.message);
   EXPECT_NE(named, std::string::npos) << result.err;
   EXPECT_NE(result.err.find(refusal.reason, named), std::string::npos) << result.err;
-  EXPECT_EQ(Snapshot(folder()), before);
+  EXPECT_EQ(test::SnapshotFolder(folder()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, CliRefusal, ::testing::ValuesIn(Refusals()),
                          [](const ::testing::TestParamInfo<Refusal>& test) { return test.param.name; });
+
+// What the tool prints never reaches a file, and control bytes never reach
+// the terminal raw; a change that was made is reported with exit status 0
+// even when the report itself is lost.
+struct OutputCase {
+  std::string name;
+  std::vector<std::string> args;
+  RunOptions run;
+  int exitCode;
+  std::string err;       // part of stderr; empty: stderr stays empty
+  std::string out = {};  // part of stdout
+  bool setsRoll = false;  // the game file gets craft 0's Roll=1; otherwise nothing changes
+  std::function<void(const fs::path& folder)> prepare = {};
+  bool inGameFolder = false;  // run there, so `args` name their own --dir
+};
+
+void PrintTo(const OutputCase& c, std::ostream* out) { *out << c.name; }
+
+constexpr char kHostileName[] = "Evil\x1b]0;owned\x07Ship\x1b[31m";
+constexpr char kHostileNameShown[] = "Evil\\x1b]0;owned\\x07Ship\\x1b[31m";
+
+void NameFirstCraftHostile(const fs::path& folder, const std::string& key) {
+  ReplaceCatalogueEntry(folder, DemoAt(0).position, {kHostileName, key});
+}
+
+std::vector<OutputCase> OutputCases() {
+  const std::string craft = PositionOf(DemoAt(0));
+  return {
+      {"ControlBytesInAListedName", {"list"}, {}, 0, "", kHostileNameShown, false,
+       [](const fs::path& folder) { NameFirstCraftHostile(folder, BuildDemoGame().catalogue.key(DemoAt(0).position)); }},
+      {"ControlBytesInAnErrorMessage", {"show", craft}, {}, 1, kHostileNameShown, "", false,
+       [](const fs::path& folder) { NameFirstCraftHostile(folder, "NOKEY"); }},
+      {"NewlineInAPath", {"--dir", "no\nsuch", "show", craft}, {}, 1, "no\\x0asuch", "", false, {}, true},
+#ifndef _WIN32
+      // Windows hands a child no closed or full standard output.
+      {"ListWithStdoutClosed", {"list"}, {.stdoutRedirect = ">&-"}, 0, ""},
+      {"DiffWithStdoutClosed", {"diff"}, {.stdoutRedirect = ">&-"}, 0, "", "", false, BackUp},
+      {"SetWithStdoutClosed", {"set", craft, "Roll=1"}, {.stdoutRedirect = ">&-"}, 0, "", "", true},
+      {"ListWithStdoutFull", {"list"}, {.stdoutRedirect = ">/dev/full"}, 1,
+       "vellmora-craft: standard output: No space left on device"},
+      {"SetWithStdoutFull", {"set", craft, "Roll=1"}, {.stdoutRedirect = ">/dev/full"}, 0,
+       "the change was made, but its report could not be printed: standard output: No space left on device", "",
+       true},
+      {"HelpWithStdoutFull", {"--help"}, {.stdoutRedirect = ">/dev/full"}, 1,
+       "vellmora-craft: standard output: No space left on device"},
+      {"RevertOfAnUnchangedCraftWithStdoutFull", {"revert", craft}, {.stdoutRedirect = ">/dev/full"}, 1,
+       "vellmora-craft: standard output: No space left on device", "", false, BackUp},
+#endif
+  };
+}
+
+class CliOutput : public CliTest, public ::testing::WithParamInterface<OutputCase> {};
+
+TEST_P(CliOutput, NeverWritesTextIntoFilesAndTellsWhatWasDone) {
+  const OutputCase& c = GetParam();
+  if (c.prepare) c.prepare(folder());
+  const auto before = test::SnapshotFolder(folder());
+  const Bytes original = test::ReadFileBytes(gameFile());
+
+  RunOptions run = c.run;
+  if (c.inGameFolder) run.workingDir = folder();
+  const Outcome result = Run(c.args, run);
+  EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+  if (c.err.empty()) {
+    EXPECT_EQ(result.err, "");
+  } else {
+    EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  }
+  EXPECT_NE(result.out.find(c.out), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(result.err.find('\x1b'), std::string::npos);
+  if (c.setsRoll) {
+    Bytes expected = original;
+    expected.at(static_cast<std::size_t>(DemoAt(0).offset + fieldInfo(Field::Roll).offset)) = 1;
+    ASSERT_NE(DemoAt(0).raw.Roll, 1);
+    EXPECT_EQ(test::ReadFileBytes(gameFile()), expected);
+    EXPECT_EQ(test::ReadFileBytes(BackupPath(gameFile())), original);
+  } else {
+    EXPECT_EQ(test::SnapshotFolder(folder()), before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliOutput, ::testing::ValuesIn(OutputCases()),
+                         [](const ::testing::TestParamInfo<OutputCase>& test) { return test.param.name; });
 
 }  // namespace
 }  // namespace vellmora

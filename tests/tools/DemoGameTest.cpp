@@ -13,6 +13,7 @@ TEST(DemoGame, EveryCraftIsFoundWhereItWasPlacedWithItsValues) {
   ASSERT_TRUE(WriteDemoGame(OsFileSystem(), dir.path()).ok());
   auto catalogue = LoadCatalogue(OsFileSystem(), CataloguePath(dir.path()));
   ASSERT_TRUE(catalogue.ok());
+  ASSERT_FALSE(catalogue->readError);
   auto game = GameFile::open(OsFileSystem(), GameFilePath(dir.path()));
   ASSERT_TRUE(game.ok());
 
@@ -20,16 +21,16 @@ TEST(DemoGame, EveryCraftIsFoundWhereItWasPlacedWithItsValues) {
   ASSERT_EQ(demo.crafts.size(), 63u);
   for (const DemoCraft& craft : demo.crafts) {
     ASSERT_FALSE(isNonCraft(craft.position));
-    const std::string& key = catalogue->key(craft.position);
+    const std::string& key = catalogue->catalogue.key(craft.position);
     ASSERT_FALSE(key.empty());
     auto found = game->search(key);
     ASSERT_TRUE(found.ok());
-    ASSERT_EQ(*found, craft.offset) << catalogue->name(craft.position);
+    ASSERT_EQ(*found, craft.offset) << catalogue->catalogue.name(craft.position);
     auto held = game->read(craft.offset);
     ASSERT_TRUE(held.ok());
     EXPECT_EQ(held->raw, craft.raw);
   }
-  for (int position : NonCraftPositions) EXPECT_FALSE(catalogue->name(position).empty());
+  for (int position : NonCraftPositions) EXPECT_FALSE(catalogue->catalogue.name(position).empty());
 }
 
 TEST(DemoGame, IsLargeEnoughAndVaried) {

@@ -34,25 +34,49 @@ TEST(ArtworkTest, TheIconIsAGlobeInARedFrameInSixteenColours) {
   EXPECT_TRUE(globeColours.count(qRgb(0, 128, 0)) || globeColours.count(qRgb(0, 255, 0)));
 }
 
-TEST(ArtworkTest, TheGlyphsAreGreenAndGreyWithTheBottomLeftColourTransparent) {
+TEST(ArtworkTest, TheGlyphsAreGreenAndGreyWithTheBottomLeftColourTransparentAtEveryScale) {
   struct Case {
-    QImage glyph;
+    QImage (*draw)(qreal);
     bool (*inkColour)(QRgb);
   };
-  const Case cases[] = {{CheckGlyph(), IsGreen}, {CheckGlyphDisabled(), IsGrey}};
+  const Case cases[] = {{CheckGlyph, IsGreen}, {CheckGlyphDisabled, IsGrey}};
   for (const Case& c : cases) {
-    ASSERT_EQ(c.glyph.size(), QSize(18, 19));
-    EXPECT_EQ(qAlpha(c.glyph.pixel(0, 18)), 0);
-    int ink = 0;
-    for (int y = 0; y < 19; ++y)
-      for (int x = 0; x < 18; ++x) {
-        const QRgb pixel = c.glyph.pixel(x, y);
-        if (qAlpha(pixel) == 0) continue;
-        EXPECT_TRUE(c.inkColour(pixel)) << x << "," << y;
-        ++ink;
-      }
-    EXPECT_GT(ink, 20);
+    for (const qreal ratio : {1.0, 1.25, 1.5, 2.0}) {
+      SCOPED_TRACE(ratio);
+      const QImage glyph = c.draw(ratio);
+      ASSERT_EQ(glyph.size(), QSize(qRound(18 * ratio), qRound(19 * ratio)));
+      EXPECT_EQ(glyph.devicePixelRatio(), ratio);
+      EXPECT_EQ(qAlpha(glyph.pixel(0, glyph.height() - 1)), 0);
+      int ink = 0;
+      for (int y = 0; y < glyph.height(); ++y)
+        for (int x = 0; x < glyph.width(); ++x) {
+          const QRgb pixel = glyph.pixel(x, y);
+          if (qAlpha(pixel) == 0) continue;
+          EXPECT_TRUE(c.inkColour(pixel)) << x << "," << y;
+          ++ink;
+        }
+      // The strokes scale with the image: about the same share of it is ink.
+      const double share = static_cast<double>(ink) / (glyph.width() * glyph.height());
+      const QImage base = c.draw(1.0);
+      int baseInk = 0;
+      for (int y = 0; y < base.height(); ++y)
+        for (int x = 0; x < base.width(); ++x) baseInk += qAlpha(base.pixel(x, y)) == 0 ? 0 : 1;
+      EXPECT_GT(baseInk, 20);
+      EXPECT_NEAR(share, static_cast<double>(baseInk) / (18 * 19), 0.06);
+    }
   }
+}
+
+TEST(ArtworkTest, AtTwiceTheScaleTheGlyphIsDrawnAnewNotBlownUp) {
+  const QImage single = CheckGlyph(1.0);
+  const QImage twice = CheckGlyph(2.0);
+  // Blown up, every 2 x 2 block would repeat one pixel of the single-scale glyph.
+  bool drawnAnew = false;
+  for (int y = 0; y < single.height() && !drawnAnew; ++y)
+    for (int x = 0; x < single.width() && !drawnAnew; ++x)
+      for (const QPoint corner : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(1, 1)})
+        drawnAnew = drawnAnew || twice.pixel(2 * x + corner.x(), 2 * y + corner.y()) != single.pixel(x, y);
+  EXPECT_TRUE(drawnAnew);
 }
 
 TEST(ArtworkTest, TheIcoFileDecodesToTheIcon) {

@@ -8,9 +8,11 @@
 #include <QScreen>
 #include <QTabBar>
 #include <QTest>
+#include <QWheelEvent>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/EventTable.h"
@@ -57,6 +59,11 @@ class MainWindowTest : public ::testing::Test {
     form_->setMessageHandler([this](MessageKind kind, const QString& title, const QString& text) {
       messages_.push_back({kind, title, text});
     });
+    form_->setQuestionHandler([this](QMessageBox& box) {
+      questions_.push_back(box.standardButtons());
+      questionTexts_.push_back({box.text(), box.textFormat()});
+      return answer_;
+    });
     editor_ = std::make_unique<ShipEditor>(*form_, fs, folder_.path());
     events_ = std::make_unique<app::MainFrmEvents>(*form_, *editor_);
     events_->FormCreate();
@@ -100,7 +107,7 @@ class MainWindowTest : public ::testing::Test {
     return widget == form_->PageControl1->tabBar() ? form_->PageControl1 : widget;
   }
 
-  void expectCraftShown(const DemoCraft& craft) {
+  void expectCraftShown(const DemoCraft& craft, const QString& status = QStringLiteral("Search Done")) {
     const CraftAttributes display = ToDisplayUnits(craft.raw);
     const Field fields[] = {Field::MissileCapacity, Field::MissileMultiplier, Field::SpeedRating,
                             Field::Acceleration,    Field::HullRating,        Field::Power,
@@ -115,7 +122,7 @@ class MainWindowTest : public ::testing::Test {
     }
     EXPECT_EQ(form_->PnlFound->caption(), QStringLiteral("Found"));
     EXPECT_EQ(form_->PnlOffset->caption(), QString::number(craft.offset));
-    EXPECT_EQ(form_->PnlStatus->caption(), QStringLiteral("Search Done"));
+    EXPECT_EQ(form_->PnlStatus->caption(), status);
     EXPECT_EQ(form_->PnlPrefix->caption(), CatalogueKey(craft.position));
     EXPECT_EQ(form_->PnlTotalMissile->caption(), QString::number(display.totalMissiles()));
     EXPECT_EQ(form_->ChkEqShield->isChecked(), craft.raw.ShieldEquipped == 1);
@@ -130,6 +137,10 @@ class MainWindowTest : public ::testing::Test {
   // Outlives the editor that reads and writes through it.
   test::FaultyFileSystem faultyFs_;
   std::vector<Message> messages_;
+  // The buttons of every question asked, and the answer each one gets.
+  std::vector<QMessageBox::StandardButtons> questions_;
+  QMessageBox::StandardButton answer_ = QMessageBox::Discard;
+  std::vector<std::pair<QString, Qt::TextFormat>> questionTexts_;
   std::unique_ptr<TMainFrm> form_;
   std::unique_ptr<ShipEditor> editor_;
   std::unique_ptr<app::MainFrmEvents> events_;
@@ -218,6 +229,39 @@ TEST_F(MainWindowTest, OneSpinArrowClickLocksTheSelectorAndEnablesTheButton) {
   EXPECT_TRUE(form_->BtnUpdate->isEnabled());
   EXPECT_EQ(editor_->mode(), ShipEditor::Mode::Editing);
   EXPECT_EQ(editor_->values().SpeedRating, speed + 1);
+}
+
+TEST_F(MainWindowTest, TheFirstArrowClickMovesTheFocusFromTheSelectorToThatSpinsBoxUnselected) {
+  struct Case {
+    UpDown* TMainFrm::*spin;
+    bool up;
+  };
+  const Case cases[] = {{&TMainFrm::UDHull, true},    {&TMainFrm::UDMiss1, true}, {&TMainFrm::UDMiss2, true},
+                        {&TMainFrm::UDCounter, false}, {&TMainFrm::UDShield, true}, {&TMainFrm::UDPower, false}};
+  const DemoCraft& craft = FindCraft(true, true);
+  for (const Case& c : cases) {
+    open();
+    UpDown* spin = (*form_).*c.spin;
+    SCOPED_TRACE(spin->objectName().toStdString());
+    chooseByKeyboard(craft.position);
+    ASSERT_EQ(focused(), form_->CboSelect);
+    click(c.up ? spin->upArrow() : spin->downArrow());
+    ASSERT_FALSE(form_->CboSelect->isEnabled());
+    EXPECT_EQ(focused(), spin->buddy());
+    EXPECT_FALSE(spin->buddy()->hasSelectedText());
+  }
+}
+
+TEST_F(MainWindowTest, TheMouseWheelOverThePageTabsLeavesThePageAsItIs) {
+  open();
+  QTabBar* tabs = form_->PageControl1->tabBar();
+  for (const int delta : {120, -120, 360, -360}) {
+    const QPointF at = tabs->tabRect(1).center();
+    QWheelEvent wheel(at, tabs->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(tabs, &wheel);
+    EXPECT_EQ(form_->PageControl1->currentWidget(), form_->TbShipEd) << delta;
+  }
 }
 
 TEST_F(MainWindowTest, TheMissileArrowsUpdateTheTotal) {
@@ -400,9 +444,75 @@ TEST_F(MainWindowTest, ClosingTheWindowClosesTheGameFileAndKeepsUnwrittenEditsOu
   click(form_->UDSpeed->upArrow());
   form_->close();
   EXPECT_EQ(test::ReadFileBytes(game), before);
-  // The close went through FormClose to the editor, whose report shows here.
+  // Asked once and answered Discard; the close went through FormClose to the
+  // editor, whose report shows here.
+  EXPECT_EQ(questions_.size(), 1u);
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0].kind, MessageKind::Error);
+}
+
+TEST_F(MainWindowTest, EscapeDiscardsTheEditAndClosingAsksAboutAnUnwrittenOne) {
+  open();
+  const DemoCraft& craft = FindCraft(true, true);
+  chooseByKeyboard(craft.position);
+  const Bytes before = test::ReadFileBytes(gameFile());
+  EXPECT_TRUE(form_->BtnUpdate->toolTip().contains(QStringLiteral("Esc discards the changes")));
+  // Browsing: Escape changes nothing.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  EXPECT_EQ(form_->PnlStatus->caption(), QStringLiteral("Search Done"));
+
+  click(form_->UDSpeed->upArrow());
+  click(form_->UDMiss1->upArrow());
+  click(form_->ChkEqHyperdrive);
+  ASSERT_FALSE(form_->CboSelect->isEnabled());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  const QString undone = QStringLiteral("Edit undone");
+  expectCraftShown(craft, undone);
+  EXPECT_TRUE(form_->CboSelect->isEnabled());
+  EXPECT_FALSE(form_->BtnUpdate->isEnabled());
+  // Whole in the status panel, inside its one-pixel bevel, at the window's font.
+  EXPECT_LE(QFontMetrics(form_->PnlStatus->font()).horizontalAdvance(undone), form_->PnlStatus->width() - 2);
+  EXPECT_EQ(test::ReadFileBytes(gameFile()), before);
+  EXPECT_FALSE(std::filesystem::exists(BackupPath(gameFile())));
+
+  // Closing with an unwritten edit asks with Write, Discard and Cancel; Cancel stays.
+  click(form_->UDLaser1->upArrow());
+  answer_ = QMessageBox::Cancel;
+  EXPECT_FALSE(form_->close());
+  EXPECT_TRUE(form_->isVisible());
+  ASSERT_EQ(questions_.size(), 1u);
+  EXPECT_EQ(questions_[0], QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+  EXPECT_EQ(test::ReadFileBytes(gameFile()), before);
+
+  answer_ = QMessageBox::Save;
+  EXPECT_TRUE(form_->close());
+  EXPECT_EQ(questions_.size(), 2u);
+  Bytes expected = before;
+  expected.at(static_cast<std::size_t>(craft.offset + fieldInfo(Field::Laser1).offset)) =
+      static_cast<std::uint8_t>(craft.raw.Laser1 + 1);
+  EXPECT_EQ(test::ReadFileBytes(gameFile()), expected);
+  EXPECT_EQ(test::ReadFileBytes(BackupPath(gameFile())), before);
+}
+
+// A catalogue name is data, not markup: the box shows it as written.
+TEST_F(MainWindowTest, AQuestionShowsACatalogueNameWithMarkupAsWritten) {
+  const DemoCraft& craft = FindCraft(true, true);
+  const std::filesystem::path catalogueFile = CataloguePath(folder_.path());
+  CraftCatalogue catalogue = CraftCatalogue::parse(test::ReadFileBytes(catalogueFile));
+  const std::string name = "<b>Sparrow</b> <i>Mk II";
+  catalogue.setEntry(craft.position, {name, catalogue.key(craft.position)});
+  test::WriteFileBytes(catalogueFile, catalogue.serialize());
+  open();
+  chooseByKeyboard(craft.position);
+  const Bytes before = test::ReadFileBytes(gameFile());
+  click(form_->UDSpeed->upArrow());
+  answer_ = QMessageBox::Cancel;
+  EXPECT_FALSE(form_->close());
+  EXPECT_EQ(test::ReadFileBytes(gameFile()), before);
+  EXPECT_FALSE(std::filesystem::exists(BackupPath(gameFile())));
+  ASSERT_EQ(questionTexts_.size(), 1u);
+  EXPECT_TRUE(questionTexts_[0].first.contains(QString::fromStdString(name))) << questionTexts_[0].first.toStdString();
+  EXPECT_EQ(questionTexts_[0].second, Qt::PlainText);
 }
 
 TEST_F(MainWindowTest, AnExceptionInAHandlerIsShownAndTheProgramGoesOn) {

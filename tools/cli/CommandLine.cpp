@@ -1,16 +1,31 @@
 #include "tools/cli/CommandLine.h"
 
+#include <CLI/CLI.hpp>
 #include <array>
 #include <charconv>
 #include <climits>
+#include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string_view>
 
 #include "craft/Catalogue.h"
+#include "vellmora/Version.h"
 
 namespace vellmora::cli {
 
 namespace {
+
+// The options a command takes besides --help.
+enum OptionSet : unsigned {
+  kNoOptions = 0,
+  kJson = 1U << 0U,
+  kDryRun = 1U << 1U,
+  kForce = 1U << 2U,
+  kChanged = 1U << 3U,
+  kOutput = 1U << 4U,
+};
 
 struct CommandInfo {
   std::string_view name;
@@ -18,24 +33,46 @@ struct CommandInfo {
   std::string_view operands;     // as the usage line shows them
   std::string_view summary;      // one line in the overview
   std::string_view description;  // the rest of the command's own help
-  bool takesJson;
+  unsigned options;
+  std::string_view head;  // a single first operand, empty for none
+  std::string_view tail;  // any number of further operands, empty for none
+  std::size_t least;      // how many operands the command needs
 };
 
-constexpr std::array<CommandInfo, 6> kCommands = {{
+constexpr std::array<CommandInfo, 9> kCommands = {{
     {"list", Command::List, "[--json]", "every catalogue position with its name, key and state",
-     "States: found (at an offset), not-found, non-craft (a heading of the list).", true},
+     "States: found (at an offset), not-found, non-craft (a heading of the list).", kJson, "", "", 0},
     {"show", Command::Show, "POSITION [--json]", "one craft's fields in display units and raw",
-     "Shows name, key, offset, the fourteen fields and the total missiles.", true},
+     "Shows name, key, offset, the fourteen fields and the total missiles.", kJson, "POSITION", "", 1},
     {"set", Command::Set, "POSITION FIELD=VALUE...", "sets display values and writes them",
      "Backs the game file up before its first change, writes, checks what was\n"
-     "written, and shows the craft. Fields not named keep their bytes.",
-     false},
+     "written, and shows the craft. Fields not named keep their bytes; each field\n"
+     "may be named once.",
+     kNoOptions, "POSITION", "ASSIGNMENT", 2},
     {"diff", Command::Diff, "[--json]", "the fields that differ from the backup",
-     "Per craft, each field whose bytes differ: before (backup) and after (game file).", true},
+     "Per craft, each field whose bytes differ: before (backup) and after (game file).", kJson, "", "", 0},
     {"restore", Command::Restore, "", "copies the backup back over the game file",
-     "Writes the backup's bytes over the game file in place and keeps the backup.", false},
+     "Writes the backup's bytes over the game file in place and keeps the backup.", kNoOptions, "", "", 0},
     {"make-demo", Command::MakeDemo, "DIR", "writes a demo game folder to DIR",
-     "Writes data/Ship.dat and z_vlm__.exe of an invented game; never replaces a file.", false},
+     "Writes data/Ship.dat and z_vlm__.exe of an invented game; never replaces a file.", kNoOptions, "DIR", "",
+     1},
+    {"export", Command::Export, "[POSITION...] [--changed] [-o FILE]", "writes craft values as a mod file",
+     "Writes a mod file (JSON) with the named craft, or every craft found: each\n"
+     "field's display and raw value. With --changed only the fields that differ\n"
+     "from the backup, each with its value before. To standard output unless -o.",
+     kChanged | kOutput, "", "POSITION", 0},
+    {"apply", Command::Apply, "FILE [--dry-run] [--force] [--json]", "applies a mod file to the game file",
+     "Finds each craft of the mod file by its key and writes its fields, all or\n"
+     "nothing: every check passes before the first byte is written, and craft\n"
+     "already written are put back if a later write fails. Values before that\n"
+     "differ from the game file refuse the whole apply unless --force. Prints\n"
+     "the changes as diff does; --dry-run prints them and writes nothing.",
+     kJson | kDryRun | kForce, "FILE", "", 1},
+    {"revert", Command::Revert, "POSITION... [--dry-run] [--json]", "puts craft back as the backup holds them",
+     "Writes the fourteen fields of each named craft back to their bytes in the\n"
+     "backup and leaves every other craft alone. Craft that already match are\n"
+     "reported and not written. --dry-run prints the changes and writes nothing.",
+     kJson | kDryRun, "", "POSITION", 1},
 }};
 
 constexpr std::string_view kProgram = "vellmora-craft";
@@ -43,30 +80,7 @@ constexpr std::string_view kProgram = "vellmora-craft";
 template <class T>
 using Checked = std::variant<T, UsageError>;
 
-struct ValueRange {
-  long long min;
-  long long max;
-};
-
 constexpr ValueRange kPositions{0, kCatalogueEntries - 1};
-
-// The window's controls: two check boxes, Power's wide spin control, 0..255 for the rest.
-[[nodiscard]] ValueRange EditableRange(Field field) {
-  switch (field) {
-    case Field::Hyperdrive:
-    case Field::ShieldEquipped:
-      return {0, 1};
-    case Field::Power:
-      return {0, 32767};
-    default:
-      return {0, 255};
-  }
-}
-
-[[nodiscard]] std::string Describe(ValueRange range) {
-  const std::string joiner = range.max == range.min + 1 ? " or " : " to ";
-  return std::to_string(range.min) + joiner + std::to_string(range.max);
-}
 
 [[nodiscard]] std::string CommaList(const auto& items, auto toText) {
   std::string text;
@@ -75,10 +89,6 @@ constexpr ValueRange kPositions{0, kCatalogueEntries - 1};
     text += toText(item);
   }
   return text;
-}
-
-[[nodiscard]] std::string FieldNames() {
-  return CommaList(kFields, [](const FieldInfo& info) { return std::string(info.name); });
 }
 
 [[nodiscard]] std::string HeadingPositions() {
@@ -100,31 +110,35 @@ constexpr ValueRange kPositions{0, kCatalogueEntries - 1};
   return line;
 }
 
-constexpr std::size_t kOverviewColumn = 29;  // past the longest usage line
+constexpr std::size_t kOverviewColumn = 29;
 
-[[nodiscard]] std::string GeneralUsage() {
-  std::string text = "Usage: " + std::string(kProgram) +
-                     " [--dir DIR] COMMAND ...\n"
-                     "Reads and edits the craft of the game in DIR (default: the current folder),\n"
-                     "which holds data/Ship.dat and z_vlm__.exe.\n\nCommands:\n";
+[[nodiscard]] std::string Overview() {
+  std::string text = "\nCommands:\n";
   for (const CommandInfo& info : kCommands) {
     const std::string line = UsageLine(info);
-    text += "  " + line + std::string(kOverviewColumn - line.size(), ' ') + std::string(info.summary) + "\n";
+    // A usage line too long for the column puts its summary on the next line.
+    const std::string gap = line.size() < kOverviewColumn ? std::string(kOverviewColumn - line.size(), ' ')
+                                                          : "\n" + std::string(kOverviewColumn + 2, ' ');
+    text += "  " + line + gap + std::string(info.summary) + "\n";
   }
-  text += "\nRun '" + std::string(kProgram) +
-          " COMMAND --help' for one command.\n"
-          "Exit status: 0 done, 1 a file or data problem, 2 bad usage or values.\n";
   return text;
 }
 
-[[nodiscard]] std::string CommandUsage(const CommandInfo& info) {
-  std::string text = "Usage: " + std::string(kProgram) + " [--dir DIR] " + UsageLine(info) + "\n" +
-                     std::string(info.description) + "\n";
-  if (info.command == Command::Show || info.command == Command::Set) {
+[[nodiscard]] std::string GeneralFooter() {
+  return "Run '" + std::string(kProgram) +
+         " COMMAND --help' for one command.\n"
+         "Exit status: 0 done, 1 a file or data problem, 2 bad usage or values.";
+}
+
+[[nodiscard]] std::string CommandFooter(const CommandInfo& info) {
+  std::string text;
+  if (info.head == "POSITION" || info.tail == "POSITION") {
     text += "POSITION is a catalogue position, " + Describe(kPositions) + "; the headings of the list\n(" +
-            HeadingPositions() + ") are not craft.\n";
+            HeadingPositions() + ") are not craft.";
   }
-  if (info.command == Command::Set) text += "FIELD and the values it takes:\n" + FieldRanges();
+  if (info.command == Command::Set) {
+    text += "\nASSIGNMENT is FIELD=VALUE; FIELD and the values it takes:\n" + FieldRanges();
+  }
   return text;
 }
 
@@ -134,6 +148,27 @@ constexpr std::size_t kOverviewColumn = 29;  // past the longest usage line
   }
   return nullptr;
 }
+
+// The usage line first, then what the command does; CLI11 adds the operands,
+// the options and the footer.
+class HelpFormatter final : public CLI::Formatter {
+ public:
+  std::string make_description(const CLI::App* /*app*/) const override { return {}; }
+  std::string make_usage(const CLI::App* app, std::string /*name*/) const override {
+    const CommandInfo* info = FindCommand(app->get_name());
+    if (info == nullptr) {
+      return "Usage: " + std::string(kProgram) +
+             " [--dir DIR] COMMAND ...\n"
+             "Reads and edits the craft of the game in DIR (default: the current folder),\n"
+             "which holds data/Ship.dat and z_vlm__.exe.\n";
+    }
+    return "Usage: " + std::string(kProgram) + " [--dir DIR] " + UsageLine(*info) + "\n" +
+           std::string(info->description) + "\n";
+  }
+  std::string make_subcommands(const CLI::App* app, CLI::AppFormatMode /*mode*/) const override {
+    return app->get_parent() == nullptr ? Overview() : std::string();
+  }
+};
 
 // A whole decimal integer. Numbers beyond long long are clamped, so every range
 // check refuses them as out of range rather than as not numbers.
@@ -172,95 +207,185 @@ constexpr std::size_t kOverviewColumn = 29;  // past the longest usage line
   }
   const std::string name(word.substr(0, equals));
   const std::optional<Field> field = fieldByName(name);
-  if (!field) return UsageError{"unknown field '" + name + "' (fields: " + FieldNames() + ")"};
+  if (!field) return UsageError{"unknown field '" + name + "' (fields: " + FieldNameList() + ")"};
   Checked<int> display = ParseInRange(name + " value", word.substr(equals + 1), EditableRange(*field));
   if (const UsageError* error = std::get_if<UsageError>(&display)) return *error;
   return Assignment{*field, std::get<int>(display)};
 }
 
-[[nodiscard]] std::optional<UsageError> CheckOperandCount(const CommandInfo& info,
-                                                          const std::vector<std::string>& operands,
-                                                          std::size_t least, std::size_t most) {
-  if (operands.size() < least) {
-    return UsageError{std::string(info.name) + " expects " + std::string(info.operands)};
-  }
-  if (operands.size() > most) {
-    return UsageError{"unexpected argument '" + operands[most] + "' for " + std::string(info.name)};
+// Each position once, in the order given.
+[[nodiscard]] std::optional<UsageError> ParsePositions(const std::vector<std::string>& words,
+                                                       std::vector<int>& positions) {
+  for (const std::string& word : words) {
+    Checked<int> position = ParsePosition(word);
+    if (const UsageError* error = std::get_if<UsageError>(&position)) return *error;
+    const int value = std::get<int>(position);
+    if (std::find(positions.begin(), positions.end(), value) != positions.end()) {
+      return UsageError{"position " + std::to_string(value) + " is named twice"};
+    }
+    positions.push_back(value);
   }
   return std::nullopt;
 }
 
-[[nodiscard]] ParsedCommandLine ParseSet(const std::vector<std::string>& operands, Invocation invocation) {
-  Checked<int> position = ParsePosition(operands.front());
-  if (const UsageError* error = std::get_if<UsageError>(&position)) return *error;
-  invocation.position = std::get<int>(position);
-  for (std::size_t i = 1; i < operands.size(); ++i) {
-    Checked<Assignment> assignment = ParseAssignment(operands[i]);
+// Each field once: two values for one field leave no clear intent.
+[[nodiscard]] std::optional<UsageError> ParseAssignments(const std::vector<std::string>& words,
+                                                         std::vector<Assignment>& assignments) {
+  std::set<Field> named;
+  for (const std::string& word : words) {
+    Checked<Assignment> assignment = ParseAssignment(word);
     if (const UsageError* error = std::get_if<UsageError>(&assignment)) return *error;
-    invocation.assignments.push_back(std::get<Assignment>(assignment));
+    const Assignment& parsed = std::get<Assignment>(assignment);
+    if (!named.insert(parsed.field).second) {
+      return UsageError{"field " + std::string(fieldInfo(parsed.field).name) + " is named twice"};
+    }
+    assignments.push_back(parsed);
   }
-  return invocation;
+  return std::nullopt;
 }
 
-[[nodiscard]] ParsedCommandLine ParseOperands(const CommandInfo& info,
-                                              const std::vector<std::string>& operands,
-                                              Invocation invocation) {
-  constexpr std::size_t kUnbounded = SIZE_MAX;
+// What CLI11 collects for one command.
+struct Words {
+  std::string head;
+  std::vector<std::string> tail;
+  CLI::Option* headOption = nullptr;
+};
+
+[[nodiscard]] std::size_t OperandCount(const Words& words) {
+  const std::size_t head = words.headOption != nullptr ? words.headOption->count() : 0;
+  return head + words.tail.size();
+}
+
+[[nodiscard]] bool LooksLikeOption(std::string_view word) {
+  return word.starts_with("--") || (word.size() > 1 && word[0] == '-' && (word[1] < '0' || word[1] > '9'));
+}
+
+// The operands of a command CLI11 has matched, judged and stored.
+[[nodiscard]] ParsedCommandLine Judge(const CommandInfo& info, const Words& words, Invocation invocation) {
+  if (OperandCount(words) < info.least) {
+    return UsageError{std::string(info.name) + " expects " + std::string(info.operands)};
+  }
+  std::optional<UsageError> error;
   switch (info.command) {
+    case Command::Show:
+      error = ParsePositions({words.head}, invocation.positions);
+      break;
+    case Command::Set:
+      error = ParsePositions({words.head}, invocation.positions);
+      if (!error) error = ParseAssignments(words.tail, invocation.assignments);
+      break;
+    case Command::Export:
+    case Command::Revert:
+      error = ParsePositions(words.tail, invocation.positions);
+      break;
+    case Command::MakeDemo:
+    case Command::Apply:
+      invocation.file = words.head;
+      break;
     case Command::List:
     case Command::Diff:
     case Command::Restore:
-      if (auto error = CheckOperandCount(info, operands, 0, 0)) return *error;
-      return invocation;
-    case Command::Show: {
-      if (auto error = CheckOperandCount(info, operands, 1, 1)) return *error;
-      Checked<int> position = ParsePosition(operands.front());
-      if (const UsageError* error = std::get_if<UsageError>(&position)) return *error;
-      invocation.position = std::get<int>(position);
-      return invocation;
-    }
-    case Command::Set:
-      if (auto error = CheckOperandCount(info, operands, 2, kUnbounded)) return *error;
-      return ParseSet(operands, std::move(invocation));
-    case Command::MakeDemo:
-      if (auto error = CheckOperandCount(info, operands, 1, 1)) return *error;
-      invocation.demoFolder = operands.front();
-      return invocation;
+      break;
   }
-  return UsageError{"unknown command"};
+  if (error) return *error;
+  return invocation;
 }
 
-[[nodiscard]] bool IsHelp(std::string_view word) { return word == "--help" || word == "-h"; }
+// The words CLI11 did not match: an unknown option or command, or one operand too many.
+[[nodiscard]] std::optional<UsageError> Unmatched(const CLI::App& root, const CLI::App* command) {
+  if (std::vector<std::string> left = root.remaining(); !left.empty()) {
+    const std::string what = LooksLikeOption(left.front()) ? "option" : "command";
+    return UsageError{"unknown " + what + " '" + left.front() + "' (see --help)"};
+  }
+  if (command == nullptr) return UsageError{"no command given (see --help)"};
+  if (std::vector<std::string> left = command->remaining(); !left.empty()) {
+    if (LooksLikeOption(left.front())) {
+      return UsageError{"unknown option '" + left.front() + "' for " + command->get_name()};
+    }
+    return UsageError{"unexpected argument '" + left.front() + "' for " + command->get_name()};
+  }
+  return std::nullopt;
+}
+
+[[nodiscard]] std::string OperandHelp(std::string_view operand) {
+  if (operand == "POSITION") return "a catalogue position";
+  if (operand == "ASSIGNMENT") return "FIELD=VALUE, each field once";
+  if (operand == "FILE") return "the mod file";
+  return "the folder to write";
+}
+
+void AddOptions(CLI::App& app, const CommandInfo& info, Invocation& invocation, Words& words) {
+  app.allow_extras();
+  if (!info.head.empty()) 
+    words.headOption = app.add_option(std::string(info.head), words.head, OperandHelp(info.head))->type_name("");
+  if (!info.tail.empty())
+    app.add_option(std::string(info.tail), words.tail, OperandHelp(info.tail))->type_name("");
+  if ((info.options & kJson) != 0U) app.add_flag("--json", invocation.json, "print JSON for scripts");
+  if ((info.options & kDryRun) != 0U) app.add_flag("--dry-run", invocation.dryRun, "print the changes, write nothing");
+  if ((info.options & kForce) != 0U)
+    app.add_flag("--force", invocation.force, "apply even where the values before differ");
+  if ((info.options & kChanged) != 0U)
+    app.add_flag("--changed", invocation.changedOnly, "only the fields that differ from the backup");
+  if ((info.options & kOutput) != 0U)
+    app.add_option("-o,--output", invocation.file, "write the mod file here (never replaced)")->type_name("FILE");
+}
 
 }  // namespace
 
+ValueRange EditableRange(Field field) {
+  // The window's controls: two check boxes, Power's wide spin control, 0..255 for the rest.
+  switch (field) {
+    case Field::Hyperdrive:
+    case Field::ShieldEquipped:
+      return {0, 1};
+    case Field::Power:
+      return {0, 32767};
+    default:
+      return {0, 255};
+  }
+}
+
+std::string Describe(ValueRange range) {
+  const std::string joiner = range.max == range.min + 1 ? " or " : " to ";
+  return std::to_string(range.min) + joiner + std::to_string(range.max);
+}
+
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   Invocation invocation;
-  std::size_t next = 0;
-  for (; next < args.size() && args[next].starts_with('-'); next += 2) {
-    if (IsHelp(args[next])) return HelpRequest{GeneralUsage()};
-    if (args[next] != "--dir") return UsageError{"unknown option '" + args[next] + "' (see --help)"};
-    if (next + 1 == args.size()) return UsageError{"--dir needs a folder"};
-    invocation.gameFolder = args[next + 1];
-  }
-  if (next == args.size()) return UsageError{"no command given (see --help)"};
-  const CommandInfo* info = FindCommand(args[next]);
-  if (info == nullptr) return UsageError{"unknown command '" + args[next] + "' (see --help)"};
-  invocation.command = info->command;
+  CLI::App root{"", std::string(kProgram)};
+  root.formatter(std::make_shared<HelpFormatter>());
+  root.footer(GeneralFooter());
+  root.allow_extras();
+  std::string folder = invocation.gameFolder.string();
+  root.add_option("--dir", folder, "the game folder")->type_name("DIR");
+  root.set_version_flag("--version", std::string(kProgram) + " " + std::string(kVersion));
 
-  std::vector<std::string> operands;
-  for (++next; next < args.size(); ++next) {
-    const std::string& word = args[next];
-    if (IsHelp(word)) return HelpRequest{CommandUsage(*info)};
-    if (word == "--json" && info->takesJson) {
-      invocation.json = true;
-    } else if (word.starts_with("--")) {
-      return UsageError{"unknown option '" + word + "' for " + std::string(info->name)};
-    } else {
-      operands.push_back(word);
-    }
+  std::map<const CLI::App*, std::pair<const CommandInfo*, Words>> commands;
+  for (const CommandInfo& info : kCommands) {
+    CLI::App* command = root.add_subcommand(std::string(info.name), std::string(info.summary));
+    command->footer(CommandFooter(info));
+    AddOptions(*command, info, invocation, commands[command].second);
+    commands[command].first = &info;
   }
-  return ParseOperands(*info, operands, std::move(invocation));
+
+  // CLI11 takes the words last first.
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    root.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    return HelpRequest{root.help()};
+  } catch (const CLI::CallForVersion& version) {
+    return HelpRequest{std::string(version.what()) + "\n"};
+  } catch (const CLI::ParseError& error) {
+    return UsageError{error.what()};
+  }
+  const std::vector<CLI::App*> chosen = root.get_subcommands();
+  const CLI::App* command = chosen.empty() ? nullptr : chosen.front();
+  if (std::optional<UsageError> error = Unmatched(root, command)) return *error;
+  invocation.gameFolder = folder;
+  const auto& [info, words] = commands.at(command);
+  invocation.command = info->command;
+  return Judge(*info, words, std::move(invocation));
 }
 
 }  // namespace vellmora::cli

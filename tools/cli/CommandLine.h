@@ -1,8 +1,8 @@
 #pragma once
-// The tool's command line, turned into an Invocation, a help text or a usage
-// error naming the bad word. Everything that can be judged without the game
-// files (commands, options, positions, field names and value ranges) is
-// judged here, so a refused command never opens a file.
+// The tool's command line, turned into an Invocation, a text to print (help,
+// version) or a usage error naming the bad word. Everything that can be judged
+// without the game files (commands, options, positions, field names and value
+// ranges) is judged here, so a refused command never opens a file.
 
 #include <filesystem>
 #include <string>
@@ -13,7 +13,7 @@
 
 namespace vellmora::cli {
 
-enum class Command { List, Show, Set, Diff, Restore, MakeDemo };
+enum class Command { List, Show, Set, Diff, Restore, MakeDemo, Export, Apply, Revert };
 
 struct Assignment {
   Field field;
@@ -24,11 +24,15 @@ struct Invocation {
   std::filesystem::path gameFolder = ".";
   Command command = Command::List;
   bool json = false;
-  int position = 0;                     // show, set
+  std::vector<int> positions;           // show and set (one), export, revert
   std::vector<Assignment> assignments;  // set
-  std::filesystem::path demoFolder;     // make-demo
+  std::filesystem::path file;           // make-demo: the folder; apply: the mod file; export: -o
+  bool changedOnly = false;             // export
+  bool dryRun = false;                  // apply, revert
+  bool force = false;                   // apply
 };
 
+// Printed as it stands, exit status 0.
 struct HelpRequest {
   std::string text;
 };
@@ -41,5 +45,14 @@ using ParsedCommandLine = std::variant<Invocation, HelpRequest, UsageError>;
 
 // `args` are the words after the program name.
 [[nodiscard]] ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// The values `set` accepts for a field, as the window's controls do.
+struct ValueRange {
+  long long min;
+  long long max;
+};
+[[nodiscard]] ValueRange EditableRange(Field field);
+// "0 to 255", "0 or 1".
+[[nodiscard]] std::string Describe(ValueRange range);
 
 }  // namespace vellmora::cli

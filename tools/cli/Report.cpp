@@ -36,6 +36,9 @@ void PrintJson(const Json& document, std::ostream& out) {
   return text;
 }
 
+// A catalogue name or key in text output: decoded, and safe for a terminal.
+[[nodiscard]] std::string Text(const std::string& ansi) { return EscapeControls(AnsiToUtf8(ansi)); }
+
 [[nodiscard]] Json Identity(int position, const CatalogueEntry& entry) {
   return {{"position", position}, {"name", AnsiToUtf8(entry.name)}, {"key", AnsiToUtf8(entry.key)}};
 }
@@ -45,8 +48,8 @@ void PrintJson(const Json& document, std::ostream& out) {
 }
 
 [[nodiscard]] std::string Heading(const ShownCraft& craft) {
-  return "Craft " + std::to_string(craft.position) + ": " + AnsiToUtf8(craft.entry.name) +
-         "\nKey: " + AnsiToUtf8(craft.entry.key) + "  Offset: " + std::to_string(craft.offset) + "\n";
+  return "Craft " + std::to_string(craft.position) + ": " + Text(craft.entry.name) +
+         "\nKey: " + Text(craft.entry.key) + "  Offset: " + std::to_string(craft.offset) + "\n";
 }
 
 [[nodiscard]] std::string_view StateName(const ListedEntry& entry) {
@@ -82,11 +85,11 @@ void PrintList(std::span<const ListedEntry> entries, bool asJson, std::ostream& 
   }
   std::size_t nameColumn = 0;
   for (const ListedEntry& entry : entries)
-    nameColumn = std::max(nameColumn, Characters(AnsiToUtf8(entry.entry.name)));
+    nameColumn = std::max(nameColumn, Characters(Text(entry.entry.name)));
   for (const ListedEntry& entry : entries) {
     out << RightAligned(std::to_string(entry.position), 2) << "  "
-        << Padded(AnsiToUtf8(entry.entry.name), nameColumn) << "  "
-        << Padded(AnsiToUtf8(entry.entry.key), kKeyWidth) << "  " << StateText(entry) << '\n';
+        << Padded(Text(entry.entry.name), nameColumn) << "  "
+        << Padded(Text(entry.entry.key), kKeyWidth) << "  " << StateText(entry) << '\n';
   }
 }
 

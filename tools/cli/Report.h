@@ -1,6 +1,7 @@
 #pragma once
 // What the tool prints about craft: aligned text for people, JSON for scripts.
-// Names and keys arrive as the catalogue's 8-bit bytes and leave as UTF-8.
+// Names and keys arrive as the catalogue's 8-bit bytes and leave as UTF-8,
+// with control characters escaped in the text (JSON escapes its own).
 
 #include <optional>
 #include <ostream>

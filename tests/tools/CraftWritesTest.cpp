@@ -1,0 +1,135 @@
+// Several craft written as one change, with a write failing partway through
+// the fault file system: what was written is put back, and the message says
+// what the game file holds.
+
+#include "tools/cli/CraftWrites.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <vector>
+
+#include "tests/support/TestFiles.h"
+#include "tools/DemoGame.h"
+
+namespace vellmora::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kCraft = 3;
+constexpr int kFieldsPerCraft = 3;  // each craft changes Pitch, Roll and Laser1, one write each
+
+struct RollbackCase {
+  std::string what;
+  int failingWrite;     // counted over the field writes to the game file, from 1; 0: none fails
+  bool failPuttingBack;  // every later write fails as well
+  std::string holds;    // part of the message: what the game file holds now
+  std::size_t changedOutside = 0;  // from 1: the craft whose Pitch another program changes just before its write
+};
+
+constexpr std::uint8_t kTheirPitch = 201;
+
+void SetByte(const fs::path& path, std::uint64_t offset, std::uint8_t value) {
+  std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+  file.seekp(static_cast<std::streamoff>(offset));
+  file.put(static_cast<char>(value));
+  ASSERT_TRUE(file.flush().good()) << DisplayPath(path);
+}
+
+void PrintTo(const RollbackCase& rollback, std::ostream* out) { *out << rollback.what; }
+
+[[nodiscard]] CraftWrite Change(const DemoCraft& craft) {
+  CraftAttributes after = craft.raw;
+  for (const Field field : {Field::Pitch, Field::Roll, Field::Laser1}) {
+    after.set(field, (craft.raw.get(field) + 1) % 256);
+  }
+  return {"craft " + std::to_string(craft.position), BuildDemoGame().catalogue.key(craft.position), craft.offset,
+          craft.raw, after};
+}
+
+class WriteAllOrNothingTest : public ::testing::TestWithParam<RollbackCase> {};
+
+TEST_P(WriteAllOrNothingTest, PutsBackWhatWasWrittenWhenAWriteFails) {
+  const RollbackCase& param = GetParam();
+  test::TempDir folder;
+  ASSERT_TRUE(WriteDemoGame(OsFileSystem(), folder.path()).ok());
+  const fs::path gamePath = GameFilePath(folder.path());
+  const Bytes original = test::ReadFileBytes(gamePath);
+
+  test::FaultyFileSystem files;
+  int fieldWrites = 0;
+  files.faults.failWrite = [&](const fs::path& path, std::uint64_t) {
+    if (path != gamePath) return false;  // the backup's copy
+    ++fieldWrites;
+    return fieldWrites == param.failingWrite || (param.failPuttingBack && fieldWrites > param.failingWrite);
+  };
+  std::vector<CraftWrite> writes;
+  for (std::size_t i = 0; i < kCraft; ++i) writes.push_back(Change(BuildDemoGame().crafts.at(i)));
+
+  Result<CraftWritesDone> done = [&]() -> Result<CraftWritesDone> {
+    Result<GameFile> game = GameFile::open(files, gamePath);
+    if (!game) return game.error();
+    std::size_t fieldWriteSteps = 0;
+    game->setStepHook([&](WriteStep at) {
+      if (at != WriteStep::BeforeFieldWrite || ++fieldWriteSteps != param.changedOutside) return;
+      const CraftWrite& theirs = writes.at(param.changedOutside - 1);
+      SetByte(gamePath, static_cast<std::uint64_t>(theirs.offset + fieldInfo(Field::Pitch).offset), kTheirPitch);
+    });
+    Result<GameFileLock> lock = game->lockForWriting();
+    if (!lock) return lock.error();
+    Result<CraftWritesDone> written = WriteAllOrNothing(*game, *lock, writes);
+    (void)game->close();
+    return written;
+  }();
+
+  ASSERT_FALSE(done.ok());
+  const std::string message = done.error().describe();
+  const std::size_t failedCraft = param.changedOutside != 0
+                                      ? param.changedOutside - 1
+                                      : static_cast<std::size_t>((param.failingWrite - 1) / kFieldsPerCraft);
+  EXPECT_NE(message.find("writing " + writes.at(failedCraft).label), std::string::npos) << message;
+  EXPECT_NE(message.find(param.holds), std::string::npos) << message;
+  EXPECT_EQ(test::ReadFileBytes(BackupPath(gamePath)), original);
+
+  const Bytes now = test::ReadFileBytes(gamePath);
+  if (!param.failPuttingBack) {
+    // Another program's change stays; every one of ours is undone.
+    Bytes expected = original;
+    if (param.changedOutside != 0)
+      expected.at(static_cast<std::size_t>(writes.at(failedCraft).offset + fieldInfo(Field::Pitch).offset)) =
+          kTheirPitch;
+    EXPECT_EQ(now, expected);
+    return;
+  }
+  // Put back failed: the craft written before stay written, those after were never touched.
+  for (std::size_t i = 0; i < kCraft; ++i) {
+    const auto block = static_cast<std::size_t>(writes[i].offset);
+    const Bytes were(original.begin() + static_cast<std::ptrdiff_t>(block),
+                     original.begin() + static_cast<std::ptrdiff_t>(block + kBlockSize));
+    const Bytes are(now.begin() + static_cast<std::ptrdiff_t>(block),
+                    now.begin() + static_cast<std::ptrdiff_t>(block + kBlockSize));
+    if (i > failedCraft) {
+      EXPECT_EQ(are, were) << writes[i].label;
+    }
+    if (i < failedCraft) {
+      EXPECT_EQ(DecodeBlock(are), writes[i].after) << writes[i].label;
+      EXPECT_NE(message.find(writes[i].label), std::string::npos) << message;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriteAllOrNothingTest,
+    ::testing::Values(RollbackCase{"FirstFieldOfFirstCraft", 1, false, "holds its values from before"},
+                      RollbackCase{"MiddleOfSecondCraft", kFieldsPerCraft + 2, false, "holds its values from before"},
+                      RollbackCase{"LastFieldOfLastCraft", kFieldsPerCraft * 3, false, "holds its values from before"},
+                      RollbackCase{"PuttingBackFailsToo", kFieldsPerCraft + 2, true, "putting back failed too"},
+                      RollbackCase{"AnotherProgramChangedTheSecondCraft", 0, false,
+                                   "holds its values from before", 2},
+                      RollbackCase{"AnotherProgramChangedTheFirstCraft", 0, false,
+                                   "holds its values from before", 1}),
+    test::CaseName());
+
+}  // namespace
+}  // namespace vellmora::cli

@@ -1,0 +1,340 @@
+// Runs the built vellmora-craft's export, apply and revert over demo game
+// folders: a modded one and a fresh copy of the same game.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "craft/Attributes.h"
+#include "craft/Catalogue.h"
+#include "craft/GameFile.h"
+#include "tests/support/TestFiles.h"
+#include "tests/tools/ChildProcess.h"
+#include "tools/DemoGame.h"
+
+namespace vellmora {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using Outcome = test::ProcessOutcome;
+
+[[nodiscard]] const DemoCraft& DemoAt(std::size_t index) { return BuildDemoGame().crafts.at(index); }
+[[nodiscard]] std::string PositionOf(std::size_t index) { return std::to_string(DemoAt(index).position); }
+
+Outcome RunTool(const fs::path& folder, const std::vector<std::string>& args) {
+  std::vector<std::string> command{fs::absolute(VELLMORA_CRAFT_BIN).string(), "--dir", folder.string()};
+  command.insert(command.end(), args.begin(), args.end());
+  Outcome outcome = test::RunProcess(command);
+  EXPECT_TRUE(outcome.started) << "OS error " << outcome.startError;
+  return outcome;
+}
+
+// The demo craft `index` occupies these bytes of the game file.
+[[nodiscard]] Bytes BlockOf(const Bytes& game, std::size_t index) {
+  const auto begin = game.begin() + DemoAt(index).offset;
+  return Bytes(begin, begin + static_cast<std::ptrdiff_t>(kBlockSize));
+}
+
+// Two folders of the same demo game; `modded` gets changes made with `set`.
+class ModCliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(WriteDemoGame(OsFileSystem(), modded_.path()).ok());
+    ASSERT_TRUE(WriteDemoGame(OsFileSystem(), fresh_.path()).ok());
+  }
+
+  // A scaled field whose bytes set re-derives, Power at its limit, a flag, and a second craft.
+  void Mod() {
+    ASSERT_EQ(Run(modded_, {"set", PositionOf(0), "SpeedRating=48", "Power=32767", "Hyperdrive=0"}).exitCode, 0);
+    ASSERT_EQ(Run(modded_, {"set", PositionOf(5), "Pitch=1", "ShieldRating=3"}).exitCode, 0);
+  }
+
+  Outcome Run(const test::TempDir& folder, const std::vector<std::string>& args) {
+    return RunTool(folder.path(), args);
+  }
+
+  [[nodiscard]] fs::path ModFile() const { return scratch_ / "mod.json"; }
+
+  test::TempDir modded_;
+  test::TempDir fresh_;
+  test::TempDir scratch_;
+};
+
+// Only the craft whose fields change, as diff lists them.
+[[nodiscard]] json Changed(const json& craft) {
+  json changed = json::array();
+  for (const json& item : craft) {
+    if (!item.at("fields").empty()) changed.push_back(item);
+  }
+  return changed;
+}
+
+class RoundTrip : public ModCliTest, public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(RoundTrip, ApplyingAnExportToAFreshCopyGivesTheModdedGameFile) {
+  Mod();
+  std::vector<std::string> exportArgs{"export", "-o", ModFile().string()};
+  exportArgs.insert(exportArgs.end(), GetParam().begin(), GetParam().end());
+  const Outcome exported = Run(modded_, exportArgs);
+  ASSERT_EQ(exported.exitCode, 0) << exported.err;
+  const Bytes original = test::ReadFileBytes(GameFilePath(fresh_.path()));
+  const Outcome diff = Run(modded_, {"diff", "--json"});
+
+  const Outcome dryRun = Run(fresh_, {"apply", ModFile().string(), "--dry-run", "--json"});
+  ASSERT_EQ(dryRun.exitCode, 0) << dryRun.err;
+  EXPECT_EQ(Changed(json::parse(dryRun.out)), json::parse(diff.out));
+  EXPECT_EQ(test::ReadFileBytes(GameFilePath(fresh_.path())), original);
+  EXPECT_FALSE(fs::exists(BackupPath(GameFilePath(fresh_.path()))));
+
+  const Outcome applied = Run(fresh_, {"apply", ModFile().string()});
+  ASSERT_EQ(applied.exitCode, 0) << applied.err;
+  EXPECT_EQ(test::ReadFileBytes(GameFilePath(fresh_.path())), test::ReadFileBytes(GameFilePath(modded_.path())));
+  EXPECT_EQ(test::ReadFileBytes(BackupPath(GameFilePath(fresh_.path()))), original);
+  EXPECT_NE(applied.out.find("Applied 2 craft."), std::string::npos) << applied.out;
+
+  // A second apply finds every value in place and writes nothing.
+  const auto before = test::SnapshotFolder(fresh_.path());
+  const Outcome again = Run(fresh_, {"apply", ModFile().string()});
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_NE(again.out.find("Applied 0 craft."), std::string::npos) << again.out;
+  EXPECT_EQ(test::SnapshotFolder(fresh_.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Export, RoundTrip,
+                         ::testing::Values(std::vector<std::string>{"--changed"}, std::vector<std::string>{}),
+                         [](const auto& test) { return test.param.empty() ? "WholeCraft" : "ChangedFields"; });
+
+struct ApplyRefusal {
+  std::string what;
+  std::vector<std::string> says;  // parts of the one line on stderr, in order
+  std::function<void(json& mod)> edit = {};
+  std::function<std::string(std::string text)> retext = {};  // on the document's text, after `edit`
+  std::function<void(const fs::path& fresh)> prepare = {};
+};
+
+void PrintTo(const ApplyRefusal& refusal, std::ostream* out) { *out << refusal.what; }
+
+// The second craft of the mod file; the first one alone would apply.
+json& Second(json& mod) { return mod.at("craft").at(1); }
+
+void RenameKey(const fs::path& folder, int position, const std::string& key) {
+  CraftCatalogue catalogue = BuildDemoGame().catalogue;
+  catalogue.setEntry(position, {catalogue.name(position), key});
+  test::WriteFileBytes(CataloguePath(folder), catalogue.serialize());
+}
+
+std::vector<ApplyRefusal> ApplyRefusals() {
+  const auto replace = [](std::string from, std::string to) {
+    return [=](std::string text) {
+      const std::size_t at = text.find(from);
+      return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+  };
+  return {
+      {"NotJson", {"mod.json", "not JSON"}, {}, [](const std::string&) { return std::string("{\"format\": "); }},
+      {"OtherFormat", {"format is 'other', not 'vellmora-craft-mod'"}, [](json& mod) { mod["format"] = "other"; }},
+      {"NewerVersion", {"version 2 is newer than this tool reads"}, [](json& mod) { mod["version"] = 2; }},
+      {"UnknownField",
+       {"unknown field 'Warp'"},
+       [](json& mod) { Second(mod)["fields"]["Warp"] = {{"display", 1}, {"raw", 1}}; }},
+      {"DisplayOutOfRange",
+       {"HullRating 300 is out of range: 0 to 255", "nothing written"},
+       [](json& mod) { Second(mod)["fields"]["HullRating"] = {{"display", 300}, {"raw", 31500}}; }},
+      {"RawDoesNotFitItsBytes",
+       {"Pitch raw", "out of range: 0 to 255"},
+       [](json& mod) { Second(mod)["fields"]["Pitch"] = {{"display", 256}, {"raw", 256}}; }},
+      {"RawPastTheLargestWholeNumber",
+       {"ShieldRating raw 18446744073709551615 is out of range: -32768 to 32767"},
+       [](json& mod) {
+         Second(mod)["fields"]["ShieldRating"] = {{"display", 0}, {"raw", std::uint64_t{18446744073709551615U}}};
+       }},
+      {"VersionPastTheLargestWholeNumber",
+       {"version 18446744073709551615 is newer than this tool reads"},
+       [](json& mod) { mod["version"] = std::uint64_t{18446744073709551615U}; }},
+      {"NestedDeeperThanAModFile",
+       {"nests values more than 8 levels deep"},
+       [](json& mod) {
+         json nested = json::array();
+         for (int level = 0; level < 8; ++level) nested = json::array({nested});
+         Second(mod)["name"] = nested;  // nine lists in a name at level 3: the deepest at level 11
+       }},
+      {"ObjectOfManyMembers",
+       {"has an object of more than 64 members"},
+       [](json& mod) {
+         for (int member = 0; member < 65; ++member) Second(mod)["fields"]["x" + std::to_string(member)] = 0;
+       }},
+      {"DisplayDisagreesWithRaw",
+       {"display 7 disagrees with raw 1"},
+       [](json& mod) { Second(mod)["fields"]["Pitch"] = {{"display", 7}, {"raw", 1}}; }},
+      {"KeyOfAnotherCraft", {"differs from the catalogue's", "nothing written"},
+       [](json& mod) { Second(mod)["key"] = "VKZZ9"; }},
+      {"KeyNotInTheGameFile",
+       {"not found: its key 'NOKEY'"},
+       [](json& mod) { Second(mod)["key"] = "NOKEY"; },
+       {},
+       [](const fs::path& fresh) { RenameKey(fresh, DemoAt(5).position, "NOKEY"); }},
+      {"ValuesBeforeDiffer",
+       {"2 values differ from those the mod file was made against", "--force", "Pitch is", "ShieldRating is"},
+       [](json& mod) {
+         for (auto& field : Second(mod)["fields"]) field["before"] = field["raw"].get<int>() + 1;
+       }},
+      {"TwoCraftOfOneBlockDiffer",
+       {"share the block at offset", "Power values differ", "nothing written"},
+       [](json& mod) {
+         Second(mod)["key"] = mod["craft"][0]["key"];
+         Second(mod)["fields"] = {{"Power", {{"display", 5}, {"raw", 5}}}};
+       },
+       {},
+       [](const fs::path& fresh) {
+         RenameKey(fresh, DemoAt(5).position, BuildDemoGame().catalogue.key(DemoAt(0).position));
+       }},
+      {"HeadingPosition", {"position 10", "is a heading"}, [](json& mod) { Second(mod)["position"] = 10; }},
+      {"CraftTwice", {"names position", "a second time"}, [](json& mod) { Second(mod) = mod["craft"][0]; }},
+      {"MemberTwice", {"names 'version' twice"}, {}, replace("\"version\": 1", "\"version\": 1, \"version\": 1")},
+  };
+}
+
+class ApplyRefused : public ModCliTest, public ::testing::WithParamInterface<ApplyRefusal> {};
+
+TEST_P(ApplyRefused, WritesNothingAndSaysWhy) {
+  const ApplyRefusal& refusal = GetParam();
+  Mod();
+  ASSERT_EQ(Run(modded_, {"export", "--changed", "-o", ModFile().string()}).exitCode, 0);
+  json mod = json::parse(test::ReadFileBytes(ModFile()));
+  ASSERT_EQ(mod.at("craft").size(), 2u);
+  if (refusal.edit) refusal.edit(mod);
+  std::string text = mod.dump(2);
+  if (refusal.retext) text = refusal.retext(text);
+  fs::remove(ModFile());
+  test::WriteFileBytes(ModFile(), Bytes(text.begin(), text.end()));
+  if (refusal.prepare) refusal.prepare(fresh_.path());
+  const auto before = test::SnapshotFolder(fresh_.path());
+
+  const Outcome result = Run(fresh_, {"apply", ModFile().string()});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  std::size_t from = 0;
+  for (const std::string& part : refusal.says) {
+    from = result.err.find(part, from);
+    EXPECT_NE(from, std::string::npos) << "'" << part << "' in " << result.err;
+    if (from == std::string::npos) break;
+  }
+  EXPECT_EQ(test::SnapshotFolder(fresh_.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mod, ApplyRefused, ::testing::ValuesIn(ApplyRefusals()), test::CaseName());
+
+TEST_F(ModCliTest, ForceAppliesOverDifferingValuesBefore) {
+  Mod();
+  ASSERT_EQ(Run(modded_, {"export", "--changed", "-o", ModFile().string()}).exitCode, 0);
+  ASSERT_EQ(Run(fresh_, {"set", PositionOf(5), "Pitch=77"}).exitCode, 0);
+  ASSERT_EQ(Run(fresh_, {"apply", ModFile().string()}).exitCode, 1);
+  const Outcome forced = Run(fresh_, {"apply", ModFile().string(), "--force"});
+  ASSERT_EQ(forced.exitCode, 0) << forced.err;
+  EXPECT_EQ(test::ReadFileBytes(GameFilePath(fresh_.path())), test::ReadFileBytes(GameFilePath(modded_.path())));
+}
+
+TEST_F(ModCliTest, ExportNeverReplacesAFile) {
+  const fs::path game = GameFilePath(modded_.path());
+  const Bytes before = test::ReadFileBytes(game);
+  const Outcome result = Run(modded_, {"export", "-o", game.string()});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find("z_vlm__.exe: already exists"), std::string::npos) << result.err;
+  EXPECT_EQ(test::ReadFileBytes(game), before);
+}
+
+// Craft 0 and 5 are modded; the backup holds the original.
+enum class Expected { Unchanged, FirstCraftReverted };
+
+struct RevertCase {
+  std::string what;
+  std::vector<std::string> args;
+  int exitCode;
+  std::string says;  // on stdout for success, stderr otherwise
+  Expected bytes;
+  std::function<void(const fs::path& modded)> prepare = {};
+};
+
+void PrintTo(const RevertCase& revert, std::ostream* out) { *out << revert.what; }
+
+std::vector<RevertCase> RevertCases() {
+  const auto backup = [](const fs::path& folder) { return BackupPath(GameFilePath(folder)); };
+  return {
+      {"ChangedCraft", {"revert", PositionOf(0)}, 0, "Reverted 1 craft.", Expected::FirstCraftReverted},
+      {"ChangedAndUnchangedCraft",
+       {"revert", PositionOf(1), PositionOf(0)},
+       0,
+       "already as in the backup; not written",
+       Expected::FirstCraftReverted},
+      {"UnchangedCraft", {"revert", PositionOf(2)}, 0, "Reverted 0 craft.", Expected::Unchanged},
+      {"DryRun", {"revert", PositionOf(0), "--dry-run"}, 0, "nothing written", Expected::Unchanged},
+      {"NoBackup",
+       {"revert", PositionOf(0)},
+       1,
+       "cannot open the backup",
+       Expected::Unchanged,
+       [=](const fs::path& folder) { fs::remove(backup(folder)); }},
+      {"BackupOfAnotherSize",
+       {"revert", PositionOf(0)},
+       1,
+       "z_vlm__.exe.bak: is not a usable backup",
+       Expected::Unchanged,
+       [=](const fs::path& folder) { fs::resize_file(backup(folder), fs::file_size(backup(folder)) - 1); }},
+      {"BackupOfAnotherGame",
+       {"revert", PositionOf(0)},
+       1,
+       "z_vlm__.exe.bak: differs from the game file at offset 16",
+       Expected::Unchanged,
+       [=](const fs::path& folder) {
+         Bytes other = test::ReadFileBytes(backup(folder));
+         other.at(16) ^= 0xFFU;  // outside every craft block
+         fs::remove(backup(folder));
+         test::WriteFileBytes(backup(folder), other);
+       }},
+      {"TwoPositionsSharingAKey",
+       {"revert", PositionOf(0), PositionOf(1)},
+       0,
+       "Reverted 2 craft.",
+       Expected::FirstCraftReverted,
+       [](const fs::path& folder) {
+         RenameKey(folder, DemoAt(1).position, BuildDemoGame().catalogue.key(DemoAt(0).position));
+       }},
+      {"HeadingPosition", {"revert", "10"}, 2, "position 10 is a heading", Expected::Unchanged},
+      {"NoPosition", {"revert"}, 2, "revert expects POSITION...", Expected::Unchanged},
+  };
+}
+
+class Revert : public ModCliTest, public ::testing::WithParamInterface<RevertCase> {};
+
+TEST_P(Revert, PutsBackExactlyTheNamedCraft) {
+  const RevertCase& param = GetParam();
+  const Bytes original = test::ReadFileBytes(GameFilePath(modded_.path()));
+  Mod();
+  if (param.prepare) param.prepare(modded_.path());
+  const Bytes modded = test::ReadFileBytes(GameFilePath(modded_.path()));
+  const fs::path backup = BackupPath(GameFilePath(modded_.path()));
+  const Bytes backupBefore = fs::exists(backup) ? test::ReadFileBytes(backup) : Bytes{};
+
+  const Outcome result = Run(modded_, param.args);
+  EXPECT_EQ(result.exitCode, param.exitCode) << result.err;
+  const std::string& said = param.exitCode == 0 ? result.out : result.err;
+  EXPECT_NE(said.find(param.says), std::string::npos) << said;
+
+  Bytes expected = modded;
+  if (param.bytes == Expected::FirstCraftReverted) {
+    const Bytes block = BlockOf(original, 0);
+    std::copy(block.begin(), block.end(), expected.begin() + DemoAt(0).offset);
+  }
+  EXPECT_EQ(test::ReadFileBytes(GameFilePath(modded_.path())), expected);
+  EXPECT_EQ(fs::exists(backup) ? test::ReadFileBytes(backup) : Bytes{}, backupBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tool, Revert, ::testing::ValuesIn(RevertCases()), test::CaseName());
+
+}  // namespace
+}  // namespace vellmora

@@ -1,0 +1,652 @@
+// The main window's layout, placement, artwork and colours, checked on the
+// real TMainFrm under a dark application palette. The suite runs these at
+// several scale factors (QT_SCALE_FACTOR), on two offscreen screens.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMap>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyleOptionFrame>
+#include <QStyleOptionGroupBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/ui/QtTestApp.h"
+#include "ui/Controls.h"
+#include "ui/Main.h"
+
+// Readable failures for the Qt values the tables compare.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QColor& colour, std::ostream* out) { *out << colour.name().toStdString(); }
+inline void PrintTo(const QPoint& point, std::ostream* out) { *out << '(' << point.x() << ", " << point.y() << ')'; }
+inline void PrintTo(const QRect& rect, std::ostream* out) {
+  *out << '(' << rect.x() << ", " << rect.y() << ") " << rect.width() << " x " << rect.height();
+}
+
+namespace vellmora::ui {
+
+inline void PrintTo(Bevel bevel, std::ostream* out) {
+  *out << (bevel == Bevel::None ? "None" : bevel == Bevel::Raised ? "Raised" : "Lowered");
+}
+
+namespace {
+
+// A small screen that the window outgrows from 1.5x on, and a large one.
+constexpr char kScreens[] = R"({"screens": [
+  {"name": "small", "x": 0, "y": 0, "width": 1024, "height": 768},
+  {"name": "large", "x": 1024, "y": 0, "width": 2560, "height": 1600}]})";
+
+QPalette DarkPalette() {
+  const QColor text(230, 230, 230);
+  return {text,          QColor(53, 53, 53), QColor(90, 90, 90), QColor(20, 20, 20), QColor(40, 40, 40),
+          text,          QColor(255, 255, 255), QColor(30, 30, 30), QColor(45, 45, 48)};
+}
+
+enum class Kind { Page, Tabs, Panel, Label, GroupBox, Selector, Button, Edit, Spin, Check };
+
+struct Type {
+  int pixels;
+  bool bold;
+  bool underline;
+};
+
+constexpr Type kForm{11, false, false};
+constexpr Type kBold13{13, true, false};
+constexpr Type kBold15{15, true, false};
+constexpr Type kBold16{16, true, false};
+constexpr Type kBold20{20, true, false};
+constexpr Type kBold27{27, true, false};
+constexpr Type kWorks{20, true, true};
+
+constexpr QColor kBlack(0, 0, 0);
+constexpr QColor kNavy(0, 0, 128);
+constexpr QColor kWarningRed(176, 0, 0);
+
+constexpr Qt::Alignment kCentre = Qt::AlignCenter;
+constexpr Qt::Alignment kLeft = Qt::AlignLeft;
+constexpr Qt::Alignment kTopLeft = Qt::AlignLeft | Qt::AlignTop;
+
+constexpr PanelLook kRaised{Bevel::Raised, Bevel::None, false, kCentre};
+constexpr PanelLook kRaisedFramed{Bevel::Raised, Bevel::None, true, kCentre};
+constexpr PanelLook kInnerFramed{Bevel::None, Bevel::Raised, true, kCentre};
+constexpr PanelLook kLowered{Bevel::Lowered, Bevel::None, false, kCentre};
+constexpr PanelLook kLoweredLeft{Bevel::Lowered, Bevel::None, false, kLeft};
+constexpr PanelLook kLoweredFramed{Bevel::Lowered, Bevel::None, true, kCentre};
+
+struct Row {
+  const char* name;
+  Kind kind;
+  const char* parent;
+  QRect geometry;  // pages take the page control's
+  const char* caption;
+  Type type = kForm;
+  QColor colour = kBlack;
+  std::optional<PanelLook> look = {};  // panels
+  Qt::Alignment alignment = {};        // labels
+  std::vector<const char*> over = {};  // siblings drawn beneath it
+};
+
+// Every control of the window, as designed.
+const std::vector<Row>& Layout() {
+  static const std::vector<Row> rows = {
+      {"PageControl1", Kind::Tabs, "MainFrm", {0, 0, 370, 540}, ""},
+      {"TabSheet2", Kind::Page, "PageControl1", {}, "Pilot Editor"},
+      {"Panel3", Kind::Panel, "TabSheet2", {0, 0, 360, 510}, "IN THE WORKS", kWorks, kBlack, kRaised},
+      {"TbShipEd", Kind::Page, "PageControl1", {}, "Ship Editor"},
+      {"TbMissionEd", Kind::Page, "PageControl1", {}, "Mission Editor"},
+      {"Panel2", Kind::Panel, "TbMissionEd", {0, 0, 360, 510}, "IN THE WORKS", kWorks, kBlack, kRaised},
+      {"TabSheet1", Kind::Page, "PageControl1", {}, "About"},
+
+      {"GroupBox1", Kind::GroupBox, "TbShipEd", {0, 0, 360, 449}, ""},
+      {"BtnUpdate", Kind::Button, "TbShipEd", {5, 456, 350, 25}, "Click here to update current craft's attributes",
+       kBold13},
+      {"Panel30", Kind::Panel, "TbShipEd", {0, 488, 360, 25}, "", kForm, kBlack, kRaisedFramed},
+
+      {"CboSelect", Kind::Selector, "GroupBox1", {5, 15, 200, 21}, ""},
+      {"Panel14", Kind::Panel, "GroupBox1", {205, 15, 75, 20}, "Prefix", kForm, kBlack, kRaisedFramed},
+      {"PnlPrefix", Kind::Panel, "GroupBox1", {280, 15, 75, 20}, "", kForm, kBlack, kRaisedFramed},
+      {"Panel11", Kind::Panel, "GroupBox1", {5, 45, 135, 20}, "Attributes", kForm, kBlack, kInnerFramed},
+      {"Panel12", Kind::Panel, "GroupBox1", {140, 45, 105, 20}, "Multiplier", kForm, kBlack, kRaisedFramed},
+      {"Panel13", Kind::Panel, "GroupBox1", {245, 45, 110, 20}, "In Game Values", kForm, kBlack, kRaisedFramed},
+      {"Panel1", Kind::Panel, "GroupBox1", {5, 65, 135, 288}, "", kForm, kBlack, kRaisedFramed},
+      {"PnlMultiplierGroup", Kind::Panel, "GroupBox1", {140, 65, 105, 288}, "", kForm, kBlack, kRaisedFramed},
+      {"PnlGameValues", Kind::Panel, "GroupBox1", {245, 65, 110, 288}, "", kForm, kBlack, kRaisedFramed},
+      {"GBAdditional", Kind::GroupBox, "GroupBox1", {5, 360, 350, 81}, "Additional"},
+
+      {"Panel4", Kind::Panel, "Panel1", {5, 5, 120, 20}, "Missile Capacity", kForm, kBlack, kLoweredFramed},
+      {"Panel5", Kind::Panel, "Panel1", {5, 25, 120, 20}, "Speed Rating", kForm, kBlack, kLoweredFramed},
+      {"Panel20", Kind::Panel, "Panel1", {5, 45, 120, 20}, "Acceleration", kForm, kBlack, kLoweredFramed},
+      {"Panel6", Kind::Panel, "Panel1", {5, 65, 120, 20}, "Hull Rating", kForm, kBlack, kLoweredFramed},
+      {"Panel7", Kind::Panel, "Panel1", {5, 85, 120, 20}, "No idea what this is", kForm, kBlack, kLoweredFramed},
+      {"Panel21", Kind::Panel, "Panel1", {5, 115, 75, 20}, "Maneuvaribility", kForm, kBlack, kLoweredFramed},
+      {"Label4", Kind::Label, "Panel1", {83, 105, 15, 41}, "{", kBold27, kBlack, {}, kTopLeft},
+      {"Panel8", Kind::Panel, "Panel1", {95, 105, 30, 20}, "Pitch", kForm, kBlack, kLoweredFramed, {}, {"Label4"}},
+      {"Panel9", Kind::Panel, "Panel1", {95, 125, 30, 20}, "Roll", kForm, kBlack, kLoweredFramed, {}, {"Label4"}},
+      {"Panel22", Kind::Panel, "Panel1", {5, 145, 120, 20}, "Laser 1 (Primary)", kForm, kBlack, kLoweredFramed, {},
+       {"Label4"}},
+      {"Panel24", Kind::Panel, "Panel1", {5, 165, 120, 20}, "Laser 2 (Secondary)", kForm, kBlack, kLoweredFramed},
+      {"Panel28", Kind::Panel, "Panel1", {5, 260, 120, 20}, "Countermeasure", kForm, kBlack, kLoweredFramed},
+
+      {"UDMiss1", Kind::Spin, "PnlMultiplierGroup", {0, 5, 15, 21}, "", kForm, kBlack, {}, {}, {"Panel15"}},
+      {"PnlMissCap", Kind::Edit, "PnlMultiplierGroup", {15, 5, 25, 21}, "0", kForm, kBlack, {}, {}, {"Panel15"}},
+      {"Label3", Kind::Label, "PnlMultiplierGroup", {43, 5, 15, 15}, "X", kBold13, kBlack, {}, kCentre},
+      {"PnlMissMult", Kind::Edit, "PnlMultiplierGroup", {60, 5, 25, 21}, "0", kForm, kBlack, {}, {}, {"Panel15"}},
+      {"UDMiss2", Kind::Spin, "PnlMultiplierGroup", {85, 5, 15, 21}, "", kForm, kBlack, {}, {}, {"Panel15"}},
+      {"Panel15", Kind::Panel, "PnlMultiplierGroup", {5, 25, 90, 20}, "2.25", kForm, kBlack, kLoweredFramed},
+      {"Panel16", Kind::Panel, "PnlMultiplierGroup", {5, 45, 90, 20}, "2.25", kForm, kBlack, kLoweredFramed},
+      {"Panel17", Kind::Panel, "PnlMultiplierGroup", {5, 65, 90, 20}, "105", kForm, kBlack, kLoweredFramed},
+      {"Panel18", Kind::Panel, "PnlMultiplierGroup", {5, 85, 90, 20}, "No Idea(Raw)", kForm, kBlack, kLoweredFramed},
+      {"Panel19", Kind::Panel, "PnlMultiplierGroup", {5, 105, 90, 20}, "No Idea(Raw)", kForm, kBlack,
+       kLoweredFramed},
+      {"Panel23", Kind::Panel, "PnlMultiplierGroup", {5, 125, 90, 20}, "No Idea(Raw)", kForm, kBlack,
+       kLoweredFramed},
+      {"Panel27", Kind::Panel, "PnlMultiplierGroup", {5, 145, 90, 20}, "None", kForm, kBlack, kLoweredFramed},
+      {"Panel26", Kind::Panel, "PnlMultiplierGroup", {5, 165, 90, 20}, "None", kForm, kBlack, kLoweredFramed},
+      {"Panel29", Kind::Panel, "PnlMultiplierGroup", {5, 260, 90, 20}, "None", kForm, kBlack, kLoweredFramed},
+
+      {"PnlTotalMissile", Kind::Panel, "PnlGameValues", {5, 5, 95, 20}, "", kForm, kBlack, kLoweredFramed},
+      {"PnlSpeedRate", Kind::Edit, "PnlGameValues", {5, 24, 80, 20}, "0", kForm, kBlack, {}, {}, {"PnlTotalMissile"}},
+      {"UDSpeed", Kind::Spin, "PnlGameValues", {85, 24, 15, 20}, "", kForm, kBlack, {}, {}, {"PnlTotalMissile"}},
+      {"PnlAccelerate", Kind::Edit, "PnlGameValues", {5, 45, 80, 20}, "0"},
+      {"UDAccel", Kind::Spin, "PnlGameValues", {85, 45, 15, 20}, ""},
+      {"PnlHullRate", Kind::Edit, "PnlGameValues", {5, 65, 80, 20}, "0"},
+      {"UDHull", Kind::Spin, "PnlGameValues", {85, 65, 15, 20}, ""},
+      {"PnlPower", Kind::Edit, "PnlGameValues", {5, 85, 80, 20}, "0"},
+      {"UDPower", Kind::Spin, "PnlGameValues", {85, 85, 15, 20}, ""},
+      {"PnlPitch", Kind::Edit, "PnlGameValues", {5, 105, 80, 20}, "0"},
+      {"UDPitch", Kind::Spin, "PnlGameValues", {85, 105, 15, 20}, ""},
+      {"PnlRoll", Kind::Edit, "PnlGameValues", {5, 125, 80, 20}, "0"},
+      {"UDRoll", Kind::Spin, "PnlGameValues", {85, 125, 15, 20}, ""},
+      {"PnlLaser1", Kind::Edit, "PnlGameValues", {5, 145, 80, 20}, "0"},
+      {"UDLaser1", Kind::Spin, "PnlGameValues", {85, 145, 15, 20}, ""},
+      {"PnlLaser2", Kind::Edit, "PnlGameValues", {5, 165, 80, 20}, "0"},
+      {"UDLaser2", Kind::Spin, "PnlGameValues", {85, 165, 15, 20}, ""},
+      {"PnlCounter", Kind::Edit, "PnlGameValues", {5, 260, 80, 21}, "0"},
+      {"UDCounter", Kind::Spin, "PnlGameValues", {85, 260, 15, 21}, ""},
+
+      {"ChkEqShield", Kind::Check, "GBAdditional", {5, 15, 150, 17}, "Equipped with shield system"},
+      {"Panel10", Kind::Panel, "GBAdditional", {5, 35, 120, 20}, "Shield Rating", kForm, kBlack, kLoweredFramed},
+      {"PnlShldMult", Kind::Panel, "GBAdditional", {142, 35, 90, 20}, "50", kForm, kBlack, kLoweredFramed},
+      {"PnlShield", Kind::Edit, "GBAdditional", {245, 35, 80, 21}, "0"},
+      {"UDShield", Kind::Spin, "GBAdditional", {325, 35, 15, 21}, ""},
+      {"ChkEqHyperdrive", Kind::Check, "GBAdditional", {5, 60, 150, 17}, "Equipped with Hyperdrive"},
+
+      {"Panel31", Kind::Panel, "Panel30", {5, 3, 70, 15}, "Offset (Dec) :", kForm, kBlack, kLoweredLeft},
+      {"PnlOffset", Kind::Panel, "Panel30", {75, 3, 70, 15}, "", kForm, kBlack, kLowered},
+      {"PnlFound", Kind::Panel, "Panel30", {149, 3, 70, 15}, "", kForm, kBlack, kLowered},
+      {"Panel33", Kind::Panel, "Panel30", {223, 3, 40, 15}, "Status :", kForm, kBlack, kLoweredLeft},
+      {"PnlStatus", Kind::Panel, "Panel30", {263, 3, 90, 15}, "", kForm, kBlack, kLowered},
+
+      {"Panel25", Kind::Panel, "TabSheet1", {0, 0, 361, 510}, "", kForm, kBlack, kLowered},
+      {"Panel32", Kind::Panel, "Panel25", {8, 8, 345, 25}, "Universal Editor for Vellmora", kBold16, kBlack, kRaised},
+      {"GroupBox3", Kind::GroupBox, "Panel25", {8, 30, 345, 475}, "", kForm, kBlack, {}, {}, {"Panel32"}},
+      {"Panel34", Kind::Panel, "GroupBox3", {5, 10, 100, 20}, "Version", kBold16, kBlack, kRaisedFramed},
+      {"Panel36", Kind::Panel, "GroupBox3", {105, 10, 235, 20}, "Alpha 0.3", kBold16, kBlack, kRaisedFramed},
+      {"Panel35", Kind::Panel, "GroupBox3", {5, 30, 100, 20}, "Author", kBold16, kBlack, kRaisedFramed},
+      {"Panel37", Kind::Panel, "GroupBox3", {105, 30, 235, 20}, "The Vellmora Editor developers", kBold16, kBlack,
+       kRaisedFramed},
+      {"Label5", Kind::Label, "GroupBox3", {8, 80, 329, 65}, "Fly fast, shoot straight, and always keep a backup.",
+       kBold20, kNavy, {}, kCentre},
+      {"Panel40", Kind::Panel, "GroupBox3", {5, 185, 335, 20}, "Comments", kBold16, kBlack, kRaisedFramed},
+      {"Panel41", Kind::Panel, "GroupBox3", {5, 205, 335, 150}, "", kForm, kBlack, kRaisedFramed},
+      {"Label2", Kind::Label, "Panel41", {5, 5, 325, 100},
+       "NOTE : Multiply the In Game values by 16 for capital ships. This is the strength multiplier for the capital "
+       "ships. Its recommended that you only change the fighter's attributes, because I have not added the x16 code "
+       "for the capital ships yet.",
+       kBold15, kBlack, {}, kTopLeft},
+      // Sized to its text: the size is what the text needs, checked below.
+      {"Label6", Kind::Label, "Panel41", {16, 112, 0, 0}, "PLEASE READ THE README.TXT!!", kBold16, kWarningRed, {},
+       kTopLeft},
+      {"Panel38", Kind::Panel, "GroupBox3", {5, 360, 335, 20}, "Disclaimer", kBold16, kBlack, kRaisedFramed},
+      {"Panel39", Kind::Panel, "GroupBox3", {5, 380, 335, 90}, "", kForm, kBlack, kRaisedFramed},
+      {"Label1", Kind::Label, "Panel39", {5, 5, 325, 80},
+       "Use this program at your own risk. I will not be  responsible for what you do with this program. Also, I am "
+       "in no way affiliated with Dunmarrow.",
+       kBold16, kBlack, {}, kTopLeft},
+  };
+  return rows;
+}
+
+// A page's parent is its page control; a widget's is the one it lies in.
+QString ParentName(const QWidget& widget) {
+  for (QWidget* up = widget.parentWidget(); up != nullptr; up = up->parentWidget())
+    if (auto* tabs = qobject_cast<QTabWidget*>(up); tabs != nullptr && tabs->indexOf(&widget) >= 0)
+      return tabs->objectName();
+  return widget.parentWidget() == nullptr ? QString() : widget.parentWidget()->objectName();
+}
+
+QTabWidget* PagesOf(const QWidget& page) {
+  for (QWidget* up = page.parentWidget(); up != nullptr; up = up->parentWidget())
+    if (auto* tabs = qobject_cast<QTabWidget*>(up)) return tabs;
+  return nullptr;
+}
+
+QString Caption(const QWidget& widget, Kind kind) {
+  switch (kind) {
+    case Kind::Page: return PagesOf(widget)->tabText(PagesOf(widget)->indexOf(const_cast<QWidget*>(&widget)));
+    case Kind::Panel: return static_cast<const BevelPanel&>(widget).caption();
+    case Kind::Label: return static_cast<const QLabel&>(widget).text();
+    case Kind::GroupBox: return static_cast<const QGroupBox&>(widget).title();
+    case Kind::Selector: return static_cast<const QComboBox&>(widget).currentText();
+    case Kind::Button:
+    case Kind::Check: return static_cast<const QAbstractButton&>(widget).text();
+    case Kind::Edit: return static_cast<const QLineEdit&>(widget).text();
+    case Kind::Tabs:
+    case Kind::Spin: return {};
+  }
+  return {};
+}
+
+bool IsKind(const QWidget& widget, Kind kind) {
+  switch (kind) {
+    case Kind::Page: return PagesOf(widget) != nullptr;
+    case Kind::Tabs: return qobject_cast<const QTabWidget*>(&widget) != nullptr;
+    case Kind::Panel: return qobject_cast<const BevelPanel*>(&widget) != nullptr;
+    case Kind::Label: return qobject_cast<const QLabel*>(&widget) != nullptr;
+    case Kind::GroupBox: return qobject_cast<const QGroupBox*>(&widget) != nullptr;
+    case Kind::Selector: return qobject_cast<const QComboBox*>(&widget) != nullptr;
+    case Kind::Button: return qobject_cast<const GlyphButton*>(&widget) != nullptr;
+    case Kind::Edit: return qobject_cast<const QLineEdit*>(&widget) != nullptr;
+    case Kind::Spin: return qobject_cast<const UpDown*>(&widget) != nullptr;
+    case Kind::Check: return qobject_cast<const CheckBox*>(&widget) != nullptr;
+  }
+  return false;
+}
+
+// The font the caption is drawn in: a panel picks its own to fit.
+QFont DrawnFont(const QWidget& widget, Kind kind) {
+  return kind == Kind::Panel ? static_cast<const BevelPanel&>(widget).captionFont() : widget.font();
+}
+
+QColor TextColour(const QWidget& widget, Kind kind) {
+  const QPalette::ColorRole role = kind == Kind::Edit     ? QPalette::Text
+                                   : kind == Kind::Button ? QPalette::ButtonText
+                                                          : QPalette::WindowText;
+  return widget.palette().color(QPalette::Active, role);
+}
+
+int StackIndex(const QWidget& widget) {
+  return static_cast<int>(widget.parentWidget()->children().indexOf(const_cast<QWidget*>(&widget)));
+}
+
+std::vector<QWidget*> Siblings(const QWidget& widget) {
+  std::vector<QWidget*> siblings;
+  for (QObject* child : widget.parentWidget()->children())
+    if (auto* sibling = qobject_cast<QWidget*>(child); sibling != nullptr && sibling != &widget)
+      siblings.push_back(sibling);
+  return siblings;
+}
+
+double Luminance(QColor colour) {
+  const auto channel = [](double value) {
+    return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
+double Contrast(QColor a, QColor b) {
+  const double la = Luminance(a);
+  const double lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A control's rectangle in the device pixels of its window as drawn at
+// `ratio`, snapped as the window snaps its edges.
+QRect DeviceRect(const QWidget& widget, const QWidget& window, qreal ratio) {
+  const QRectF logical(widget.mapTo(&window, QPoint(0, 0)), widget.size());
+  return {QPoint(qRound(logical.left() * ratio), qRound(logical.top() * ratio)),
+          QPoint(qRound(logical.right() * ratio) - 1, qRound(logical.bottom() * ratio) - 1)};
+}
+
+// How often each colour occurs in `box` of `image`.
+QMap<QRgb, int> ColourCounts(const QImage& image, const QRect& box) {
+  QMap<QRgb, int> counts;
+  for (int y = box.top(); y <= box.bottom(); ++y)
+    for (int x = box.left(); x <= box.right(); ++x) ++counts[image.pixel(x, y)];
+  return counts;
+}
+
+// What a box's contents are drawn on: its commonest colour.
+QColor Commonest(const QMap<QRgb, int>& counts) {
+  QRgb commonest = counts.firstKey();
+  for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+    if (it.value() > counts[commonest]) commonest = it.key();
+  return QColor(commonest);
+}
+
+class MainLayoutTest : public ::testing::Test {
+ protected:
+  MainLayoutTest() {
+    test::QtTestAppOnScreens(kScreens);
+    // The desktop's palette is dark; the window keeps its own.
+    QApplication::setPalette(DarkPalette());
+    form_ = std::make_unique<TMainFrm>();
+  }
+
+  void show(QScreen* screen = QGuiApplication::primaryScreen()) {
+    // A window opens on the screen it stands on.
+    form_->move(screen->geometry().topLeft());
+    form_->setScreen(screen);
+    form_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+  }
+
+  [[nodiscard]] QWidget* control(const char* name) const {
+    return name == QStringLiteral("MainFrm") ? form_.get() : form_->findChild<QWidget*>(QString::fromLatin1(name));
+  }
+
+  // The window as drawn on its screen, in device pixels.
+  [[nodiscard]] QImage drawnWindow() const { return form_->grab().toImage(); }
+
+  // A control's rectangle in the drawn window's device pixels.
+  [[nodiscard]] QRect deviceRect(const QWidget& widget) const {
+    return DeviceRect(widget, *form_, form_->devicePixelRatioF());
+  }
+
+  std::unique_ptr<TMainFrm> form_;
+};
+
+TEST_F(MainLayoutTest, EveryControlHasItsDesignedParentPlaceCaptionFontLookAndStacking) {
+  show();
+  for (const Row& row : Layout()) {
+    SCOPED_TRACE(row.name);
+    const QWidget* widget = control(row.name);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_TRUE(IsKind(*widget, row.kind));
+    EXPECT_EQ(ParentName(*widget), QString::fromLatin1(row.parent));
+    if (row.geometry.isValid()) {
+      EXPECT_EQ(widget->geometry(), row.geometry);
+    }
+    if (row.name == QStringLiteral("Label6")) {
+      EXPECT_EQ(widget->pos(), row.geometry.topLeft());
+      EXPECT_EQ(widget->size(), widget->sizeHint());
+    }
+    EXPECT_EQ(Caption(*widget, row.kind), QString::fromLatin1(row.caption));
+    const QFont font = DrawnFont(*widget, row.kind);
+    EXPECT_EQ(font.pixelSize(), row.type.pixels);
+    EXPECT_EQ(font.bold(), row.type.bold);
+    EXPECT_EQ(font.underline(), row.type.underline);
+    EXPECT_EQ(TextColour(*widget, row.kind), row.colour);
+    if (row.kind == Kind::Panel) {
+      ASSERT_TRUE(row.look.has_value());
+      const PanelLook& look = static_cast<const BevelPanel*>(widget)->look();
+      EXPECT_EQ(look.outer, row.look->outer);
+      EXPECT_EQ(look.inner, row.look->inner);
+      EXPECT_EQ(look.framed, row.look->framed);
+      EXPECT_EQ(look.alignment, row.look->alignment);
+    }
+    if (row.kind == Kind::Label) {
+      EXPECT_EQ(static_cast<const QLabel*>(widget)->alignment(), row.alignment);
+      // A label lies beneath every other control of its parent.
+      for (const QWidget* sibling : Siblings(*widget)) {
+        if (qobject_cast<const QLabel*>(sibling) == nullptr) {
+          EXPECT_LT(StackIndex(*widget), StackIndex(*sibling)) << sibling->objectName().toStdString();
+        }
+      }
+    }
+    for (const char* beneath : row.over) {
+      const QWidget* sibling = control(beneath);
+      ASSERT_NE(sibling, nullptr) << beneath;
+      ASSERT_EQ(sibling->parentWidget(), widget->parentWidget()) << beneath;
+      EXPECT_GT(StackIndex(*widget), StackIndex(*sibling)) << beneath;
+    }
+  }
+}
+
+// Whether `text` shown in `font` on one line, centred vertically in `room`,
+// has its advance within the room's width and its ink within `box`: a
+// large face's line may be taller than the room inside the bevels.
+bool FitsOneLine(const QFont& font, const QString& text, const QRect& room, const QRect& box) {
+  const QFontMetrics metrics(font);
+  const QRect ink = metrics.tightBoundingRect(text);
+  const int baseline = room.top() + (room.height() - metrics.height()) / 2 + metrics.ascent();
+  return metrics.horizontalAdvance(text) <= room.width() && baseline + ink.top() >= box.top() &&
+         baseline + ink.bottom() <= box.bottom();
+}
+
+TEST_F(MainLayoutTest, NoCaptionIsCutOffInItsBox) {
+  show();
+  int checked = 0;
+  for (QWidget* widget : form_->findChildren<QWidget*>()) {
+    SCOPED_TRACE(widget->objectName().toStdString());
+    if (auto* panel = qobject_cast<BevelPanel*>(widget); panel != nullptr && !panel->caption().isEmpty()) {
+      EXPECT_TRUE(FitsOneLine(panel->captionFont(), panel->caption(), panel->captionRect(), panel->rect()));
+    } else if (auto* label = qobject_cast<QLabel*>(widget); label != nullptr && !label->text().isEmpty()) {
+      const int flags = static_cast<int>(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+      const QRect needed = QFontMetrics(label->font()).boundingRect(label->rect(), flags, label->text());
+      EXPECT_TRUE(label->rect().contains(needed)) << needed.width() << "x" << needed.height();
+    } else if (auto* box = qobject_cast<CheckBox*>(widget)) {
+      EXPECT_LE(box->sizeHint().width(), box->width());
+    } else if (auto* button = qobject_cast<GlyphButton*>(widget)) {
+      const QRect glyph = button->glyphRect();
+      EXPECT_GE(glyph.left() - QFontMetrics(button->font()).horizontalAdvance(button->text()), 0);
+      EXPECT_LT(glyph.right(), button->width());
+    } else if (auto* group = qobject_cast<QGroupBox*>(widget); group != nullptr && !group->title().isEmpty()) {
+      QStyleOptionGroupBox option;
+      option.initFrom(group);
+      option.text = group->title();
+      option.subControls = QStyle::SC_GroupBoxLabel;
+      const QRect title = group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+      EXPECT_LE(QFontMetrics(group->font()).horizontalAdvance(group->title()), title.width());
+    } else if (auto* spin = qobject_cast<UpDown*>(widget)) {
+      // The widest position the buddy shows must fit it too.
+      QLineEdit* buddy = spin->buddy();
+      QStyleOptionFrame option;
+      option.initFrom(buddy);
+      option.lineWidth = buddy->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, buddy);
+      const QRect contents = buddy->style()->subElementRect(QStyle::SE_LineEditContents, &option, buddy);
+      // QLineEdit keeps two pixels between its contents' edge and the text.
+      const QString widest = FormatPosition(spin->maximum(), QLocale::system().groupSeparator());
+      EXPECT_LE(QFontMetrics(buddy->font()).horizontalAdvance(widest), contents.width() - 4)
+          << buddy->objectName().toStdString();
+    } else {
+      continue;
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+}
+
+TEST_F(MainLayoutTest, TheDesignedColoursStayReadableOnADarkDesktop) {
+  show();
+  form_->PageControl1->setCurrentWidget(form_->TabSheet1);
+  const QImage drawn = drawnWindow();
+  for (QLabel* label : {form_->Label5, form_->Label6}) {
+    SCOPED_TRACE(label->objectName().toStdString());
+    const QColor text = label->palette().color(QPalette::WindowText);
+    const QMap<QRgb, int> counts = ColourCounts(drawn, deviceRect(*label));
+    const QColor background = Commonest(counts);
+    EXPECT_GT(counts.value(text.rgb()), 0) << "the text is drawn in its own colour";
+    EXPECT_GE(Contrast(text, background), 4.5) << background.name().toStdString();
+  }
+}
+
+TEST_F(MainLayoutTest, TheSelectorsOpenListKeepsTheClassicColoursOnADarkDesktop) {
+  show();
+  // More crafts than the list shows at once, so that it scrolls.
+  for (int i = 1; i <= 40; ++i) form_->appendSelectorItem("Craft " + std::to_string(i));
+  QTest::mouseClick(form_->CboSelect, Qt::LeftButton);
+  QAbstractItemView* list = form_->CboSelect->view();
+  QWidget* popup = list->window();
+  ASSERT_NE(popup, form_.get());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+  const QPalette classic = ClassicPalette();
+  const QImage drawn = popup->grab().toImage();
+  const auto rectOf = [&](const QWidget& widget) { return DeviceRect(widget, *popup, drawn.devicePixelRatio()); };
+  const QMap<QRgb, int> rows = ColourCounts(drawn, rectOf(*list->viewport()));
+  const QColor background = Commonest(rows);
+  EXPECT_EQ(background, classic.color(QPalette::Base));
+  // The names' ink, smoothed at the edges: its darkest pixels must read.
+  double strongest = 0;
+  for (auto it = rows.cbegin(); it != rows.cend(); ++it)
+    strongest = std::max(strongest, Contrast(QColor(it.key()), background));
+  EXPECT_GE(strongest, 4.5);
+  const QScrollBar* bar = list->verticalScrollBar();
+  ASSERT_TRUE(bar->isVisible());
+  const QColor groove = Commonest(ColourCounts(drawn, rectOf(*bar)));
+  EXPECT_GE(Contrast(classic.color(QPalette::Text), groove), 4.5) << groove.name().toStdString();
+  popup->hide();
+}
+
+TEST_F(MainLayoutTest, TheGlyphIsDrawnPixelForPixelAtTheScreensScale) {
+  show();
+  form_->BtnUpdate->setEnabled(true);
+  const qreal ratio = form_->devicePixelRatioF();
+  for (const bool enabled : {true, false}) {
+    SCOPED_TRACE(enabled ? "enabled" : "disabled");
+    form_->BtnUpdate->setEnabled(enabled);
+    const QImage drawn = drawnWindow();
+    const QImage glyph = form_->BtnUpdate->glyph(ratio);
+    ASSERT_EQ(glyph.size(), QSize(qRound(18 * ratio), qRound(19 * ratio)));
+    // The glyph's device pixels stand one for one in the drawn window, at a
+    // whole-pixel place within a pixel of the logical one.
+    const QRect logical(form_->BtnUpdate->mapTo(form_.get(), form_->BtnUpdate->glyphRect().topLeft()), QSize(18, 19));
+    const QPoint expected(qRound(logical.left() * ratio), qRound(logical.top() * ratio));
+    bool found = false;
+    for (int dy = -1; dy <= 1 && !found; ++dy)
+      for (int dx = -1; dx <= 1 && !found; ++dx) {
+        bool same = true;
+        for (int y = 0; y < glyph.height() && same; ++y)
+          for (int x = 0; x < glyph.width() && same; ++x)
+            if (qAlpha(glyph.pixel(x, y)) == 255)
+              same = drawn.pixel(expected + QPoint(dx + x, dy + y)) == glyph.pixel(x, y);
+        found = same;
+      }
+    EXPECT_TRUE(found);
+  }
+}
+
+// The widths of the runs of equal colour from `from` in steps of `step`,
+// over `length` pixels.
+std::vector<int> Runs(const QImage& image, QPoint from, QPoint step, int length) {
+  std::vector<int> runs;
+  QRgb current = image.pixel(from);
+  int width = 0;
+  for (int i = 0; i < length; ++i, from += step) {
+    if (image.pixel(from) != current) {
+      runs.push_back(width);
+      current = image.pixel(from);
+      width = 0;
+    }
+    ++width;
+  }
+  runs.push_back(width);
+  return runs;
+}
+
+// Whether a control stacked above `panel` covers the device pixel `at` of the
+// drawn window (edit boxes lie over the edges of some panels).
+bool CoveredFromAbove(const BevelPanel& panel, QPoint at, qreal ratio) {
+  const QWidget* window = panel.window();
+  const QPointF logical(at.x() / ratio, at.y() / ratio);
+  for (const QWidget* sibling : Siblings(panel)) {
+    if (StackIndex(*sibling) < StackIndex(panel) || !sibling->isVisible()) continue;
+    const QRectF area(sibling->mapTo(window, QPoint(0, 0)), sibling->size());
+    if (area.adjusted(-1, -1, 1, 1).contains(logical)) return true;
+  }
+  return false;
+}
+
+TEST_F(MainLayoutTest, EveryBevelLineIsWholeDevicePixelsWideAndTheSameOnEachSide) {
+  show();
+  const QImage drawn = drawnWindow();
+  const int line = std::max(1, qRound(form_->devicePixelRatioF()));
+  const QSet<QRgb> edgeColours = {
+      form_->palette().color(QPalette::Light).rgb(), form_->palette().color(QPalette::Dark).rgb(),
+      form_->palette().color(QPalette::Mid).rgb(), form_->palette().color(QPalette::Shadow).rgb()};
+  for (BevelPanel* panel : form_->TbShipEd->findChildren<BevelPanel*>()) {
+    SCOPED_TRACE(panel->objectName().toStdString());
+    const PanelLook& look = panel->look();
+    const int lines = (look.framed ? 1 : 0) + (look.outer != Bevel::None ? 1 : 0) + (look.inner != Bevel::None ? 1 : 0);
+    const QRect box = deviceRect(*panel);
+    const QPoint middle = box.center();
+    const struct {
+      QPoint from;
+      QPoint step;
+    } sides[] = {{{box.left(), middle.y()}, {1, 0}},
+                 {{box.right(), middle.y()}, {-1, 0}},
+                 {{middle.x(), box.top()}, {0, 1}},
+                 {{middle.x(), box.bottom()}, {0, -1}}};
+    for (const auto& side : sides) {
+      if (CoveredFromAbove(*panel, side.from, form_->devicePixelRatioF())) continue;
+      const std::vector<int> runs = Runs(drawn, side.from, side.step, lines * line);
+      // Each line one run of an edge colour, `line` pixels wide; two equal
+      // neighbouring lines merge into one run of twice the width.
+      int covered = 0;
+      for (const int run : runs) {
+        EXPECT_EQ(run % line, 0) << run;
+        covered += run;
+      }
+      EXPECT_EQ(covered, lines * line);
+      for (int i = 0; i < lines * line; ++i)
+        EXPECT_TRUE(edgeColours.contains(drawn.pixel(side.from + i * side.step)))
+            << "pixel " << i << " from (" << side.from.x() << ", " << side.from.y() << ") is "
+            << QColor(drawn.pixel(side.from + i * side.step)).name().toStdString();
+    }
+  }
+}
+
+TEST_F(MainLayoutTest, TheWholeFrameIsCentredOnEachScreenOrHeldAtItsTopLeft) {
+  for (QScreen* screen : QGuiApplication::screens()) {
+    SCOPED_TRACE(screen->name().toStdString());
+    form_ = std::make_unique<TMainFrm>();
+    show(screen);
+    const QRect available = screen->availableGeometry();
+    const QRect frame = form_->frameGeometry();
+    ASSERT_GT(frame.height(), form_->height()) << "the frame is measured, not the client area";
+    // The frame's top-left corner, with the title bar, is always on the screen.
+    EXPECT_TRUE(available.contains(frame.topLeft()));
+    const QPoint offCentre = frame.center() - available.center();
+    if (frame.width() <= available.width())
+      EXPECT_LE(std::abs(offCentre.x()), 1);
+    else
+      EXPECT_EQ(frame.left(), available.left());
+    if (frame.height() <= available.height())
+      EXPECT_LE(std::abs(offCentre.y()), 1);
+    else
+      EXPECT_EQ(frame.top(), available.top());
+    if (frame.width() <= available.width() && frame.height() <= available.height()) {
+      EXPECT_TRUE(available.contains(frame));
+    }
+  }
+}
+
+TEST(FramePositionTest, CentresTheFrameAndKeepsItsTopLeftOnTheScreen) {
+  struct Case {
+    QSize frame;
+    QRect available;
+    QPoint expected;
+  };
+  const Case cases[] = {
+      // A frame with a 30-pixel title bar and 4-pixel borders, centred.
+      {{379, 575}, {0, 0, 1024, 738}, {322, 81}},
+      {{379, 575}, {1024, 40, 1280, 760}, {1474, 132}},
+      {{379, 575}, {0, 0, 379, 575}, {0, 0}},
+      // Too tall, too wide, or both: against the top or left edge.
+      {{379, 575}, {0, 0, 1024, 384}, {322, 0}},
+      {{379, 575}, {100, 50, 300, 700}, {100, 112}},
+      {{758, 1150}, {0, 24, 512, 360}, {0, 24}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FramePosition(c.frame, c.available), c.expected) << c.frame.width() << "x" << c.frame.height();
+}
+
+}  // namespace
+}  // namespace vellmora::ui

@@ -1,0 +1,303 @@
+#include "tools/cli/ModCommands.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "craft/AnsiText.h"
+#include "tools/cli/CraftWrites.h"
+#include "tools/cli/ModFile.h"
+#include "vellmora/Version.h"
+
+namespace vellmora::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Far beyond any mod file of 63 craft, and a bound on what a wrong file can cost.
+constexpr std::size_t kModFileLimit = 16U << 20U;
+
+[[nodiscard]] Result<std::string> ReadModText(const fs::path& path) {
+  Result<std::unique_ptr<RandomAccessFile>> file = OsFileSystem().open(path, OpenMode::Read);
+  if (!file) return file.error();
+  Result<Bytes> bytes = ReadAll(**file, kModFileLimit + 1);
+  if (!bytes) return bytes.error();
+  if (Status closed = (*file)->close(); !closed) return closed.error();
+  if (bytes->size() > kModFileLimit) {
+    return Error{ErrorKind::BadData, DisplayPath(path), "is larger than 16 MiB; not a mod file"};
+  }
+  return std::string(bytes->begin(), bytes->end());
+}
+
+// To standard output, or to a new file that replaces nothing (the game
+// folder's files must never be overwritten by a mistyped name).
+[[nodiscard]] Status WriteModText(const fs::path& path, const std::string& text, std::size_t craft,
+                                  std::ostream& out) {
+  if (path.empty()) {
+    out << text;
+    return Success();
+  }
+  if (OsFileSystem().exists(path)) {
+    return Error{ErrorKind::OpenFailed, DisplayPath(path), "already exists; export never replaces a file"};
+  }
+  Result<std::unique_ptr<RandomAccessFile>> created = OsFileSystem().open(path, OpenMode::CreateNew);
+  if (!created) return created.error();
+  const ByteView bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  Status written = (*created)->writeAt(0, bytes);
+  if (written) written = (*created)->sync();
+  Status closed = (*created)->close();
+  if (!written || !closed) {
+    (void)OsFileSystem().remove(path);
+    return written ? closed : written;
+  }
+  out << "Wrote " << craft << " craft to " << PathText(path) << '\n';
+  return Success();
+}
+
+[[nodiscard]] ModCraft ToModCraft(const CraftChange& change, bool withBefore) {
+  ModCraft craft{change.before.position, AnsiToUtf8(change.before.entry.name), AnsiToUtf8(change.before.entry.key),
+                 change.before.offset, {}};
+  for (const Field field : change.fields) {
+    craft.fields.push_back({field, change.after.raw.get(field),
+                            withBefore ? std::optional<int>(change.before.held.raw.get(field)) : std::nullopt});
+  }
+  return craft;
+}
+
+// Named craft must be found; without names, every craft found is taken.
+[[nodiscard]] Result<std::vector<int>> FoundPositions(GameFolder& folder, const std::vector<int>& named) {
+  if (named.empty()) return AllCraftPositions();
+  for (const int position : named) {
+    if (Result<RecordOffset> found = FindCraft(folder, position); !found) return found.error();
+  }
+  return named;
+}
+
+// Every craft of `positions` found, each field "changed" from nothing.
+[[nodiscard]] Result<std::vector<CraftChange>> WholeCraft(GameFolder& folder, const std::vector<int>& positions) {
+  Result<std::vector<ShownCraft>> found = ReadFoundCraft(folder, positions);
+  if (!found) return found.error();
+  std::vector<Field> fields;
+  for (const FieldInfo& info : kFields) fields.push_back(info.field);
+  std::vector<CraftChange> craft;
+  for (const ShownCraft& shown : *found) craft.push_back({shown, shown.held, fields});
+  return craft;
+}
+
+[[nodiscard]] Result<std::vector<CraftChange>> ChangedCraft(GameFolder& folder, const std::vector<int>& positions) {
+  Result<std::unique_ptr<RandomAccessFile>> backup = OpenBackup(folder.game);
+  if (!backup) return backup.error();
+  if (Status matches = CheckBackupMatches(folder, **backup); !matches) return matches.error();
+  Result<std::vector<CraftChange>> compared = CompareWithBackup(folder, **backup, positions);
+  if (!compared) return compared;
+  if (Status closed = (*backup)->close(); !closed) return closed.error();
+  return OnlyChanged(*compared);
+}
+
+// One named craft as a change from what the game file holds to `target`.
+[[nodiscard]] CraftChange ChangeTo(const ShownCraft& now, const CraftAttributes& target) {
+  return {now, HoldRaw(target), DifferingFields(now.held.raw, target)};
+}
+
+// What a changed craft's value must satisfy: the range `set` accepts.
+[[nodiscard]] std::optional<std::string> OutOfRange(const CraftChange& change) {
+  for (const Field field : change.fields) {
+    const int display = change.after.display.get(field);
+    const ValueRange range = EditableRange(field);
+    if (display < range.min || display > range.max) {
+      return std::string(fieldInfo(field).name) + " " + std::to_string(display) + " is out of range: " +
+             Describe(range);
+    }
+  }
+  return std::nullopt;
+}
+
+[[nodiscard]] std::string Joined(const std::vector<std::string>& parts) {
+  std::string text;
+  for (const std::string& part : parts) text += (text.empty() ? "" : "; ") + part;
+  return text;
+}
+
+// The craft of the mod file as changes to the game file, refused whole at the
+// first craft that cannot be applied or when values before differ.
+[[nodiscard]] Result<std::vector<CraftChange>> PlanApply(GameFolder& folder, const ModFile& mod,
+                                                         const std::string& modName, bool force) {
+  std::vector<CraftChange> changes;
+  std::vector<std::string> differences;
+  for (const ModCraft& craft : mod.craft) {
+    const std::string label = CraftLabel(folder, craft.position);
+    const std::string ourKey = AnsiToUtf8(folder.catalogue.key(craft.position));
+    if (craft.key != ourKey) {
+      return Error{ErrorKind::BadData, modName,
+                   label + ": the mod file's key '" + craft.key + "' differs from the catalogue's '" + ourKey +
+                       "' (nothing written)"};
+    }
+    Result<ShownCraft> now = ReadCraft(folder, craft.position);
+    if (!now) return now.error();
+    CraftAttributes target = now->held.raw;
+    for (const ModField& field : craft.fields) {
+      const int here = now->held.raw.get(field.field);
+      // A value that already is the mod file's own is no conflict: applying twice changes nothing.
+      if (field.before && *field.before != here && field.raw != here) {
+        differences.push_back(label + " " + std::string(fieldInfo(field.field).name) + " is " +
+                              std::to_string(here) + ", the mod file expects " + std::to_string(*field.before));
+      }
+      target.set(field.field, field.raw);
+    }
+    CraftChange change = ChangeTo(*now, target);
+    if (std::optional<std::string> refused = OutOfRange(change)) {
+      return Error{ErrorKind::BadData, modName, label + ": " + *refused + " (nothing written)"};
+    }
+    changes.push_back(std::move(change));
+  }
+  if (!differences.empty() && !force) {
+    return Error{ErrorKind::BadData, DisplayPath(folder.game.path()),
+                 std::to_string(differences.size()) +
+                     " values differ from those the mod file was made against (--force applies anyway; "
+                     "nothing written): " +
+                     Joined(differences)};
+  }
+  return changes;
+}
+
+[[nodiscard]] Result<std::vector<CraftChange>> PlanRevert(GameFolder& folder, const std::vector<int>& positions) {
+  Result<std::unique_ptr<RandomAccessFile>> backup = OpenBackup(folder.game);
+  if (!backup) return backup.error();
+  if (Status matches = CheckBackupMatches(folder, **backup); !matches) return matches.error();
+  std::vector<CraftChange> changes;
+  for (const int position : positions) {
+    Result<ShownCraft> now = ReadCraft(folder, position);
+    if (!now) return now.error();
+    Result<HeldCraft> original = ReadCraftAttributes(**backup, now->offset);
+    if (!original) return original.error();
+    changes.push_back(ChangeTo(*now, original->raw));
+  }
+  if (Status closed = (*backup)->close(); !closed) return closed.error();
+  return changes;
+}
+
+// Checks and writes share one lock, so no other editor writes in between; a
+// dry run writes nothing and needs none.
+[[nodiscard]] Result<std::optional<GameFileLock>> LockUnlessDryRun(GameFolder& folder, bool dryRun) {
+  if (dryRun) return std::optional<GameFileLock>();
+  if (Status writable = CheckWritable(folder); !writable) return writable.error();
+  Result<GameFileLock> lock = folder.game.lockForWriting();
+  if (!lock) return lock.error();
+  return std::optional<GameFileLock>(std::move(lock).value());
+}
+
+struct Wording {
+  std::string_view unchanged;  // after "craft N (Name): "
+  std::string_view done;       // "Applied", "Reverted"
+};
+
+void PrintOutcome(std::span<const CraftChange> changes, const Invocation& invocation, const Wording& wording,
+                  std::ostream& out) {
+  // JSON keeps craft already as wanted, with no fields, so a script sees every craft it named.
+  if (invocation.json) return PrintDiff(changes, true, out);
+  const std::vector<CraftChange> changed = OnlyChanged(changes);
+  if (!changed.empty()) PrintDiff(changed, false, out);
+  for (const CraftChange& change : changes) {
+    if (change.fields.empty()) {
+      out << "craft " << change.before.position << " (" << EscapeControls(AnsiToUtf8(change.before.entry.name))
+          << "): " << wording.unchanged << "; not written\n";
+    }
+  }
+  if (invocation.dryRun) {
+    out << "Dry run: " << changed.size() << " craft would change; nothing written.\n";
+  } else {
+    out << wording.done << ' ' << changed.size() << " craft.\n";
+  }
+}
+
+// One write per block. Catalogue positions that share a key share its block
+// (their values before are the same bytes): their changes are written
+// together, and two different values for one field of it are refused.
+[[nodiscard]] Result<std::vector<CraftWrite>> WritesOf(GameFolder& folder, std::span<const CraftChange> changes) {
+  std::vector<CraftWrite> writes;
+  for (const CraftChange& change : changes) {
+    if (change.fields.empty()) continue;
+    const std::string label = CraftLabel(folder, change.before.position);
+    const auto same = std::find_if(writes.begin(), writes.end(),
+                                   [&](const CraftWrite& write) { return write.offset == change.before.offset; });
+    if (same == writes.end()) {
+      writes.push_back({label, folder.catalogue.key(change.before.position), change.before.offset,
+                        change.before.held.raw, change.after.raw});
+      continue;
+    }
+    for (const Field field : change.fields) {
+      const int wanted = change.after.raw.get(field);
+      if (same->after.get(field) != same->before.get(field) && same->after.get(field) != wanted) {
+        return Error{ErrorKind::BadData, DisplayPath(folder.game.path()),
+                     same->label + " and " + label + " share the block at offset " +
+                         std::to_string(change.before.offset) + " (one key), and their " +
+                         std::string(fieldInfo(field).name) + " values differ (nothing written)"};
+      }
+      same->after.set(field, wanted);
+    }
+    same->label += " and " + label;
+  }
+  return writes;
+}
+
+// Prints and, given the lock (none for a dry run), writes the changes: all of them or none.
+[[nodiscard]] Result<Effect> Carry(GameFolder& folder, std::optional<GameFileLock> lock,
+                           std::span<const CraftChange> changes, const Invocation& invocation, const Wording& wording,
+                           std::ostream& out) {
+  Result<std::vector<CraftWrite>> planned = WritesOf(folder, changes);
+  if (!planned) return planned.error();
+  const std::vector<CraftWrite>& writes = *planned;
+  CraftWritesDone done;
+  const bool writing = lock && !writes.empty();
+  if (writing) {
+    Result<CraftWritesDone> written = WriteAllOrNothing(folder.game, *lock, writes);
+    if (!written) return written.error();
+    done = *written;
+  }
+  // The lock ends before the file closes; the report comes once both are done.
+  lock.reset();
+  if (Status closed = folder.game.close(); !closed) return closed.error();
+  if (done.backupMade && !invocation.json)
+    out << "Backed up the game file to " << PathText(*done.backupMade) << '\n';
+  PrintOutcome(changes, invocation, wording, out);
+  return writing ? Effect::Written : Effect::NothingWritten;
+}
+
+}  // namespace
+
+Status Export(GameFolder& folder, const Invocation& invocation, std::ostream& out) {
+  Result<std::vector<int>> positions = FoundPositions(folder, invocation.positions);
+  if (!positions) return positions.error();
+  Result<std::vector<CraftChange>> craft =
+      invocation.changedOnly ? ChangedCraft(folder, *positions) : WholeCraft(folder, *positions);
+  if (!craft) return craft.error();
+  ModFile mod{std::string("vellmora-craft ") + std::string(kVersion), {}};
+  for (const CraftChange& change : *craft) mod.craft.push_back(ToModCraft(change, invocation.changedOnly));
+  if (Status closed = folder.game.close(); !closed) return closed;
+  return WriteModText(invocation.file, FormatModFile(mod), mod.craft.size(), out);
+}
+
+Result<Effect> Apply(GameFolder& folder, const Invocation& invocation, std::ostream& out) {
+  const std::string modName = DisplayPath(invocation.file);
+  Result<std::string> text = ReadModText(invocation.file);
+  if (!text) return text.error();
+  Result<ModFile> mod = ParseModFile(*text, modName);
+  if (!mod) return mod.error();
+  Result<std::optional<GameFileLock>> lock = LockUnlessDryRun(folder, invocation.dryRun);
+  if (!lock) return lock.error();
+  Result<std::vector<CraftChange>> changes = PlanApply(folder, *mod, modName, invocation.force);
+  if (!changes) return changes.error();
+  const Wording wording{"already holds the mod file's values", "Applied"};
+  return Carry(folder, std::move(*lock), *changes, invocation, wording, out);
+}
+
+Result<Effect> Revert(GameFolder& folder, const Invocation& invocation, std::ostream& out) {
+  Result<std::optional<GameFileLock>> lock = LockUnlessDryRun(folder, invocation.dryRun);
+  if (!lock) return lock.error();
+  Result<std::vector<CraftChange>> changes = PlanRevert(folder, invocation.positions);
+  if (!changes) return changes.error();
+  return Carry(folder, std::move(*lock), *changes, invocation, {"already as in the backup", "Reverted"}, out);
+}
+
+}  // namespace vellmora::cli

@@ -1,0 +1,254 @@
+#include "tools/cli/ModFile.h"
+
+#include <nlohmann/json.hpp>
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <variant>
+#include <vector>
+
+#include "craft/Catalogue.h"
+
+namespace vellmora::cli {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Where a value of a field must lie to fit its bytes.
+struct StoredRange {
+  int min;
+  int max;
+};
+
+[[nodiscard]] StoredRange StoredRangeOf(const FieldInfo& info) {
+  if (info.width == 1) return {0, 255};
+  return {-32768, 32767};
+}
+
+// A document member refused: the place in the document and what is wrong there.
+struct Refusal {
+  std::string where;
+  std::string what;
+};
+
+template <class T>
+using Checked = std::variant<T, Refusal>;
+
+[[nodiscard]] std::string TypeName(const Json& value) { return value.type_name(); }
+
+// The members of `object` must be among `known`, and `required` must be there.
+[[nodiscard]] std::optional<Refusal> CheckMembers(const Json& object, const std::string& where,
+                                                  std::initializer_list<std::string_view> required,
+                                                  std::initializer_list<std::string_view> optional) {
+  if (!object.is_object()) return Refusal{where, "is " + TypeName(object) + ", not an object"};
+  for (const auto& member : object.items()) {
+    const auto is = [&](std::string_view name) { return member.key() == name; };
+    if (std::none_of(required.begin(), required.end(), is) && std::none_of(optional.begin(), optional.end(), is))
+      return Refusal{where, "has an unknown member '" + member.key() + "'"};
+  }
+  for (const std::string_view name : required) {
+    if (!object.contains(name)) return Refusal{where, "lacks the member '" + std::string(name) + "'"};
+  }
+  return std::nullopt;
+}
+
+// The parser keeps a whole number past the largest signed 64-bit one as
+// unsigned; read as signed it would wrap to a negative number that may fit.
+[[nodiscard]] bool PastSigned64(const Json& value) {
+  return value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX);
+}
+
+[[nodiscard]] Checked<int> IntegerIn(const Json& value, const std::string& where, int min, int max) {
+  if (!value.is_number_integer()) return Refusal{where, "is " + TypeName(value) + ", not a whole number"};
+  if (PastSigned64(value) || value.get<long long>() < min || value.get<long long>() > max) {
+    return Refusal{where, value.dump() + " is out of range: " + std::to_string(min) + " to " + std::to_string(max)};
+  }
+  return static_cast<int>(value.get<long long>());
+}
+
+[[nodiscard]] Checked<std::string> Text(const Json& value, const std::string& where) {
+  if (!value.is_string()) return Refusal{where, "is " + TypeName(value) + ", not text"};
+  return value.get<std::string>();
+}
+
+[[nodiscard]] Checked<ModField> ReadField(const FieldInfo& info, const Json& value, const std::string& where) {
+  if (auto refused = CheckMembers(value, where, {"display", "raw"}, {"before"})) return *refused;
+  const StoredRange range = StoredRangeOf(info);
+  Checked<int> raw = IntegerIn(value.at("raw"), where + " raw", range.min, range.max);
+  if (const Refusal* refused = std::get_if<Refusal>(&raw)) return *refused;
+  Checked<int> display = IntegerIn(value.at("display"), where + " display", -65536, 65535);
+  if (const Refusal* refused = std::get_if<Refusal>(&display)) return *refused;
+  const int shown = ToDisplay(info.scale, std::get<int>(raw));
+  if (std::get<int>(display) != shown) {
+    return Refusal{where, "display " + std::to_string(std::get<int>(display)) + " disagrees with raw " +
+                              std::to_string(std::get<int>(raw)) + ", which shows as " + std::to_string(shown)};
+  }
+  ModField field{info.field, std::get<int>(raw), std::nullopt};
+  if (value.contains("before")) {
+    Checked<int> before = IntegerIn(value.at("before"), where + " before", range.min, range.max);
+    if (const Refusal* refused = std::get_if<Refusal>(&before)) return *refused;
+    field.before = std::get<int>(before);
+  }
+  return field;
+}
+
+[[nodiscard]] Checked<ModCraft> ReadCraft(const Json& value, const std::string& where) {
+  if (auto refused = CheckMembers(value, where, {"position", "key", "fields"}, {"name", "offset"})) return *refused;
+  Checked<int> position = IntegerIn(value.at("position"), where + " position", 0, kCatalogueEntries - 1);
+  if (const Refusal* refused = std::get_if<Refusal>(&position)) return *refused;
+  ModCraft craft{std::get<int>(position), {}, {}, std::nullopt, {}};
+  const std::string here = where + " (position " + std::to_string(craft.position) + ")";
+  if (isNonCraft(craft.position)) return Refusal{here, "is a heading of the list, not a craft"};
+  Checked<std::string> key = Text(value.at("key"), here + " key");
+  if (const Refusal* refused = std::get_if<Refusal>(&key)) return *refused;
+  craft.key = std::get<std::string>(key);
+  if (craft.key.empty()) return Refusal{here + " key", "is empty"};
+  if (value.contains("name")) {
+    Checked<std::string> name = Text(value.at("name"), here + " name");
+    if (const Refusal* refused = std::get_if<Refusal>(&name)) return *refused;
+    craft.name = std::get<std::string>(name);
+  }
+  if (value.contains("offset")) {
+    Checked<int> offset = IntegerIn(value.at("offset"), here + " offset", 0, INT32_MAX);
+    if (const Refusal* refused = std::get_if<Refusal>(&offset)) return *refused;
+    craft.offset = std::get<int>(offset);
+  }
+  const Json& fields = value.at("fields");
+  if (!fields.is_object()) return Refusal{here + " fields", "is " + TypeName(fields) + ", not an object"};
+  for (const auto& member : fields.items()) {
+    const std::optional<Field> field = fieldByName(member.key());
+    if (!field) return Refusal{here, "has an unknown field '" + member.key() + "' (fields: " + FieldNameList() + ")"};
+    Checked<ModField> read = ReadField(fieldInfo(*field), member.value(), here + " " + member.key());
+    if (const Refusal* refused = std::get_if<Refusal>(&read)) return *refused;
+    craft.fields.push_back(std::get<ModField>(read));
+  }
+  return craft;
+}
+
+[[nodiscard]] Checked<ModFile> ReadDocument(const Json& document) {
+  if (auto refused = CheckMembers(document, "the document", {"format", "version", "tool", "craft"}, {}))
+    return *refused;
+  Checked<std::string> format = Text(document.at("format"), "format");
+  if (const Refusal* refused = std::get_if<Refusal>(&format)) return *refused;
+  if (std::get<std::string>(format) != kModFormat) {
+    return Refusal{"format", "is '" + std::get<std::string>(format) + "', not '" + std::string(kModFormat) + "'"};
+  }
+  const Json& version = document.at("version");
+  if (!version.is_number_integer() || (!PastSigned64(version) && version.get<long long>() < 1))
+    return Refusal{"version", "is not a version number"};
+  if (PastSigned64(version) || version.get<long long>() > kModVersion) {
+    return Refusal{"version", version.dump() + " is newer than this tool reads (" +
+                                  std::to_string(kModVersion) + "); a newer vellmora-craft is needed"};
+  }
+  ModFile mod;
+  Checked<std::string> tool = Text(document.at("tool"), "tool");
+  if (const Refusal* refused = std::get_if<Refusal>(&tool)) return *refused;
+  mod.tool = std::get<std::string>(tool);
+  const Json& craft = document.at("craft");
+  if (!craft.is_array()) return Refusal{"craft", "is " + TypeName(craft) + ", not a list"};
+  std::set<int> positions;
+  for (std::size_t i = 0; i < craft.size(); ++i) {
+    Checked<ModCraft> read = ReadCraft(craft[i], "craft entry " + std::to_string(i + 1));
+    if (const Refusal* refused = std::get_if<Refusal>(&read)) return *refused;
+    const ModCraft& entry = std::get<ModCraft>(read);
+    if (!positions.insert(entry.position).second)
+      return Refusal{"craft entry " + std::to_string(i + 1), "names position " + std::to_string(entry.position) +
+                                                                 " a second time"};
+    mod.craft.push_back(entry);
+  }
+  return mod;
+}
+
+// A mod file nests five levels deep, and no object of it has more than
+// fourteen members. Anything opened deeper, and members past a bound, are
+// dropped as they are read and refuse the file, so a small hostile file can
+// take neither memory many times its size nor the time that an object of a
+// million members takes to build.
+constexpr int kDeepestLevel = 8;
+constexpr std::size_t kMostMembers = 64;
+
+// A member named twice in one object would silently lose one of its values.
+class DuplicateKeyWatch {
+ public:
+  bool operator()(int depth, Json::parse_event_t event, Json& parsed) {
+    using Event = Json::parse_event_t;
+    const auto level = static_cast<std::size_t>(depth);
+    if ((event == Event::object_start || event == Event::array_start) && depth > kDeepestLevel) {
+      tooDeep_ = true;
+      return false;
+    }
+    if (event == Event::object_start) {
+      keys_.resize(level + 1);
+      keys_[level].clear();
+    } else if (event == Event::key && level > 0 && level <= keys_.size()) {
+      if (keys_[level - 1].size() >= kMostMembers) {
+        tooWide_ = true;
+        return false;
+      }
+      const std::string key = parsed.get<std::string>();
+      if (!keys_[level - 1].insert(key).second && !duplicate_) duplicate_ = key;
+    }
+    return true;
+  }
+  [[nodiscard]] const std::optional<std::string>& duplicate() const { return duplicate_; }
+  [[nodiscard]] bool tooDeep() const { return tooDeep_; }
+  [[nodiscard]] bool tooWide() const { return tooWide_; }
+
+ private:
+  bool tooDeep_ = false;
+  bool tooWide_ = false;
+  std::vector<std::set<std::string>> keys_;
+  std::optional<std::string> duplicate_;
+};
+
+}  // namespace
+
+std::string FormatModFile(const ModFile& mod) {
+  Json craft = Json::array();
+  for (const ModCraft& entry : mod.craft) {
+    Json item = {{"position", entry.position}, {"name", entry.name}, {"key", entry.key}};
+    if (entry.offset) item["offset"] = *entry.offset;
+    Json& fields = item["fields"] = Json::object();
+    for (const ModField& field : entry.fields) {
+      const FieldInfo& info = fieldInfo(field.field);
+      Json value = {{"display", ToDisplay(info.scale, field.raw)}, {"raw", field.raw}};
+      if (field.before) value["before"] = *field.before;
+      fields[std::string(info.name)] = std::move(value);
+    }
+    craft.push_back(std::move(item));
+  }
+  const Json document = {
+      {"format", kModFormat}, {"version", kModVersion}, {"tool", mod.tool}, {"craft", std::move(craft)}};
+  return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+Result<ModFile> ParseModFile(std::string_view text, const std::string& fileName) {
+  DuplicateKeyWatch watch;
+  Json document;
+  try {
+    document = Json::parse(text.begin(), text.end(), std::ref(watch));
+  } catch (const Json::parse_error& error) {
+    return Error{ErrorKind::BadData, fileName,
+                 "is not a mod file: not JSON (at byte " + std::to_string(error.byte) + ")"};
+  }
+  if (watch.tooDeep()) {
+    return Error{ErrorKind::BadData, fileName,
+                 "nests values more than " + std::to_string(kDeepestLevel) + " levels deep; not a mod file"};
+  }
+  if (watch.tooWide()) {
+    return Error{ErrorKind::BadData, fileName,
+                 "has an object of more than " + std::to_string(kMostMembers) + " members; not a mod file"};
+  }
+  if (watch.duplicate()) {
+    return Error{ErrorKind::BadData, fileName, "names '" + *watch.duplicate() + "' twice in one object"};
+  }
+  Checked<ModFile> mod = ReadDocument(document);
+  if (const Refusal* refused = std::get_if<Refusal>(&mod)) {
+    return Error{ErrorKind::BadData, fileName, refused->where + " " + refused->what};
+  }
+  return std::get<ModFile>(mod);
+}
+
+}  // namespace vellmora::cli

@@ -1,0 +1,49 @@
+#pragma once
+// Mod files: craft values as a small JSON document that can be read, reviewed
+// and applied to another copy of the game (docs/mod-files.md). Text in, text
+// out; the commands that find the craft and write them live elsewhere.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "craft/Attributes.h"
+#include "craft/Locator.h"
+#include "craft/Result.h"
+
+namespace vellmora::cli {
+
+inline constexpr std::string_view kModFormat = "vellmora-craft-mod";
+// Raised for any change that readers of an older version cannot read.
+inline constexpr int kModVersion = 1;
+
+struct ModField {
+  Field field;
+  int raw;                    // the stored value, the one applied
+  std::optional<int> before;  // the stored value it replaces, where known
+};
+
+struct ModCraft {
+  int position;
+  std::string name;  // UTF-8, as the catalogue shows it
+  std::string key;   // UTF-8; how the craft is found
+  std::optional<RecordOffset> offset;  // where it stood in the exported file; only informative
+  std::vector<ModField> fields;
+};
+
+struct ModFile {
+  std::string tool;  // the program and version that wrote it
+  std::vector<ModCraft> craft;
+};
+
+// The document, with each field's display value beside its raw one.
+[[nodiscard]] std::string FormatModFile(const ModFile& mod);
+
+// Reads a document; anything it cannot take whole (not JSON, another format,
+// a newer version, an unknown field, a value that does not fit its field, a
+// display value that disagrees with its raw one, a craft or field twice) is
+// a BadData Error naming `fileName` and the place.
+[[nodiscard]] Result<ModFile> ParseModFile(std::string_view text, const std::string& fileName);
+
+}  // namespace vellmora::cli
