@@ -2,6 +2,9 @@
 # Starts vellmora-editor under a virtual X display on a fresh demo game
 # folder, picks a craft in the selector with the keyboard, and saves a picture
 # of the window: docs/screenshot.png, or the path given as the argument.
+# SCREENSHOT_SCALE (default 1) is the desktop's scale factor, as
+# QT_SCALE_FACTOR gives it: scripts/screenshot.sh docs/screenshot-2x.png with
+# SCREENSHOT_SCALE=2 takes the high-DPI picture.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -22,12 +25,14 @@ trap cleanup EXIT
 
 # Xvfb picks a free display number and writes it to the descriptor given.
 exec {display_fd}<> <(:)
-Xvfb -displayfd "$display_fd" -screen 0 640x640x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+scale=${SCREENSHOT_SCALE:-1}
+side=$(awk -v scale="$scale" 'BEGIN { printf "%d", 640 * scale + 0.5 }')
+Xvfb -displayfd "$display_fd" -screen 0 "${side}x${side}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 read -r -t 10 display_number <&"$display_fd"
 export DISPLAY=":$display_number"
 
-(cd "$work/game" && QT_QPA_PLATFORM=xcb exec "$root/$build/app/vellmora-editor") &
+(cd "$work/game" && QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$scale" exec "$root/$build/app/vellmora-editor") &
 pids+=($!)
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vellmora Editor$' | head -n 1)
 xdotool windowfocus --sync "$window"

@@ -1,97 +1,98 @@
 #!/usr/bin/env bash
-# Cross-builds the core, the command-line tool and their tests as 64-bit
-# Windows programs with mingw-w64 and runs the tests under wine, headless and
-# without input. GoogleTest is built once from Debian's sources for that
-# target and kept in the build folder, as is the wine prefix.
+# Cross-builds the whole project, the window and its tests included, as 64-bit
+# Windows programs (scripts/build-windows.sh) and runs every test under wine,
+# headless and without input. Then packs the Windows download
+# (scripts/package-windows.sh) and tries it as a user would: unzipped into a
+# demo game folder in a fresh wine prefix with nothing else installed, the
+# command-line tool must list what the Linux build lists, and the window must
+# open on Windows' own platform, on a virtual display, at its fixed size.
 #   scripts/test-windows.sh [BUILD_FOLDER]     (default build/win)
+# Environment: JOBS (parallel build and test jobs, default: all processors).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 source scripts/packages.sh
+source scripts/windows-env.sh
 scripts/install-deps.sh "${WINDOWS_PACKAGES[@]}"
 
 build=$(mkdir -p "${1:-build/win}" && cd "${1:-build/win}" && pwd)
-toolchain=$root/cmake/mingw-w64-x86_64.cmake
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
+scripts/build-windows.sh "$build"
+qt=$(scripts/build-qt-windows.sh)
 
-# Runs a noisy step with its output in a log, shown only if the step fails.
-quietly() {
-  local log=$1
-  shift
-  if ! "$@" >"$log" 2>&1; then
-    cat "$log" >&2
-    echo "Failed: $*" >&2
-    return 1
-  fi
+use_wine "$build/wineprefix" "$build/wine-home"
+start_wine
+# Wine passes on no variable whose name begins with QT_; WINEQT_X arrives as
+# QT_X. Qt's headless platform on Windows finds fonts only in its own lib/fonts
+# folder or in the one folder QT_QPA_FONTDIR names: without them every glyph
+# is an empty box. That folder gets the faces the window takes on Linux:
+# Liberation 2, and the narrow face that only the older package has. Wine's
+# drive Z: is the root of this machine's files.
+fonts=$build/fonts
+rm -rf "$fonts"
+mkdir -p "$fonts"
+{
+  dpkg -L fonts-liberation2 | grep '/Liberation[^/]*\.ttf$'
+  dpkg -L fonts-liberation | grep '/LiberationSansNarrow[^/]*\.ttf$'
+} | xargs ln -s -t "$fonts"
+export WINEPATH=$qt/bin
+export WINEQT_QPA_PLATFORM=offscreen
+export WINEQT_QPA_FONTDIR=Z:$fonts
+# Now and then, under load, wine fails to start a program at all: it ends at
+# once, having printed nothing. Every test program prints GoogleTest's first
+# line before anything else, so a failed test with no output never ran; those,
+# and only those, run once more. Any other failure fails the run.
+never_started() {
+  awk -F: 'FNR == NR { failed[$1] = 1; next }
+    match($0, /^[0-9]+\/[0-9]+ Testing:/) { test = substr($0, 1, index($0, "/") - 1) }
+    /^Output:$/ { output = FNR }
+    FNR == output + 2 && test in failed { empty[test] = ($0 == "<end of output>") }
+    END { for (test in failed) if (!empty[test]) exit 1 }' \
+    "$build/Testing/Temporary/LastTestsFailed.log" "$build/Testing/Temporary/LastTest.log"
 }
-
-# GoogleTest for the Windows target, rebuilt only when its sources, the
-# compiler or the toolchain file change.
-gtest=$build/googletest
-gtest_stamp="$(dpkg-query -W -f='${Version}' googletest) $(x86_64-w64-mingw32-g++-posix -dumpfullversion) $(sha256sum <"$toolchain")"
-if [ "$(cat "$gtest/stamp" 2>/dev/null)" != "$gtest_stamp" ]; then
-  echo "Building GoogleTest for Windows"
-  rm -rf "$gtest"
-  mkdir -p "$gtest"
-  quietly "$gtest/build.log" cmake -S /usr/src/googletest -B "$gtest/build" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$gtest" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
-  quietly "$gtest/build.log" cmake --build "$gtest/build" -j "$jobs" --target install
-  echo "$gtest_stamp" >"$gtest/stamp"
+if ! ctest --test-dir "$build" -j "$jobs" --timeout 300 --output-on-failure </dev/null; then
+  never_started || exit 1
+  echo "Running once more the tests whose programs wine did not start:" >&2
+  sed 's/^/  /' "$build/Testing/Temporary/LastTestsFailed.log" >&2
+  ctest --test-dir "$build" --rerun-failed --timeout 300 --output-on-failure </dev/null
 fi
-
-# nlohmann/json is header-only: the cross build may use Debian's headers, but
-# not /usr/include as a whole, so it gets a prefix holding only those.
-json=$build/header-only
-mkdir -p "$json/include" "$json/share/cmake"
-ln -sfn /usr/include/nlohmann "$json/include/nlohmann"
-rm -rf "$json/share/cmake/nlohmann_json"
-cp -r /usr/share/cmake/nlohmann_json "$json/share/cmake/"
-
-# Wine runs from a prefix and a home of its own inside the build folder, with
-# no display, no desktop menu entries and no Mono or Gecko installer prompts.
-# Its debugger stays off: attached to a crashing test it sometimes lets the
-# test end with status 0, while without it a crash always ends in failure.
-export WINEPREFIX=$build/wineprefix
-export HOME=$build/wine-home
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe,winedbg.exe="
-unset DISPLAY WAYLAND_DISPLAY XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_RUNTIME_DIR
-mkdir -p "$HOME"
-if [ ! -f "$WINEPREFIX/.vellmora-ready" ]; then
-  echo "Creating the wine prefix"
-  rm -rf "$WINEPREFIX"
-  quietly "$build/wineboot.log" timeout 600 wineboot --init </dev/null
-  quietly "$build/wineboot.log" timeout 600 wineserver --wait
-  touch "$WINEPREFIX/.vellmora-ready"
-fi
-
-# Test discovery runs at test time, so the build itself never starts wine.
-quietly "$build/configure.log" cmake -S "$root" -B "$build" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DGTest_DIR="$gtest/lib/cmake/GTest" -Dnlohmann_json_DIR="$json/share/cmake/nlohmann_json" \
-  -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
-  -DVELLMORA_BUILD_UI=OFF -DVELLMORA_BUILD_BENCHMARKS=OFF
-cmake --build "$build" -j "$jobs"
-
-# Every program of ours must carry the run-as-invoker manifest.
-missing_manifest=0
-while IFS= read -r -d '' exe; do
-  if ! grep -q 'requestedExecutionLevel level="asInvoker"' "$exe"; then
-    echo "No asInvoker manifest in ${exe#"$build"/}" >&2
-    missing_manifest=1
-  fi
-done < <(find "$build" \( -path "$gtest" -o -path "$WINEPREFIX" -o -name CMakeFiles \) -prune \
-  -o -name '*.exe' -print0)
-[ "$missing_manifest" -eq 0 ]
-
-# One wineserver for the whole run, and wine's own background services
-# started once here, detached from any output: started by the first test
-# instead, they would hold its output pipe open and the test would never end.
-# A server left by an interrupted run of this prefix goes first.
-wineserver --kill 2>/dev/null || true
+wineserver --kill
 wineserver --wait
-wineserver --persistent
-trap 'wineserver --kill; wineserver --wait' EXIT
-wine cmd /c exit </dev/null >/dev/null 2>&1
-ctest --test-dir "$build" -j "$jobs" --timeout 300 --output-on-failure </dev/null
+unset WINEPATH WINEQT_QPA_PLATFORM WINEQT_QPA_FONTDIR
+
+echo "== The Windows download"
+zip=$(scripts/package-windows.sh "$build" | tail -n 1)
+
+# The reference: the command-line tool built for this machine, which also
+# writes the demo game folder.
+linux=$build/linux-tool
+quietly "$build/linux-tool.log" cmake -S "$root" -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVELLMORA_BUILD_UI=OFF -DVELLMORA_BUILD_TESTS=OFF -DVELLMORA_BUILD_BENCHMARKS=OFF
+quietly "$build/linux-tool.log" cmake --build "$linux" -j "$jobs" --target vellmora-craft
+
+trial=$build/zip-test
+rm -rf "$trial"
+mkdir -p "$trial"
+"$linux/tools/vellmora-craft" make-demo "$trial/game" >/dev/null
+unzip -q "$zip" -d "$trial/game"
+use_wine "$trial/wineprefix" "$trial/home"
+start_wine
+
+expected=$("$linux/tools/vellmora-craft" --dir "$trial/game" list)
+# Windows programs end their lines with CR LF.
+actual=$(cd "$trial/game" && timeout 120 wine vellmora-craft.exe list </dev/null | tr -d '\r')
+if [ "$actual" != "$expected" ]; then
+  diff <(echo "$expected") <(echo "$actual") >&2 || true
+  echo "vellmora-craft.exe from the download lists differently from the Linux build" >&2
+  exit 1
+fi
+echo "vellmora-craft.exe from the download lists the $(echo "$actual" | wc -l) lines of the Linux build"
+
+start_xvfb "$trial/xvfb.log"
+open_editor "$trial/game" "$trial/editor.log"
+size=$(xdotool getwindowgeometry "$editor_window" | sed -n 's/^ *Geometry: //p')
+if [ "$size" != 371x541 ]; then
+  echo "vellmora-editor.exe from the download opened at $size, not 371x541" >&2
+  exit 1
+fi
+echo "vellmora-editor.exe from the download opened its window at $size"

@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the suite itself, the same suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the core with the
-# command-line tool cross-built for Windows and run under wine.
+# Builds everything and runs every test: the suite itself, the Debian package
+# made from that build, the same suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and everything cross-built for Windows and run
+# under wine, with the Windows download made and tried.
+# Environment: JOBS (parallel build and test jobs, default: all processors).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 source scripts/packages.sh
-scripts/install-deps.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+scripts/install-deps.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
 
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 build=build/test
 echo "== Build and test"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$jobs"
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" -j "$jobs" --output-on-failure
+
+echo "== Debian package"
+scripts/test-package.sh "$build"
 
 echo "== Sanitizers"
 scripts/test-sanitizers.sh build/sanitizers

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Makes the Windows download build/dist/vellmora-editor-<version>-windows-x64.zip
+# from the cross build (scripts/build-windows.sh): both programs, the Qt and
+# C++ runtime DLLs they load, Qt's Windows platform and style plugins, a
+# README.txt and the licence texts. Its files sit at the top of the zip, so
+# that unzipping it into the game folder puts the programs beside the game.
+# Prints the zip's path last.
+#   scripts/package-windows.sh [BUILD_FOLDER]     (default build/win)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+source scripts/packages.sh
+scripts/install-deps.sh "${PACKAGE_WINDOWS_PACKAGES[@]}"
+
+build=$(mkdir -p "${1:-build/win}" && cd "${1:-build/win}" && pwd)
+scripts/build-windows.sh "$build" >&2
+qt=$(scripts/build-qt-windows.sh)
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
+name=vellmora-editor-$version-windows-x64
+stage=$build/package/$name
+rm -rf "$stage"
+mkdir -p "$stage/platforms" "$stage/styles" "$stage/licences/Qt" "$stage/licences/mingw-w64"
+
+cp "$build/app/vellmora-editor.exe" "$build/tools/vellmora-craft.exe" "$stage/"
+cp "$qt/plugins/platforms/qwindows.dll" "$stage/platforms/"
+cp "$qt/plugins/styles/"*.dll "$stage/styles/"
+
+# The DLLs come from Qt's folder, where the C++ runtime lies beside Qt's own:
+# every one that a program, a plugin or another such DLL imports, and no more.
+imports() { x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^[[:space:]]*DLL Name: //p'; }
+pending=("$stage"/*.exe "$stage"/platforms/*.dll "$stage"/styles/*.dll)
+while [ ${#pending[@]} -gt 0 ]; do
+  file=${pending[0]}
+  pending=("${pending[@]:1}")
+  while IFS= read -r dll; do
+    if [ -f "$qt/bin/$dll" ] && [ ! -f "$stage/$dll" ]; then
+      cp "$qt/bin/$dll" "$stage/"
+      pending+=("$stage/$dll")
+    fi
+  done < <(imports "$file")
+done
+
+# Debugging symbols are of no use to users and would treble the download.
+find "$stage" \( -name '*.exe' -o -name '*.dll' \) -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
+
+# Text files for Windows users' editors: CR LF line ends.
+crlf() { sed 's/\r*$/\r/' "$1" >"$2"; }
+qt_source=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
+sed -e "s/@VERSION@/$version/" -e "s/@QT_SOURCE@/$qt_source/" packaging/windows-README.txt >"$build/package/README.txt"
+crlf "$build/package/README.txt" "$stage/README.txt"
+crlf LICENSE "$stage/LICENSE.txt"
+# Qt is used under the LGPL 3 (which adds to the GPL 3); Debian's copyright
+# record says which licence each part of qtbase, bundled libraries included,
+# is under, and the licence folder holds those texts. The commercial licence
+# does not apply.
+for text in "$qt"/share/licenses/*.txt; do
+  case $(basename "$text") in LicenseRef-Qt-Commercial.txt) continue ;; esac
+  crlf "$text" "$stage/licences/Qt/$(basename "$text")"
+done
+crlf "$qt/share/licenses/debian-copyright" "$stage/licences/Qt/copyright.txt"
+# The mingw-w64 runtime: GCC's C++ and support libraries (GPL 3 with the GCC
+# Runtime Library Exception, included in GCC's copyright record) and the
+# mingw-w64 CRT and winpthreads.
+crlf /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/licences/mingw-w64/gcc-copyright.txt"
+crlf /usr/share/common-licenses/GPL-3 "$stage/licences/mingw-w64/GPL-3.txt"
+crlf /usr/share/doc/mingw-w64-common/copyright "$stage/licences/mingw-w64/mingw-w64-copyright.txt"
+
+mkdir -p "$root/build/dist"
+zip_path=$root/build/dist/$name.zip
+rm -f "$zip_path"
+(cd "$stage" && zip -q -X -r "$zip_path" .)
+echo "Packed $(cd "$stage" && find . -type f | wc -l) files, $(du -h "$zip_path" | cut -f1) zipped" >&2
+echo "$zip_path"
