@@ -171,6 +171,13 @@ Result<HeldCraft> ReadCraftAttributes(RandomAccessFile& gameFile, RecordOffset o
   return HoldRaw(DecodeBlock(block));
 }
 
+std::vector<Field> DifferingFields(const CraftAttributes& a, const CraftAttributes& b) {
+  std::vector<Field> fields;
+  for (const FieldInfo& info : kFields)
+    if (a.get(info.field) != b.get(info.field)) fields.push_back(info.field);
+  return fields;
+}
+
 Status WriteField(RandomAccessFile& gameFile, RecordOffset offset, const FieldInfo& info, const CraftAttributes& raw) {
   const auto bits = static_cast<std::uint16_t>(raw.get(info.field));
   const std::array<std::uint8_t, 2> bytes = {static_cast<std::uint8_t>(bits & 0xFF), static_cast<std::uint8_t>(bits >> 8)};

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "craft/FileSystem.h"
 #include "craft/Locator.h"
@@ -100,6 +101,9 @@ struct CraftAttributes {
 
   bool operator==(const CraftAttributes&) const = default;
 };
+
+// The fields whose values differ between `a` and `b`, in table order.
+[[nodiscard]] std::vector<Field> DifferingFields(const CraftAttributes& a, const CraftAttributes& b);
 
 // A craft as the editor holds it: the display values being edited, and the raw
 // values last read from (or written to) the file. The raw values let a scaled

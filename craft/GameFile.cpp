@@ -363,10 +363,8 @@ Result<WriteReport> GameFile::writeRaw(RecordOffset offset, std::string_view key
   if (readOnlyReason_) return *readOnlyReason_;
   auto lock = lockUnlessHeld();
   if (!lock) return lock.error();
-  Plan plan{offset, key, asRead, raw, {}, 0};
   // A field left alone is not written: another program may have changed it.
-  for (const FieldInfo& info : kFields)
-    if (plan.raw.get(info.field) != plan.asRead.get(info.field)) plan.changed.push_back(info.field);
+  Plan plan{offset, key, asRead, raw, DifferingFields(raw, asRead), 0};
   auto size = file_->size();
   if (!size) return size.error();
   plan.size = *size;
@@ -400,6 +398,11 @@ Result<std::unique_ptr<RandomAccessFile>> GameFile::openBackup() {
   return OpenBackupForReading(*fs_, path_, *file_);
 }
 
+Status GameFile::checkBackupIsThisGame(RandomAccessFile& backup, const CraftCatalogue& catalogue) {
+  assert(file_);
+  return CheckBackupIsThisGame(*file_, backup, catalogue);
+}
+
 Status GameFile::restoreFromBackup(const CraftCatalogue& catalogue) {
   assert(file_);
   if (readOnlyReason_) return *readOnlyReason_;
@@ -415,7 +418,7 @@ Status GameFile::restoreLocked(const CraftCatalogue& catalogue) {
   auto backup = openBackup();
   if (!backup) return backup.error();
   RandomAccessFile& from = **backup;
-  if (Status same = CheckBackupIsThisGame(*file_, from, catalogue); !same) return same;
+  if (Status same = checkBackupIsThisGame(from, catalogue); !same) return same;
   Status copied = CopyVerified(from, *file_, *size);
   (void)from.close();  // read only; a failed close loses nothing
   if (copied) {

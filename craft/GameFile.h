@@ -117,6 +117,8 @@ class GameFile {
 
   // The backup, if it counts as one (see OpenBackupForReading).
   [[nodiscard]] Result<std::unique_ptr<RandomAccessFile>> openBackup();
+  // Whether `backup` is a copy of this open game file (see CheckBackupIsThisGame).
+  [[nodiscard]] Status checkBackupIsThisGame(RandomAccessFile& backup, const CraftCatalogue& catalogue);
   // Under the lock: copies the backup over the game file in place, once it is
   // shown to be this game's copy, reads it back, and checks that the name
   // still leads to the whole file it copied into.

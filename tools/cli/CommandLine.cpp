@@ -316,7 +316,7 @@ struct Words {
 
 void AddOptions(CLI::App& app, const CommandInfo& info, Invocation& invocation, Words& words) {
   app.allow_extras();
-  if (!info.head.empty()) 
+  if (!info.head.empty())
     words.headOption = app.add_option(std::string(info.head), words.head, OperandHelp(info.head))->type_name("");
   if (!info.tail.empty())
     app.add_option(std::string(info.tail), words.tail, OperandHelp(info.tail))->type_name("");

@@ -68,28 +68,12 @@ Result<std::unique_ptr<RandomAccessFile>> OpenBackup(GameFile& game) {
   return backup;
 }
 
-Status CheckBackupMatches(GameFolder& folder, RandomAccessFile& backup) {
-  // A reader of its own, so the check leaves the game file's handle alone.
-  Result<std::unique_ptr<RandomAccessFile>> game = OsFileSystem().open(folder.game.path(), OpenMode::Read);
-  if (!game) return game.error();
-  if (Status same = CheckBackupIsThisGame(**game, backup, folder.catalogue); !same) return same;
-  return (*game)->close();
-}
-
 std::vector<int> AllCraftPositions() {
   std::vector<int> positions;
   for (int position = 0; position < kCatalogueEntries; ++position) {
     if (!isNonCraft(position)) positions.push_back(position);
   }
   return positions;
-}
-
-std::vector<Field> DifferingFields(const CraftAttributes& a, const CraftAttributes& b) {
-  std::vector<Field> fields;
-  for (const FieldInfo& info : kFields) {
-    if (a.get(info.field) != b.get(info.field)) fields.push_back(info.field);
-  }
-  return fields;
 }
 
 std::vector<CraftChange> OnlyChanged(std::span<const CraftChange> changes) {

@@ -44,9 +44,6 @@ struct GameFolder {
 // its name counts as one.
 [[nodiscard]] Result<std::unique_ptr<RandomAccessFile>> OpenBackup(GameFile& game);
 
-// The backup is this game file's copy (see CheckBackupIsThisGame).
-[[nodiscard]] Status CheckBackupMatches(GameFolder& folder, RandomAccessFile& backup);
-
 // Each craft of `positions` whose key is found in the game file, with its
 // values now; craft not found are left out.
 [[nodiscard]] Result<std::vector<ShownCraft>> ReadFoundCraft(GameFolder& folder, const std::vector<int>& positions);
@@ -62,8 +59,5 @@ struct GameFolder {
 
 // Every craft position of the catalogue, headings left out.
 [[nodiscard]] std::vector<int> AllCraftPositions();
-
-// The fields whose raw values differ.
-[[nodiscard]] std::vector<Field> DifferingFields(const CraftAttributes& a, const CraftAttributes& b);
 
 }  // namespace vellmora::cli

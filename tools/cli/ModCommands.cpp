@@ -88,7 +88,7 @@ constexpr std::size_t kModFileLimit = 16U << 20U;
 [[nodiscard]] Result<std::vector<CraftChange>> ChangedCraft(GameFolder& folder, const std::vector<int>& positions) {
   Result<std::unique_ptr<RandomAccessFile>> backup = OpenBackup(folder.game);
   if (!backup) return backup.error();
-  if (Status matches = CheckBackupMatches(folder, **backup); !matches) return matches.error();
+  if (Status matches = folder.game.checkBackupIsThisGame(**backup, folder.catalogue); !matches) return matches.error();
   Result<std::vector<CraftChange>> compared = CompareWithBackup(folder, **backup, positions);
   if (!compared) return compared;
   if (Status closed = (*backup)->close(); !closed) return closed.error();
@@ -164,7 +164,7 @@ constexpr std::size_t kModFileLimit = 16U << 20U;
 [[nodiscard]] Result<std::vector<CraftChange>> PlanRevert(GameFolder& folder, const std::vector<int>& positions) {
   Result<std::unique_ptr<RandomAccessFile>> backup = OpenBackup(folder.game);
   if (!backup) return backup.error();
-  if (Status matches = CheckBackupMatches(folder, **backup); !matches) return matches.error();
+  if (Status matches = folder.game.checkBackupIsThisGame(**backup, folder.catalogue); !matches) return matches.error();
   std::vector<CraftChange> changes;
   for (const int position : positions) {
     Result<ShownCraft> now = ReadCraft(folder, position);
