@@ -138,9 +138,11 @@ TEST_F(UpDownTest, HoldingAnArrowRepeatsStepsOfOneAtTheStyleRate) {
 
   spin_->setPosition(100);
   QTest::mousePress(up, Qt::LeftButton);
-  QTest::qWait(up->autoRepeatDelay() + 4 * up->autoRepeatInterval());
+  // Held until the repeat has stepped twice, however late a loaded machine
+  // runs the timer; the rate itself is the style's, checked above.
+  const bool repeated = QTest::qWaitFor([&] { return steps_.size() >= 2; }, 10000);
   QTest::mouseRelease(up, Qt::LeftButton);
-  ASSERT_GE(steps_.size(), 2u);
+  ASSERT_TRUE(repeated);
   std::vector<int> consecutive(steps_.size());
   std::iota(consecutive.begin(), consecutive.end(), 101);
   EXPECT_EQ(positions(), consecutive);
