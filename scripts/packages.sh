@@ -14,6 +14,8 @@ QT_WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix qt6-base-dev q
   dpkg-dev xz-utils perl)
 # Packing the Windows download.
 PACKAGE_WINDOWS_PACKAGES=(zip unzip)
+# Timing the window's start-up (scripts/bench-startup.sh).
+BENCH_PACKAGES=(xvfb python3-xlib)
 # Taking the README's screenshot: a virtual display and a keyboard driver.
 SCREENSHOT_PACKAGES=(xvfb xdotool imagemagick)
 # libFuzzer and the clang sanitizer runtimes (scripts/fuzz.sh); configuring

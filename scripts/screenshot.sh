@@ -13,27 +13,18 @@ source scripts/packages.sh
 scripts/build-demo.sh "${SCREENSHOT_PACKAGES[@]}"
 build=build/demo
 
+source scripts/common.sh
 work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+at_exit "rm -rf '$work'"
 
 "$build/tools/vellmora-craft" make-demo "$work/game" >/dev/null
 
-# Xvfb picks a free display number and writes it to the descriptor given.
-exec {display_fd}<> <(:)
 scale=${SCREENSHOT_SCALE:-1}
 side=$(awk -v scale="$scale" 'BEGIN { printf "%d", 640 * scale + 0.5 }')
-Xvfb -displayfd "$display_fd" -screen 0 "${side}x${side}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-read -r -t 10 display_number <&"$display_fd"
-export DISPLAY=":$display_number"
+start_xvfb "$work/xvfb.log" "${side}x${side}"
 
 (cd "$work/game" && QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$scale" exec "$root/$build/app/vellmora-editor") &
-pids+=($!)
+at_exit "kill $!"
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vellmora Editor$' | head -n 1)
 xdotool windowfocus --sync "$window"
 sleep 0.5

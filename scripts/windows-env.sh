@@ -1,28 +1,10 @@
-# Sourced by the Windows scripts: quiet steps, wine in a prefix of its own,
-# and a virtual X display. Steps to undo at exit go into at_exit.
+# Sourced by the Windows scripts: wine in a prefix of its own, and the common
+# steps (at_exit, quietly, start_xvfb) of scripts/common.sh.
 # shellcheck shell=bash
+source "$root/scripts/common.sh"
 
 # Wine gets a home of its own, but the cached Qt stays in the user's.
 export VELLMORA_CACHE=${VELLMORA_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vellmora}
-
-exit_steps=()
-at_exit() { exit_steps=("$*" "${exit_steps[@]}"); }
-run_exit_steps() {
-  local step
-  for step in "${exit_steps[@]}"; do eval "$step" || true; done
-}
-trap run_exit_steps EXIT
-
-# Runs a noisy step with its output in a log, shown only if the step fails.
-quietly() {
-  local log=$1
-  shift
-  if ! "$@" >"$log" 2>&1; then
-    cat "$log" >&2
-    echo "Failed: $*" >&2
-    return 1
-  fi
-}
 
 # use_wine PREFIX HOME: wine runs from that prefix and home, with no display,
 # no desktop menu entries and no Mono or Gecko installer prompts; the prefix
@@ -56,17 +38,6 @@ start_wine() {
   wineserver --persistent
   at_exit "WINEPREFIX='$WINEPREFIX' wineserver --kill; WINEPREFIX='$WINEPREFIX' wineserver --wait"
   wine cmd /c exit </dev/null >/dev/null 2>&1
-}
-
-# start_xvfb LOG: a virtual display of its own (Xvfb picks a free number and
-# writes it to the descriptor given), exported as DISPLAY.
-start_xvfb() {
-  local display_fd display_number
-  exec {display_fd}<> <(:)
-  Xvfb -displayfd "$display_fd" -screen 0 640x640x24 -nolisten tcp >"$1" 2>&1 &
-  at_exit "kill $!"
-  read -r -t 10 display_number <&"$display_fd"
-  export DISPLAY=":$display_number"
 }
 
 # open_editor FOLDER LOG: starts vellmora-editor.exe, unpacked in FOLDER, on
