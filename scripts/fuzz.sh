@@ -16,7 +16,7 @@ scripts/install-deps.sh "${FUZZ_PACKAGES[@]}"
 seconds=${1:-60}
 shift $(($# > 0 ? 1 : 0))
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(catalogue locate write)
+[ ${#targets[@]} -gt 0 ] || targets=(catalogue locate write modfile)
 build=$(mkdir -p "${FUZZ_BUILD:-build/fuzz}" && cd "${FUZZ_BUILD:-build/fuzz}" && pwd)
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -24,8 +24,9 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVELLMORA_BUILD_FUZZERS=ON -DVELLMORA_BUILD_UI=OFF -DVELLMORA_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/vellmora_fuzz_}"
 
-# A whole catalogue file is 4544 bytes; the game inputs need far less.
-max_len() { [ "$1" = catalogue ] && echo 5000 || echo 4096; }
+# A whole catalogue file is 4544 bytes; the game inputs need far less, and a
+# mod file of a few craft about as much.
+max_len() { case $1 in catalogue) echo 5000 ;; modfile) echo 8192 ;; *) echo 4096 ;; esac; }
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

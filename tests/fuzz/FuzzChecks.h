@@ -30,15 +30,21 @@ using Finding = std::optional<std::string>;
 // block nothing changes, the file never grows, a refused write changes nothing.
 [[nodiscard]] Finding CheckWriteOverCopy(ByteView input);
 
+// The mod-file reader over arbitrary text: never an exception, a refusal
+// names the file, what it takes fits the fields' bytes and once each, and
+// its own output of what it took reads back the same.
+[[nodiscard]] Finding CheckModFileText(ByteView input);
+
 struct FuzzTarget {
   std::string_view name;  // also the corpus folder's name
   Finding (*check)(ByteView);
 };
 
-inline constexpr std::array<FuzzTarget, 3> kFuzzTargets = {{
+inline constexpr std::array<FuzzTarget, 4> kFuzzTargets = {{
     {"catalogue", CheckCatalogueBytes},
     {"locate", CheckLocateAndRead},
     {"write", CheckWriteOverCopy},
+    {"modfile", CheckModFileText},
 }};
 
 // The body of a libFuzzer entry: a finding is printed and becomes a crash,

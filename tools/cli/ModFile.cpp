@@ -232,6 +232,9 @@ Result<ModFile> ParseModFile(std::string_view text, const std::string& fileName)
   } catch (const Json::parse_error& error) {
     return Error{ErrorKind::BadData, fileName,
                  "is not a mod file: not JSON (at byte " + std::to_string(error.byte) + ")"};
+  } catch (const Json::out_of_range&) {
+    // The parser's other refusal: a number past what a double holds (1e999).
+    return Error{ErrorKind::BadData, fileName, "is not a mod file: it holds a number too large to read"};
   }
   if (watch.tooDeep()) {
     return Error{ErrorKind::BadData, fileName,

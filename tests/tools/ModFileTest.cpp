@@ -1,0 +1,87 @@
+// The mod-file reader in process, from literal documents: what it takes and
+// every kind of refusal, each naming the file and the place.
+#include "tools/cli/ModFile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/TestFiles.h"
+
+namespace vellmora::cli {
+namespace {
+
+constexpr const char* kFile = "friend.json";
+
+// One craft, two fields: a scaled one with its value before, an unscaled one.
+const std::string kValid = R"({
+  "format": "vellmora-craft-mod", "version": 1, "tool": "vellmora-craft 0.3",
+  "craft": [{"position": 12, "name": "Orrin Needle", "key": "VKAJ2", "offset": 1170909,
+             "fields": {"SpeedRating": {"display": 120, "raw": 270, "before": 91},
+                        "Roll": {"display": 7, "raw": 7}}}]})";
+
+TEST(ModFileTest, TakesAValidDocumentWhole) {
+  auto mod = ParseModFile(kValid, kFile);
+  ASSERT_TRUE(mod.ok()) << mod.error().describe();
+  EXPECT_EQ(mod->tool, "vellmora-craft 0.3");
+  ASSERT_EQ(mod->craft.size(), 1u);
+  const ModCraft& craft = mod->craft[0];
+  EXPECT_EQ(craft.position, 12);
+  EXPECT_EQ(craft.name, "Orrin Needle");
+  EXPECT_EQ(craft.key, "VKAJ2");
+  EXPECT_EQ(craft.offset, RecordOffset{1170909});
+  ASSERT_EQ(craft.fields.size(), 2u);
+  EXPECT_EQ(craft.fields[0].field, Field::SpeedRating);
+  EXPECT_EQ(craft.fields[0].raw, 270);
+  EXPECT_EQ(craft.fields[0].before, 91);
+  EXPECT_EQ(craft.fields[1].field, Field::Roll);
+  EXPECT_EQ(craft.fields[1].before, std::nullopt);
+}
+
+struct Refusal {
+  const char* what;
+  std::string from;  // replaced in the valid document...
+  std::string to;    // ...by this
+  std::string says;  // part of the reason
+};
+
+class ModFileRefusal : public ::testing::TestWithParam<Refusal> {};
+using test::PrintTo;
+
+TEST_P(ModFileRefusal, IsBadDataNamingTheFileAndThePlace) {
+  const Refusal& row = GetParam();
+  std::string text = kValid;
+  const auto at = text.find(row.from);
+  ASSERT_NE(at, std::string::npos) << row.from;
+  text.replace(at, row.from.size(), row.to);
+  auto mod = ParseModFile(text, kFile);
+  ASSERT_FALSE(mod.ok());
+  EXPECT_EQ(mod.error().kind, ErrorKind::BadData);
+  EXPECT_EQ(mod.error().file, kFile);
+  EXPECT_NE(mod.error().reason.find(row.says), std::string::npos) << mod.error().reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, ModFileRefusal,
+    ::testing::Values(
+        Refusal{"NotJson", "\"craft\": [", "\"craft\": [,", "not JSON"},
+        Refusal{"NumberPastADouble", "\"offset\": 1170909", "\"offset\": 1e999", "number too large"},
+        Refusal{"OtherFormat", "vellmora-craft-mod", "some-other-mod", "is 'some-other-mod'"},
+        Refusal{"NewerVersion", "\"version\": 1", "\"version\": 2", "newer than this tool reads"},
+        Refusal{"UnknownMember", "\"tool\":", "\"colour\": 1, \"tool\":", "unknown member 'colour'"},
+        Refusal{"MemberTwice", "\"tool\":", "\"version\": 1, \"tool\":", "names 'version' twice"},
+        Refusal{"UnknownField", "\"Roll\":", "\"Yaw\":", "unknown field 'Yaw'"},
+        Refusal{"RawPastItsBytes", "\"display\": 7, \"raw\": 7", "\"display\": 256, \"raw\": 256", "out of range"},
+        Refusal{"DisplayDisagrees", "\"display\": 120", "\"display\": 121", "disagrees with raw 270"},
+        Refusal{"BeforePastItsBytes", "\"before\": 91", "\"before\": 40000", "before 40000 is out of range"},
+        Refusal{"HeadingPosition", "\"position\": 12", "\"position\": 10", "heading of the list"},
+        Refusal{"PositionOutsideTheCatalogue", "\"position\": 12", "\"position\": 71", "out of range"},
+        Refusal{"EmptyKey", "\"key\": \"VKAJ2\"", "\"key\": \"\"", "key is empty"},
+        Refusal{"CraftTwice", "}}]}", "}}, {\"position\": 12, \"key\": \"K\", \"fields\": {}}]}", "a second time"},
+        Refusal{"FieldNotAnObject", "\"Roll\": {\"display\": 7, \"raw\": 7}", "\"Roll\": 7", "Roll is number"},
+        Refusal{"NestedTooDeep", "\"tool\":", "\"t\": [[[[[[[[[[1]]]]]]]]]], \"tool\":", "levels deep"}),
+    test::CaseName{});
+
+}  // namespace
+}  // namespace vellmora::cli
