@@ -83,6 +83,18 @@ TEST_P(WriteAllOrNothingTest, PutsBackWhatWasWrittenWhenAWriteFails) {
     return written;
   }();
 
+  EXPECT_EQ(test::ReadFileBytes(BackupPath(gamePath)), original);
+  if (param.failingWrite == 0 && param.changedOutside == 0) {
+    ASSERT_TRUE(done.ok()) << done.error().describe();
+    EXPECT_EQ(done->backupMade, BackupPath(gamePath));
+    const Bytes now = test::ReadFileBytes(gamePath);
+    Bytes expected = original;
+    for (const CraftWrite& write : writes) {
+      EncodeFields(write.after, std::span(expected).subspan(static_cast<std::size_t>(write.offset), kBlockSize));
+    }
+    EXPECT_TRUE(test::SameBytes(now, expected));
+    return;
+  }
   ASSERT_FALSE(done.ok());
   const std::string message = done.error().describe();
   const std::size_t failedCraft = param.changedOutside != 0
@@ -90,7 +102,6 @@ TEST_P(WriteAllOrNothingTest, PutsBackWhatWasWrittenWhenAWriteFails) {
                                       : static_cast<std::size_t>((param.failingWrite - 1) / kFieldsPerCraft);
   EXPECT_NE(message.find("writing " + writes.at(failedCraft).label), std::string::npos) << message;
   EXPECT_NE(message.find(param.holds), std::string::npos) << message;
-  EXPECT_EQ(test::ReadFileBytes(BackupPath(gamePath)), original);
 
   const Bytes now = test::ReadFileBytes(gamePath);
   if (!param.failPuttingBack) {
@@ -116,12 +127,23 @@ TEST_P(WriteAllOrNothingTest, PutsBackWhatWasWrittenWhenAWriteFails) {
       EXPECT_EQ(DecodeBlock(are), writes[i].after) << writes[i].label;
       EXPECT_NE(message.find(writes[i].label), std::string::npos) << message;
     }
+    if (i == failedCraft) {
+      // Its fields written before the failing one stay written, the rest as before.
+      const int writtenFields = (param.failingWrite - 1) % kFieldsPerCraft;
+      CraftAttributes expected = writes[i].before;
+      int field = 0;
+      for (const Field changed : {Field::Pitch, Field::Roll, Field::Laser1})
+        if (field++ < writtenFields) expected.set(changed, writes[i].after.get(changed));
+      EXPECT_EQ(DecodeBlock(are), expected) << writes[i].label;
+      EXPECT_NE(message.find("may not hold"), std::string::npos) << message;
+    }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WriteAllOrNothingTest,
-    ::testing::Values(RollbackCase{"FirstFieldOfFirstCraft", 1, false, "holds its values from before"},
+    ::testing::Values(RollbackCase{"EveryWriteSucceeds", 0, false, ""},
+                      RollbackCase{"FirstFieldOfFirstCraft", 1, false, "holds its values from before"},
                       RollbackCase{"MiddleOfSecondCraft", kFieldsPerCraft + 2, false, "holds its values from before"},
                       RollbackCase{"LastFieldOfLastCraft", kFieldsPerCraft * 3, false, "holds its values from before"},
                       RollbackCase{"PuttingBackFailsToo", kFieldsPerCraft + 2, true, "putting back failed too"},
