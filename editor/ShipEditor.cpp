@@ -168,6 +168,7 @@ void ShipEditor::BeginEdit() {
 void ShipEditor::ResumeEdit() {
   view_.setEnabled(Control::BtnUpdate, true);
   view_.setEnabled(Control::CboSelect, false);
+  view_.showUnwrittenEdits(true);
   mode_ = Mode::Editing;
 }
 
@@ -176,6 +177,7 @@ void ShipEditor::Write() { (void)WriteEdit(); }
 bool ShipEditor::WriteEdit() {
   view_.setEnabled(Control::BtnUpdate, false);
   view_.setEnabled(Control::CboSelect, true);
+  view_.showUnwrittenEdits(false);
   mode_ = Mode::Browsing;
   if (!record_ || !gameFile_ || !selected_) {
     SetStatus(kNothingWritten, Paint::AtOnce);
@@ -203,6 +205,7 @@ void ShipEditor::DiscardEdit() {
   ShowSpinPositions();
   view_.setEnabled(Control::BtnUpdate, false);
   view_.setEnabled(Control::CboSelect, true);
+  view_.showUnwrittenEdits(false);
   mode_ = Mode::Browsing;
   SetStatus(kEditUndone);
 }
@@ -210,7 +213,7 @@ void ShipEditor::DiscardEdit() {
 bool ShipEditor::CloseQuery() {
   if (!HasUnwrittenEdits()) return true;
   const std::string text = "The changed values of " + CraftName(*selected_) + " have not been written to " +
-                           Quoted(kGameFileName) + ".\n\nWrite them now, discard them, or go back to the editor?";
+                           Quoted(kGameFileName) + ".\n\nWrite them now, discard them, or stay in the editor?";
   switch (view_.askAboutUnwrittenEdits("Unwritten changes", text)) {
     // A write that fails keeps the window open: its message says why, and the values are kept.
     case UnwrittenAnswer::Write: return WriteEdit();

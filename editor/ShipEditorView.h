@@ -60,6 +60,9 @@ class ShipEditorView {
   virtual void setEquipmentTicked(int tag, bool ticked) = 0;
   virtual void setEnabled(Control control, bool enabled) = 0;
   virtual void appendSelectorItem(const std::string& text) = 0;
+  // Whether an edit is open and not yet written: the selector is locked until
+  // it is written or discarded, and the window shows it as desktop editors do.
+  virtual void showUnwrittenEdits(bool unwritten) = 0;
   // A message the user must read (a standard message box in the window).
   virtual void showMessage(MessageKind kind, const std::string& title, const std::string& text) = 0;
   // A standard question with the three answers above, asked once per close.

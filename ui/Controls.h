@@ -4,6 +4,7 @@
 // its glyph right of the caption. Plus the integer tag shared handlers read,
 // the choice of a caption face that fits its box, and the classic palette.
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QImage>
 #include <QPalette>
@@ -11,8 +12,19 @@
 #include <QPushButton>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 namespace vellmora::ui {
+
+// Makes the window's stand-ins known to screen readers: panels read as their
+// captions and the craft selector by its own name, whatever the platform.
+void InstallAccessibleControls();
+
+// Every change the window's own controls report to screen readers passes
+// here. A headless platform has no screen reader to hear them, so a test
+// listens instead; an empty listener stops listening.
+using ScreenReaderListener = std::function<void(QAccessibleEvent& event)>;
+void ListenAsScreenReader(ScreenReaderListener listener);
 
 // Tags ride on the control as a dynamic property, so one handler can serve
 // several controls and tell its sender apart.
@@ -44,7 +56,9 @@ struct PanelLook {
 };
 
 // A rectangle with bevels and a one-line caption; it never takes the focus.
-// Bevels and frame lie on whole device pixels at any scale.
+// Bevels and frame lie on whole device pixels at any scale. Screen readers
+// read the caption as its text (a panel that holds controls is a group), and
+// hear of every change of it.
 class BevelPanel : public QWidget {
   Q_OBJECT
 
@@ -54,6 +68,9 @@ class BevelPanel : public QWidget {
   void setCaption(const QString& caption);
   [[nodiscard]] const QString& caption() const { return caption_; }
   [[nodiscard]] const PanelLook& look() const { return look_; }
+  // What the panel is to a screen reader, if not text or a group.
+  void setAccessibleRole(QAccessible::Role role) { role_ = role; }
+  [[nodiscard]] QAccessible::Role accessibleRole() const;
   // Where the caption is drawn, inside the frame and bevels, and in what font.
   [[nodiscard]] QRect captionRect() const;
   [[nodiscard]] QFont captionFont() const;
@@ -64,6 +81,7 @@ class BevelPanel : public QWidget {
  private:
   PanelLook look_;
   QString caption_;
+  std::optional<QAccessible::Role> role_;
 };
 
 // A check box that raises entered() when it gains the focus from the user
@@ -87,6 +105,8 @@ class CheckBox : public QCheckBox {
 // A push button whose caption and glyph form one block centred in the button,
 // the glyph right after the caption; a second glyph serves when disabled. The
 // glyphs are drawn for the screen's device pixel ratio, on whole pixels.
+// Enter and keypad Enter press it when it has the focus, as Space does: a
+// Windows button takes both.
 class GlyphButton : public QPushButton {
   Q_OBJECT
 
@@ -105,6 +125,7 @@ class GlyphButton : public QPushButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   [[nodiscard]] QRect contentRect() const;

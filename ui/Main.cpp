@@ -13,7 +13,9 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTabBar>
+#include <QToolTip>
 #include <algorithm>
+#include <utility>
 
 #include "ui/Artwork.h"
 #include "vellmora/Version.h"
@@ -141,15 +143,36 @@ Widget* ByTag(const std::array<Widget*, Count>& controls, int tag) {
 
 // Texts hold craft names from the catalogue and paths: a name such as
 // "<b>Hawk" must show as written, not as markup that hides parts of the text.
-void SetPlainText(QMessageBox& box) { box.setTextFormat(Qt::PlainText); }
+// A dialog is a window of its own and takes the desktop's colours unless
+// given the window's.
+void PrepareBox(QMessageBox& box, const QWidget& window) {
+  box.setTextFormat(Qt::PlainText);
+  box.setPalette(window.palette());
+}
 
 void ShowMessageBox(QWidget* parent, MessageKind kind, const QString& title, const QString& text) {
   const QMessageBox::Icon icon = kind == MessageKind::Information ? QMessageBox::Information
                                  : kind == MessageKind::Warning   ? QMessageBox::Warning
                                                                   : QMessageBox::Critical;
   QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
-  SetPlainText(box);
+  PrepareBox(box, *parent);
   box.exec();
+}
+
+// The words of the close question's buttons, the same on every desktop.
+void SetButtonText(QMessageBox& box, QMessageBox::StandardButton button, const char* text) {
+  box.button(button)->setText(QString::fromLatin1(text));
+}
+
+constexpr char kSelectorLocked[] =
+    "Locked while changes are not written: press the write button to write them, or Esc to discard them.";
+
+// What a value box's factor panel means, for a screen reader.
+QString FactorDescription(const BevelPanel& factor) {
+  bool numeric = false;
+  (void)factor.caption().toDouble(&numeric);
+  if (!numeric) return QStringLiteral("No factor: the game file holds this value as shown.");
+  return QStringLiteral("Factor %1: the game file holds this value times %1.").arg(factor.caption());
 }
 
 QMessageBox::StandardButton RunModally(QMessageBox& box) {
@@ -167,9 +190,14 @@ TMainFrm::TMainFrm(QWidget* parent)
       }),
       questionHandler_(RunModally) {
   RegisterFontSubstitutes();
+  InstallAccessibleControls();
   setPalette(ClassicPalette());
   setObjectName(QStringLiteral("MainFrm"));
-  setWindowTitle(QString::fromLatin1(kWindowTitle));
+  // The mark of unwritten edits goes before the name, which stays last, as
+  // the platforms expect the application's name.
+  setWindowTitle(QStringLiteral("[*]") + QString::fromLatin1(kWindowTitle));
+  // Tooltips are windows of their own, shared by the whole program.
+  QToolTip::setPalette(palette());
   setWindowIcon(QPixmap::fromImage(MainIcon()));
   setFont(FormFont(kFormFontPixels));
   setFixedSize(kClientWidth, kClientHeight);
@@ -183,6 +211,7 @@ TMainFrm::TMainFrm(QWidget* parent)
   buildAboutPage();
   PageControl1->setCurrentWidget(TbShipEd);
   chainTabOrder();
+  describeForScreenReaders();
   PageControl1->setFocus(Qt::OtherFocusReason);
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(escape, &QShortcut::activated, this, &TMainFrm::escapePressed);
@@ -389,6 +418,55 @@ UpDown* TMainFrm::addSpin(QWidget* parent, const char* name, QRect geometry, int
   return spin;
 }
 
+void TMainFrm::describeForScreenReaders() {
+  PageControl1->setAccessibleName(QStringLiteral("Pages"));
+  PageControl1->tabBar()->setAccessibleName(QStringLiteral("Page tabs"));
+  CboSelect->setAccessibleName(QStringLiteral("Craft"));
+  CboSelect->view()->setAccessibleName(QStringLiteral("Craft list"));
+  struct ValueRow {
+    QLineEdit* box;
+    UpDown* spin;
+    const char* name;
+    const BevelPanel* factor;  // none for the missile boxes
+    const char* note;
+  };
+  const ValueRow rows[] = {
+      {PnlMissCap, UDMiss1, "Missile capacity", nullptr, "Times the missile multiplier gives the total missiles."},
+      {PnlMissMult, UDMiss2, "Missile multiplier", nullptr, "Times the missile capacity gives the total missiles."},
+      {PnlSpeedRate, UDSpeed, "Speed rating", Panel15, ""},
+      {PnlAccelerate, UDAccel, "Acceleration", Panel16, ""},
+      {PnlHullRate, UDHull, "Hull rating", Panel17, ""},
+      {PnlPower, UDPower, "Power", Panel18, "Captioned \"No idea what this is\". "},
+      {PnlPitch, UDPitch, "Pitch", Panel19, "Maneuverability. "},
+      {PnlRoll, UDRoll, "Roll", Panel23, "Maneuverability. "},
+      {PnlLaser1, UDLaser1, "Laser 1 (primary)", Panel27, ""},
+      {PnlLaser2, UDLaser2, "Laser 2 (secondary)", Panel26, ""},
+      {PnlCounter, UDCounter, "Countermeasure", Panel29, ""},
+      {PnlShield, UDShield, "Shield rating", PnlShldMult, ""},
+  };
+  for (const ValueRow& row : rows) {
+    const QString name = QString::fromLatin1(row.name);
+    row.box->setAccessibleName(name);
+    row.box->setAccessibleDescription(QString::fromLatin1(row.note) +
+                                      (row.factor != nullptr ? FactorDescription(*row.factor) : QString()));
+    // Inside a group box the group's title would name it.
+    row.spin->setAccessibleName(name + QStringLiteral(" arrows"));
+    row.spin->upArrow()->setAccessibleName(name + QStringLiteral(", up"));
+    row.spin->downArrow()->setAccessibleName(name + QStringLiteral(", down"));
+  }
+  const std::pair<BevelPanel*, const char*> named[] = {
+      {Panel1, "Attributes"},  {PnlMultiplierGroup, "Multiplier"}, {PnlGameValues, "In Game Values"},
+      {Panel30, "Status bar"}, {Panel25, "About"},                  {Panel41, "Comments"},
+      {Panel39, "Disclaimer"}};
+  for (const auto& [panel, name] : named) panel->setAccessibleName(QString::fromLatin1(name));
+  Panel30->setAccessibleRole(QAccessible::StatusBar);
+  // The panels that show values read as their text; this says what it is.
+  const std::pair<BevelPanel*, const char*> shown[] = {
+      {PnlPrefix, "Search key"}, {PnlTotalMissile, "Total missiles"}, {PnlOffset, "Record offset, decimal"},
+      {PnlFound, "Search result"}, {PnlStatus, "Status"}};
+  for (const auto& [panel, what] : shown) panel->setAccessibleDescription(QString::fromLatin1(what));
+}
+
 void TMainFrm::chainTabOrder() {
   QWidget* const order[] = {PageControl1,  CboSelect, PnlMissMult, PnlMissCap,  PnlSpeedRate,    PnlAccelerate,
                             PnlHullRate,   PnlPower,  PnlPitch,    PnlRoll,     PnlLaser2,       PnlLaser1,
@@ -445,6 +523,11 @@ void TMainFrm::appendSelectorItem(const std::string& text) {
   CboSelect->setCurrentIndex(-1);
 }
 
+void TMainFrm::showUnwrittenEdits(bool unwritten) {
+  setWindowModified(unwritten);
+  CboSelect->setToolTip(unwritten ? QString::fromLatin1(kSelectorLocked) : QString());
+}
+
 void TMainFrm::showMessage(MessageKind kind, const std::string& title, const std::string& text) {
   messageHandler_(kind, QString::fromUtf8(title), QString::fromUtf8(text));
 }
@@ -454,9 +537,11 @@ void TMainFrm::setMessageHandler(MessageHandler handler) { messageHandler_ = std
 UnwrittenAnswer TMainFrm::askAboutUnwrittenEdits(const std::string& title, const std::string& text) {
   QMessageBox box(QMessageBox::Question, QString::fromUtf8(title), QString::fromUtf8(text),
                   QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
-  SetPlainText(box);
-  // The window's own word for saving.
-  box.button(QMessageBox::Save)->setText(QStringLiteral("Write"));
+  PrepareBox(box, *this);
+  // The window's own word for saving, and the words the question uses.
+  SetButtonText(box, QMessageBox::Save, "Write");
+  SetButtonText(box, QMessageBox::Discard, "Discard");
+  SetButtonText(box, QMessageBox::Cancel, "Stay");
   box.setDefaultButton(QMessageBox::Save);
   switch (questionHandler_(box)) {
     case QMessageBox::Save: return UnwrittenAnswer::Write;

@@ -50,6 +50,7 @@ class TMainFrm : public QWidget, public ShipEditorView {
   void setEnabled(Control control, bool enabled) override;
   using QWidget::setEnabled;
   void appendSelectorItem(const std::string& text) override;
+  void showUnwrittenEdits(bool unwritten) override;
   void showMessage(MessageKind kind, const std::string& title, const std::string& text) override;
   [[nodiscard]] UnwrittenAnswer askAboutUnwrittenEdits(const std::string& title, const std::string& text) override;
 
@@ -92,6 +93,7 @@ class TMainFrm : public QWidget, public ShipEditorView {
   void buildMissionPage();
   void buildAboutPage();
   void chainTabOrder();
+  void describeForScreenReaders();
   void placeOnScreen();
   void placeAgainOnceFramed();
   [[nodiscard]] QMargins frameMargins() const;

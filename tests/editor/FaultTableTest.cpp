@@ -42,6 +42,7 @@ class ShownView final : public ShipEditorView {
   }
   void setEnabled(Control, bool) override {}
   void appendSelectorItem(const std::string& text) override { items.push_back(text); }
+  void showUnwrittenEdits(bool) override {}
   void showMessage(MessageKind kind, const std::string&, const std::string& text) override {
     messages.push_back({kind, text});
   }

@@ -78,6 +78,10 @@ class RecordingView final : public ShipEditorView {
     calls.push_back("item " + text);
     items.push_back(text);
   }
+  void showUnwrittenEdits(bool isUnwritten) override {
+    calls.push_back(isUnwritten ? "unwritten on" : "unwritten off");
+    unwritten = isUnwritten;
+  }
   void showMessage(MessageKind kind, const std::string& title, const std::string& text) override {
     calls.push_back("message " + title);
     messages.push_back({kind, title, text});
@@ -112,6 +116,7 @@ class RecordingView final : public ShipEditorView {
   std::map<int, bool> ticked;
   std::map<Control, bool> enabled;  // controls never set keep the window's initial state: disabled
   std::vector<std::string> items;
+  bool unwritten = false;
   std::vector<Message> messages;
   std::vector<std::string> questions;
   UnwrittenAnswer answer = UnwrittenAnswer::Stay;
@@ -294,7 +299,7 @@ const Calls kResetControls = {
 const Calls kEnableGroups = {"enable MultiplierGroup", "enable GameValues", "enable Additional"};
 const Calls kSearchStarts = {"text Status \"Searching...\" at once", "text Found \"\" at once",
                              "text Offset \"\" at once"};
-const Calls kWriteStarts = {"disable BtnUpdate", "enable CboSelect"};
+const Calls kWriteStarts = {"disable BtnUpdate", "enable CboSelect", "unwritten off"};
 
 // Parameterised cases print as their name instead of their bytes.
 template <class Case>
@@ -433,13 +438,14 @@ class ShipEditorLock : public ::testing::TestWithParam<LockCase> {};
 TEST_P(ShipEditorLock, EditingLocksTheSelectorUntilWrite) {
   CraftSession s;
   GetParam().act(s);
-  ASSERT_GE(s.view.calls.size(), 2u);
-  EXPECT_EQ(Calls(s.view.calls.begin(), s.view.calls.begin() + 2), (Calls{"enable BtnUpdate", "disable CboSelect"}));
+  ASSERT_GE(s.view.calls.size(), 3u);
+  EXPECT_EQ(Calls(s.view.calls.begin(), s.view.calls.begin() + 3),
+            (Calls{"enable BtnUpdate", "disable CboSelect", "unwritten on"}));
   EXPECT_EQ(s.editor.mode(), ShipEditor::Mode::Editing);
 
   s.view.calls.clear();
   s.editor.Write();
-  EXPECT_EQ(Calls(s.view.calls.begin(), s.view.calls.begin() + 2), kWriteStarts);
+  EXPECT_EQ(Calls(s.view.calls.begin(), s.view.calls.begin() + 3), kWriteStarts);
   EXPECT_EQ(s.editor.mode(), ShipEditor::Mode::Browsing);
   EXPECT_FALSE(s.view.isEnabled(Control::BtnUpdate));
   EXPECT_TRUE(s.view.isEnabled(Control::CboSelect));
@@ -667,7 +673,7 @@ TEST_P(ShipEditorWriteFailure, SaysWhyKeepsValuesAndAllowsRetry) {
   // The edit stays open: a pick in a free selector would drop the values unasked.
   EXPECT_EQ(s.view.calls, Join({kWriteStarts,
                                 {"text Status \"Writing...\" at once", "text Status \"Write failed\" at once",
-                                 "message Write failed", "enable BtnUpdate", "disable CboSelect"}}));
+                                 "message Write failed", "enable BtnUpdate", "disable CboSelect", "unwritten on"}}));
   const Message told = s.onlyMessage(MessageKind::Error);
   EXPECT_TRUE(Contains(told.text, c.reason)) << told.text;
   EXPECT_TRUE(Contains(told.text, "z_vlm__.exe")) << told.text;
@@ -1029,7 +1035,7 @@ TEST(ShipEditorEscape, WhileEditingPutsTheReadValuesBack) {
       "tick 2 off", "tick 1 on",  "enable UDShield", "text TotalMissile \"15\"", "spin 1 3",  "spin 2 5",
       "spin 3 4",   "spin 4 8",   "spin 5 2",        "spin 6 700",               "spin 7 40", "spin 8 41",
       "spin 9 3",   "spin 10 2",  "spin 11 12",      "spin 12 3",                "disable BtnUpdate",
-      "enable CboSelect", "text Status \"Edit undone\""};
+      "enable CboSelect", "unwritten off",       "text Status \"Edit undone\""};
   EXPECT_EQ(s.view.calls, expected);
   EXPECT_EQ(s.editor.values(), ToDisplayUnits(raw));
   EXPECT_EQ(s.editor.mode(), ShipEditor::Mode::Browsing);

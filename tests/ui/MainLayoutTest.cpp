@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QMap>
 #include <QScreen>
 #include <QScrollBar>
@@ -21,6 +23,9 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <QToolTip>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -28,7 +33,12 @@
 #include <string>
 #include <vector>
 
+#include "app/EventTable.h"
+#include "craft/FileSystem.h"
+#include "editor/ShipEditor.h"
+#include "tests/support/TestFiles.h"
 #include "tests/ui/QtTestApp.h"
+#include "tools/DemoGame.h"
 #include "ui/Controls.h"
 #include "ui/Main.h"
 
@@ -90,10 +100,25 @@ constexpr PanelLook kLowered{Bevel::Lowered, Bevel::None, false, kCentre};
 constexpr PanelLook kLoweredLeft{Bevel::Lowered, Bevel::None, false, kLeft};
 constexpr PanelLook kLoweredFramed{Bevel::Lowered, Bevel::None, true, kCentre};
 
+// A control's tag (0 for none) and whether it can be used when the window
+// has started, and after a craft without a shield has been picked.
+struct Use {
+  int tag;
+  bool atStart;
+  bool afterPick;
+};
+
+constexpr Use kOn{0, true, true};
+constexpr Use kOff{0, false, false};
+constexpr Use kInGroup{0, false, true};
+constexpr Use kShieldSpin{12, false, false};
+constexpr Use InGroup(int tag) { return {tag, false, true}; }
+
 struct Row {
   const char* name;
   Kind kind;
   const char* parent;
+  Use use;
   QRect geometry;  // pages take the page control's
   const char* caption;
   Type type = kForm;
@@ -106,117 +131,117 @@ struct Row {
 // Every control of the window, as designed.
 const std::vector<Row>& Layout() {
   static const std::vector<Row> rows = {
-      {"PageControl1", Kind::Tabs, "MainFrm", {0, 0, 370, 540}, ""},
-      {"TabSheet2", Kind::Page, "PageControl1", {}, "Pilot Editor"},
-      {"Panel3", Kind::Panel, "TabSheet2", {0, 0, 360, 510}, "IN THE WORKS", kWorks, kBlack, kRaised},
-      {"TbShipEd", Kind::Page, "PageControl1", {}, "Ship Editor"},
-      {"TbMissionEd", Kind::Page, "PageControl1", {}, "Mission Editor"},
-      {"Panel2", Kind::Panel, "TbMissionEd", {0, 0, 360, 510}, "IN THE WORKS", kWorks, kBlack, kRaised},
-      {"TabSheet1", Kind::Page, "PageControl1", {}, "About"},
+      {"PageControl1", Kind::Tabs, "MainFrm", kOn, {0, 0, 370, 540}, ""},
+      {"TabSheet2", Kind::Page, "PageControl1", kOn, {}, "Pilot Editor"},
+      {"Panel3", Kind::Panel, "TabSheet2", kOn, {0, 0, 360, 510}, "IN THE WORKS", kWorks, kBlack, kRaised},
+      {"TbShipEd", Kind::Page, "PageControl1", kOn, {}, "Ship Editor"},
+      {"TbMissionEd", Kind::Page, "PageControl1", kOn, {}, "Mission Editor"},
+      {"Panel2", Kind::Panel, "TbMissionEd", kOn, {0, 0, 360, 510}, "IN THE WORKS", kWorks, kBlack, kRaised},
+      {"TabSheet1", Kind::Page, "PageControl1", kOn, {}, "About"},
 
-      {"GroupBox1", Kind::GroupBox, "TbShipEd", {0, 0, 360, 449}, ""},
-      {"BtnUpdate", Kind::Button, "TbShipEd", {5, 456, 350, 25}, "Click here to update current craft's attributes",
+      {"GroupBox1", Kind::GroupBox, "TbShipEd", kOn, {0, 0, 360, 449}, ""},
+      {"BtnUpdate", Kind::Button, "TbShipEd", kOff, {5, 456, 350, 25}, "Click here to update current craft's attributes",
        kBold13},
-      {"Panel30", Kind::Panel, "TbShipEd", {0, 488, 360, 25}, "", kForm, kBlack, kRaisedFramed},
+      {"Panel30", Kind::Panel, "TbShipEd", kOn, {0, 488, 360, 25}, "", kForm, kBlack, kRaisedFramed},
 
-      {"CboSelect", Kind::Selector, "GroupBox1", {5, 15, 200, 21}, ""},
-      {"Panel14", Kind::Panel, "GroupBox1", {205, 15, 75, 20}, "Prefix", kForm, kBlack, kRaisedFramed},
-      {"PnlPrefix", Kind::Panel, "GroupBox1", {280, 15, 75, 20}, "", kForm, kBlack, kRaisedFramed},
-      {"Panel11", Kind::Panel, "GroupBox1", {5, 45, 135, 20}, "Attributes", kForm, kBlack, kInnerFramed},
-      {"Panel12", Kind::Panel, "GroupBox1", {140, 45, 105, 20}, "Multiplier", kForm, kBlack, kRaisedFramed},
-      {"Panel13", Kind::Panel, "GroupBox1", {245, 45, 110, 20}, "In Game Values", kForm, kBlack, kRaisedFramed},
-      {"Panel1", Kind::Panel, "GroupBox1", {5, 65, 135, 288}, "", kForm, kBlack, kRaisedFramed},
-      {"PnlMultiplierGroup", Kind::Panel, "GroupBox1", {140, 65, 105, 288}, "", kForm, kBlack, kRaisedFramed},
-      {"PnlGameValues", Kind::Panel, "GroupBox1", {245, 65, 110, 288}, "", kForm, kBlack, kRaisedFramed},
-      {"GBAdditional", Kind::GroupBox, "GroupBox1", {5, 360, 350, 81}, "Additional"},
+      {"CboSelect", Kind::Selector, "GroupBox1", kOn, {5, 15, 200, 21}, ""},
+      {"Panel14", Kind::Panel, "GroupBox1", kOn, {205, 15, 75, 20}, "Prefix", kForm, kBlack, kRaisedFramed},
+      {"PnlPrefix", Kind::Panel, "GroupBox1", kOn, {280, 15, 75, 20}, "", kForm, kBlack, kRaisedFramed},
+      {"Panel11", Kind::Panel, "GroupBox1", kOn, {5, 45, 135, 20}, "Attributes", kForm, kBlack, kInnerFramed},
+      {"Panel12", Kind::Panel, "GroupBox1", kOn, {140, 45, 105, 20}, "Multiplier", kForm, kBlack, kRaisedFramed},
+      {"Panel13", Kind::Panel, "GroupBox1", kOn, {245, 45, 110, 20}, "In Game Values", kForm, kBlack, kRaisedFramed},
+      {"Panel1", Kind::Panel, "GroupBox1", kOn, {5, 65, 135, 288}, "", kForm, kBlack, kRaisedFramed},
+      {"PnlMultiplierGroup", Kind::Panel, "GroupBox1", kInGroup, {140, 65, 105, 288}, "", kForm, kBlack, kRaisedFramed},
+      {"PnlGameValues", Kind::Panel, "GroupBox1", kInGroup, {245, 65, 110, 288}, "", kForm, kBlack, kRaisedFramed},
+      {"GBAdditional", Kind::GroupBox, "GroupBox1", kInGroup, {5, 360, 350, 81}, "Additional"},
 
-      {"Panel4", Kind::Panel, "Panel1", {5, 5, 120, 20}, "Missile Capacity", kForm, kBlack, kLoweredFramed},
-      {"Panel5", Kind::Panel, "Panel1", {5, 25, 120, 20}, "Speed Rating", kForm, kBlack, kLoweredFramed},
-      {"Panel20", Kind::Panel, "Panel1", {5, 45, 120, 20}, "Acceleration", kForm, kBlack, kLoweredFramed},
-      {"Panel6", Kind::Panel, "Panel1", {5, 65, 120, 20}, "Hull Rating", kForm, kBlack, kLoweredFramed},
-      {"Panel7", Kind::Panel, "Panel1", {5, 85, 120, 20}, "No idea what this is", kForm, kBlack, kLoweredFramed},
-      {"Panel21", Kind::Panel, "Panel1", {5, 115, 75, 20}, "Maneuvaribility", kForm, kBlack, kLoweredFramed},
-      {"Label4", Kind::Label, "Panel1", {83, 105, 15, 41}, "{", kBold27, kBlack, {}, kTopLeft},
-      {"Panel8", Kind::Panel, "Panel1", {95, 105, 30, 20}, "Pitch", kForm, kBlack, kLoweredFramed, {}, {"Label4"}},
-      {"Panel9", Kind::Panel, "Panel1", {95, 125, 30, 20}, "Roll", kForm, kBlack, kLoweredFramed, {}, {"Label4"}},
-      {"Panel22", Kind::Panel, "Panel1", {5, 145, 120, 20}, "Laser 1 (Primary)", kForm, kBlack, kLoweredFramed, {},
+      {"Panel4", Kind::Panel, "Panel1", kOn, {5, 5, 120, 20}, "Missile Capacity", kForm, kBlack, kLoweredFramed},
+      {"Panel5", Kind::Panel, "Panel1", kOn, {5, 25, 120, 20}, "Speed Rating", kForm, kBlack, kLoweredFramed},
+      {"Panel20", Kind::Panel, "Panel1", kOn, {5, 45, 120, 20}, "Acceleration", kForm, kBlack, kLoweredFramed},
+      {"Panel6", Kind::Panel, "Panel1", kOn, {5, 65, 120, 20}, "Hull Rating", kForm, kBlack, kLoweredFramed},
+      {"Panel7", Kind::Panel, "Panel1", kOn, {5, 85, 120, 20}, "No idea what this is", kForm, kBlack, kLoweredFramed},
+      {"Panel21", Kind::Panel, "Panel1", kOn, {5, 115, 75, 20}, "Maneuvaribility", kForm, kBlack, kLoweredFramed},
+      {"Label4", Kind::Label, "Panel1", kOn, {83, 105, 15, 41}, "{", kBold27, kBlack, {}, kTopLeft},
+      {"Panel8", Kind::Panel, "Panel1", kOn, {95, 105, 30, 20}, "Pitch", kForm, kBlack, kLoweredFramed, {}, {"Label4"}},
+      {"Panel9", Kind::Panel, "Panel1", kOn, {95, 125, 30, 20}, "Roll", kForm, kBlack, kLoweredFramed, {}, {"Label4"}},
+      {"Panel22", Kind::Panel, "Panel1", kOn, {5, 145, 120, 20}, "Laser 1 (Primary)", kForm, kBlack, kLoweredFramed, {},
        {"Label4"}},
-      {"Panel24", Kind::Panel, "Panel1", {5, 165, 120, 20}, "Laser 2 (Secondary)", kForm, kBlack, kLoweredFramed},
-      {"Panel28", Kind::Panel, "Panel1", {5, 260, 120, 20}, "Countermeasure", kForm, kBlack, kLoweredFramed},
+      {"Panel24", Kind::Panel, "Panel1", kOn, {5, 165, 120, 20}, "Laser 2 (Secondary)", kForm, kBlack, kLoweredFramed},
+      {"Panel28", Kind::Panel, "Panel1", kOn, {5, 260, 120, 20}, "Countermeasure", kForm, kBlack, kLoweredFramed},
 
-      {"UDMiss1", Kind::Spin, "PnlMultiplierGroup", {0, 5, 15, 21}, "", kForm, kBlack, {}, {}, {"Panel15"}},
-      {"PnlMissCap", Kind::Edit, "PnlMultiplierGroup", {15, 5, 25, 21}, "0", kForm, kBlack, {}, {}, {"Panel15"}},
-      {"Label3", Kind::Label, "PnlMultiplierGroup", {43, 5, 15, 15}, "X", kBold13, kBlack, {}, kCentre},
-      {"PnlMissMult", Kind::Edit, "PnlMultiplierGroup", {60, 5, 25, 21}, "0", kForm, kBlack, {}, {}, {"Panel15"}},
-      {"UDMiss2", Kind::Spin, "PnlMultiplierGroup", {85, 5, 15, 21}, "", kForm, kBlack, {}, {}, {"Panel15"}},
-      {"Panel15", Kind::Panel, "PnlMultiplierGroup", {5, 25, 90, 20}, "2.25", kForm, kBlack, kLoweredFramed},
-      {"Panel16", Kind::Panel, "PnlMultiplierGroup", {5, 45, 90, 20}, "2.25", kForm, kBlack, kLoweredFramed},
-      {"Panel17", Kind::Panel, "PnlMultiplierGroup", {5, 65, 90, 20}, "105", kForm, kBlack, kLoweredFramed},
-      {"Panel18", Kind::Panel, "PnlMultiplierGroup", {5, 85, 90, 20}, "No Idea(Raw)", kForm, kBlack, kLoweredFramed},
-      {"Panel19", Kind::Panel, "PnlMultiplierGroup", {5, 105, 90, 20}, "No Idea(Raw)", kForm, kBlack,
+      {"UDMiss1", Kind::Spin, "PnlMultiplierGroup", InGroup(1), {0, 5, 15, 21}, "", kForm, kBlack, {}, {}, {"Panel15"}},
+      {"PnlMissCap", Kind::Edit, "PnlMultiplierGroup", kInGroup, {15, 5, 25, 21}, "0", kForm, kBlack, {}, {}, {"Panel15"}},
+      {"Label3", Kind::Label, "PnlMultiplierGroup", kInGroup, {43, 5, 15, 15}, "X", kBold13, kBlack, {}, kCentre},
+      {"PnlMissMult", Kind::Edit, "PnlMultiplierGroup", kInGroup, {60, 5, 25, 21}, "0", kForm, kBlack, {}, {}, {"Panel15"}},
+      {"UDMiss2", Kind::Spin, "PnlMultiplierGroup", InGroup(2), {85, 5, 15, 21}, "", kForm, kBlack, {}, {}, {"Panel15"}},
+      {"Panel15", Kind::Panel, "PnlMultiplierGroup", kInGroup, {5, 25, 90, 20}, "2.25", kForm, kBlack, kLoweredFramed},
+      {"Panel16", Kind::Panel, "PnlMultiplierGroup", kInGroup, {5, 45, 90, 20}, "2.25", kForm, kBlack, kLoweredFramed},
+      {"Panel17", Kind::Panel, "PnlMultiplierGroup", kInGroup, {5, 65, 90, 20}, "105", kForm, kBlack, kLoweredFramed},
+      {"Panel18", Kind::Panel, "PnlMultiplierGroup", kInGroup, {5, 85, 90, 20}, "No Idea(Raw)", kForm, kBlack, kLoweredFramed},
+      {"Panel19", Kind::Panel, "PnlMultiplierGroup", kInGroup, {5, 105, 90, 20}, "No Idea(Raw)", kForm, kBlack,
        kLoweredFramed},
-      {"Panel23", Kind::Panel, "PnlMultiplierGroup", {5, 125, 90, 20}, "No Idea(Raw)", kForm, kBlack,
+      {"Panel23", Kind::Panel, "PnlMultiplierGroup", kInGroup, {5, 125, 90, 20}, "No Idea(Raw)", kForm, kBlack,
        kLoweredFramed},
-      {"Panel27", Kind::Panel, "PnlMultiplierGroup", {5, 145, 90, 20}, "None", kForm, kBlack, kLoweredFramed},
-      {"Panel26", Kind::Panel, "PnlMultiplierGroup", {5, 165, 90, 20}, "None", kForm, kBlack, kLoweredFramed},
-      {"Panel29", Kind::Panel, "PnlMultiplierGroup", {5, 260, 90, 20}, "None", kForm, kBlack, kLoweredFramed},
+      {"Panel27", Kind::Panel, "PnlMultiplierGroup", kInGroup, {5, 145, 90, 20}, "None", kForm, kBlack, kLoweredFramed},
+      {"Panel26", Kind::Panel, "PnlMultiplierGroup", kInGroup, {5, 165, 90, 20}, "None", kForm, kBlack, kLoweredFramed},
+      {"Panel29", Kind::Panel, "PnlMultiplierGroup", kInGroup, {5, 260, 90, 20}, "None", kForm, kBlack, kLoweredFramed},
 
-      {"PnlTotalMissile", Kind::Panel, "PnlGameValues", {5, 5, 95, 20}, "", kForm, kBlack, kLoweredFramed},
-      {"PnlSpeedRate", Kind::Edit, "PnlGameValues", {5, 24, 80, 20}, "0", kForm, kBlack, {}, {}, {"PnlTotalMissile"}},
-      {"UDSpeed", Kind::Spin, "PnlGameValues", {85, 24, 15, 20}, "", kForm, kBlack, {}, {}, {"PnlTotalMissile"}},
-      {"PnlAccelerate", Kind::Edit, "PnlGameValues", {5, 45, 80, 20}, "0"},
-      {"UDAccel", Kind::Spin, "PnlGameValues", {85, 45, 15, 20}, ""},
-      {"PnlHullRate", Kind::Edit, "PnlGameValues", {5, 65, 80, 20}, "0"},
-      {"UDHull", Kind::Spin, "PnlGameValues", {85, 65, 15, 20}, ""},
-      {"PnlPower", Kind::Edit, "PnlGameValues", {5, 85, 80, 20}, "0"},
-      {"UDPower", Kind::Spin, "PnlGameValues", {85, 85, 15, 20}, ""},
-      {"PnlPitch", Kind::Edit, "PnlGameValues", {5, 105, 80, 20}, "0"},
-      {"UDPitch", Kind::Spin, "PnlGameValues", {85, 105, 15, 20}, ""},
-      {"PnlRoll", Kind::Edit, "PnlGameValues", {5, 125, 80, 20}, "0"},
-      {"UDRoll", Kind::Spin, "PnlGameValues", {85, 125, 15, 20}, ""},
-      {"PnlLaser1", Kind::Edit, "PnlGameValues", {5, 145, 80, 20}, "0"},
-      {"UDLaser1", Kind::Spin, "PnlGameValues", {85, 145, 15, 20}, ""},
-      {"PnlLaser2", Kind::Edit, "PnlGameValues", {5, 165, 80, 20}, "0"},
-      {"UDLaser2", Kind::Spin, "PnlGameValues", {85, 165, 15, 20}, ""},
-      {"PnlCounter", Kind::Edit, "PnlGameValues", {5, 260, 80, 21}, "0"},
-      {"UDCounter", Kind::Spin, "PnlGameValues", {85, 260, 15, 21}, ""},
+      {"PnlTotalMissile", Kind::Panel, "PnlGameValues", kInGroup, {5, 5, 95, 20}, "", kForm, kBlack, kLoweredFramed},
+      {"PnlSpeedRate", Kind::Edit, "PnlGameValues", kInGroup, {5, 24, 80, 20}, "0", kForm, kBlack, {}, {}, {"PnlTotalMissile"}},
+      {"UDSpeed", Kind::Spin, "PnlGameValues", InGroup(3), {85, 24, 15, 20}, "", kForm, kBlack, {}, {}, {"PnlTotalMissile"}},
+      {"PnlAccelerate", Kind::Edit, "PnlGameValues", kInGroup, {5, 45, 80, 20}, "0"},
+      {"UDAccel", Kind::Spin, "PnlGameValues", InGroup(4), {85, 45, 15, 20}, ""},
+      {"PnlHullRate", Kind::Edit, "PnlGameValues", kInGroup, {5, 65, 80, 20}, "0"},
+      {"UDHull", Kind::Spin, "PnlGameValues", InGroup(5), {85, 65, 15, 20}, ""},
+      {"PnlPower", Kind::Edit, "PnlGameValues", kInGroup, {5, 85, 80, 20}, "0"},
+      {"UDPower", Kind::Spin, "PnlGameValues", InGroup(6), {85, 85, 15, 20}, ""},
+      {"PnlPitch", Kind::Edit, "PnlGameValues", kInGroup, {5, 105, 80, 20}, "0"},
+      {"UDPitch", Kind::Spin, "PnlGameValues", InGroup(7), {85, 105, 15, 20}, ""},
+      {"PnlRoll", Kind::Edit, "PnlGameValues", kInGroup, {5, 125, 80, 20}, "0"},
+      {"UDRoll", Kind::Spin, "PnlGameValues", InGroup(8), {85, 125, 15, 20}, ""},
+      {"PnlLaser1", Kind::Edit, "PnlGameValues", kInGroup, {5, 145, 80, 20}, "0"},
+      {"UDLaser1", Kind::Spin, "PnlGameValues", InGroup(9), {85, 145, 15, 20}, ""},
+      {"PnlLaser2", Kind::Edit, "PnlGameValues", kInGroup, {5, 165, 80, 20}, "0"},
+      {"UDLaser2", Kind::Spin, "PnlGameValues", InGroup(10), {85, 165, 15, 20}, ""},
+      {"PnlCounter", Kind::Edit, "PnlGameValues", kInGroup, {5, 260, 80, 21}, "0"},
+      {"UDCounter", Kind::Spin, "PnlGameValues", InGroup(11), {85, 260, 15, 21}, ""},
 
-      {"ChkEqShield", Kind::Check, "GBAdditional", {5, 15, 150, 17}, "Equipped with shield system"},
-      {"Panel10", Kind::Panel, "GBAdditional", {5, 35, 120, 20}, "Shield Rating", kForm, kBlack, kLoweredFramed},
-      {"PnlShldMult", Kind::Panel, "GBAdditional", {142, 35, 90, 20}, "50", kForm, kBlack, kLoweredFramed},
-      {"PnlShield", Kind::Edit, "GBAdditional", {245, 35, 80, 21}, "0"},
-      {"UDShield", Kind::Spin, "GBAdditional", {325, 35, 15, 21}, ""},
-      {"ChkEqHyperdrive", Kind::Check, "GBAdditional", {5, 60, 150, 17}, "Equipped with Hyperdrive"},
+      {"ChkEqShield", Kind::Check, "GBAdditional", InGroup(1), {5, 15, 150, 17}, "Equipped with shield system"},
+      {"Panel10", Kind::Panel, "GBAdditional", kInGroup, {5, 35, 120, 20}, "Shield Rating", kForm, kBlack, kLoweredFramed},
+      {"PnlShldMult", Kind::Panel, "GBAdditional", kInGroup, {142, 35, 90, 20}, "50", kForm, kBlack, kLoweredFramed},
+      {"PnlShield", Kind::Edit, "GBAdditional", kInGroup, {245, 35, 80, 21}, "0"},
+      {"UDShield", Kind::Spin, "GBAdditional", kShieldSpin, {325, 35, 15, 21}, ""},
+      {"ChkEqHyperdrive", Kind::Check, "GBAdditional", InGroup(2), {5, 60, 150, 17}, "Equipped with Hyperdrive"},
 
-      {"Panel31", Kind::Panel, "Panel30", {5, 3, 70, 15}, "Offset (Dec) :", kForm, kBlack, kLoweredLeft},
-      {"PnlOffset", Kind::Panel, "Panel30", {75, 3, 70, 15}, "", kForm, kBlack, kLowered},
-      {"PnlFound", Kind::Panel, "Panel30", {149, 3, 70, 15}, "", kForm, kBlack, kLowered},
-      {"Panel33", Kind::Panel, "Panel30", {223, 3, 40, 15}, "Status :", kForm, kBlack, kLoweredLeft},
-      {"PnlStatus", Kind::Panel, "Panel30", {263, 3, 90, 15}, "", kForm, kBlack, kLowered},
+      {"Panel31", Kind::Panel, "Panel30", kOn, {5, 3, 70, 15}, "Offset (Dec) :", kForm, kBlack, kLoweredLeft},
+      {"PnlOffset", Kind::Panel, "Panel30", kOn, {75, 3, 70, 15}, "", kForm, kBlack, kLowered},
+      {"PnlFound", Kind::Panel, "Panel30", kOn, {149, 3, 70, 15}, "", kForm, kBlack, kLowered},
+      {"Panel33", Kind::Panel, "Panel30", kOn, {223, 3, 40, 15}, "Status :", kForm, kBlack, kLoweredLeft},
+      {"PnlStatus", Kind::Panel, "Panel30", kOn, {263, 3, 90, 15}, "", kForm, kBlack, kLowered},
 
-      {"Panel25", Kind::Panel, "TabSheet1", {0, 0, 361, 510}, "", kForm, kBlack, kLowered},
-      {"Panel32", Kind::Panel, "Panel25", {8, 8, 345, 25}, "Universal Editor for Vellmora", kBold16, kBlack, kRaised},
-      {"GroupBox3", Kind::GroupBox, "Panel25", {8, 30, 345, 475}, "", kForm, kBlack, {}, {}, {"Panel32"}},
-      {"Panel34", Kind::Panel, "GroupBox3", {5, 10, 100, 20}, "Version", kBold16, kBlack, kRaisedFramed},
-      {"Panel36", Kind::Panel, "GroupBox3", {105, 10, 235, 20}, "Alpha 0.3", kBold16, kBlack, kRaisedFramed},
-      {"Panel35", Kind::Panel, "GroupBox3", {5, 30, 100, 20}, "Author", kBold16, kBlack, kRaisedFramed},
-      {"Panel37", Kind::Panel, "GroupBox3", {105, 30, 235, 20}, "The Vellmora Editor developers", kBold16, kBlack,
+      {"Panel25", Kind::Panel, "TabSheet1", kOn, {0, 0, 361, 510}, "", kForm, kBlack, kLowered},
+      {"Panel32", Kind::Panel, "Panel25", kOn, {8, 8, 345, 25}, "Universal Editor for Vellmora", kBold16, kBlack, kRaised},
+      {"GroupBox3", Kind::GroupBox, "Panel25", kOn, {8, 30, 345, 475}, "", kForm, kBlack, {}, {}, {"Panel32"}},
+      {"Panel34", Kind::Panel, "GroupBox3", kOn, {5, 10, 100, 20}, "Version", kBold16, kBlack, kRaisedFramed},
+      {"Panel36", Kind::Panel, "GroupBox3", kOn, {105, 10, 235, 20}, "Alpha 0.3", kBold16, kBlack, kRaisedFramed},
+      {"Panel35", Kind::Panel, "GroupBox3", kOn, {5, 30, 100, 20}, "Author", kBold16, kBlack, kRaisedFramed},
+      {"Panel37", Kind::Panel, "GroupBox3", kOn, {105, 30, 235, 20}, "The Vellmora Editor developers", kBold16, kBlack,
        kRaisedFramed},
-      {"Label5", Kind::Label, "GroupBox3", {8, 80, 329, 65}, "Fly fast, shoot straight, and always keep a backup.",
+      {"Label5", Kind::Label, "GroupBox3", kOn, {8, 80, 329, 65}, "Fly fast, shoot straight, and always keep a backup.",
        kBold20, kNavy, {}, kCentre},
-      {"Panel40", Kind::Panel, "GroupBox3", {5, 185, 335, 20}, "Comments", kBold16, kBlack, kRaisedFramed},
-      {"Panel41", Kind::Panel, "GroupBox3", {5, 205, 335, 150}, "", kForm, kBlack, kRaisedFramed},
-      {"Label2", Kind::Label, "Panel41", {5, 5, 325, 100},
+      {"Panel40", Kind::Panel, "GroupBox3", kOn, {5, 185, 335, 20}, "Comments", kBold16, kBlack, kRaisedFramed},
+      {"Panel41", Kind::Panel, "GroupBox3", kOn, {5, 205, 335, 150}, "", kForm, kBlack, kRaisedFramed},
+      {"Label2", Kind::Label, "Panel41", kOn, {5, 5, 325, 100},
        "NOTE : Multiply the In Game values by 16 for capital ships. This is the strength multiplier for the capital "
        "ships. Its recommended that you only change the fighter's attributes, because I have not added the x16 code "
        "for the capital ships yet.",
        kBold15, kBlack, {}, kTopLeft},
       // Sized to its text: the size is what the text needs, checked below.
-      {"Label6", Kind::Label, "Panel41", {16, 112, 0, 0}, "PLEASE READ THE README.TXT!!", kBold16, kWarningRed, {},
+      {"Label6", Kind::Label, "Panel41", kOn, {16, 112, 0, 0}, "PLEASE READ THE README.TXT!!", kBold16, kWarningRed, {},
        kTopLeft},
-      {"Panel38", Kind::Panel, "GroupBox3", {5, 360, 335, 20}, "Disclaimer", kBold16, kBlack, kRaisedFramed},
-      {"Panel39", Kind::Panel, "GroupBox3", {5, 380, 335, 90}, "", kForm, kBlack, kRaisedFramed},
-      {"Label1", Kind::Label, "Panel39", {5, 5, 325, 80},
+      {"Panel38", Kind::Panel, "GroupBox3", kOn, {5, 360, 335, 20}, "Disclaimer", kBold16, kBlack, kRaisedFramed},
+      {"Panel39", Kind::Panel, "GroupBox3", kOn, {5, 380, 335, 90}, "", kForm, kBlack, kRaisedFramed},
+      {"Label1", Kind::Label, "Panel39", kOn, {5, 5, 325, 80},
        "Use this program at your own risk. I will not be  responsible for what you do with this program. Also, I am "
        "in no way affiliated with Dunmarrow.",
        kBold16, kBlack, {}, kTopLeft},
@@ -360,7 +385,19 @@ class MainLayoutTest : public ::testing::Test {
     return DeviceRect(widget, *form_, form_->devicePixelRatioF());
   }
 
+  // The program's start over a demo game folder: the ship editor wired to
+  // the window by the event table.
+  void start() {
+    ASSERT_TRUE(WriteDemoGame(OsFileSystem(), folder_.path()).ok());
+    editor_ = std::make_unique<ShipEditor>(*form_, OsFileSystem(), folder_.path());
+    events_ = std::make_unique<app::MainFrmEvents>(*form_, *editor_);
+    events_->FormCreate();
+  }
+
+  test::TempDir folder_;
   std::unique_ptr<TMainFrm> form_;
+  std::unique_ptr<ShipEditor> editor_;
+  std::unique_ptr<app::MainFrmEvents> events_;
 };
 
 TEST_F(MainLayoutTest, EveryControlHasItsDesignedParentPlaceCaptionFontLookAndStacking) {
@@ -408,6 +445,33 @@ TEST_F(MainLayoutTest, EveryControlHasItsDesignedParentPlaceCaptionFontLookAndSt
       EXPECT_GT(StackIndex(*widget), StackIndex(*sibling)) << beneath;
     }
   }
+}
+
+TEST_F(MainLayoutTest, EveryControlHasItsTagAndIsUsableAsDesignedAtStartAndAfterPickingACraftWithoutAShield) {
+  start();
+  show();
+  const auto expectUsable = [&](bool Use::*when) {
+    for (const Row& row : Layout()) {
+      SCOPED_TRACE(row.name);
+      const QWidget* widget = control(row.name);
+      ASSERT_NE(widget, nullptr);
+      EXPECT_EQ(TagOf(widget), row.use.tag);
+      EXPECT_EQ(widget->isEnabled(), row.use.*when);
+    }
+  };
+  {
+    SCOPED_TRACE("at start");
+    expectUsable(&Use::atStart);
+  }
+  const auto& crafts = BuildDemoGame().crafts;
+  const auto shieldless =
+      std::find_if(crafts.begin(), crafts.end(), [](const DemoCraft& craft) { return craft.raw.ShieldEquipped == 0; });
+  ASSERT_NE(shieldless, crafts.end());
+  form_->CboSelect->setFocus(Qt::TabFocusReason);
+  while (form_->CboSelect->currentIndex() < shieldless->position) QTest::keyClick(form_->CboSelect, Qt::Key_Down);
+  ASSERT_EQ(form_->PnlFound->caption(), QStringLiteral("Found"));
+  SCOPED_TRACE("after picking a craft without a shield");
+  expectUsable(&Use::afterPick);
 }
 
 // Whether `text` shown in `font` on one line, centred vertically in `room`,
@@ -503,6 +567,46 @@ TEST_F(MainLayoutTest, TheSelectorsOpenListKeepsTheClassicColoursOnADarkDesktop)
   const QColor groove = Commonest(ColourCounts(drawn, rectOf(*bar)));
   EXPECT_GE(Contrast(classic.color(QPalette::Text), groove), 4.5) << groove.name().toStdString();
   popup->hide();
+}
+
+// The colours a dialog or tooltip is drawn in: the window's classic ones.
+void ExpectClassicColours(QWidget& window, QPalette::ColorRole background, QPalette::ColorRole text) {
+  const QPalette classic = ClassicPalette();
+  EXPECT_EQ(window.palette().color(background), classic.color(background));
+  EXPECT_EQ(window.palette().color(text), classic.color(text));
+  const QImage drawn = window.grab().toImage();
+  EXPECT_EQ(Commonest(ColourCounts(drawn, drawn.rect())), classic.color(background));
+}
+
+TEST_F(MainLayoutTest, MessageBoxesTheCloseQuestionAndTooltipsKeepTheClassicColoursOnADarkDesktop) {
+  show();
+  // The window's own message box, run modally; looked at once it is open.
+  bool seen = false;
+  QTimer::singleShot(0, form_.get(), [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    seen = true;
+    ExpectClassicColours(*box, QPalette::Window, QPalette::WindowText);
+    EXPECT_EQ(box->button(QMessageBox::Ok)->palette().color(QPalette::ButtonText),
+              ClassicPalette().color(QPalette::ButtonText));
+    box->done(QMessageBox::Ok);
+  });
+  form_->showMessage(MessageKind::Warning, "Game file", "A message");
+  EXPECT_TRUE(seen);
+
+  form_->setQuestionHandler([&](QMessageBox& box) {
+    ExpectClassicColours(box, QPalette::Window, QPalette::WindowText);
+    return QMessageBox::Cancel;
+  });
+  EXPECT_EQ(form_->askAboutUnwrittenEdits("Unwritten changes", "A question"), UnwrittenAnswer::Stay);
+
+  QToolTip::showText(form_->BtnUpdate->mapToGlobal(QPoint(10, 10)), form_->BtnUpdate->toolTip(), form_->BtnUpdate);
+  QWidget* tip = nullptr;
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (window->objectName() == QStringLiteral("qtooltip_label") && window->isVisible()) tip = window;
+  ASSERT_NE(tip, nullptr);
+  ExpectClassicColours(*tip, QPalette::ToolTipBase, QPalette::ToolTipText);
+  QToolTip::hideText();
 }
 
 TEST_F(MainLayoutTest, TheGlyphIsDrawnPixelForPixelAtTheScreensScale) {
