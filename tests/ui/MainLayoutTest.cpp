@@ -467,8 +467,12 @@ TEST_F(MainLayoutTest, EveryControlHasItsTagAndIsUsableAsDesignedAtStartAndAfter
   const auto shieldless =
       std::find_if(crafts.begin(), crafts.end(), [](const DemoCraft& craft) { return craft.raw.ShieldEquipped == 0; });
   ASSERT_NE(shieldless, crafts.end());
+  // One keyboard step onto it from the entry above, shown but not picked:
+  // leaving a craft with a shield would disable UDShield on the way.
   form_->CboSelect->setFocus(Qt::TabFocusReason);
-  while (form_->CboSelect->currentIndex() < shieldless->position) QTest::keyClick(form_->CboSelect, Qt::Key_Down);
+  form_->CboSelect->setCurrentIndex(shieldless->position - 1);
+  QTest::keyClick(form_->CboSelect, Qt::Key_Down);
+  ASSERT_EQ(form_->CboSelect->currentIndex(), shieldless->position);
   ASSERT_EQ(form_->PnlFound->caption(), QStringLiteral("Found"));
   SCOPED_TRACE("after picking a craft without a shield");
   expectUsable(&Use::afterPick);

@@ -212,7 +212,9 @@ TEST_F(MainWindowTest, EveryKeyboardStepOfTheSelectorChoosesThatEntry) {
   EXPECT_EQ(form_->PnlFound->caption(), QStringLiteral("Found"));
 }
 
-TEST_F(MainWindowTest, SearchingIsPaintedWhileTheScanRuns) {
+// "Searching..." during the scan and "Writing..." during the write are drawn
+// before the work that blocks the window.
+TEST_F(MainWindowTest, SearchingAndWritingArePaintedWhileTheWorkRuns) {
   open();
   QStringList painted;
   struct PaintRecorder : QObject {
@@ -226,6 +228,11 @@ TEST_F(MainWindowTest, SearchingIsPaintedWhileTheScanRuns) {
   form_->PnlStatus->installEventFilter(&recorder);
   chooseByKeyboard(FindCraft(true, true).position);
   EXPECT_TRUE(painted.contains(QStringLiteral("Searching..."))) << painted.join(", ").toStdString();
+  click(form_->UDSpeed->upArrow());
+  painted.clear();
+  click(form_->BtnUpdate);
+  EXPECT_TRUE(painted.contains(QStringLiteral("Writing..."))) << painted.join(", ").toStdString();
+  EXPECT_TRUE(painted.contains(QStringLiteral("Write Done"))) << painted.join(", ").toStdString();
 }
 
 TEST_F(MainWindowTest, OneSpinArrowClickLocksTheSelectorAndEnablesTheButton) {
