@@ -420,7 +420,6 @@ UpDown* TMainFrm::addSpin(QWidget* parent, const char* name, QRect geometry, int
 
 void TMainFrm::describeForScreenReaders() {
   PageControl1->setAccessibleName(QStringLiteral("Pages"));
-  PageControl1->tabBar()->setAccessibleName(QStringLiteral("Page tabs"));
   CboSelect->setAccessibleName(QStringLiteral("Craft"));
   CboSelect->view()->setAccessibleName(QStringLiteral("Craft list"));
   struct ValueRow {
