@@ -264,6 +264,9 @@ class OsFileSystemImpl final : public FileSystem {
       std::fclose(f);
       return Error{ErrorKind::OpenFailed, name, *why, {}};
     }
+    // A file held for reading while another handle writes it must show
+    // those bytes at the next read, not what a stream buffer kept.
+    if (mode == OpenMode::Read) std::setvbuf(f, nullptr, _IONBF, 0);
     return std::unique_ptr<RandomAccessFile>(std::make_unique<OsFile>(f, name));
   }
 

@@ -5,6 +5,8 @@
 #include <random>
 #include <thread>
 
+#include "craft/OsErrors.h"
+
 namespace vellmora {
 
 namespace fs = std::filesystem;
@@ -125,6 +127,7 @@ GameFileLock& GameFileLock::operator=(GameFileLock&& other) noexcept {
   if (this != &other) {
     release();
     file_ = std::move(other.file_);
+    update_ = std::move(other.update_);
   }
   return *this;
 }
@@ -132,6 +135,10 @@ GameFileLock& GameFileLock::operator=(GameFileLock&& other) noexcept {
 GameFileLock::~GameFileLock() { release(); }
 
 void GameFileLock::release() {
+  // Every write synced what it wrote: closing loses nothing.
+  if (update_ && *update_) (void)(*update_)->close();
+  if (update_) update_->reset();
+  update_.reset();
   if (file_) file_->unlock();
   file_.reset();
 }
@@ -141,13 +148,18 @@ GameFile::GameFile(FileSystem& fs, fs::path path, std::unique_ptr<RandomAccessFi
     : fs_(&fs), path_(std::move(path)), file_(std::move(file)), readOnlyReason_(std::move(readOnlyReason)) {}
 
 Result<GameFile> GameFile::open(FileSystem& fs, const fs::path& path) {
+  auto reading = fs.open(path, OpenMode::Read);
+  if (!reading) return reading.error();
+  // Held open for update, the file could not be started as a program: the
+  // open only tells whether writes will be possible.
   auto update = fs.open(path, OpenMode::Update);
-  if (update) return GameFile(fs, path, std::move(update).value(), std::nullopt);
-  auto readOnly = fs.open(path, OpenMode::Read);
-  if (!readOnly) return readOnly.error();
+  if (update) {
+    (void)(*update)->close();  // nothing written through it
+    return GameFile(fs, path, std::move(reading).value(), std::nullopt);
+  }
   Error why = update.error();
   why.kind = ErrorKind::ReadOnly;
-  return GameFile(fs, path, std::move(readOnly).value(), std::move(why));
+  return GameFile(fs, path, std::move(reading).value(), std::move(why));
 }
 
 Result<std::optional<RecordOffset>> GameFile::search(std::string_view key) {
@@ -170,7 +182,11 @@ Result<GameFileLock> GameFile::lockForWriting() {
   for (;;) {
     auto got = file_->tryLock();
     if (!got) return got.error();
-    if (*got) return GameFileLock(file_);
+    if (*got) {
+      GameFileLock lock(file_, update_);
+      if (Status opened = openForUpdate(); !opened) return opened.error();
+      return lock;
+    }
     if (std::chrono::steady_clock::now() >= deadline)
       return Error{ErrorKind::Busy, file_->name(),
                    "another editor is writing to this file; try again when it has finished", {}};
@@ -183,6 +199,40 @@ Result<std::optional<GameFileLock>> GameFile::lockUnlessHeld() {
   auto lock = lockForWriting();
   if (!lock) return lock.error();
   return std::optional<GameFileLock>(std::move(lock).value());
+}
+
+namespace {
+
+Error ReplacedSinceOpened(const std::string& name) {
+  return Error{ErrorKind::KeyMoved, name,
+               "another program replaced the file since the editor opened it; start the editor again", {}};
+}
+
+}  // namespace
+
+Status GameFile::openForUpdate() {
+  auto update = fs_->open(path_, OpenMode::Update);
+  if (!update) {
+    Error refused = update.error();
+    if (IsInUse(refused.os))
+      refused = Error{ErrorKind::InUse, refused.file,
+                      "the file is in use by another program, most likely the game itself; nothing was written "
+                      "(close the game and try again)",
+                      refused.os};
+    return refused;
+  }
+  auto opened = (*update)->identity();
+  if (!opened) return opened.error();
+  auto held = file_->identity();
+  if (!held) return held.error();
+  if (!(*opened == *held)) return ReplacedSinceOpened(file_->name());
+  *update_ = std::move(update).value();
+  return Success();
+}
+
+RandomAccessFile& GameFile::updating() {
+  assert(*update_);
+  return **update_;
 }
 
 void GameFile::step(WriteStep at) const {
@@ -210,9 +260,7 @@ Status GameFile::checkStillTheFile(std::uint64_t sizeBefore, bool afterWrite) {
                               "another program replaced the file during the write: the new values went into "
                               "the file that had this name, and the file now at this name does not hold them",
                               {}}
-                      : Error{ErrorKind::KeyMoved, file_->name(),
-                              "another program replaced the file since the editor opened it; start the editor again",
-                              {}};
+                      : ReplacedSinceOpened(file_->name());
   auto size = file_->size();
   if (!size) return size.error();
   if (*size >= sizeBefore) return Success();
@@ -332,19 +380,19 @@ Status GameFile::writeFields(const Plan& plan) {
   // A retry at the same place keeps what the earlier attempt stored.
   if (!failedAttempt_ || failedAttempt_->offset != plan.offset) failedAttempt_ = Attempt{plan.offset, {}};
   for (Field field : plan.changed) {
-    if (Status written = WriteField(*file_, plan.offset, fieldInfo(field), plan.raw); !written) {
+    if (Status written = WriteField(updating(), plan.offset, fieldInfo(field), plan.raw); !written) {
       // What this attempt stored must reach the file now, not at some later
       // access, over bytes another program may have written meanwhile.
-      (void)file_->sync();
+      (void)updating().sync();
       return written;
     }
     failedAttempt_->stored.emplace_back(field, plan.raw.get(field));
   }
-  return file_->sync();
+  return updating().sync();
 }
 
 Status GameFile::verifyWritten(const Plan& plan) {
-  auto back = ReadCraftAttributes(*file_, plan.offset);
+  auto back = ReadCraftAttributes(updating(), plan.offset);
   if (!back) return back.error();
   for (Field field : plan.changed)
     if (back->raw.get(field) != plan.raw.get(field))
@@ -419,7 +467,7 @@ Status GameFile::restoreLocked(const CraftCatalogue& catalogue) {
   if (!backup) return backup.error();
   RandomAccessFile& from = **backup;
   if (Status same = checkBackupIsThisGame(from, catalogue); !same) return same;
-  Status copied = CopyVerified(from, *file_, *size);
+  Status copied = CopyVerified(from, updating(), *size);
   (void)from.close();  // read only; a failed close loses nothing
   if (copied) {
     step(WriteStep::Synced);

@@ -1,8 +1,9 @@
 #pragma once
 // The game executable "z_vlm__.exe" as the editor and the command-line tool
-// use it: opened for update (or, when that is refused, for reading with the
-// reason kept), searched, read, and patched in place under an exclusive
-// write lock, with a one-time backup, a check that the key and the fields to
+// use it: held open for reading only, so the game can start meanwhile (with
+// the reason kept when it could not be opened for update), searched, read,
+// and patched in place under an exclusive write lock, opened for update for
+// each write only, with a one-time backup, a check that the key and the fields to
 // change still hold what was read, a sync to the disk and a read-back check;
 // and restored from that backup once it is shown to be this game's copy.
 // Every outcome a user can meet comes back as a value.
@@ -59,9 +60,10 @@ enum class WriteStep {
   Synced,             // the fields are written and synced, not yet read back (a restore's copy: read back)
 };
 
-// The exclusive write lock on a game file, held until the guard is dropped.
-// While it is held, the GameFile's own write() and restoreFromBackup() do not
-// lock again, so several writes can share one lock.
+// The exclusive write lock on a game file, and the game file opened for
+// update beside it, both held until the guard is dropped. While it is held,
+// the GameFile's own write() and restoreFromBackup() do not lock again, so
+// several writes can share one lock and one open for update.
 class [[nodiscard]] GameFileLock {
  public:
   GameFileLock(GameFileLock&& other) noexcept = default;
@@ -72,10 +74,13 @@ class [[nodiscard]] GameFileLock {
 
  private:
   friend class GameFile;
-  explicit GameFileLock(std::shared_ptr<RandomAccessFile> file) : file_(std::move(file)) {}
+  using UpdateSlot = std::shared_ptr<std::unique_ptr<RandomAccessFile>>;
+  GameFileLock(std::shared_ptr<RandomAccessFile> file, UpdateSlot update)
+      : file_(std::move(file)), update_(std::move(update)) {}
   void release();
 
   std::shared_ptr<RandomAccessFile> file_;
+  UpdateSlot update_;
 };
 
 class GameFile {
@@ -83,8 +88,9 @@ class GameFile {
   // How long a write waits for another editor's lock before giving up.
   static constexpr std::chrono::milliseconds kDefaultLockWait{5000};
 
-  // Opens for update; falls back to reading only, keeping why update failed.
-  // Fails only when the file cannot be opened at all.
+  // Opens for reading, and tries once whether it can be opened for update
+  // (closed again at once); when not, it stays for reading only, keeping
+  // why. Fails only when the file cannot be opened at all.
   [[nodiscard]] static Result<GameFile> open(FileSystem& fs, const std::filesystem::path& path);
 
   GameFile(GameFile&&) noexcept = default;
@@ -100,7 +106,8 @@ class GameFile {
   [[nodiscard]] Result<HeldCraft> read(RecordOffset offset);
 
   // Takes the exclusive write lock, waiting at most the lock wait for another
-  // editor to finish; Busy after that.
+  // editor to finish (Busy after that), then opens the file for update and
+  // checks it is the one held open: InUse when the game runs from it.
   [[nodiscard]] Result<GameFileLock> lockForWriting();
 
   // Under the lock: backup if none exists, then writes the fields whose
@@ -152,6 +159,9 @@ class GameFile {
   };
 
   [[nodiscard]] Result<std::optional<GameFileLock>> lockUnlessHeld();
+  [[nodiscard]] Status openForUpdate();
+  // The file as opened for update under the lock.
+  [[nodiscard]] RandomAccessFile& updating();
   [[nodiscard]] Result<WriteReport> writeLocked(Plan& plan);
   [[nodiscard]] Status checkUnchanged(const Plan& plan);
   [[nodiscard]] Status checkKeyAt(RecordOffset offset, std::string_view key);
@@ -169,7 +179,8 @@ class GameFile {
 
   FileSystem* fs_;
   std::filesystem::path path_;
-  std::shared_ptr<RandomAccessFile> file_;
+  std::shared_ptr<RandomAccessFile> file_;  // for reading, while the editor runs
+  GameFileLock::UpdateSlot update_ = std::make_shared<std::unique_ptr<RandomAccessFile>>();
   std::optional<Error> readOnlyReason_;
   std::optional<Attempt> failedAttempt_;
   std::chrono::milliseconds lockWait_ = kDefaultLockWait;

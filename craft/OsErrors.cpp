@@ -141,6 +141,12 @@ std::string ReasonFor(const OsError& error) {
   return UnknownWindowsReason(code);
 }
 
+bool IsInUse(const OsError& error) {
+  if (!error.isWindowsCode) return error.code == ETXTBSY;
+  const auto code = static_cast<unsigned long>(error.code);
+  return code == kSharingViolation || code == kLockViolation || code == kUserMappedFile;
+}
+
 Error OsFailure(ErrorKind kind, const std::string& file) {
   const OsError os = LastOsError();
   return Error{kind, file, ReasonFor(os), os};

@@ -18,6 +18,10 @@ void ClearOsError();
 // Windows system error codes; plain logic, so it is tested everywhere.
 [[nodiscard]] std::string WindowsErrorReason(unsigned long code);
 
+// Whether the OS refused a file because another program has it open or
+// runs from it (a sharing or lock violation, a busy program file).
+[[nodiscard]] bool IsInUse(const OsError& error);
+
 // An Error of `kind` for `path` carrying the error of the call that just failed.
 [[nodiscard]] Error OsFailure(ErrorKind kind, const std::string& file);
 

@@ -84,6 +84,10 @@ std::string WriteFailureAdvice(ErrorKind kind, const std::optional<std::filesyst
     case ErrorKind::Busy:
       return "The game file was not changed. Your values are kept: once the other editor has finished, press "
              "the write button again, or Esc to discard them.";
+    case ErrorKind::InUse:
+      return "The game file was not changed. Your values are kept: close the game, then press the write button "
+             "again, or Esc to discard them.";
+    case ErrorKind::OpenFailed:
     case ErrorKind::BadBackup:
       return "The game file was not changed. Your values are kept: press the write button to retry, or Esc to "
              "discard them.";

@@ -49,7 +49,7 @@ constexpr std::array<std::string_view, 63> kCraftNames = {
 static_assert(!kCraftNames.back().empty(), "one name for each of the 63 craft positions");
 
 // Keys are upper-case text; the filler never holds a letter, so it can hold
-// no key.
+// no key (nor can the program's headers, far below the search window).
 std::string KeyFor(int craftIndex) {
   std::string key = "VK";
   key += static_cast<char>('A' + craftIndex / 26 % 26);
@@ -103,13 +103,105 @@ constexpr std::size_t kFirstBlock = SearchWindowStart + 64;
 // never run into the next key.
 constexpr std::size_t kBlockStride = kBlockSize + 16;
 
+// The demo executable is a real 64-bit Windows program, so that tests can
+// start the game file itself while an editor has it open: a code section
+// that sleeps for ever (until the test ends it), and the rest of the file,
+// craft table included, as its data section.
+constexpr std::size_t kHeadersSize = 0x200;    // the file alignment
+constexpr std::size_t kCodeSize = 0x200;
+constexpr std::uint32_t kCodeRva = 0x1000;     // the section alignment
+constexpr std::uint32_t kDataRva = 0x2000;
+constexpr std::uint32_t kImportsRva = kCodeRva + 0x40;
+constexpr std::uint32_t kLookupRva = kCodeRva + 0x80;
+constexpr std::uint32_t kAddressRva = kCodeRva + 0x90;  // filled in by the loader
+constexpr std::uint32_t kSleepNameRva = kCodeRva + 0xA0;
+constexpr std::uint32_t kDllNameRva = kCodeRva + 0xB0;
+
+class Patch {
+ public:
+  explicit Patch(Bytes& bytes) : bytes_(bytes) {}
+  void le(std::size_t at, std::uint64_t value, int width) {
+    for (int i = 0; i < width; ++i) bytes_[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+  }
+  void text(std::size_t at, std::string_view value) {
+    std::fill_n(bytes_.begin() + static_cast<std::ptrdiff_t>(at), value.size() + 1, std::uint8_t{0});
+    std::copy(value.begin(), value.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+  void raw(std::size_t at, std::initializer_list<std::uint8_t> values) {
+    std::copy(values.begin(), values.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+
+ private:
+  Bytes& bytes_;
+};
+
+void WriteSectionHeader(Patch& file, std::size_t at, std::string_view name, std::uint32_t rva, std::size_t fileOffset,
+                        std::size_t size, std::uint32_t characteristics) {
+  file.text(at, name);
+  file.le(at + 8, size, 4);   // virtual size
+  file.le(at + 12, rva, 4);
+  file.le(at + 16, size, 4);  // size in the file
+  file.le(at + 20, fileOffset, 4);
+  file.le(at + 36, characteristics, 4);
+}
+
+void MakeWindowsProgram(Bytes& bytes) {
+  std::fill_n(bytes.begin(), kHeadersSize + kCodeSize, std::uint8_t{0});
+  Patch file(bytes);
+  const std::size_t dataSize = bytes.size() - kHeadersSize - kCodeSize;
+  file.text(0, "MZ");
+  file.le(0x3C, 0x40, 4);  // where the PE header starts
+  file.text(0x40, "PE");
+  file.le(0x44, 0x8664, 2);                 // x86-64
+  file.le(0x46, 2, 2);                      // sections
+  file.le(0x54, 0xF0, 2);                   // optional header size
+  file.le(0x56, 0x0023, 2);                 // executable, no relocations, large addresses
+  constexpr std::size_t kOptional = 0x58;
+  file.le(kOptional, 0x20B, 2);             // PE32+
+  file.le(kOptional + 4, kCodeSize, 4);
+  file.le(kOptional + 8, dataSize, 4);
+  file.le(kOptional + 16, kCodeRva, 4);     // entry point
+  file.le(kOptional + 20, kCodeRva, 4);     // base of code
+  file.le(kOptional + 24, 0x140000000, 8);  // image base
+  file.le(kOptional + 32, kCodeRva, 4);     // section alignment
+  file.le(kOptional + 36, kHeadersSize, 4); // file alignment
+  file.le(kOptional + 40, 6, 2);            // Windows Vista on
+  file.le(kOptional + 48, 6, 2);
+  file.le(kOptional + 56, kDataRva + (dataSize + 0xFFF) / 0x1000 * 0x1000, 4);  // image size
+  file.le(kOptional + 60, kHeadersSize, 4);
+  file.le(kOptional + 68, 2, 2);            // a GUI program: no console window
+  file.le(kOptional + 70, 0x8100, 2);       // NX compatible, terminal server aware
+  file.le(kOptional + 72, 0x100000, 8);     // stack reserve
+  file.le(kOptional + 80, 0x1000, 8);       // stack commit
+  file.le(kOptional + 88, 0x100000, 8);     // heap reserve
+  file.le(kOptional + 96, 0x1000, 8);       // heap commit
+  file.le(kOptional + 108, 16, 4);          // data directories
+  file.le(kOptional + 112 + 8, kImportsRva, 4);
+  file.le(kOptional + 112 + 12, 40, 4);
+  constexpr std::size_t kSections = kOptional + 0xF0;
+  WriteSectionHeader(file, kSections, ".text", kCodeRva, kHeadersSize, kCodeSize, 0xE0000020);
+  WriteSectionHeader(file, kSections + 40, ".data", kDataRva, kHeadersSize + kCodeSize, dataSize, 0xC0000040);
+
+  // sub rsp, 40; again: mov ecx, INFINITE; call [Sleep]; jmp again
+  const auto call = [](std::uint32_t next) { return static_cast<std::uint8_t>(kAddressRva - next); };
+  file.raw(kHeadersSize, {0x48, 0x83, 0xEC, 0x28, 0xB9, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x15,
+                          call(kCodeRva + 15), 0x00, 0x00, 0x00, 0xEB, 0xF3});
+  const auto at = [](std::uint32_t rva) { return kHeadersSize + (rva - kCodeRva); };
+  file.le(at(kImportsRva), kLookupRva, 4);
+  file.le(at(kImportsRva) + 12, kDllNameRva, 4);
+  file.le(at(kImportsRva) + 16, kAddressRva, 4);
+  file.le(at(kLookupRva), kSleepNameRva, 8);
+  file.le(at(kAddressRva), kSleepNameRva, 8);
+  file.text(at(kSleepNameRva) + 2, "Sleep");
+  file.text(at(kDllNameRva), "KERNEL32.dll");
+}
+
 DemoGame Build() {
   DemoGame demo;
   demo.gameFile.resize(kDemoFileSize);
   Lcg filler(0x5eed);
   for (auto& byte : demo.gameFile) byte = static_cast<std::uint8_t>(filler.next() % 0x40);
-  demo.gameFile[0] = 'M';  // the look of an executable, for anyone who opens it
-  demo.gameFile[1] = 'Z';
+  MakeWindowsProgram(demo.gameFile);
 
   for (const auto& heading : kHeadings) demo.catalogue.setEntry(heading.position, {std::string(heading.title), ""});
   Lcg values(0xC0FFEE);
@@ -129,6 +221,7 @@ DemoGame Build() {
   }
   assert(craftIndex == static_cast<int>(kCraftNames.size()));
   assert(kFirstBlock + kCraftNames.size() * kBlockStride < SearchWindowEnd);
+  static_assert(kHeadersSize + kCodeSize < SearchWindowStart);
   return demo;
 }
 

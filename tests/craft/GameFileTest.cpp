@@ -118,6 +118,44 @@ TEST_F(GameFileTest, ReadOnlyFallbackKeepsTheReasonAndRefusesWrites) {
   EXPECT_FALSE(fs::exists(backup()));
 }
 
+TEST_F(GameFileTest, HeldForReadingOnlyAndOpenedForUpdateJustForEachWrite) {
+  GameFile file = openGame();
+  ASSERT_TRUE(file.writable());
+  // The game starting meanwhile: every open for update is refused as in use.
+  fs_.faults.inUse = [](const fs::path&, OpenMode mode) { return mode == OpenMode::Update; };
+  auto refused = editAndWrite(file, 9);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().kind, ErrorKind::InUse);
+  EXPECT_EQ(refused.error().file, DisplayPath(game()));
+  EXPECT_NE(refused.error().reason.find("close the game"), std::string::npos) << refused.error().reason;
+  EXPECT_EQ(gameBytes(), original_);
+  EXPECT_FALSE(fs::exists(backup()));
+  EXPECT_EQ(file.restoreFromBackup(CraftCatalogue()).error().kind, ErrorKind::InUse);
+  // The lock was let go: the same write goes through once the game has ended.
+  fs_.faults.inUse = nullptr;
+  auto written = editAndWrite(file, 9);
+  ASSERT_TRUE(written.ok()) << written.error().describe();
+  EXPECT_EQ(gameBytes()[kOffset + 56], 9);
+  EXPECT_EQ(test::ReadFileBytes(backup()), original_);
+}
+
+TEST_F(GameFileTest, AWriteOpensTheFileAtTheNameOnlyIfItIsTheOneHeldOpen) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows renames no file that is open here";
+#endif
+  GameFile file = openGame();
+  // Another program puts a different file of the same bytes at the name.
+  const fs::path moved = dir_.path() / "moved.exe";
+  fs::rename(game(), moved);
+  test::WriteFileBytes(game(), original_);
+  auto refused = editAndWrite(file, 9);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().kind, ErrorKind::KeyMoved);
+  EXPECT_EQ(gameBytes(), original_);
+  EXPECT_EQ(test::ReadFileBytes(moved), original_);
+  EXPECT_FALSE(fs::exists(backup()));
+}
+
 struct WriteFault {
   const char* what;
   std::function<void(test::Faults&, const fs::path& game, const fs::path& backup)> arm;

@@ -1,5 +1,7 @@
 #include "tests/support/TestFiles.h"
 
+#include "craft/OsErrors.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -133,6 +135,10 @@ class FaultyFile final : public RandomAccessFile {
 Result<std::unique_ptr<RandomAccessFile>> FaultyFileSystem::open(const fs::path& path, OpenMode mode) {
   if (faults.failOpen && faults.failOpen(path, mode))
     return InjectedError(ErrorKind::OpenFailed, path, "Permission denied");
+  if (faults.inUse && faults.inUse(path, mode)) {
+    const OsError sharingViolation{32, true};
+    return Error{ErrorKind::OpenFailed, DisplayPath(path), ReasonFor(sharingViolation), sharingViolation};
+  }
   auto inner = OsFileSystem().open(path, mode);
   if (!inner) return inner.error();
   return std::unique_ptr<RandomAccessFile>(

@@ -60,6 +60,9 @@ auto WithoutWaitingOn(const std::filesystem::path& fifo, Work work) {
 // Which operations fail; each predicate sees the file's path.
 struct Faults {
   std::function<bool(const std::filesystem::path&, OpenMode)> failOpen;
+  // Refused as Windows refuses a file that a running program was started
+  // from: a sharing violation.
+  std::function<bool(const std::filesystem::path&, OpenMode)> inUse;
   // Called with the path and the byte offset of each readAt (a disk with a bad sector).
   std::function<bool(const std::filesystem::path&, std::uint64_t)> failRead;
   // Called with the path and the byte offset of each writeAt.
