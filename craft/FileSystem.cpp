@@ -28,6 +28,8 @@ std::string DisplayPath(const fs::path& path) {
   return std::string(text.begin(), text.end());
 }
 
+fs::path PathFromUtf8(std::string_view utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+
 namespace {
 
 #ifdef _WIN32

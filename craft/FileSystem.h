@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "craft/Result.h"
@@ -81,6 +82,10 @@ class FileSystem {
 
 // A path as the user should read it in a message (UTF-8, native separators).
 [[nodiscard]] std::string DisplayPath(const std::filesystem::path& path);
+
+// A path given as UTF-8 text (a command-line argument), whatever the
+// system's ANSI code page.
+[[nodiscard]] std::filesystem::path PathFromUtf8(std::string_view utf8);
 
 // Reads the whole file, at most `limit` bytes of it.
 [[nodiscard]] Result<Bytes> ReadAll(RandomAccessFile& file, std::size_t limit = SIZE_MAX);

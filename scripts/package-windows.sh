@@ -2,9 +2,9 @@
 # Makes the Windows download build/dist/vellmora-editor-<version>-windows-x64.zip
 # from the cross build (scripts/build-windows.sh): both programs, the Qt and
 # C++ runtime DLLs they load, Qt's Windows platform and style plugins, a
-# README.txt and the licence texts. Its files sit at the top of the zip, so
-# that unzipping it into the game folder puts the programs beside the game.
-# Prints the zip's path last.
+# README.txt and the licence texts, all in one top-level folder
+# vellmora-editor-<version>, so that unzipping never scatters them among the
+# game's own files. Prints the zip's path last.
 #   scripts/package-windows.sh [BUILD_FOLDER]     (default build/win)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,8 +18,9 @@ qt=$(scripts/build-qt-windows.sh)
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
 name=vellmora-editor-$version-windows-x64
-stage=$build/package/$name
-rm -rf "$stage"
+folder=vellmora-editor-$version
+rm -rf "$build/package"
+stage=$build/package/$folder
 mkdir -p "$stage/platforms" "$stage/styles" "$stage/licences/Qt" "$stage/licences/mingw-w64"
 
 cp "$build/app/vellmora-editor.exe" "$build/tools/vellmora-craft.exe" "$stage/"
@@ -47,7 +48,7 @@ find "$stage" \( -name '*.exe' -o -name '*.dll' \) -exec x86_64-w64-mingw32-stri
 # Text files for Windows users' editors: CR LF line ends.
 crlf() { sed 's/\r*$/\r/' "$1" >"$2"; }
 qt_source=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
-sed -e "s/@VERSION@/$version/" -e "s/@QT_SOURCE@/$qt_source/" packaging/windows-README.txt >"$build/package/README.txt"
+sed -e "s/@VERSION@/$version/g" -e "s/@QT_SOURCE@/$qt_source/g" packaging/windows-README.txt >"$build/package/README.txt"
 crlf "$build/package/README.txt" "$stage/README.txt"
 crlf LICENSE "$stage/LICENSE.txt"
 # Qt is used under the LGPL 3 (which adds to the GPL 3); Debian's copyright
@@ -69,6 +70,6 @@ crlf /usr/share/doc/mingw-w64-common/copyright "$stage/licences/mingw-w64/mingw-
 mkdir -p "$root/build/dist"
 zip_path=$root/build/dist/$name.zip
 rm -f "$zip_path"
-(cd "$stage" && zip -q -X -r "$zip_path" .)
+(cd "$build/package" && zip -q -X -r "$zip_path" "$folder")
 echo "Packed $(cd "$stage" && find . -type f | wc -l) files, $(du -h "$zip_path" | cut -f1) zipped" >&2
 echo "$zip_path"

@@ -3,9 +3,11 @@
 # Windows programs (scripts/build-windows.sh) and runs every test under wine,
 # headless and without input. Then packs the Windows download
 # (scripts/package-windows.sh) and tries it as a user would: unzipped into a
-# demo game folder in a fresh wine prefix with nothing else installed, the
-# command-line tool must list what the Linux build lists, and the window must
-# open on Windows' own platform, on a virtual display, at its fixed size.
+# folder whose name has spaces and non-ANSI letters, in a fresh wine prefix
+# with nothing else installed, the command-line tool must list what the Linux
+# build lists, both from its own folder pointed at a demo game and copied into
+# that game's folder, and the window must open there on Windows' own
+# platform, on a virtual display, at its fixed size.
 #   scripts/test-windows.sh [BUILD_FOLDER]     (default build/win)
 # Environment: JOBS (parallel build and test jobs, default: all processors).
 set -euo pipefail
@@ -72,24 +74,44 @@ quietly "$build/linux-tool.log" cmake --build "$linux" -j "$jobs" --target vellm
 
 trial=$build/zip-test
 rm -rf "$trial"
-mkdir -p "$trial"
-"$linux/tools/vellmora-craft" make-demo "$trial/game" >/dev/null
-unzip -q "$zip" -d "$trial/game"
+# Unzipped where a user's folder names may take it: spaces, and letters of no
+# single ANSI code page.
+unpacked="$trial/Spiele Флот 日本"
+mkdir -p "$unpacked"
+unzip -q "$zip" -d "$unpacked"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
+top=$(unzip -Z1 "$zip" | cut -d/ -f1 | sort -u)
+if [ "$top" != "vellmora-editor-$version" ]; then
+  echo "The zip holds $(echo "$top" | wc -l) top-level entries, not the one folder vellmora-editor-$version:" >&2
+  echo "$top" >&2
+  exit 1
+fi
+programs=$unpacked/$top
+game="$unpacked/Vellmora Spiel"
+"$linux/tools/vellmora-craft" make-demo "$game" >/dev/null
 use_wine "$trial/wineprefix" "$trial/home"
 start_wine
 
-expected=$("$linux/tools/vellmora-craft" --dir "$trial/game" list)
+expected=$("$linux/tools/vellmora-craft" --dir "$game" list)
 # Windows programs end their lines with CR LF.
-actual=$(cd "$trial/game" && timeout 120 wine vellmora-craft.exe list </dev/null | tr -d '\r')
-if [ "$actual" != "$expected" ]; then
-  diff <(echo "$expected") <(echo "$actual") >&2 || true
-  echo "vellmora-craft.exe from the download lists differently from the Linux build" >&2
-  exit 1
-fi
-echo "vellmora-craft.exe from the download lists the $(echo "$actual" | wc -l) lines of the Linux build"
+same_list() {
+  if [ "$2" != "$expected" ]; then
+    diff <(echo "$expected") <(echo "$2") >&2 || true
+    echo "vellmora-craft.exe from the download, $1, lists differently from the Linux build" >&2
+    exit 1
+  fi
+  echo "vellmora-craft.exe from the download, $1, lists the $(echo "$2" | wc -l) lines of the Linux build"
+}
+# Kept in its own folder and pointed at the game (wine's drive Z: is this
+# machine's root).
+same_list "in its own folder with --dir" \
+  "$(cd "$programs" && timeout 120 wine vellmora-craft.exe --dir "Z:${game//\//\\}" list </dev/null | tr -d '\r')"
+# Copied into the game's folder.
+cp -r "$programs/." "$game/"
+same_list "copied into the game's folder" "$(cd "$game" && timeout 120 wine vellmora-craft.exe list </dev/null | tr -d '\r')"
 
 start_xvfb "$trial/xvfb.log"
-open_editor "$trial/game" "$trial/editor.log"
+open_editor "$game" "$trial/editor.log"
 size=$(xdotool getwindowgeometry "$editor_window" | sed -n 's/^ *Geometry: //p')
 if [ "$size" != 371x541 ]; then
   echo "vellmora-editor.exe from the download opened at $size, not 371x541" >&2

@@ -12,14 +12,12 @@
 #include <vector>
 
 #include "craft/AnsiText.h"
+#include "craft/Console.h"
 #include "craft/OsErrors.h"
 #include "craft/ProcessStart.h"
 #include "tools/cli/CommandLine.h"
 #include "tools/cli/Commands.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace {
 
@@ -78,12 +76,10 @@ int main(int argc, char** argv) {
     Complain(ready.error().describe());
     return kFileOrDataProblem;
   }
-#ifdef _WIN32
-  // Names are printed as UTF-8.
-  SetConsoleOutputCP(CP_UTF8);
-#endif
+  // Names and paths outside the ANSI code page reach the tool and the console whole.
+  vellmora::UseWideConsoleOutput();
   try {
-    return Run(std::vector<std::string>(argv + 1, argv + argc));
+    return Run(vellmora::CommandLineArguments(argc, argv));
   } catch (const std::exception& failure) {
     // Only running out of memory and the like get here; the library reports
     // everything a user can meet as values.

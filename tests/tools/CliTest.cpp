@@ -45,6 +45,13 @@ struct RunOptions {
   int timeoutSeconds = 0;
 };
 
+// A path as the command line carries it: UTF-8, which on Windows goes in
+// through the wide command line.
+[[nodiscard]] std::string Utf8(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return {text.begin(), text.end()};
+}
+
 [[nodiscard]] const DemoCraft& DemoAt(std::size_t index) { return BuildDemoGame().crafts.at(index); }
 [[nodiscard]] std::string PositionOf(const DemoCraft& craft) { return std::to_string(craft.position); }
 
@@ -63,7 +70,7 @@ class CliTest : public ::testing::Test {
 
   // Runs the tool on the demo folder (`--dir` first unless `options` sets a working folder).
   Outcome Run(std::vector<std::string> args, const RunOptions& options = {}) {
-    if (options.workingDir.empty()) args.insert(args.begin(), {"--dir", folder().string()});
+    if (options.workingDir.empty()) args.insert(args.begin(), {"--dir", Utf8(folder())});
     std::vector<std::string> command = PosixWrappers(options);
     command.push_back(fs::absolute(VELLMORA_CRAFT_BIN).string());
     command.insert(command.end(), args.begin(), args.end());
@@ -299,6 +306,48 @@ TEST_F(CliTest, MakeDemoWritesTheDemoFolderAndNeverReplacesIt) {
   EXPECT_EQ(again.exitCode, 1);
   EXPECT_NE(again.err.find("already exists"), std::string::npos) << again.err;
   EXPECT_EQ(test::ReadFileBytes(GameFilePath(target)), (Bytes{1, 2, 3}));
+}
+
+TEST_F(CliTest, WindowsHelpSwitchPrintsTheSameHelp) {
+  EXPECT_EQ(Run({"/?"}).out, Run({"--help"}).out);
+  const Outcome set = Run({"set", "/?"});
+  EXPECT_EQ(set.exitCode, 0);
+  EXPECT_EQ(set.out, Run({"set", "--help"}).out);
+}
+
+// Folder and file names with letters of no single ANSI code page, and
+// spaces, through every argument that names a file.
+TEST_F(CliTest, NamesOutsideTheAnsiCodePageReachTheFilesWhole) {
+  const fs::path fleet = scratch_ / fs::path(u8"Спіле Флот 日本");
+  const fs::path other = scratch_ / fs::path(u8"Ὅμηρος ゲーム");
+  const fs::path mod = scratch_ / fs::path(u8"мод 日本.json");
+  const DemoCraft& craft = DemoAt(0);
+  const std::string value = "Laser1=" + std::to_string(craft.raw.Laser1 % 6 + 1);
+  struct Step {
+    std::vector<std::string> args;
+    std::string printed;  // part of standard output
+  };
+  const Step steps[] = {
+      {{"make-demo", Utf8(fleet)}, Utf8(GameFilePath(fleet))},
+      {{"make-demo", Utf8(other)}, Utf8(CataloguePath(other))},
+      {{"--dir", Utf8(fleet), "list"}, AnsiToUtf8(BuildDemoGame().catalogue.name(craft.position))},
+      {{"--dir", Utf8(fleet), "set", PositionOf(craft), value}, ""},
+      {{"--dir", Utf8(fleet), "export", "--changed", "-o", Utf8(mod)}, Utf8(mod)},
+      {{"--dir", Utf8(other), "apply", Utf8(mod)}, ""},
+  };
+  for (const Step& step : steps) {
+    const Outcome done = test::RunProcess([&] {
+      std::vector<std::string> command{fs::absolute(VELLMORA_CRAFT_BIN).string()};
+      command.insert(command.end(), step.args.begin(), step.args.end());
+      return command;
+    }());
+    ASSERT_EQ(done.exitCode, 0) << step.args.front() << " " << step.args.back() << ": " << done.err;
+    EXPECT_NE(done.out.find(step.printed), std::string::npos) << done.out;
+  }
+  EXPECT_TRUE(fs::exists(mod));
+  // The mod made in one folder, applied in the other: the two game files are the same again.
+  EXPECT_EQ(test::ReadFileBytes(GameFilePath(other)), test::ReadFileBytes(GameFilePath(fleet)));
+  EXPECT_NE(test::ReadFileBytes(GameFilePath(other)), BuildDemoGame().gameFile);
 }
 
 struct Refusal {

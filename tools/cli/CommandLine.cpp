@@ -1,6 +1,7 @@
 #include "tools/cli/CommandLine.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <climits>
@@ -11,6 +12,7 @@
 #include <string_view>
 
 #include "craft/Catalogue.h"
+#include "craft/FileSystem.h"
 #include "vellmora/Version.h"
 
 namespace vellmora::cli {
@@ -247,6 +249,7 @@ class HelpFormatter final : public CLI::Formatter {
 // What CLI11 collects for one command.
 struct Words {
   std::string head;
+  std::string output;  // -o
   std::vector<std::string> tail;
   CLI::Option* headOption = nullptr;
 };
@@ -275,12 +278,15 @@ struct Words {
       if (!error) error = ParseAssignments(words.tail, invocation.assignments);
       break;
     case Command::Export:
+      invocation.file = PathFromUtf8(words.output);
+      error = ParsePositions(words.tail, invocation.positions);
+      break;
     case Command::Revert:
       error = ParsePositions(words.tail, invocation.positions);
       break;
     case Command::MakeDemo:
     case Command::Apply:
-      invocation.file = words.head;
+      invocation.file = PathFromUtf8(words.head);
       break;
     case Command::List:
     case Command::Diff:
@@ -327,7 +333,7 @@ void AddOptions(CLI::App& app, const CommandInfo& info, Invocation& invocation, 
   if ((info.options & kChanged) != 0U)
     app.add_flag("--changed", invocation.changedOnly, "only the fields that differ from the backup");
   if ((info.options & kOutput) != 0U)
-    app.add_option("-o,--output", invocation.file, "write the mod file here (never replaced)")->type_name("FILE");
+    app.add_option("-o,--output", words.output, "write the mod file here (never replaced)")->type_name("FILE");
 }
 
 }  // namespace
@@ -368,8 +374,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     commands[command].first = &info;
   }
 
-  // CLI11 takes the words last first.
+  // CLI11 takes the words last first. "/?" asks for help as on Windows.
   std::vector<std::string> reversed(args.rbegin(), args.rend());
+  std::replace(reversed.begin(), reversed.end(), std::string("/?"), std::string("--help"));
   try {
     root.parse(reversed);
   } catch (const CLI::CallForHelp&) {
@@ -382,7 +389,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   const std::vector<CLI::App*> chosen = root.get_subcommands();
   const CLI::App* command = chosen.empty() ? nullptr : chosen.front();
   if (std::optional<UsageError> error = Unmatched(root, command)) return *error;
-  invocation.gameFolder = folder;
+  invocation.gameFolder = PathFromUtf8(folder);
   const auto& [info, words] = commands.at(command);
   invocation.command = info->command;
   return Judge(*info, words, std::move(invocation));

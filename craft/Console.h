@@ -1,0 +1,39 @@
+#pragma once
+// The command line and the standard streams as a Windows program must take
+// them to keep text outside the ANSI code page: the arguments from the wide
+// command line, and output to a console through the console's wide API, with
+// the console's code page left as found. Elsewhere both are UTF-8 already.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vellmora {
+
+// The arguments after the program's name, as UTF-8.
+[[nodiscard]] std::vector<std::string> CommandLineArguments(int argc, char** argv);
+
+// Where standard output or standard error is a console, UTF-8 written to
+// std::cout or std::cerr from now on reaches it as the wide text it stands
+// for; a file or pipe goes on receiving the UTF-8 bytes. Nothing elsewhere.
+void UseWideConsoleOutput();
+
+// A window program starts with no console: where standard output leads
+// nowhere, this attaches it to the console of the program that started it,
+// if any, so that what it prints shows there. Whether it has one now.
+bool AttachToParentConsole();
+
+// UTF-8 arriving in pieces, turned into UTF-16: a sequence cut at the end of
+// a piece waits for the next one; a byte that is no part of valid UTF-8
+// becomes U+FFFD.
+class Utf8ToUtf16 {
+ public:
+  [[nodiscard]] std::u16string take(std::string_view piece);
+  // What is held back at the end, also as U+FFFD.
+  [[nodiscard]] std::u16string finish();
+
+ private:
+  std::string pending_;
+};
+
+}  // namespace vellmora
