@@ -1,5 +1,6 @@
 // Build helper: writes the program's icon, drawn in code, as image files for
-// installing: vellmora-editor.png and vellmora-editor.ico in the given folder.
+// installing: vellmora-editor.png (the 32 x 32 one) and vellmora-editor.ico
+// (every size) in the given folder.
 
 #include <QByteArray>
 #include <QDir>
@@ -25,7 +26,7 @@ int main(int argc, char* argv[]) {
   QImageWriter png(folder.filePath(QStringLiteral("vellmora-editor.png")), "PNG");
   if (!png.write(icon)) return fail(png.fileName(), png.errorString());
   QFile ico(folder.filePath(QStringLiteral("vellmora-editor.ico")));
-  const QByteArray bytes = vellmora::ui::EncodeIco(icon);
+  const QByteArray bytes = vellmora::ui::EncodeIco(vellmora::ui::ProgramIcons());
   if (!ico.open(QIODevice::WriteOnly) || ico.write(bytes) != bytes.size() || !ico.flush())
     return fail(ico.fileName(), ico.errorString());
   return 0;

@@ -4,9 +4,11 @@
 #include <QMessageBox>
 #include <cstdio>
 #include <exception>
+#include <iostream>
 #include <string_view>
 
 #include "app/EventTable.h"
+#include "craft/Console.h"
 #include "craft/FileSystem.h"
 #include "craft/ProcessStart.h"
 #include "editor/ShipEditor.h"
@@ -25,6 +27,31 @@ void RunEditor() {
   QApplication::exec();
 }
 
+constexpr std::string_view kHelp =
+    "Usage: vellmora-editor [--help | --version]\n"
+    "\n"
+    "Opens the editor window on the game in the current folder, where the game\n"
+    "executable z_vlm__.exe and the craft catalogue data/Ship.dat lie. Before its\n"
+    "first write it copies z_vlm__.exe to z_vlm__.exe.bak there.\n"
+    "\n"
+    "  --help     print this text\n"
+    "  --version  print the release\n"
+    "\n"
+    "vellmora-craft does the same from the command line (vellmora-craft --help).\n";
+
+bool IsTextRequest(std::string_view arg) { return arg == "--version" || arg == "--help" || arg == "/?"; }
+
+// A window program: on Windows the text goes to the console it was started
+// from, if any.
+int PrintText(std::string_view arg) {
+  vellmora::AttachToParentConsole();
+  vellmora::UseWideConsoleOutput();
+  if (arg == "--version") std::cout << "vellmora-editor " << vellmora::kVersion << '\n';
+  else std::cout << kHelp;
+  std::cout.flush();
+  return std::cout ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -34,10 +61,7 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   // Answered before any window or display is needed, so scripts and packages can ask.
-  if (argc == 2 && std::string_view(argv[1]) == "--version") {
-    std::printf("vellmora-editor %.*s\n", static_cast<int>(vellmora::kVersion.size()), vellmora::kVersion.data());
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
-  }
+  if (argc == 2 && IsTextRequest(argv[1])) return PrintText(argv[1]);
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("vellmora-editor"));
   QApplication::setApplicationDisplayName(QString::fromLatin1(vellmora::ui::kWindowTitle));

@@ -42,6 +42,7 @@ cmp -s "$files/usr/share/doc/vellmora-editor/copyright" LICENSE || fail "the cop
 # The programs as unpacked, against the system's Qt.
 [ "$("$files/usr/bin/vellmora-craft" --version)" = "vellmora-craft $version" ] || fail "vellmora-craft --version"
 [ "$("$files/usr/bin/vellmora-editor" --version)" = "vellmora-editor $version" ] || fail "vellmora-editor --version"
+"$files/usr/bin/vellmora-editor" --help | grep -q "^Usage: vellmora-editor" || fail "vellmora-editor --help"
 "$files/usr/bin/vellmora-craft" make-demo "$work/demo" >/dev/null || fail "make-demo"
 "$files/usr/bin/vellmora-craft" --dir "$work/demo" show 1 >/dev/null || fail "show on the demo folder"
 

@@ -78,16 +78,38 @@ constexpr double kGlobeCentre = kIconSize / 2.0;
   return lit ? Blue : Navy;
 }
 
-[[nodiscard]] int IconPixel(int x, int y) {
-  const int edge = std::min({x, y, kIconSize - 1 - x, kIconSize - 1 - y});
-  if (edge == 0) return Maroon;
+// The design's colour at a point of its 32 x 32 square.
+[[nodiscard]] int IconColourAt(double u, double v) {
+  const double edge = std::min({u, v, kIconSize - u, kIconSize - v});
+  if (edge < 1.0) return Maroon;
   if (edge < kFrameWidth) return Red;
-  const double dx = x + 0.5 - kGlobeCentre;
-  const double dy = y + 0.5 - kGlobeCentre;
+  const double dx = u - kGlobeCentre;
+  const double dy = v - kGlobeCentre;
   const double distance = std::hypot(dx, dy);
   if (distance > kGlobeRadius + 1.0) return Black;
   if (distance > kGlobeRadius) return Navy;
   return GlobePixel(dx / kGlobeRadius, dy / kGlobeRadius);
+}
+
+// The 16-colour icon samples each pixel at its centre.
+[[nodiscard]] int IconPixel(int x, int y) { return IconColourAt(x + 0.5, y + 0.5); }
+
+// At another size, each pixel is the mean of a 4 x 4 grid of samples, so
+// the frame and the globe keep their proportions with smooth edges.
+[[nodiscard]] QRgb SmoothIconPixel(int x, int y, int size) {
+  constexpr int kSamples = 4;
+  const double unit = static_cast<double>(kIconSize) / size;
+  int red = 0, green = 0, blue = 0;
+  for (int sy = 0; sy < kSamples; ++sy)
+    for (int sx = 0; sx < kSamples; ++sx) {
+      const QRgb colour = StandardColours()[IconColourAt((x + (sx + 0.5) / kSamples) * unit,
+                                                         (y + (sy + 0.5) / kSamples) * unit)];
+      red += qRed(colour);
+      green += qGreen(colour);
+      blue += qBlue(colour);
+    }
+  constexpr int kCount = kSamples * kSamples;
+  return qRgba((red + kCount / 2) / kCount, (green + kCount / 2) / kCount, (blue + kCount / 2) / kCount, 255);
 }
 
 // --- the check mark glyph ------------------------------------------------------
@@ -170,6 +192,20 @@ QImage MainIcon() {
   return icon;
 }
 
+QImage ProgramIcon(int size) {
+  if (size == kIconSize) return MainIcon().convertToFormat(QImage::Format_ARGB32);
+  QImage icon(size, size, QImage::Format_ARGB32);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) icon.setPixel(x, y, SmoothIconPixel(x, y, size));
+  return icon;
+}
+
+QList<QImage> ProgramIcons() {
+  QList<QImage> icons{MainIcon()};
+  for (const int size : kProgramIconSizes) icons.append(ProgramIcon(size));
+  return icons;
+}
+
 QImage CheckGlyph(qreal devicePixelRatio) {
   return DrawGlyph(devicePixelRatio, [](const GlyphRaster& raster, int x, int y) {
     const double distance = raster.distanceToTicks(x, y);
@@ -184,43 +220,43 @@ QImage CheckGlyphDisabled(qreal devicePixelRatio) {
                    [](const GlyphRaster& raster, int x, int y) { return raster.onStrokeEdge(x, y) ? Gray : Olive; });
 }
 
-QByteArray EncodeIco(const QImage& icon) {
-  constexpr int kHeaderSize = 6 + 16;
-  constexpr int kInfoSize = 40;
-  constexpr int kPaletteSize = 16 * 4;
+namespace {
+
+constexpr int kDirectoryEntrySize = 16;
+constexpr int kInfoSize = 40;
+
+// The header of a bitmap stored in an icon: colour rows and mask rows together.
+void WriteBitmapInfo(QDataStream& out, int width, int height, int bitsPerPixel, int colours, int dataSize) {
+  WriteLe32(out, kInfoSize);
+  WriteLe32(out, width);
+  WriteLe32(out, height * 2);
+  WriteLe16(out, 1);
+  WriteLe16(out, bitsPerPixel);
+  WriteLe32(out, 0);  // uncompressed
+  WriteLe32(out, dataSize);
+  WriteLe32(out, 0);
+  WriteLe32(out, 0);
+  WriteLe32(out, colours);
+  WriteLe32(out, 0);
+}
+
+// The mask: every pixel opaque (a 32-bit image carries its own alpha).
+void WriteOpaqueMask(QDataStream& out, int width, int height) {
+  const QByteArray maskRow(((width + 31) / 32) * 4, '\0');
+  for (int y = 0; y < height; ++y) out.writeRawData(maskRow.constData(), static_cast<int>(maskRow.size()));
+}
+
+QByteArray FourBitImage(const QImage& icon) {
   const int width = icon.width();
   const int height = icon.height();
   const int colourRowBytes = (width / 2 + 3) / 4 * 4;
   const int maskRowBytes = ((width + 31) / 32) * 4;
-  const int imageSize = kInfoSize + kPaletteSize + (colourRowBytes + maskRowBytes) * height;
-
-  QByteArray file;
-  QBuffer buffer(&file);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   QDataStream out(&buffer);
   out.setByteOrder(QDataStream::LittleEndian);
-
-  WriteLe16(out, 0);  // reserved
-  WriteLe16(out, 1);  // type: icon
-  WriteLe16(out, 1);  // one image
-  out << static_cast<quint8>(width) << static_cast<quint8>(height) << static_cast<quint8>(16)
-      << static_cast<quint8>(0);
-  WriteLe16(out, 1);  // planes
-  WriteLe16(out, 4);  // bits per pixel
-  WriteLe32(out, imageSize);
-  WriteLe32(out, kHeaderSize);
-
-  WriteLe32(out, kInfoSize);
-  WriteLe32(out, width);
-  WriteLe32(out, height * 2);  // colour rows and mask rows together
-  WriteLe16(out, 1);
-  WriteLe16(out, 4);
-  WriteLe32(out, 0);  // uncompressed
-  WriteLe32(out, (colourRowBytes + maskRowBytes) * height);
-  WriteLe32(out, 0);
-  WriteLe32(out, 0);
-  WriteLe32(out, 16);
-  WriteLe32(out, 0);
+  WriteBitmapInfo(out, width, height, 4, 16, (colourRowBytes + maskRowBytes) * height);
   const QList<QRgb> colours = icon.colorTable();
   for (int i = 0; i < 16; ++i) {
     const QRgb colour = i < colours.size() ? colours[i] : qRgb(0, 0, 0);
@@ -236,9 +272,64 @@ QByteArray EncodeIco(const QImage& icon) {
     }
     out.writeRawData(row.constData(), static_cast<int>(row.size()));
   }
-  // The mask: every pixel opaque.
-  const QByteArray maskRow(maskRowBytes, '\0');
-  for (int y = 0; y < height; ++y) out.writeRawData(maskRow.constData(), static_cast<int>(maskRow.size()));
+  WriteOpaqueMask(out, width, height);
+  return bytes;
+}
+
+QByteArray ThirtyTwoBitImage(const QImage& icon) {
+  const QImage argb = icon.convertToFormat(QImage::Format_ARGB32);
+  const int width = argb.width();
+  const int height = argb.height();
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  // Windows stores its largest icons as PNG.
+  if (width >= 256) {
+    argb.save(&buffer, "PNG");
+    return bytes;
+  }
+  QDataStream out(&buffer);
+  out.setByteOrder(QDataStream::LittleEndian);
+  WriteBitmapInfo(out, width, height, 32, 0, (width * 4 + ((width + 31) / 32) * 4) * height);
+  for (int y = height - 1; y >= 0; --y)
+    for (int x = 0; x < width; ++x) {
+      const QRgb pixel = argb.pixel(x, y);
+      out << static_cast<quint8>(qBlue(pixel)) << static_cast<quint8>(qGreen(pixel))
+          << static_cast<quint8>(qRed(pixel)) << static_cast<quint8>(qAlpha(pixel));
+    }
+  WriteOpaqueMask(out, width, height);
+  return bytes;
+}
+
+}  // namespace
+
+QByteArray EncodeIco(const QList<QImage>& icons) {
+  QList<QByteArray> images;
+  for (const QImage& icon : icons)
+    images.append(icon.format() == QImage::Format_Indexed8 ? FourBitImage(icon) : ThirtyTwoBitImage(icon));
+
+  QByteArray file;
+  QBuffer buffer(&file);
+  buffer.open(QIODevice::WriteOnly);
+  QDataStream out(&buffer);
+  out.setByteOrder(QDataStream::LittleEndian);
+  WriteLe16(out, 0);  // reserved
+  WriteLe16(out, 1);  // type: icon
+  WriteLe16(out, static_cast<int>(icons.size()));
+  int offset = 6 + kDirectoryEntrySize * static_cast<int>(icons.size());
+  for (qsizetype i = 0; i < icons.size(); ++i) {
+    const QImage& icon = icons[i];
+    const bool indexed = icon.format() == QImage::Format_Indexed8;
+    // 256 is written as 0.
+    out << static_cast<quint8>(icon.width() & 0xFF) << static_cast<quint8>(icon.height() & 0xFF)
+        << static_cast<quint8>(indexed ? 16 : 0) << static_cast<quint8>(0);
+    WriteLe16(out, 1);  // planes
+    WriteLe16(out, indexed ? 4 : 32);
+    WriteLe32(out, static_cast<int>(images[i].size()));
+    WriteLe32(out, offset);
+    offset += static_cast<int>(images[i].size());
+  }
+  for (const QByteArray& image : images) out.writeRawData(image.constData(), static_cast<int>(image.size()));
   return file;
 }
 

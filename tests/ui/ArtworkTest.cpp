@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QColor>
+#include <QImageReader>
 #include <QImage>
 #include <set>
 #include <string>
@@ -191,17 +193,56 @@ TEST(ArtworkTest, AtTwiceTheScaleEachGlyphIsExactlyItsDesign) {
   }
 }
 
-TEST(ArtworkTest, TheIcoFileDecodesToTheIcon) {
-  test::QtTestApp();
-  const QImage icon = MainIcon();
-  const QByteArray ico = EncodeIco(icon);
-  EXPECT_EQ(ico.size(), 6 + 16 + 40 + 64 + 32 * 16 + 32 * 4);
-  const QImage decoded = QImage::fromData(ico, "ICO");
-  ASSERT_FALSE(decoded.isNull());
-  ASSERT_EQ(decoded.size(), icon.size());
+TEST(ArtworkTest, EverySizeOfTheProgramIconShowsTheSameGlobeInARedFrame) {
+  for (const int size : kProgramIconSizes) {
+    SCOPED_TRACE(size);
+    const QImage icon = ProgramIcon(size);
+    ASSERT_EQ(icon.size(), QSize(size, size));
+    ASSERT_EQ(icon.format(), QImage::Format_ARGB32);
+    // A point of the 32-unit design, at this size.
+    const auto at = [&](double u, double v) {
+      return icon.pixel(static_cast<int>(u * size / 32), static_cast<int>(v * size / 32));
+    };
+    for (const double along : {4.0, 16.0, 28.0})
+      for (const QRgb frame : {at(along, 2.0), at(2.0, along), at(along, 30.0), at(30.0, along)})
+        EXPECT_TRUE(qRed(frame) >= 120 && qGreen(frame) < 40 && qBlue(frame) < 40) << QColor(frame).name().toStdString();
+    std::set<QRgb> globe;
+    int seaOrLand = 0;
+    for (int v = 10; v < 22; ++v)
+      for (int u = 10; u < 22; ++u) {
+        const QRgb pixel = at(u + 0.5, v + 0.5);
+        EXPECT_LT(qRed(pixel), 100) << u << "," << v;
+        seaOrLand += qBlue(pixel) > 100 || qGreen(pixel) > 100;
+        globe.insert(pixel);
+      }
+    EXPECT_GT(seaOrLand, 12 * 12 * 3 / 4);
+    EXPECT_GT(globe.size(), 3u);
+  }
+  // The 32 px image is the title bar's, pixel for pixel.
+  const QImage main = MainIcon();
+  const QImage same = ProgramIcon(32);
   for (int y = 0; y < 32; ++y)
-    for (int x = 0; x < 32; ++x)
-      EXPECT_EQ(QColor(decoded.pixel(x, y)).rgb(), QColor(icon.pixel(x, y)).rgb()) << x << "," << y;
+    for (int x = 0; x < 32; ++x) ASSERT_EQ(same.pixel(x, y), main.pixel(x, y)) << x << "," << y;
+}
+
+TEST(ArtworkTest, TheIcoFileHoldsEveryImageAsItWasDrawn) {
+  test::QtTestApp();
+  const QList<QImage> icons = ProgramIcons();
+  QByteArray ico = EncodeIco(icons);
+  QBuffer buffer(&ico);
+  QImageReader reader(&buffer, "ICO");
+  ASSERT_EQ(reader.imageCount(), icons.size());
+  ASSERT_EQ(icons.front().format(), QImage::Format_Indexed8) << "the 16-colour icon first, for 16-colour displays";
+  for (int i = 0; i < icons.size(); ++i) {
+    ASSERT_TRUE(reader.jumpToImage(i));
+    const QImage decoded = reader.read();
+    ASSERT_FALSE(decoded.isNull()) << reader.errorString().toStdString();
+    ASSERT_EQ(decoded.size(), icons[i].size());
+    for (int y = 0; y < decoded.height(); ++y)
+      for (int x = 0; x < decoded.width(); ++x)
+        ASSERT_EQ(QColor(decoded.pixel(x, y)).rgb(), QColor(icons[i].pixel(x, y)).rgb())
+            << "image " << i << " at " << x << "," << y;
+  }
 }
 
 }  // namespace
