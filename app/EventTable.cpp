@@ -19,6 +19,7 @@ MainFrmEvents::MainFrmEvents(ui::TMainFrm& form, ShipEditor& editor)
     connect(box, &ui::CheckBox::entered, this, &MainFrmEvents::ChkEqShieldEnter);
   }
   connect(form.BtnUpdate, &QPushButton::clicked, this, &MainFrmEvents::BtnUpdateClick);
+  connect(form.TmrLockWait, &QTimer::timeout, this, &MainFrmEvents::TmrLockWaitTimer);
 }
 
 template <class Operation>
@@ -70,6 +71,10 @@ void MainFrmEvents::ChkEqShieldEnter() {
 
 void MainFrmEvents::BtnUpdateClick() {
   run([this] { editor_.Write(); });
+}
+
+void MainFrmEvents::TmrLockWaitTimer() {
+  run([this] { editor_.RetryWrite(); });
 }
 
 }  // namespace vellmora::app

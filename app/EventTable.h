@@ -30,6 +30,7 @@ class MainFrmEvents : public QObject {
   void ChkEqShieldClick(bool ticked);
   void ChkEqShieldEnter();
   void BtnUpdateClick();
+  void TmrLockWaitTimer();
 
  private:
   template <class Operation>

@@ -4,7 +4,9 @@
 #include <QMessageBox>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <iostream>
+#include <system_error>
 #include <string_view>
 
 #include "app/EventTable.h"
@@ -20,7 +22,11 @@ namespace {
 
 void RunEditor() {
   vellmora::ui::TMainFrm MainFrm;
-  vellmora::ShipEditor editor(MainFrm, vellmora::OsFileSystem(), ".");
+  // Messages name every file with its whole folder.
+  std::error_code unknown;
+  std::filesystem::path folder = std::filesystem::current_path(unknown);
+  if (unknown) folder = ".";
+  vellmora::ShipEditor editor(MainFrm, vellmora::OsFileSystem(), folder);
   vellmora::app::MainFrmEvents events(MainFrm, editor);
   events.FormCreate();
   MainFrm.show();

@@ -173,25 +173,30 @@ Result<HeldCraft> GameFile::read(RecordOffset offset) {
 }
 
 Result<GameFileLock> GameFile::lockForWriting() {
+  const auto deadline = std::chrono::steady_clock::now() + lockWait_;
+  for (;;) {
+    auto lock = tryLockForWriting();
+    if (lock || lock.error().kind != ErrorKind::Busy || file_->holdsLock() ||
+        std::chrono::steady_clock::now() >= deadline)
+      return lock;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+Result<GameFileLock> GameFile::tryLockForWriting() {
   assert(file_);
   if (readOnlyReason_) return *readOnlyReason_;
   // A second guard would end the lock the first one still counts on.
   assert(!file_->holdsLock());
   if (file_->holdsLock()) return Error{ErrorKind::Busy, file_->name(), "this editor already holds the write lock", {}};
-  const auto deadline = std::chrono::steady_clock::now() + lockWait_;
-  for (;;) {
-    auto got = file_->tryLock();
-    if (!got) return got.error();
-    if (*got) {
-      GameFileLock lock(file_, update_);
-      if (Status opened = openForUpdate(); !opened) return opened.error();
-      return lock;
-    }
-    if (std::chrono::steady_clock::now() >= deadline)
-      return Error{ErrorKind::Busy, file_->name(),
-                   "another editor is writing to this file; try again when it has finished", {}};
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  auto got = file_->tryLock();
+  if (!got) return got.error();
+  if (!*got)
+    return Error{ErrorKind::Busy, file_->name(), "another editor is writing to this file; try again when it has finished",
+                 {}};
+  GameFileLock lock(file_, update_);
+  if (Status opened = openForUpdate(); !opened) return opened.error();
+  return lock;
 }
 
 Result<std::optional<GameFileLock>> GameFile::lockUnlessHeld() {

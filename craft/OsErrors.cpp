@@ -147,6 +147,14 @@ bool IsInUse(const OsError& error) {
   return code == kSharingViolation || code == kLockViolation || code == kUserMappedFile;
 }
 
+bool IsMissing(const OsError& error) {
+  if (error.isWindowsCode) {
+    const auto code = static_cast<unsigned long>(error.code);
+    return code == kFileNotFound || code == kPathNotFound || code == kInvalidDrive;
+  }
+  return error.code == ENOENT || error.code == ENOTDIR;
+}
+
 Error OsFailure(ErrorKind kind, const std::string& file) {
   const OsError os = LastOsError();
   return Error{kind, file, ReasonFor(os), os};

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "craft/AnsiText.h"
+#include "craft/OsErrors.h"
 
 namespace vellmora {
 
@@ -59,14 +60,32 @@ constexpr const char* kNothingWritten = "Nothing written";
 constexpr const char* kNotWrittenReadOnly = "Not written: R/O";
 constexpr const char* kEditUndone = "Edit undone";
 constexpr const char* kCatalogueIncomplete = "List incomplete";
+constexpr const char* kWaitingForEditor = "Waiting for another editor...";
+
+// How often a write waiting for another editor's lock tries again, and how
+// many times: the same bound the craft library waits for it.
+constexpr std::chrono::milliseconds kLockRetryInterval{100};
+constexpr int kLockRetries = static_cast<int>(GameFile::kDefaultLockWait / kLockRetryInterval);
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-// "headline:", the file and the reason, then what it means for the user.
+// "Roll", "Roll and Laser1", "Pitch, Roll and Laser1".
+std::string FieldList(const std::vector<Field>& fields) {
+  std::string list;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) list += i + 1 == fields.size() ? " and " : ", ";
+    list += fieldInfo(fields[i]).name;
+  }
+  return list;
+}
+
+// "headline:", the file (unless the headline names it) and the reason, then
+// what it means for the user.
 std::string Explained(std::string_view headline, const Error& error, std::string_view advice) {
   std::string text(headline);
   text += ":\n";
-  text += error.describe();
+  const bool named = !error.file.empty() && headline.find(error.file) != std::string_view::npos;
+  text += named ? error.reason : error.describe();
   if (!advice.empty()) {
     text += "\n\n";
     text += advice;
@@ -142,6 +161,7 @@ void ShipEditor::SelectEntry(int position) {
 }
 
 void ShipEditor::SetSpinValue(int tag, int position) {
+  if (mode_ == Mode::Waiting) return;
   BeginEdit();
   const auto field = FieldForTag(tag);
   if (!field) return;
@@ -157,13 +177,15 @@ void ShipEditor::SetEquipment(int tag, bool ticked) {
   const auto flag = static_cast<std::uint8_t>(ticked ? 1 : 0);
   if (tag == kTagShieldBox) {
     held_.display.ShieldEquipped = flag;
-    view_.setEnabled(Control::UDShield, ticked);
+    // A file that can only be read keeps every spin arrow disabled.
+    view_.setEnabled(Control::UDShield, ticked && Editable());
   } else if (tag == kTagHyperdriveBox) {
     held_.display.Hyperdrive = flag;
   }
 }
 
 void ShipEditor::BeginEdit() {
+  if (mode_ == Mode::Waiting) return;
   if (mode_ == Mode::Browsing) unedited_ = held_;
   ResumeEdit();
 }
@@ -179,45 +201,85 @@ void ShipEditor::ResumeEdit() {
 void ShipEditor::Write() { (void)WriteEdit(); }
 
 bool ShipEditor::WriteEdit() {
-  view_.setEnabled(Control::BtnUpdate, false);
-  view_.setEnabled(Control::CboSelect, true);
-  view_.showUnwrittenEdits(false);
-  mode_ = Mode::Browsing;
+  if (mode_ == Mode::Waiting) return false;
   if (!record_ || !gameFile_ || !selected_) {
+    EndEdit();
     SetStatus(kNothingWritten, Paint::AtOnce);
     return false;
   }
   // Why the file is read-only was told once at start; the status repeats it briefly.
   if (!gameFile_->writable()) {
+    EndEdit();
     SetStatus(kNotWrittenReadOnly, Paint::AtOnce);
+    return false;
+  }
+  auto lock = gameFile_->tryLockForWriting();
+  if (!lock && lock.error().kind == ErrorKind::Busy) {
+    StartLockWait();
+    return false;
+  }
+  return WriteUnder(std::move(lock));
+}
+
+void ShipEditor::EndEdit() {
+  view_.setEnabled(Control::BtnUpdate, false);
+  view_.setEnabled(Control::CboSelect, true);
+  view_.showUnwrittenEdits(false);
+  mode_ = Mode::Browsing;
+}
+
+// The lock is held until the craft is written and read back.
+bool ShipEditor::WriteUnder(Result<GameFileLock> lock) {
+  EndEdit();
+  if (!lock) {
+    ReportWriteFailure(lock.error(), *selected_);
+    ResumeEdit();
     return false;
   }
   return WriteHeld(*record_, *selected_);
 }
 
+// Another editor is writing: the window's timer tries again, so the window
+// repaints and takes input meanwhile. The values wait with the write.
+void ShipEditor::StartLockWait() {
+  mode_ = Mode::Waiting;
+  lockTriesLeft_ = kLockRetries;
+  view_.setEnabled(Control::BtnUpdate, false);
+  SetEditGroupsEnabled(false);
+  SetStatus(kWaitingForEditor, Paint::AtOnce);
+  view_.startLockWaitTimer(kLockRetryInterval);
+}
+
+void ShipEditor::StopLockWait() {
+  view_.stopLockWaitTimer();
+  SetEditGroupsEnabled(true);
+  mode_ = Mode::Editing;
+}
+
+void ShipEditor::RetryWrite() {
+  if (mode_ != Mode::Waiting) return;  // a tick queued before the wait ended
+  auto lock = gameFile_->tryLockForWriting();
+  if (!lock && lock.error().kind == ErrorKind::Busy && --lockTriesLeft_ > 0) return;
+  StopLockWait();
+  (void)WriteUnder(std::move(lock));
+}
+
 // Back to the values held when the edit began: those last read from the
 // file, or last written to it. Nothing is written.
 void ShipEditor::DiscardEdit() {
+  if (mode_ == Mode::Waiting) StopLockWait();
   if (mode_ != Mode::Editing) return;
-  // The boxes first: a box that changes state stores 0 or 1, and a flag held
-  // as read (say 2) must come back as it was.
-  TickBox(kTagHyperdriveBox, unedited_.display.Hyperdrive == 1);
-  TickBox(kTagShieldBox, unedited_.display.ShieldEquipped == 1);
-  held_ = unedited_;
-  view_.setPanelText(Panel::TotalMissile, record_ ? std::to_string(held_.display.totalMissiles()) : "",
-                     Paint::Deferred);
-  ShowSpinPositions();
-  view_.setEnabled(Control::BtnUpdate, false);
-  view_.setEnabled(Control::CboSelect, true);
-  view_.showUnwrittenEdits(false);
-  mode_ = Mode::Browsing;
+  ShowHeld(unedited_);
+  EndEdit();
   SetStatus(kEditUndone);
 }
 
 bool ShipEditor::CloseQuery() {
+  // The question's answer decides; a write chosen there waits anew.
+  if (mode_ == Mode::Waiting) StopLockWait();
   if (!HasUnwrittenEdits()) return true;
   const std::string text = "The changed values of " + CraftName(*selected_) + " have not been written to " +
-                           Quoted(kGameFileName) + ".\n\nWrite them now, discard them, or stay in the editor?";
+                           GameFileName() + ".\n\nWrite them now, discard them, or stay in the editor?";
   switch (view_.askAboutUnwrittenEdits("Unwritten changes", text)) {
     // A write that fails keeps the window open: its message says why, and the values are kept.
     case UnwrittenAnswer::Write: return WriteEdit();
@@ -235,13 +297,14 @@ bool ShipEditor::HasUnwrittenEdits() const {
 }
 
 void ShipEditor::CloseEditor() {
+  if (mode_ == Mode::Waiting) StopLockWait();
   if (!gameFile_) return;
   const Status closed = gameFile_->close();
   gameFile_.reset();
   record_.reset();
   if (!closed)
-    view_.showMessage(MessageKind::Error, "Game file",
-                      Explained("Closing " + Quoted(kGameFileName) + " reported an error", closed.error(),
+    view_.showMessage(MessageKind::Error, "Game file not closed cleanly",
+                      Explained("Closing " + GameFileName() + " reported an error", closed.error(),
                                 "The last change may not have reached the disk."));
 }
 
@@ -270,7 +333,8 @@ std::optional<std::string_view> ShipEditor::ReadCatalogue() {
   auto loaded = LoadCatalogue(fs_, CataloguePath(gameFolder_));
   catalogueLoaded_ = loaded.ok();
   if (!loaded) {
-    view_.showMessage(MessageKind::Error, "Craft catalogue",
+    const bool missing = IsMissing(loaded.error().os) || !fs_.exists(CataloguePath(gameFolder_));
+    view_.showMessage(MessageKind::Error, missing ? "Craft catalogue not found" : "Craft catalogue could not be read",
                       Explained(R"(The craft catalogue ".\data\Ship.dat" could not be read)", loaded.error(),
                                 "The craft list stays empty. Start the editor in the game's folder, "
                                 "with the catalogue in its data folder."));
@@ -280,7 +344,7 @@ std::optional<std::string_view> ShipEditor::ReadCatalogue() {
   if (!loaded->readError) return std::nullopt;
   // The file was there but the disk failed: the folder is right, the file or the disk is not.
   view_.showMessage(
-      MessageKind::Error, "Craft catalogue",
+      MessageKind::Error, "Craft catalogue incomplete",
       Explained(R"(The craft catalogue ".\data\Ship.dat" could not be read to the end)", *loaded->readError,
                 "The craft list holds the " + std::to_string(loaded->entriesRead) + " of " +
                     std::to_string(kCatalogueEntries) +
@@ -291,22 +355,72 @@ std::optional<std::string_view> ShipEditor::ReadCatalogue() {
 }
 
 std::optional<std::string_view> ShipEditor::OpenGameFile() {
-  auto opened = GameFile::open(fs_, GameFilePath(gameFolder_));
-  if (!opened) {
-    view_.showMessage(MessageKind::Error, "Game file",
-                      Explained("The game file " + Quoted(kGameFileName) + " could not be opened", opened.error(),
+  for (;;) {
+    auto opened = GameFile::open(fs_, GameFilePath(gameFolder_));
+    if (!opened) {
+      if (!IsInUse(opened.error().os)) return ReportUnopened(opened.error());
+      if (RetryOpenInUse(opened.error(), false)) continue;
+      return kNoGameFile;  // the question said what happened
+    }
+    gameFile_.emplace(std::move(opened).value());
+    if (gameFile_->writable()) return std::nullopt;
+    const Error why = *gameFile_->readOnlyReason();
+    if (!IsInUse(why.os)) {
+      ReportReadOnly(why);
+      break;
+    }
+    if (!RetryOpenInUse(why, true)) break;
+    // Let go before opening again, or the file would hold itself in use.
+    (void)gameFile_->close();
+    gameFile_.reset();
+  }
+  LockReadOnlyControls();
+  return kReadOnly;
+}
+
+// Another program holds the game file: once it lets go, opening again works.
+bool ShipEditor::RetryOpenInUse(const Error& error, bool openedForReading) {
+  const std::string headline =
+      "The game file " + GameFileName() + (openedForReading ? " could not be opened for writing" : " could not be opened");
+  const std::string advice =
+      openedForReading
+          ? "Close the game or the program holding the file, then press Retry. Cancel lets you browse the craft "
+            "values without changing them."
+          : "Close the game or the program holding the file, then press Retry. With Cancel no craft values can be "
+            "shown or changed until the editor is started again.";
+  return view_.askRetry(MessageKind::Warning, "Game file in use", Explained(headline, error, advice));
+}
+
+std::optional<std::string_view> ShipEditor::ReportUnopened(const Error& error) {
+  const bool missing = IsMissing(error.os) || !fs_.exists(GameFilePath(gameFolder_));
+  const std::string headline = "The game file " + GameFileName() + " could not be opened";
+  if (missing)
+    view_.showMessage(MessageKind::Error, "Game file not found",
+                      Explained(headline, error,
                                 "The editor must be started in the game's folder, where z_vlm__.exe lies. "
                                 "Until then no craft values can be shown or changed."));
-    return kNoGameFile;
-  }
-  gameFile_.emplace(std::move(opened).value());
-  if (gameFile_->writable()) return std::nullopt;
-  view_.showMessage(MessageKind::Warning, "Game file is read-only",
-                    Explained("The game file " + Quoted(kGameFileName) + " could not be opened for writing",
-                              *gameFile_->readOnlyReason(),
+  else
+    view_.showMessage(MessageKind::Error, "Game file could not be opened",
+                      Explained(headline, error,
+                                "No craft values can be shown or changed. Remove the cause, then start the "
+                                "editor again."));
+  return kNoGameFile;
+}
+
+void ShipEditor::ReportReadOnly(const Error& why) {
+  view_.showMessage(MessageKind::Warning, "Game file cannot be changed",
+                    Explained("The game file " + GameFileName() + " could not be opened for writing", why,
                               "Craft values can be browsed, but nothing will be written. To make changes, "
                               "remove the cause and start the editor again."));
-  return kReadOnly;
+}
+
+// Browsing only: every control that would change a value is disabled, and
+// says why.
+void ShipEditor::LockReadOnlyControls() {
+  const std::string tip = "Values can only be browsed: " + gameFile_->readOnlyReason()->describe();
+  for (const Control control : {Control::SpinArrows, Control::EquipmentBoxes}) view_.setEnabled(control, false);
+  for (const Control control : {Control::SpinArrows, Control::EquipmentBoxes, Control::BtnUpdate})
+    view_.setToolTip(control, tip);
 }
 
 void ShipEditor::FillSelector() {
@@ -338,7 +452,7 @@ void ShipEditor::SearchSelected(int position) {
   if (!found) {
     ShowNoBlock(kSearchFailed);
     view_.showMessage(MessageKind::Error, "Search failed",
-                      Explained(Quoted(kGameFileName) + " could not be searched for " + CraftName(position),
+                      Explained(GameFileName() + " could not be searched for " + CraftName(position),
                                 found.error(), ""));
     return;
   }
@@ -386,6 +500,17 @@ void ShipEditor::ShowFound(RecordOffset offset, const HeldCraft& craft) {
   ShowSpinPositions();
 }
 
+// The boxes first: a box that changes state stores 0 or 1, and a flag held
+// as read (say 2) must come back as it was.
+void ShipEditor::ShowHeld(const HeldCraft& craft) {
+  TickBox(kTagHyperdriveBox, craft.display.Hyperdrive == 1);
+  TickBox(kTagShieldBox, craft.display.ShieldEquipped == 1);
+  held_ = craft;
+  view_.setPanelText(Panel::TotalMissile, record_ ? std::to_string(held_.display.totalMissiles()) : "",
+                     Paint::Deferred);
+  ShowSpinPositions();
+}
+
 void ShipEditor::ShowNoBlock(std::string_view status) {
   view_.setPanelText(Panel::Found, kNotFound, Paint::Deferred);
   SetStatus(status);
@@ -401,16 +526,35 @@ bool ShipEditor::WriteHeld(RecordOffset offset, int position) {
     ResumeEdit();
     return false;
   }
-  // Later writes compare against what is in the file now.
-  held_.raw = report->rawWritten;
   SetStatus(kWriteDone, Paint::AtOnce);
+  ShowWritten(offset, report->rawWritten);
   // The game file makes a backup only while none exists, so this is told once.
   if (report->backupMade)
     view_.showMessage(MessageKind::Information, "Backup made",
-                      "Before changing " + Quoted(kGameFileName) + ", the editor saved a copy of it as:\n" +
+                      "Before changing " + GameFileName() + ", the editor saved a copy of it as:\n" +
                           DisplayPath(*report->backupMade) +
                           "\n\nCopy it back over z_vlm__.exe to undo the changes.");
   return true;
+}
+
+// What the file holds now, read under the write's lock: the write kept the
+// fields it did not change, which another program may have changed meanwhile.
+void ShipEditor::ShowWritten(RecordOffset offset, const CraftAttributes& rawWritten) {
+  auto inFile = gameFile_->read(offset);
+  if (!inFile) {
+    // The written fields were read back by the write itself; later writes
+    // compare against them.
+    held_.raw = rawWritten;
+    return;
+  }
+  ShowHeld(*inFile);
+  const std::vector<Field> changed = DifferingFields(inFile->raw, rawWritten);
+  if (changed.empty()) return;
+  view_.showMessage(MessageKind::Warning, "Changed by another program",
+                    FieldList(changed) + (changed.size() == 1 ? " was" : " were") +
+                        " changed by another program while the craft was shown. Your changes were written "
+                        "beside theirs; the window now shows what " +
+                        GameFileName() + " holds.");
 }
 
 void ShipEditor::ReportWriteFailure(const Error& error, int position) {
@@ -422,7 +566,7 @@ void ShipEditor::ReportWriteFailure(const Error& error, int position) {
     backup = BackupPath(gameFile_->path());
   }
   const std::string headline =
-      "The values of " + CraftName(position) + " could not be written to " + Quoted(kGameFileName);
+      "The values of " + CraftName(position) + " could not be written to " + GameFileName();
   view_.showMessage(MessageKind::Error, "Write failed",
                     Explained(headline, error, WriteFailureAdvice(error.kind, backup)));
 }
@@ -432,5 +576,10 @@ void ShipEditor::SetStatus(std::string_view text, Paint paint) {
 }
 
 std::string ShipEditor::CraftName(int position) const { return Quoted(AnsiToUtf8(catalogue_.name(position))); }
+
+// The game file as messages name it: with its whole folder.
+std::string ShipEditor::GameFileName() const { return Quoted(DisplayPath(GameFilePath(gameFolder_))); }
+
+bool ShipEditor::Editable() const { return gameFile_ && gameFile_->writable(); }
 
 }  // namespace vellmora

@@ -19,7 +19,9 @@ namespace vellmora {
 
 class ShipEditor {
  public:
-  enum class Mode { Browsing, Editing };
+  // Waiting: a write waits for another editor's lock; nothing can be edited
+  // or picked until it is written, given up, or undone with Esc.
+  enum class Mode { Browsing, Editing, Waiting };
 
   // gameFolder holds data/Ship.dat and z_vlm__.exe (the working directory in the program).
   ShipEditor(ShipEditorView& view, FileSystem& fs, std::filesystem::path gameFolder);
@@ -30,6 +32,7 @@ class ShipEditor {
   void SetEquipment(int tag, bool ticked);     // ChkEqShieldClick
   void BeginEdit();                            // ChkEqShieldEnter
   void Write();                                // BtnUpdateClick
+  void RetryWrite();                           // TmrLockWaitTimer
   void DiscardEdit();                          // FormKeyDown: the Escape key
   [[nodiscard]] bool CloseQuery();             // FormCloseQuery: whether the window may close
   void CloseEditor();                          // FormClose
@@ -52,6 +55,7 @@ class ShipEditor {
   bool tickingBoxes_ = false;  // the editor itself is setting the equipment boxes
   std::optional<int> selected_;  // the catalogue position last picked
   bool catalogueLoaded_ = false;
+  int lockTriesLeft_ = 0;  // while Waiting: timer ticks until the write gives up
 
   void ClearCraftDisplay();
   void ResetAttributeControls();
@@ -61,6 +65,10 @@ class ShipEditor {
   [[nodiscard]] std::optional<std::string_view> ReadCatalogue();
   // The status text of a start-up problem with the game file, if any.
   [[nodiscard]] std::optional<std::string_view> OpenGameFile();
+  [[nodiscard]] bool RetryOpenInUse(const Error& error, bool openedForReading);
+  [[nodiscard]] std::optional<std::string_view> ReportUnopened(const Error& error);
+  void ReportReadOnly(const Error& why);
+  void LockReadOnlyControls();
   void FillSelector();
   void SetEditGroupsEnabled(bool enabled);
   void ShowSpinPositions();
@@ -70,11 +78,19 @@ class ShipEditor {
   void ShowUnreadBlock(int position, RecordOffset offset, const Error& error);
   void ShowNoBlock(std::string_view status);
   [[nodiscard]] bool WriteEdit();
+  void EndEdit();
+  [[nodiscard]] bool WriteUnder(Result<GameFileLock> lock);
+  void StartLockWait();
+  void StopLockWait();
   [[nodiscard]] bool WriteHeld(RecordOffset offset, int position);
+  void ShowWritten(RecordOffset offset, const CraftAttributes& rawWritten);
+  void ShowHeld(const HeldCraft& craft);
   [[nodiscard]] bool HasUnwrittenEdits() const;
   void ReportWriteFailure(const Error& error, int position);
   void SetStatus(std::string_view text, Paint paint = Paint::Deferred);
   [[nodiscard]] std::string CraftName(int position) const;
+  [[nodiscard]] std::string GameFileName() const;
+  [[nodiscard]] bool Editable() const;
 };
 
 }  // namespace vellmora

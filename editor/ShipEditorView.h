@@ -2,6 +2,7 @@
 // What the ship editor needs of its window: plain display operations. The
 // editor holds all state and calls these; the window never decides anything.
 
+#include <chrono>
 #include <string>
 
 namespace vellmora {
@@ -17,8 +18,9 @@ enum class Panel { Status, Found, Offset, Prefix, TotalMissile };
 #pragma GCC diagnostic pop
 #endif
 
-// The controls and groups the editor enables and disables.
-enum class Control { MultiplierGroup, GameValues, Additional, UDShield, BtnUpdate, CboSelect };
+// The controls and groups the editor enables and disables. SpinArrows are
+// all twelve spin controls, EquipmentBoxes both equipment boxes.
+enum class Control { MultiplierGroup, GameValues, Additional, UDShield, BtnUpdate, CboSelect, SpinArrows, EquipmentBoxes };
 
 // AtOnce: the panel is repainted before the operation goes on (the scan that
 // follows blocks the window, and "Searching..." must be visible during it).
@@ -68,6 +70,15 @@ class ShipEditorView {
   // A standard question with the three answers above, asked once per close.
   [[nodiscard]] virtual UnwrittenAnswer askAboutUnwrittenEdits(const std::string& title,
                                                                const std::string& text) = 0;
+  // A standard message with Retry and Cancel: true for Retry.
+  [[nodiscard]] virtual bool askRetry(MessageKind kind, const std::string& title, const std::string& text) = 0;
+  // The tip shown over a control (each control of a set), also while it is
+  // disabled; an empty text removes it.
+  virtual void setToolTip(Control control, const std::string& text) = 0;
+  // Runs the editor's RetryWrite every `interval` from the window's event
+  // loop, until stopped; the window repaints and takes input in between.
+  virtual void startLockWaitTimer(std::chrono::milliseconds interval) = 0;
+  virtual void stopLockWaitTimer() = 0;
 };
 
 }  // namespace vellmora

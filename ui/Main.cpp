@@ -150,11 +150,14 @@ void PrepareBox(QMessageBox& box, const QWidget& window) {
   box.setPalette(window.palette());
 }
 
+QMessageBox::Icon IconFor(MessageKind kind) {
+  return kind == MessageKind::Information ? QMessageBox::Information
+         : kind == MessageKind::Warning   ? QMessageBox::Warning
+                                          : QMessageBox::Critical;
+}
+
 void ShowMessageBox(QWidget* parent, MessageKind kind, const QString& title, const QString& text) {
-  const QMessageBox::Icon icon = kind == MessageKind::Information ? QMessageBox::Information
-                                 : kind == MessageKind::Warning   ? QMessageBox::Warning
-                                                                  : QMessageBox::Critical;
-  QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+  QMessageBox box(IconFor(kind), title, text, QMessageBox::Ok, parent);
   PrepareBox(box, *parent);
   box.exec();
 }
@@ -201,6 +204,8 @@ TMainFrm::TMainFrm(QWidget* parent)
   setWindowIcon(QPixmap::fromImage(MainIcon()));
   setFont(FormFont(kFormFontPixels));
   setFixedSize(kClientWidth, kClientHeight);
+  TmrLockWait = new QTimer(this);
+  TmrLockWait->setObjectName(QStringLiteral("TmrLockWait"));
 
   PageControl1 = Place(new QTabWidget(this), "PageControl1", {0, 0, 370, 540});
   PageControl1->setFocusPolicy(Qt::TabFocus);
@@ -484,16 +489,18 @@ BevelPanel* TMainFrm::panelFor(Panel panel) const {
   return nullptr;
 }
 
-QWidget* TMainFrm::widgetFor(Control control) const {
+std::vector<QWidget*> TMainFrm::widgetsFor(Control control) const {
   switch (control) {
-    case Control::MultiplierGroup: return PnlMultiplierGroup;
-    case Control::GameValues: return PnlGameValues;
-    case Control::Additional: return GBAdditional;
-    case Control::UDShield: return UDShield;
-    case Control::BtnUpdate: return BtnUpdate;
-    case Control::CboSelect: return CboSelect;
+    case Control::MultiplierGroup: return {PnlMultiplierGroup};
+    case Control::GameValues: return {PnlGameValues};
+    case Control::Additional: return {GBAdditional};
+    case Control::UDShield: return {UDShield};
+    case Control::BtnUpdate: return {BtnUpdate};
+    case Control::CboSelect: return {CboSelect};
+    case Control::SpinArrows: return {spins_.begin(), spins_.end()};
+    case Control::EquipmentBoxes: return {boxes_.begin(), boxes_.end()};
   }
-  return nullptr;
+  return {};
 }
 
 void TMainFrm::setPanelText(Panel panel, const std::string& text, Paint paint) {
@@ -513,8 +520,16 @@ void TMainFrm::setEquipmentTicked(int tag, bool ticked) {
 }
 
 void TMainFrm::setEnabled(Control control, bool enabled) {
-  if (QWidget* target = widgetFor(control)) target->setEnabled(enabled);
+  for (QWidget* target : widgetsFor(control)) target->setEnabled(enabled);
 }
+
+void TMainFrm::setToolTip(Control control, const std::string& text) {
+  for (QWidget* target : widgetsFor(control)) target->setToolTip(QString::fromUtf8(text));
+}
+
+void TMainFrm::startLockWaitTimer(std::chrono::milliseconds interval) { TmrLockWait->start(interval); }
+
+void TMainFrm::stopLockWaitTimer() { TmrLockWait->stop(); }
 
 void TMainFrm::appendSelectorItem(const std::string& text) {
   CboSelect->addItem(QString::fromUtf8(text));
@@ -547,6 +562,14 @@ UnwrittenAnswer TMainFrm::askAboutUnwrittenEdits(const std::string& title, const
     case QMessageBox::Discard: return UnwrittenAnswer::Discard;
     default: return UnwrittenAnswer::Stay;
   }
+}
+
+bool TMainFrm::askRetry(MessageKind kind, const std::string& title, const std::string& text) {
+  QMessageBox box(IconFor(kind), QString::fromUtf8(title), QString::fromUtf8(text),
+                  QMessageBox::Retry | QMessageBox::Cancel, this);
+  PrepareBox(box, *this);
+  box.setDefaultButton(QMessageBox::Retry);
+  return questionHandler_(box) == QMessageBox::Retry;
 }
 
 void TMainFrm::setQuestionHandler(QuestionHandler handler) { questionHandler_ = std::move(handler); }

@@ -12,11 +12,13 @@
 #include <QMessageBox>
 #include <QString>
 #include <QTabWidget>
+#include <QTimer>
 #include <QWidget>
 #include <array>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "editor/ShipEditorView.h"
 #include "ui/Controls.h"
@@ -53,6 +55,11 @@ class TMainFrm : public QWidget, public ShipEditorView {
   void showUnwrittenEdits(bool unwritten) override;
   void showMessage(MessageKind kind, const std::string& title, const std::string& text) override;
   [[nodiscard]] UnwrittenAnswer askAboutUnwrittenEdits(const std::string& title, const std::string& text) override;
+  [[nodiscard]] bool askRetry(MessageKind kind, const std::string& title, const std::string& text) override;
+  void setToolTip(Control control, const std::string& text) override;
+  using QWidget::setToolTip;
+  void startLockWaitTimer(std::chrono::milliseconds interval) override;
+  void stopLockWaitTimer() override;
 
   // Messages go to a standard message box unless a handler replaces it (a
   // test answers them this way instead of blocking on a modal box).
@@ -98,7 +105,7 @@ class TMainFrm : public QWidget, public ShipEditorView {
   void placeAgainOnceFramed();
   [[nodiscard]] QMargins frameMargins() const;
   [[nodiscard]] BevelPanel* panelFor(Panel panel) const;
-  [[nodiscard]] QWidget* widgetFor(Control control) const;
+  [[nodiscard]] std::vector<QWidget*> widgetsFor(Control control) const;
   [[nodiscard]] QWidget* addPage(const char* name, const char* caption);
   UpDown* addSpin(QWidget* parent, const char* name, QRect geometry, int tag, int maximum, QLineEdit* buddy);
 
@@ -113,6 +120,8 @@ class TMainFrm : public QWidget, public ShipEditorView {
 
  public:
   // The controls, under the names the handlers and the layout use.
+  // Ticks while a write waits for another editor's lock.
+  QTimer* TmrLockWait = nullptr;
   QTabWidget* PageControl1 = nullptr;
   QWidget* TabSheet2 = nullptr;
   BevelPanel* Panel3 = nullptr;

@@ -49,6 +49,13 @@ class ShownView final : public ShipEditorView {
   UnwrittenAnswer askAboutUnwrittenEdits(const std::string&, const std::string&) override {
     return UnwrittenAnswer::Discard;
   }
+  bool askRetry(MessageKind kind, const std::string&, const std::string& text) override {
+    messages.push_back({kind, text});
+    return false;
+  }
+  void setToolTip(Control, const std::string&) override {}
+  void startLockWaitTimer(std::chrono::milliseconds) override {}
+  void stopLockWaitTimer() override {}
 
   // The warnings and errors; a backup note is neither.
   [[nodiscard]] std::vector<Message> problems() const {
@@ -90,7 +97,7 @@ struct FaultRow {
   int namedItems;            // leading selector items with their names; the rest are blank
   std::string found;         // PnlFound once the craft is picked
   std::string written;       // PnlStatus after the write
-  std::vector<std::string> told;  // parts of the one warning or error; none when empty
+  std::vector<std::string> told;  // parts of the one warning or error, which names the file; none when empty
   bool writes;               // the edit reaches the file
   bool namesTheBackup = false;  // the message names the backup's path, not the game file's
 };
@@ -123,7 +130,7 @@ std::vector<FaultRow> Rows() {
        {"no longer at offset " + offset, "The game file was not changed."}, false},
       {"OtherFieldChangedByAnotherProgram", {},
        [game](const fs::path& f) { ChangeByte(game(f), FieldAt(Field::Laser2)); }, kCatalogueEntries, "Found",
-       "Write Done", {}, true},
+       "Write Done", {"Laser2 was changed by another program", "now shows what"}, true},
       {"FolderAtTheBackupName", [](const fs::path& f) { fs::create_directory(BackupPath(GameFilePath(f))); }, {},
        kCatalogueEntries, "Found", "Write failed",
        {"is not a usable backup of the game file: Is a directory", "Move it out of the game folder",
@@ -174,7 +181,7 @@ TEST_P(FaultTable, UserIsToldAndTheGameFileHoldsOnlyWhatWasWritten) {
   if (!row.told.empty()) {
     const std::string& text = problems.front().text;
     const fs::path named = row.namesTheBackup ? BackupPath(gameFile()) : gameFile();
-    EXPECT_NE(text.find(DisplayPath(named) + ": "), std::string::npos) << text;
+    EXPECT_NE(text.find(DisplayPath(named)), std::string::npos) << text;
     for (const std::string& part : row.told) EXPECT_NE(text.find(part), std::string::npos) << part << " in\n" << text;
   }
   Bytes expected = before;

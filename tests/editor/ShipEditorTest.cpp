@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <type_traits>
@@ -39,6 +41,8 @@ std::string ControlName(Control control) {
     case Control::UDShield: return "UDShield";
     case Control::BtnUpdate: return "BtnUpdate";
     case Control::CboSelect: return "CboSelect";
+    case Control::SpinArrows: return "SpinArrows";
+    case Control::EquipmentBoxes: return "EquipmentBoxes";
   }
   return "?";
 }
@@ -92,6 +96,24 @@ class RecordingView final : public ShipEditorView {
     questions.push_back(text);
     return answer;
   }
+  // Retry while retries are left, then Cancel.
+  bool askRetry(MessageKind kind, const std::string& title, const std::string& text) override {
+    calls.push_back("ask retry " + title);
+    messages.push_back({kind, title, text});
+    return retries > 0 && retries-- > 0;
+  }
+  void setToolTip(Control control, const std::string& text) override {
+    calls.push_back("tip " + ControlName(control));
+    tips[control] = text;
+  }
+  void startLockWaitTimer(std::chrono::milliseconds interval) override {
+    calls.push_back("start timer " + std::to_string(interval.count()) + " ms");
+    timerRunning = true;
+  }
+  void stopLockWaitTimer() override {
+    calls.push_back("stop timer");
+    timerRunning = false;
+  }
 
   // The user clicks a box: the focus enters it first, then its state flips.
   void clickBox(int tag) {
@@ -120,6 +142,9 @@ class RecordingView final : public ShipEditorView {
   std::vector<Message> messages;
   std::vector<std::string> questions;
   UnwrittenAnswer answer = UnwrittenAnswer::Stay;
+  int retries = 0;
+  std::map<Control, std::string> tips;
+  bool timerRunning = false;
 
  private:
   ShipEditor* editor_ = nullptr;
@@ -209,8 +234,10 @@ test::Faults With(Predicate test::Faults::*kind, std::type_identity_t<Predicate>
 
 // One run of the editor over one game folder, started as the window would.
 struct Session {
-  explicit Session(const GameFolder& folder = GameFolder(), test::Faults faults = {}) {
+  // `retries`: how many times the user answers Retry before Cancel.
+  explicit Session(const GameFolder& folder = GameFolder(), test::Faults faults = {}, int retries = 0) {
     fs.faults = std::move(faults);
+    view.retries = retries;
     folder.writeTo(dir.path());
     view.attach(editor);
     editor.Start();
@@ -550,9 +577,13 @@ TEST(ShipEditorWrite, WrittenValuesReadBackAfterRepick) {
   const CraftAttributes edited = s.editor.values();
   s.view.calls.clear();
   s.editor.Write();
+  // Then the window shows what the file holds, as a search would.
   EXPECT_EQ(s.view.calls, Join({kWriteStarts,
                                 {"text Status \"Writing...\" at once", "text Status \"Write Done\" at once",
-                                 "message Backup made"}}));
+                                 "tick 2 off", "tick 1 on", "text TotalMissile \"15\"", "spin 1 3", "spin 2 5",
+                                 "spin 3 3", "spin 4 8", "spin 5 7", "spin 6 700", "spin 7 40", "spin 8 41",
+                                 "spin 9 3", "spin 10 4", "spin 11 12", "spin 12 9", "message Backup made"}}));
+  EXPECT_EQ(s.editor.values(), edited);
 
   CraftAttributes stored = SampleRaw();
   stored.SpeedRating = 7;  // the smallest stored value that reads as 3
@@ -795,14 +826,23 @@ TEST(ShipEditorWrite, ReadOnlyGameFileBrowsesButNeverWrites) {
             With(&test::Faults::failOpen, [](const fs::path& p, OpenMode mode) { return IsGameFile(p) && mode == OpenMode::Update; }));
   const Bytes before = s.gameBytes();
   const Message told = s.onlyMessage(MessageKind::Warning);
-  EXPECT_TRUE(Contains(told.text, "z_vlm__.exe")) << told.text;
+  EXPECT_EQ(told.title, "Game file cannot be changed");
+  EXPECT_TRUE(Contains(told.text, DisplayPath(s.gameFile()))) << told.text;
   EXPECT_TRUE(Contains(told.text, "Permission denied")) << told.text;
   EXPECT_TRUE(Contains(told.text, "nothing will be written")) << told.text;
   EXPECT_EQ(s.view.panels[Panel::Status], "Read-only");
+  // Nothing that would change a value can be used, and each says why.
+  EXPECT_FALSE(s.view.isEnabled(Control::SpinArrows));
+  EXPECT_FALSE(s.view.isEnabled(Control::EquipmentBoxes));
+  for (const Control control : {Control::SpinArrows, Control::EquipmentBoxes, Control::BtnUpdate})
+    EXPECT_TRUE(Contains(s.view.tips[control], "Permission denied")) << ControlName(control);
 
   s.pick(kCraft);
   EXPECT_EQ(s.view.panels[Panel::Found], "Found");
   EXPECT_EQ(s.editor.values(), ToDisplayUnits(SampleRaw()));
+  // A ticked shield box enables the shield's arrows only where they can write.
+  EXPECT_TRUE(s.view.ticked[kTagShieldBox]);
+  EXPECT_FALSE(s.view.isEnabled(Control::UDShield));
   for (int attempt = 0; attempt < 2; ++attempt) {
     s.editor.SetSpinValue(kTagLaser1, 5);
     s.view.calls.clear();
@@ -822,6 +862,8 @@ struct MissingFileCase {
   std::function<void(GameFolder&)> shape;
   test::Faults faults;
   std::string reason;  // empty: whatever the file system reports for the path
+  std::string title;
+  bool toldToStartInTheGameFolder = false;
 };
 
 std::string ExpectedReason(const MissingFileCase& c, FileSystem& files, const fs::path& path) {
@@ -837,6 +879,7 @@ TEST_P(ShipEditorNoCatalogue, ToldWithPathAndReasonSelectorEmpty) {
   const auto& c = GetParam();
   Session s(Shaped(c.shape), c.faults);
   const Message told = s.onlyMessage(MessageKind::Error);
+  EXPECT_EQ(told.title, c.title);
   EXPECT_TRUE(Contains(told.text, R"(".\data\Ship.dat")")) << told.text;
   EXPECT_TRUE(Contains(told.text, DisplayPath(CataloguePath(s.dir.path())))) << told.text;
   EXPECT_TRUE(Contains(told.text, ExpectedReason(c, s.fs, CataloguePath(s.dir.path())))) << told.text;
@@ -851,12 +894,13 @@ TEST_P(ShipEditorNoCatalogue, ToldWithPathAndReasonSelectorEmpty) {
 INSTANTIATE_TEST_SUITE_P(
     Catalogues, ShipEditorNoCatalogue,
     ::testing::Values(
-        MissingFileCase{"Missing", [](GameFolder& f) { f.withoutCatalogue(); }, {}, ""},
-        MissingFileCase{"Folder", [](GameFolder& f) { f.catalogueIsFolder(); }, {}, "Is a directory"},
+        MissingFileCase{"Missing", [](GameFolder& f) { f.withoutCatalogue(); }, {}, "", "Craft catalogue not found"},
+        MissingFileCase{"Folder", [](GameFolder& f) { f.catalogueIsFolder(); }, {}, "Is a directory",
+                        "Craft catalogue could not be read"},
         MissingFileCase{"NoPermission",
                         [](GameFolder&) {},
                         With(&test::Faults::failOpen, [](const fs::path& p, OpenMode) { return p.filename() == "Ship.dat"; }),
-                        "Permission denied"}),
+                        "Permission denied", "Craft catalogue could not be read"}),
     test::CaseName{});
 
 class ShipEditorNoGameFile : public ::testing::TestWithParam<MissingFileCase> {};
@@ -865,9 +909,11 @@ TEST_P(ShipEditorNoGameFile, ToldOncePickingDoesNotSearch) {
   const auto& c = GetParam();
   Session s(Shaped(c.shape), c.faults);
   const Message told = s.onlyMessage(MessageKind::Error);
-  EXPECT_TRUE(Contains(told.text, "\"z_vlm__.exe\"")) << told.text;
+  EXPECT_EQ(told.title, c.title);
+  EXPECT_TRUE(Contains(told.text, "\"" + DisplayPath(s.gameFile()) + "\"")) << told.text;
   EXPECT_TRUE(Contains(told.text, ExpectedReason(c, s.fs, s.gameFile()))) << told.text;
-  EXPECT_TRUE(Contains(told.text, "must be started in the game's folder")) << told.text;
+  // Only a file that is not there means the editor was started elsewhere.
+  EXPECT_EQ(Contains(told.text, "must be started in the game's folder"), c.toldToStartInTheGameFolder) << told.text;
   EXPECT_EQ(s.view.items.size(), 71u);
   EXPECT_EQ(s.view.panels[Panel::Status], "No game file");
 
@@ -883,12 +929,13 @@ TEST_P(ShipEditorNoGameFile, ToldOncePickingDoesNotSearch) {
 INSTANTIATE_TEST_SUITE_P(
     GameFiles, ShipEditorNoGameFile,
     ::testing::Values(
-        MissingFileCase{"Missing", [](GameFolder& f) { f.withoutGameFile(); }, {}, ""},
-        MissingFileCase{"Folder", [](GameFolder& f) { f.gameFileIsFolder(); }, {}, "Is a directory"},
+        MissingFileCase{"Missing", [](GameFolder& f) { f.withoutGameFile(); }, {}, "", "Game file not found", true},
+        MissingFileCase{"Folder", [](GameFolder& f) { f.gameFileIsFolder(); }, {}, "Is a directory",
+                        "Game file could not be opened"},
         MissingFileCase{"NoPermission",
                         [](GameFolder&) {},
                         With(&test::Faults::failOpen, [](const fs::path& p, OpenMode) { return IsGameFile(p); }),
-                        "Permission denied"}),
+                        "Permission denied", "Game file could not be opened"}),
     test::CaseName{});
 
 TEST(ShipEditorStart, CatalogueReadErrorKeepsTheEntriesReadBeforeIt) {
@@ -957,7 +1004,7 @@ TEST_P(ShipEditorUndo, EscapeAndCloseKeepOrWriteTheEditAsAnswered) {
   if (c.asked && !s.view.questions.empty()) {
     EXPECT_EQ(s.view.calls.front(), "ask Unwritten changes");
     EXPECT_TRUE(Contains(s.view.questions[0], Demo().catalogue.name(kCraft))) << s.view.questions[0];
-    EXPECT_TRUE(Contains(s.view.questions[0], "\"z_vlm__.exe\"")) << s.view.questions[0];
+    EXPECT_TRUE(Contains(s.view.questions[0], "\"" + DisplayPath(s.gameFile()) + "\"")) << s.view.questions[0];
   }
   if (c.written) {
     CraftAttributes expected = SampleRawWith({{Field::Laser1, 9}, {Field::Hyperdrive, 0}});
@@ -1084,6 +1131,226 @@ TEST(ShipEditorClose, FailedCloseIsReported) {
   const Message told = s.onlyMessage(MessageKind::Error);
   EXPECT_TRUE(Contains(told.text, "Input/output error")) << told.text;
 }
+
+// --- a game file held by another program at start -------------------------------
+
+// A Windows sharing violation: the game or another program holds the file.
+constexpr OsError kSharingViolation{32, true};
+
+struct InUseCase {
+  const char* what;
+  bool readable;    // opening for reading works while the file is held
+  int heldOpens;    // opens of the game file refused before the other program lets go
+  int retries;      // times the user answers Retry
+  std::string status;
+  bool writes;      // an edit afterwards reaches the file
+};
+
+class ShipEditorInUse : public ::testing::TestWithParam<InUseCase> {};
+
+TEST_P(ShipEditorInUse, OffersRetryAndReopens) {
+  const auto& c = GetParam();
+  auto refused = std::make_shared<int>(0);
+  test::Faults faults;
+  faults.failOpenWithOs = [&c, refused](const fs::path& p, OpenMode mode) -> std::optional<OsError> {
+    if (!IsGameFile(p) || (c.readable && mode == OpenMode::Read) || *refused >= c.heldOpens) return std::nullopt;
+    ++*refused;
+    return kSharingViolation;
+  };
+  Session s(GameFolder().craft(kCraft, SampleRaw()), faults, c.retries);
+  const Bytes before = s.gameBytes();
+
+  // One question per attempt that found the file held, and nothing else.
+  const auto asked = std::count(s.view.calls.begin(), s.view.calls.end(), "ask retry Game file in use");
+  EXPECT_EQ(asked, c.retries + 1 - (c.writes ? 1 : 0));
+  ASSERT_EQ(s.view.messages.size(), static_cast<std::size_t>(asked));
+  for (const Message& told : s.view.messages) {
+    EXPECT_EQ(told.kind, MessageKind::Warning);
+    EXPECT_TRUE(Contains(told.text, "\"" + DisplayPath(s.gameFile()) + "\"")) << told.text;
+    EXPECT_TRUE(Contains(told.text, "in use by another program")) << told.text;
+    EXPECT_TRUE(Contains(told.text, "press Retry")) << told.text;
+    EXPECT_FALSE(Contains(told.text, "game's folder")) << told.text;
+  }
+  EXPECT_EQ(s.view.panels[Panel::Status], c.status);
+  // Browsing a file that stays held: nothing that would change a value can be used.
+  EXPECT_EQ(s.view.saw("disable SpinArrows"), c.status == "Read-only");
+
+  s.editor.SelectEntry(kCraft);
+  s.editor.SetSpinValue(kTagLaser1, 5);
+  s.editor.Write();
+  if (c.writes) {
+    EXPECT_EQ(s.view.panels[Panel::Status], "Write Done");
+    EXPECT_EQ(s.rawInFile(kCraft), SampleRawWith({{Field::Laser1, 5}}));
+    EXPECT_EQ(test::ReadFileBytes(BackupPath(s.gameFile())), before);
+  } else {
+    EXPECT_NE(s.view.panels[Panel::Status], "Write Done");
+    EXPECT_EQ(s.gameBytes(), before);
+    EXPECT_FALSE(fs::exists(BackupPath(s.gameFile())));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ShipEditorInUse,
+    ::testing::Values(
+        // Each open tries for update, then for reading: two refusals per attempt.
+        InUseCase{"HeldUntilTheSecondRetry", false, 4, 2, "None", true},
+        InUseCase{"HeldAndCancelled", false, 1000, 0, "No game file", false},
+        InUseCase{"WritingRefusedUntilRetry", true, 1, 1, "None", true},
+        InUseCase{"WritingRefusedAndCancelledBrowses", true, 1000, 0, "Read-only", false}),
+    test::CaseName{});
+
+// --- waiting for another editor's lock ----------------------------------------
+
+enum class WhileWaiting { Nothing, Escape, CloseAndDiscard };
+
+struct LockWaitCase {
+  const char* what;
+  int releasedAfterTicks;  // the other editor lets go after this many ticks; -1: never
+  WhileWaiting act = WhileWaiting::Nothing;
+  std::string status;      // PnlStatus at the end
+  bool writes;
+};
+
+class ShipEditorLockWait : public ::testing::TestWithParam<LockWaitCase> {};
+
+// The window's timer ticks until the wait ends; the window never blocks, and
+// the wait is bounded as the library's own is.
+TEST_P(ShipEditorLockWait, WaitsThroughTheTimerThenWritesOrSaysAnotherEditorIsWriting) {
+  const auto& c = GetParam();
+  CraftSession s;
+  const Bytes before = s.gameBytes();
+  auto other = GameFile::open(OsFileSystem(), s.gameFile());
+  ASSERT_TRUE(other.ok()) << other.error().describe();
+  std::optional<GameFileLock> held(other->lockForWriting().value());
+  s.editor.SetSpinValue(kTagLaser1, 5);
+  s.view.calls.clear();
+
+  s.editor.Write();
+  EXPECT_EQ(s.view.calls,
+            (Calls{"disable BtnUpdate", "disable MultiplierGroup", "disable GameValues", "disable Additional",
+                   "text Status \"Waiting for another editor...\" at once", "start timer 100 ms"}));
+  EXPECT_EQ(s.editor.mode(), ShipEditor::Mode::Waiting);
+  EXPECT_FALSE(s.view.isEnabled(Control::CboSelect));
+  // Nothing can change the values that wait to be written.
+  s.editor.SetSpinValue(kTagLaser1, 6);
+  s.editor.BeginEdit();
+  EXPECT_EQ(s.editor.values().Laser1, 5);
+  EXPECT_FALSE(s.view.isEnabled(Control::BtnUpdate));
+
+  int ticks = 0;
+  while (s.view.timerRunning && c.act == WhileWaiting::Nothing) {
+    if (ticks == c.releasedAfterTicks) held.reset();
+    s.editor.RetryWrite();
+    ++ticks;
+    EXPECT_TRUE(s.view.timerRunning || ticks > c.releasedAfterTicks || ticks * 100 == 5000) << ticks;
+    ASSERT_LE(ticks, 1000) << "the wait never ends";
+  }
+  if (c.act == WhileWaiting::Escape) s.editor.DiscardEdit();
+  if (c.act == WhileWaiting::CloseAndDiscard) {
+    s.view.answer = UnwrittenAnswer::Discard;
+    EXPECT_TRUE(s.editor.CloseQuery());
+  }
+  EXPECT_FALSE(s.view.timerRunning);
+  s.editor.RetryWrite();  // a tick queued before the timer stopped does nothing
+  EXPECT_TRUE(s.view.groupsEnabled());
+  EXPECT_EQ(s.view.panels[Panel::Status], c.status);
+
+  if (c.releasedAfterTicks < 0 && c.act == WhileWaiting::Nothing) {
+    // Given up after the library's own bound: 100 ms per tick.
+    EXPECT_EQ(std::chrono::milliseconds(ticks * 100), GameFile::kDefaultLockWait);
+    const Message told = s.onlyMessage(MessageKind::Error);
+    EXPECT_TRUE(Contains(told.text, "another editor is writing")) << told.text;
+    EXPECT_TRUE(Contains(told.text, DisplayPath(s.gameFile()))) << told.text;
+    EXPECT_EQ(s.editor.mode(), ShipEditor::Mode::Editing);
+    EXPECT_EQ(s.editor.values().Laser1, 5);
+  }
+  if (c.writes) {
+    EXPECT_EQ(ticks, c.releasedAfterTicks + 1);
+    EXPECT_EQ(s.rawInFile(kCraft), SampleRawWith({{Field::Laser1, 5}}));
+    EXPECT_EQ(test::ReadFileBytes(BackupPath(s.gameFile())), before);
+    EXPECT_EQ(s.editor.mode(), ShipEditor::Mode::Browsing);
+    EXPECT_TRUE(s.view.isEnabled(Control::CboSelect));
+  } else {
+    EXPECT_EQ(s.gameBytes(), before);
+    EXPECT_FALSE(fs::exists(BackupPath(s.gameFile())));
+  }
+  if (c.act == WhileWaiting::Escape) {
+    EXPECT_EQ(s.editor.values(), ToDisplayUnits(SampleRaw()));
+  }
+  // Once the other editor has finished, the write button writes.
+  if (!c.writes && c.act != WhileWaiting::CloseAndDiscard) {
+    held.reset();
+    s.editor.SetSpinValue(kTagLaser1, 7);
+    s.editor.Write();
+    EXPECT_EQ(s.view.panels[Panel::Status], "Write Done");
+    EXPECT_EQ(s.rawInFile(kCraft).Laser1, 7);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ShipEditorLockWait,
+    ::testing::Values(LockWaitCase{"ReleasedAfterThreeTicks", 3, WhileWaiting::Nothing, "Write Done", true},
+                      LockWaitCase{"ReleasedAtTheLastTick", 49, WhileWaiting::Nothing, "Write Done", true},
+                      LockWaitCase{"NeverReleased", -1, WhileWaiting::Nothing, "Write failed", false},
+                      LockWaitCase{"EscapeWhileWaiting", -1, WhileWaiting::Escape, "Edit undone", false},
+                      LockWaitCase{"CloseWhileWaiting", -1, WhileWaiting::CloseAndDiscard,
+                                   "Waiting for another editor...", false}),
+    test::CaseName{});
+
+// --- what the file holds after a write ----------------------------------------
+
+struct OtherProgramCase {
+  const char* what;
+  std::vector<std::pair<Field, int>> theirs;  // raw values another program stores meanwhile
+  std::string told;                           // empty: no message
+};
+
+class ShipEditorAfterWrite : public ::testing::TestWithParam<OtherProgramCase> {};
+
+TEST_P(ShipEditorAfterWrite, ShowsWhatTheFileHoldsAndNamesFieldsChangedByAnotherProgram) {
+  const auto& c = GetParam();
+  CraftSession s;
+  test::WriteFileBytes(BackupPath(s.gameFile()), s.gameBytes());  // no backup note
+  s.editor.SetSpinValue(kTagLaser2, 4);
+  CraftAttributes inFile = s.rawInFile(kCraft);
+  for (const auto& [field, value] : c.theirs) inFile.set(field, value);
+  Bytes bytes = s.gameBytes();
+  EncodeFields(inFile, std::span(bytes).subspan(static_cast<std::size_t>(OffsetOf(kCraft)), kBlockSize));
+  test::WriteFileBytes(s.gameFile(), bytes);
+
+  s.editor.Write();
+  EXPECT_EQ(s.view.panels[Panel::Status], "Write Done");
+  CraftAttributes expected = inFile;
+  expected.Laser2 = 4;
+  EXPECT_EQ(s.rawInFile(kCraft), expected);
+  EXPECT_EQ(s.editor.values(), ToDisplayUnits(expected));
+  EXPECT_EQ(s.view.spins[kTagRoll], expected.Roll);
+  EXPECT_EQ(s.view.spins[kTagLaser2], 4);
+  EXPECT_EQ(s.view.ticked[kTagHyperdriveBox], expected.Hyperdrive == 1);
+  EXPECT_EQ(s.view.panels[Panel::TotalMissile], std::to_string(ToDisplayUnits(expected).totalMissiles()));
+  // Nothing is left to write: the file holds what is shown.
+  EXPECT_TRUE(s.editor.CloseQuery());
+  if (c.told.empty()) {
+    EXPECT_TRUE(s.view.messages.empty());
+  } else {
+    const Message told = s.onlyMessage(MessageKind::Warning);
+    EXPECT_EQ(told.title, "Changed by another program");
+    EXPECT_TRUE(Contains(told.text, c.told)) << told.text;
+    EXPECT_TRUE(Contains(told.text, DisplayPath(s.gameFile()))) << told.text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ShipEditorAfterWrite,
+    ::testing::Values(
+        OtherProgramCase{"NothingElseChanged", {}, ""},
+        OtherProgramCase{"OneField", {{Field::Roll, 99}}, "Roll was changed by another program"},
+        OtherProgramCase{"TwoFields", {{Field::Laser1, 8}, {Field::Roll, 99}},
+                         "Roll and Laser1 were changed by another program"},
+        OtherProgramCase{"ThreeFieldsWithABox",
+                         {{Field::Hyperdrive, 0}, {Field::Roll, 99}, {Field::MissileCapacity, 9}},
+                         "Hyperdrive, Roll and MissileCapacity were changed by another program"}),
+    test::CaseName{});
 
 }  // namespace
 }  // namespace vellmora
