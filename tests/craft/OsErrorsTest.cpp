@@ -104,7 +104,39 @@ TEST(OsFailures, MissingFolderIsReportedWithTheOsCode) {
   EXPECT_EQ(error.os.code, ENOENT);
   EXPECT_EQ(error.reason, std::strerror(ENOENT));
 #endif
+  EXPECT_TRUE(IsMissing(error.os));
+  EXPECT_FALSE(IsInUse(error.os));
 }
+
+struct KindOfCodeCase {
+  const char* what;
+  OsError os;
+  bool inUse;
+  bool missing;
+};
+
+class KindsOfCode : public ::testing::TestWithParam<KindOfCodeCase> {};
+
+// Only a held file is worth a retry; only a missing one means the wrong folder.
+TEST_P(KindsOfCode, TellAHeldFileFromAMissingOne) {
+  EXPECT_EQ(IsInUse(GetParam().os), GetParam().inUse);
+  EXPECT_EQ(IsMissing(GetParam().os), GetParam().missing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, KindsOfCode,
+    ::testing::Values(KindOfCodeCase{"SharingViolation", {32, true}, true, false},
+                      KindOfCodeCase{"LockViolation", {33, true}, true, false},
+                      KindOfCodeCase{"MappedByARunningProgram", {1224, true}, true, false},
+                      KindOfCodeCase{"AccessDenied", {5, true}, false, false},
+                      KindOfCodeCase{"FileNotFound", {2, true}, false, true},
+                      KindOfCodeCase{"PathNotFound", {3, true}, false, true},
+                      KindOfCodeCase{"TextFileBusy", {ETXTBSY, false}, true, false},
+                      KindOfCodeCase{"Busy", {EBUSY, false}, true, false},
+                      KindOfCodeCase{"PermissionDenied", {EACCES, false}, false, false},
+                      KindOfCodeCase{"NoSuchFile", {ENOENT, false}, false, true},
+                      KindOfCodeCase{"NotAFolder", {ENOTDIR, false}, false, true}),
+    test::CaseName{});
 
 #ifdef _WIN32
 // A running game holds its executable open without letting others write to
@@ -124,6 +156,7 @@ class FileHeldByAnotherProgram : public ::testing::Test {
     EXPECT_TRUE(error.os.isWindowsCode);
     EXPECT_EQ(error.os.code, 32);
     EXPECT_EQ(error.reason, WindowsErrorReason(32));
+    EXPECT_TRUE(IsInUse(error.os));
   }
 
   test::TempDir dir_;

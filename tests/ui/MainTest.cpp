@@ -6,25 +6,37 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QScreen>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <QWindow>
-#include <map>
-#include <functional>
-#include <memory>
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
 #include "app/EventTable.h"
 #include "craft/AnsiText.h"
@@ -73,6 +85,8 @@ class MainWindowTest : public ::testing::Test {
     form_->setQuestionHandler([this](QMessageBox& box) {
       questions_.push_back(box.standardButtons());
       questionTexts_.push_back({box.text(), box.textFormat()});
+      questionTitles_.push_back(box.windowTitle());
+      if (beforeAnswer_) beforeAnswer_();
       return answer_;
     });
     editor_ = std::make_unique<ShipEditor>(*form_, fs, folder_.path());
@@ -118,7 +132,9 @@ class MainWindowTest : public ::testing::Test {
     return widget == form_->PageControl1->tabBar() ? form_->PageControl1 : widget;
   }
 
-  void expectCraftShown(const DemoCraft& craft, const QString& status = QStringLiteral("Search Done")) {
+  // `editable`: the game file can be written, so a ticked shield box enables the shield's arrows.
+  void expectCraftShown(const DemoCraft& craft, const QString& status = QStringLiteral("Search Done"),
+                        bool editable = true) {
     const CraftAttributes display = ToDisplayUnits(craft.raw);
     const Field fields[] = {Field::MissileCapacity, Field::MissileMultiplier, Field::SpeedRating,
                             Field::Acceleration,    Field::HullRating,        Field::Power,
@@ -138,7 +154,7 @@ class MainWindowTest : public ::testing::Test {
     EXPECT_EQ(form_->PnlTotalMissile->caption(), QString::number(display.totalMissiles()));
     EXPECT_EQ(form_->ChkEqShield->isChecked(), craft.raw.ShieldEquipped == 1);
     EXPECT_EQ(form_->ChkEqHyperdrive->isChecked(), craft.raw.Hyperdrive == 1);
-    EXPECT_EQ(form_->UDShield->isEnabled(), craft.raw.ShieldEquipped == 1);
+    EXPECT_EQ(form_->UDShield->isEnabled(), editable && craft.raw.ShieldEquipped == 1);
     EXPECT_TRUE(form_->PnlMultiplierGroup->isEnabled());
     EXPECT_TRUE(form_->PnlGameValues->isEnabled());
     EXPECT_TRUE(form_->GBAdditional->isEnabled());
@@ -152,6 +168,9 @@ class MainWindowTest : public ::testing::Test {
   std::vector<QMessageBox::StandardButtons> questions_;
   QMessageBox::StandardButton answer_ = QMessageBox::Discard;
   std::vector<std::pair<QString, Qt::TextFormat>> questionTexts_;
+  std::vector<QString> questionTitles_;
+  // What the user does before answering (another program lets go, say).
+  std::function<void()> beforeAnswer_;
   std::unique_ptr<TMainFrm> form_;
   std::unique_ptr<ShipEditor> editor_;
   std::unique_ptr<app::MainFrmEvents> events_;
@@ -793,6 +812,229 @@ TEST_F(MainWindowTest, EveryRowShowsThePickedCraftsValueBesideItsCaption) {
     EXPECT_EQ(texts, expected);
   }
 }
+
+// Runs the event loop until `done` holds, for at most `limit`.
+template <class Condition>
+bool WaitUntil(Condition done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < limit.count()) QTest::qWait(20);
+  return done();
+}
+
+std::size_t FieldAt(const DemoCraft& craft, Field field) {
+  return static_cast<std::size_t>(craft.offset + fieldInfo(field).offset);
+}
+
+// Another editor holds the lock; the click on the write button returns at
+// once, and the window goes on painting and taking input while it waits.
+class MainWindowLockWaitTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    open();
+    chooseByKeyboard(craft_.position);
+    before_ = test::ReadFileBytes(gameFile());
+    click(form_->UDLaser1->upArrow());
+    auto other = GameFile::open(OsFileSystem(), gameFile());
+    ASSERT_TRUE(other.ok()) << other.error().describe();
+    other_.emplace(std::move(other).value());
+    lock_.emplace(other_->lockForWriting().value());
+    click(form_->BtnUpdate);
+  }
+  void expectWaiting() {
+    EXPECT_EQ(form_->PnlStatus->caption(), QStringLiteral("Waiting for another editor..."));
+    EXPECT_TRUE(form_->TmrLockWait->isActive());
+    EXPECT_FALSE(form_->PnlGameValues->isEnabled());
+    EXPECT_FALSE(form_->BtnUpdate->isEnabled());
+    EXPECT_FALSE(form_->CboSelect->isEnabled());
+    EXPECT_EQ(test::ReadFileBytes(gameFile()), before_);
+  }
+
+  const DemoCraft& craft_ = FindCraft(true, true);
+  Bytes before_;
+  std::optional<GameFile> other_;
+  std::optional<GameFileLock> lock_;
+};
+
+TEST_F(MainWindowLockWaitTest, TheWindowAnswersWhileItWaitsThenWrites) {
+  expectWaiting();
+  // Whole in the narrow status panel, inside its one-pixel bevel.
+  EXPECT_LE(QFontMetrics(form_->PnlStatus->captionFont()).horizontalAdvance(form_->PnlStatus->caption()),
+            form_->PnlStatus->width() - 2);
+  // Input is handled and the status painted while the other editor writes.
+  QStringList painted;
+  struct PaintRecorder : QObject {
+    QStringList* painted = nullptr;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Paint) painted->append(static_cast<BevelPanel*>(watched)->caption());
+      return false;
+    }
+  } recorder;
+  recorder.painted = &painted;
+  form_->PnlStatus->installEventFilter(&recorder);
+  QTest::mouseClick(form_->PageControl1->tabBar(), Qt::LeftButton, {},
+                    form_->PageControl1->tabBar()->tabRect(3).center());
+  EXPECT_EQ(form_->PageControl1->currentWidget(), form_->TabSheet1);
+  QTest::mouseClick(form_->PageControl1->tabBar(), Qt::LeftButton, {},
+                    form_->PageControl1->tabBar()->tabRect(1).center());
+  form_->PnlStatus->update();
+  QTest::qWait(300);
+  EXPECT_TRUE(painted.contains(QStringLiteral("Waiting for another editor..."))) << painted.join(", ").toStdString();
+  expectWaiting();
+
+  lock_.reset();
+  ASSERT_TRUE(WaitUntil([this] { return form_->PnlStatus->caption() == QStringLiteral("Write Done"); }))
+      << form_->PnlStatus->caption().toStdString();
+  form_->PnlStatus->removeEventFilter(&recorder);
+  EXPECT_FALSE(form_->TmrLockWait->isActive());
+  EXPECT_TRUE(form_->PnlGameValues->isEnabled());
+  EXPECT_TRUE(form_->CboSelect->isEnabled());
+  Bytes expected = before_;
+  expected.at(FieldAt(craft_, Field::Laser1)) = static_cast<std::uint8_t>(craft_.raw.Laser1 + 1);
+  EXPECT_EQ(test::ReadFileBytes(gameFile()), expected);
+  EXPECT_EQ(test::ReadFileBytes(BackupPath(gameFile())), before_);
+}
+
+TEST_F(MainWindowLockWaitTest, EscapeEndsTheWaitAndWritesNothing) {
+  expectWaiting();
+  QTest::keyClick(form_.get(), Qt::Key_Escape);
+  EXPECT_EQ(form_->PnlStatus->caption(), QStringLiteral("Edit undone"));
+  EXPECT_FALSE(form_->TmrLockWait->isActive());
+  EXPECT_EQ(form_->UDLaser1->position(), craft_.raw.Laser1);
+  EXPECT_TRUE(form_->CboSelect->isEnabled());
+  lock_.reset();
+  QTest::qWait(300);
+  EXPECT_EQ(form_->PnlStatus->caption(), QStringLiteral("Edit undone"));
+  EXPECT_EQ(test::ReadFileBytes(gameFile()), before_);
+  EXPECT_FALSE(std::filesystem::exists(BackupPath(gameFile())));
+}
+
+TEST_F(MainWindowTest, AfterAWriteTheWindowShowsWhatAnotherProgramChanged) {
+  open();
+  const DemoCraft& craft = FindCraft(true, true);
+  chooseByKeyboard(craft.position);
+  click(form_->UDLaser1->upArrow());
+  // Another program changes the craft's Roll meanwhile.
+  Bytes theirs = test::ReadFileBytes(gameFile());
+  const auto roll = static_cast<std::uint8_t>(craft.raw.Roll + 7);
+  theirs.at(FieldAt(craft, Field::Roll)) = roll;
+  test::WriteFileBytes(gameFile(), theirs);
+  click(form_->BtnUpdate);
+
+  EXPECT_EQ(form_->PnlStatus->caption(), QStringLiteral("Write Done"));
+  EXPECT_EQ(form_->UDRoll->position(), roll);
+  EXPECT_EQ(form_->PnlRoll->text(), QString::number(roll));
+  Bytes expected = theirs;
+  expected.at(FieldAt(craft, Field::Laser1)) = static_cast<std::uint8_t>(craft.raw.Laser1 + 1);
+  EXPECT_EQ(test::ReadFileBytes(gameFile()), expected);
+  ASSERT_EQ(messages_.size(), 2u);  // this, then the backup note
+  EXPECT_EQ(messages_[0].kind, MessageKind::Warning);
+  EXPECT_EQ(messages_[0].title, QStringLiteral("Changed by another program"));
+  EXPECT_TRUE(messages_[0].text.contains(QStringLiteral("Roll was changed by another program")))
+      << messages_[0].text.toStdString();
+  EXPECT_EQ(messages_[1].title, QStringLiteral("Backup made"));
+}
+
+TEST_F(MainWindowTest, BrowsingAReadOnlyGameFileDisablesTheArrowsBoxesAndButtonWithATip) {
+  const std::filesystem::path game = gameFile();
+  faultyFs_.faults.failOpen = [game](const std::filesystem::path& path, OpenMode mode) {
+    return path == game && mode == OpenMode::Update;
+  };
+  open(faultyFs_);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].title, QStringLiteral("Game file cannot be changed"));
+  const DemoCraft& craft = FindCraft(true, true);
+  chooseByKeyboard(craft.position);
+  expectCraftShown(craft, QStringLiteral("Search Done"), false);
+  const Bytes before = test::ReadFileBytes(game);
+
+  std::vector<QWidget*> locked(form_->spinControls().begin(), form_->spinControls().end());
+  locked.insert(locked.end(), form_->equipmentBoxes().begin(), form_->equipmentBoxes().end());
+  locked.push_back(form_->BtnUpdate);
+  for (QWidget* widget : locked) {
+    EXPECT_FALSE(widget->isEnabled()) << widget->objectName().toStdString();
+    EXPECT_TRUE(widget->toolTip().contains(QStringLiteral("Permission denied"))) << widget->objectName().toStdString();
+  }
+  // The tip shows over a disabled arrow too.
+  QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), form_->UDLaser1->upArrow()->mapToGlobal(QPoint(2, 2)));
+  QApplication::sendEvent(form_->UDLaser1->upArrow(), &help);
+  EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("Values can only be browsed"))) << QToolTip::text().toStdString();
+  QToolTip::hideText();
+
+  click(form_->UDLaser1->upArrow());
+  click(form_->ChkEqHyperdrive);
+  EXPECT_EQ(form_->UDLaser1->position(), craft.raw.Laser1);
+  EXPECT_TRUE(form_->ChkEqHyperdrive->isChecked());
+  EXPECT_TRUE(form_->CboSelect->isEnabled());
+  EXPECT_EQ(test::ReadFileBytes(game), before);
+  EXPECT_FALSE(std::filesystem::exists(BackupPath(game)));
+}
+
+TEST_F(MainWindowTest, AGameFileInUseAtStartOffersRetryAndOpensOnceLetGo) {
+  const std::filesystem::path game = gameFile();
+  auto refused = std::make_shared<int>(0);
+  // Held by another program for the first attempt: update and reading refused.
+  faultyFs_.faults.failOpenWithOs = [game, refused](const std::filesystem::path& path,
+                                                    OpenMode) -> std::optional<OsError> {
+    if (path != game || *refused >= 2) return std::nullopt;
+    ++*refused;
+    return OsError{32, true};
+  };
+  answer_ = QMessageBox::Retry;
+  open(faultyFs_);
+  ASSERT_EQ(questions_.size(), 1u);
+  EXPECT_EQ(questions_[0], QMessageBox::Retry | QMessageBox::Cancel);
+  EXPECT_EQ(questionTitles_[0], QStringLiteral("Game file in use"));
+  const QString& text = questionTexts_[0].first;
+  EXPECT_TRUE(text.contains(QString::fromStdString(DisplayPath(game)))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("in use by another program"))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("game's folder"))) << text.toStdString();
+  EXPECT_TRUE(messages_.empty());
+
+  const DemoCraft& craft = FindCraft(true, true);
+  chooseByKeyboard(craft.position);
+  const Bytes before = test::ReadFileBytes(game);
+  click(form_->UDLaser1->upArrow());
+  click(form_->BtnUpdate);
+  EXPECT_EQ(form_->PnlStatus->caption(), QStringLiteral("Write Done"));
+  Bytes expected = before;
+  expected.at(FieldAt(craft, Field::Laser1)) = static_cast<std::uint8_t>(craft.raw.Laser1 + 1);
+  EXPECT_EQ(test::ReadFileBytes(game), expected);
+  EXPECT_EQ(test::ReadFileBytes(BackupPath(game)), before);
+}
+
+#ifdef _WIN32
+// The game (here a handle that shares nothing) holds the file as the editor
+// starts; the user closes it and presses Retry.
+TEST_F(MainWindowTest, AGameFileHeldByAWindowsProgramAtStartOpensOnRetry) {
+  const std::filesystem::path game = gameFile();
+  HANDLE holder = CreateFileW(game.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  beforeAnswer_ = [&holder] {
+    if (holder != INVALID_HANDLE_VALUE) CloseHandle(std::exchange(holder, INVALID_HANDLE_VALUE));
+  };
+  answer_ = QMessageBox::Retry;
+  open();
+  beforeAnswer_();
+  ASSERT_EQ(questions_.size(), 1u);
+  EXPECT_EQ(questionTitles_[0], QStringLiteral("Game file in use"));
+  EXPECT_TRUE(questionTexts_[0].first.contains(QStringLiteral("in use by another program")))
+      << questionTexts_[0].first.toStdString();
+  EXPECT_FALSE(questionTexts_[0].first.contains(QStringLiteral("game's folder")));
+  EXPECT_TRUE(messages_.empty());
+
+  const DemoCraft& craft = FindCraft(true, true);
+  chooseByKeyboard(craft.position);
+  const Bytes before = test::ReadFileBytes(game);
+  click(form_->UDLaser1->upArrow());
+  click(form_->BtnUpdate);
+  EXPECT_EQ(form_->PnlStatus->caption(), QStringLiteral("Write Done"));
+  Bytes expected = before;
+  expected.at(FieldAt(craft, Field::Laser1)) = static_cast<std::uint8_t>(craft.raw.Laser1 + 1);
+  EXPECT_EQ(test::ReadFileBytes(game), expected);
+}
+#endif
 
 }  // namespace
 }  // namespace vellmora::ui
