@@ -971,7 +971,37 @@ TEST_F(MainWindowTest, BrowsingAReadOnlyGameFileDisablesTheArrowsBoxesAndButtonW
   EXPECT_FALSE(std::filesystem::exists(BackupPath(game)));
 }
 
-TEST_F(MainWindowTest, AGameFileInUseAtStartOffersRetryAndOpensOnceLetGo) {
+class MainWindowInUseTest : public MainWindowTest {
+ protected:
+  // The one question of a start with the game file in use: Retry or Cancel,
+  // naming the file with its folder and what happened, and no other message.
+  void expectAskedOnceAboutAFileInUse() {
+    ASSERT_EQ(questions_.size(), 1u);
+    EXPECT_EQ(questions_[0], QMessageBox::Retry | QMessageBox::Cancel);
+    EXPECT_EQ(questionTitles_[0], QStringLiteral("Game file in use"));
+    const QString& text = questionTexts_[0].first;
+    EXPECT_TRUE(text.contains(QString::fromStdString(DisplayPath(gameFile())))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("in use by another program"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("game's folder"))) << text.toStdString();
+    EXPECT_TRUE(messages_.empty());
+  }
+
+  // Once opened, a click on a Laser1 arrow and the write button reach the file.
+  void expectALaser1ClickWritten() {
+    const DemoCraft& craft = FindCraft(true, true);
+    chooseByKeyboard(craft.position);
+    const Bytes before = test::ReadFileBytes(gameFile());
+    click(form_->UDLaser1->upArrow());
+    click(form_->BtnUpdate);
+    EXPECT_EQ(form_->PnlStatus->caption(), QStringLiteral("Write Done"));
+    Bytes expected = before;
+    expected.at(FieldAt(craft, Field::Laser1)) = static_cast<std::uint8_t>(craft.raw.Laser1 + 1);
+    EXPECT_EQ(test::ReadFileBytes(gameFile()), expected);
+    EXPECT_EQ(test::ReadFileBytes(BackupPath(gameFile())), before);
+  }
+};
+
+TEST_F(MainWindowInUseTest, AGameFileInUseAtStartOffersRetryAndOpensOnceLetGo) {
   const std::filesystem::path game = gameFile();
   auto refused = std::make_shared<int>(0);
   // Held by another program for the first attempt: update and reading refused.
@@ -983,31 +1013,14 @@ TEST_F(MainWindowTest, AGameFileInUseAtStartOffersRetryAndOpensOnceLetGo) {
   };
   answer_ = QMessageBox::Retry;
   open(faultyFs_);
-  ASSERT_EQ(questions_.size(), 1u);
-  EXPECT_EQ(questions_[0], QMessageBox::Retry | QMessageBox::Cancel);
-  EXPECT_EQ(questionTitles_[0], QStringLiteral("Game file in use"));
-  const QString& text = questionTexts_[0].first;
-  EXPECT_TRUE(text.contains(QString::fromStdString(DisplayPath(game)))) << text.toStdString();
-  EXPECT_TRUE(text.contains(QStringLiteral("in use by another program"))) << text.toStdString();
-  EXPECT_FALSE(text.contains(QStringLiteral("game's folder"))) << text.toStdString();
-  EXPECT_TRUE(messages_.empty());
-
-  const DemoCraft& craft = FindCraft(true, true);
-  chooseByKeyboard(craft.position);
-  const Bytes before = test::ReadFileBytes(game);
-  click(form_->UDLaser1->upArrow());
-  click(form_->BtnUpdate);
-  EXPECT_EQ(form_->PnlStatus->caption(), QStringLiteral("Write Done"));
-  Bytes expected = before;
-  expected.at(FieldAt(craft, Field::Laser1)) = static_cast<std::uint8_t>(craft.raw.Laser1 + 1);
-  EXPECT_EQ(test::ReadFileBytes(game), expected);
-  EXPECT_EQ(test::ReadFileBytes(BackupPath(game)), before);
+  expectAskedOnceAboutAFileInUse();
+  expectALaser1ClickWritten();
 }
 
 #ifdef _WIN32
 // The game (here a handle that shares nothing) holds the file as the editor
 // starts; the user closes it and presses Retry.
-TEST_F(MainWindowTest, AGameFileHeldByAWindowsProgramAtStartOpensOnRetry) {
+TEST_F(MainWindowInUseTest, AGameFileHeldByAWindowsProgramAtStartOpensOnRetry) {
   const std::filesystem::path game = gameFile();
   HANDLE holder = CreateFileW(game.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
@@ -1017,22 +1030,8 @@ TEST_F(MainWindowTest, AGameFileHeldByAWindowsProgramAtStartOpensOnRetry) {
   answer_ = QMessageBox::Retry;
   open();
   beforeAnswer_();
-  ASSERT_EQ(questions_.size(), 1u);
-  EXPECT_EQ(questionTitles_[0], QStringLiteral("Game file in use"));
-  EXPECT_TRUE(questionTexts_[0].first.contains(QStringLiteral("in use by another program")))
-      << questionTexts_[0].first.toStdString();
-  EXPECT_FALSE(questionTexts_[0].first.contains(QStringLiteral("game's folder")));
-  EXPECT_TRUE(messages_.empty());
-
-  const DemoCraft& craft = FindCraft(true, true);
-  chooseByKeyboard(craft.position);
-  const Bytes before = test::ReadFileBytes(game);
-  click(form_->UDLaser1->upArrow());
-  click(form_->BtnUpdate);
-  EXPECT_EQ(form_->PnlStatus->caption(), QStringLiteral("Write Done"));
-  Bytes expected = before;
-  expected.at(FieldAt(craft, Field::Laser1)) = static_cast<std::uint8_t>(craft.raw.Laser1 + 1);
-  EXPECT_EQ(test::ReadFileBytes(game), expected);
+  expectAskedOnceAboutAFileInUse();
+  expectALaser1ClickWritten();
 }
 #endif
 
