@@ -336,8 +336,10 @@ std::optional<std::string_view> ShipEditor::ReadCatalogue() {
     const bool missing = IsMissing(loaded.error().os) || !fs_.exists(CataloguePath(gameFolder_));
     view_.showMessage(MessageKind::Error, missing ? "Craft catalogue not found" : "Craft catalogue could not be read",
                       Explained(R"(The craft catalogue ".\data\Ship.dat" could not be read)", loaded.error(),
-                                "The craft list stays empty. Start the editor in the game's folder, "
-                                "with the catalogue in its data folder."));
+                                missing ? "The craft list stays empty. Start the editor in the game's folder, "
+                                          "with the catalogue in its data folder."
+                                        : "The craft list stays empty. Remove the cause, then start the "
+                                          "editor again."));
     return kNoCatalogue;
   }
   catalogue_ = std::move(loaded->catalogue);

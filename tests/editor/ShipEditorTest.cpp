@@ -880,6 +880,7 @@ TEST_P(ShipEditorNoCatalogue, ToldWithPathAndReasonSelectorEmpty) {
   Session s(Shaped(c.shape), c.faults);
   const Message told = s.onlyMessage(MessageKind::Error);
   EXPECT_EQ(told.title, c.title);
+  EXPECT_EQ(Contains(told.text, "Start the editor in the game's folder"), c.toldToStartInTheGameFolder) << told.text;
   EXPECT_TRUE(Contains(told.text, R"(".\data\Ship.dat")")) << told.text;
   EXPECT_TRUE(Contains(told.text, DisplayPath(CataloguePath(s.dir.path())))) << told.text;
   EXPECT_TRUE(Contains(told.text, ExpectedReason(c, s.fs, CataloguePath(s.dir.path())))) << told.text;
@@ -894,7 +895,8 @@ TEST_P(ShipEditorNoCatalogue, ToldWithPathAndReasonSelectorEmpty) {
 INSTANTIATE_TEST_SUITE_P(
     Catalogues, ShipEditorNoCatalogue,
     ::testing::Values(
-        MissingFileCase{"Missing", [](GameFolder& f) { f.withoutCatalogue(); }, {}, "", "Craft catalogue not found"},
+        MissingFileCase{"Missing", [](GameFolder& f) { f.withoutCatalogue(); }, {}, "", "Craft catalogue not found",
+                        true},
         MissingFileCase{"Folder", [](GameFolder& f) { f.catalogueIsFolder(); }, {}, "Is a directory",
                         "Craft catalogue could not be read"},
         MissingFileCase{"NoPermission",
