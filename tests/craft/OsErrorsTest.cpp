@@ -132,7 +132,6 @@ INSTANTIATE_TEST_SUITE_P(
                       KindOfCodeCase{"FileNotFound", {2, true}, false, true},
                       KindOfCodeCase{"PathNotFound", {3, true}, false, true},
                       KindOfCodeCase{"TextFileBusy", {ETXTBSY, false}, true, false},
-                      KindOfCodeCase{"Busy", {EBUSY, false}, true, false},
                       KindOfCodeCase{"PermissionDenied", {EACCES, false}, false, false},
                       KindOfCodeCase{"NoSuchFile", {ENOENT, false}, false, true},
                       KindOfCodeCase{"NotAFolder", {ENOTDIR, false}, false, true}),

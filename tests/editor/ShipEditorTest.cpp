@@ -1136,9 +1136,6 @@ TEST(ShipEditorClose, FailedCloseIsReported) {
 
 // --- a game file held by another program at start -------------------------------
 
-// A Windows sharing violation: the game or another program holds the file.
-constexpr OsError kSharingViolation{32, true};
-
 struct InUseCase {
   const char* what;
   bool readable;    // opening for reading works while the file is held
@@ -1154,10 +1151,11 @@ TEST_P(ShipEditorInUse, OffersRetryAndReopens) {
   const auto& c = GetParam();
   auto refused = std::make_shared<int>(0);
   test::Faults faults;
-  faults.failOpenWithOs = [&c, refused](const fs::path& p, OpenMode mode) -> std::optional<OsError> {
-    if (!IsGameFile(p) || (c.readable && mode == OpenMode::Read) || *refused >= c.heldOpens) return std::nullopt;
+  // A Windows sharing violation: the game or another program holds the file.
+  faults.inUse = [&c, refused](const fs::path& p, OpenMode mode) {
+    if (!IsGameFile(p) || (c.readable && mode == OpenMode::Read) || *refused >= c.heldOpens) return false;
     ++*refused;
-    return kSharingViolation;
+    return true;
   };
   Session s(GameFolder().craft(kCraft, SampleRaw()), faults, c.retries);
   const Bytes before = s.gameBytes();

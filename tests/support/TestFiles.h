@@ -9,7 +9,6 @@
 #include <functional>
 #include <future>
 #include <map>
-#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>

@@ -1005,11 +1005,10 @@ TEST_F(MainWindowInUseTest, AGameFileInUseAtStartOffersRetryAndOpensOnceLetGo) {
   const std::filesystem::path game = gameFile();
   auto refused = std::make_shared<int>(0);
   // Held by another program for the first attempt: update and reading refused.
-  faultyFs_.faults.failOpenWithOs = [game, refused](const std::filesystem::path& path,
-                                                    OpenMode) -> std::optional<OsError> {
-    if (path != game || *refused >= 2) return std::nullopt;
+  faultyFs_.faults.inUse = [game, refused](const std::filesystem::path& path, OpenMode) {
+    if (path != game || *refused >= 2) return false;
     ++*refused;
-    return OsError{32, true};
+    return true;
   };
   answer_ = QMessageBox::Retry;
   open(faultyFs_);
