@@ -70,6 +70,25 @@ QString CatalogueKey(int position) {
   return QString::fromStdString(AnsiToUtf8(BuildDemoGame().catalogue.key(position)));
 }
 
+// The captions a panel is painted with, in order, while this lives.
+class PaintedCaptions : public QObject {
+ public:
+  explicit PaintedCaptions(BevelPanel& panel) : panel_(panel) { panel_.installEventFilter(this); }
+  ~PaintedCaptions() override { panel_.removeEventFilter(this); }
+  PaintedCaptions(const PaintedCaptions&) = delete;
+  PaintedCaptions& operator=(const PaintedCaptions&) = delete;
+
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() == QEvent::Paint) captions.append(panel_.caption());
+    return false;
+  }
+
+  QStringList captions;
+
+ private:
+  BevelPanel& panel_;
+};
+
 // The window over a demo game folder, wired by the program's own event table.
 class MainWindowTest : public ::testing::Test {
  protected:
@@ -235,16 +254,8 @@ TEST_F(MainWindowTest, EveryKeyboardStepOfTheSelectorChoosesThatEntry) {
 // before the work that blocks the window.
 TEST_F(MainWindowTest, SearchingAndWritingArePaintedWhileTheWorkRuns) {
   open();
-  QStringList painted;
-  struct PaintRecorder : QObject {
-    QStringList* painted;
-    bool eventFilter(QObject* watched, QEvent* event) override {
-      if (event->type() == QEvent::Paint) painted->append(static_cast<BevelPanel*>(watched)->caption());
-      return false;
-    }
-  } recorder;
-  recorder.painted = &painted;
-  form_->PnlStatus->installEventFilter(&recorder);
+  PaintedCaptions recorder(*form_->PnlStatus);
+  QStringList& painted = recorder.captions;
   chooseByKeyboard(FindCraft(true, true).position);
   EXPECT_TRUE(painted.contains(QStringLiteral("Searching..."))) << painted.join(", ").toStdString();
   click(form_->UDSpeed->upArrow());
@@ -863,16 +874,8 @@ TEST_F(MainWindowLockWaitTest, TheWindowAnswersWhileItWaitsThenWrites) {
   EXPECT_LE(QFontMetrics(form_->PnlStatus->captionFont()).horizontalAdvance(form_->PnlStatus->caption()),
             form_->PnlStatus->width() - 2);
   // Input is handled and the status painted while the other editor writes.
-  QStringList painted;
-  struct PaintRecorder : QObject {
-    QStringList* painted = nullptr;
-    bool eventFilter(QObject* watched, QEvent* event) override {
-      if (event->type() == QEvent::Paint) painted->append(static_cast<BevelPanel*>(watched)->caption());
-      return false;
-    }
-  } recorder;
-  recorder.painted = &painted;
-  form_->PnlStatus->installEventFilter(&recorder);
+  PaintedCaptions recorder(*form_->PnlStatus);
+  const QStringList& painted = recorder.captions;
   QTest::mouseClick(form_->PageControl1->tabBar(), Qt::LeftButton, {},
                     form_->PageControl1->tabBar()->tabRect(3).center());
   EXPECT_EQ(form_->PageControl1->currentWidget(), form_->TabSheet1);
@@ -886,7 +889,6 @@ TEST_F(MainWindowLockWaitTest, TheWindowAnswersWhileItWaitsThenWrites) {
   lock_.reset();
   ASSERT_TRUE(WaitUntil([this] { return form_->PnlStatus->caption() == QStringLiteral("Write Done"); }))
       << form_->PnlStatus->caption().toStdString();
-  form_->PnlStatus->removeEventFilter(&recorder);
   EXPECT_FALSE(form_->TmrLockWait->isActive());
   EXPECT_TRUE(form_->PnlGameValues->isEnabled());
   EXPECT_TRUE(form_->CboSelect->isEnabled());
