@@ -109,8 +109,9 @@ class GameFile {
   // editor to finish (Busy after that), then opens the file for update and
   // checks it is the one held open: InUse when the game runs from it.
   [[nodiscard]] Result<GameFileLock> lockForWriting();
-  // Tries once, without waiting: Busy while another editor holds the lock. A
-  // window retries from its event loop instead of waiting on its thread.
+  // Tries once, without waiting: Busy while another editor holds the lock;
+  // once taken, opens for update as lockForWriting does. A window retries
+  // from its event loop instead of waiting on its thread.
   [[nodiscard]] Result<GameFileLock> tryLockForWriting();
 
   // Under the lock: backup if none exists, then writes the fields whose

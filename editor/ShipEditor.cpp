@@ -231,6 +231,7 @@ void ShipEditor::EndEdit() {
 // The lock is held until the craft is written and read back.
 bool ShipEditor::WriteUnder(Result<GameFileLock> lock) {
   EndEdit();
+  SetStatus(kWriting, Paint::AtOnce);
   if (!lock) {
     ReportWriteFailure(lock.error(), *selected_);
     ResumeEdit();
@@ -520,7 +521,6 @@ void ShipEditor::ShowNoBlock(std::string_view status) {
 }
 
 bool ShipEditor::WriteHeld(RecordOffset offset, int position) {
-  SetStatus(kWriting, Paint::AtOnce);
   auto report = gameFile_->write(offset, catalogue_.key(position), held_);
   if (!report) {
     ReportWriteFailure(report.error(), position);

@@ -1192,8 +1192,8 @@ TEST_P(ShipEditorInUse, OffersRetryAndReopens) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, ShipEditorInUse,
     ::testing::Values(
-        // Each open tries for update, then for reading: two refusals per attempt.
-        InUseCase{"HeldUntilTheSecondRetry", false, 4, 2, "None", true},
+        // An open that cannot even read stops there: one refusal per attempt.
+        InUseCase{"HeldUntilTheSecondRetry", false, 2, 2, "None", true},
         InUseCase{"HeldAndCancelled", false, 1000, 0, "No game file", false},
         InUseCase{"WritingRefusedUntilRetry", true, 1, 1, "None", true},
         InUseCase{"WritingRefusedAndCancelledBrowses", true, 1000, 0, "Read-only", false}),

@@ -1006,9 +1006,9 @@ class MainWindowInUseTest : public MainWindowTest {
 TEST_F(MainWindowInUseTest, AGameFileInUseAtStartOffersRetryAndOpensOnceLetGo) {
   const std::filesystem::path game = gameFile();
   auto refused = std::make_shared<int>(0);
-  // Held by another program for the first attempt: update and reading refused.
+  // Held by another program for the first attempt: even reading refused.
   faultyFs_.faults.inUse = [game, refused](const std::filesystem::path& path, OpenMode) {
-    if (path != game || *refused >= 2) return false;
+    if (path != game || *refused >= 1) return false;
     ++*refused;
     return true;
   };
