@@ -1,13 +1,16 @@
 # One warnings setting for all of the project's own code; targets link
 # vellmora_warnings. Third-party headers come in as system includes and
 # are not affected.
+# Warnings stop the project's own builds (its scripts turn this on), not a
+# user's build with a newer compiler that warns of more.
+option(VELLMORA_WERROR "Treat warnings as errors" OFF)
 add_library(vellmora_warnings INTERFACE)
 if(MSVC)
-  target_compile_options(vellmora_warnings INTERFACE /W4 /WX /permissive-)
+  target_compile_options(vellmora_warnings INTERFACE /W4 /permissive- $<$<BOOL:${VELLMORA_WERROR}>:/WX>)
 else()
   target_compile_options(vellmora_warnings INTERFACE
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-qual
-    -Wimplicit-fallthrough -Werror)
+    -Wimplicit-fallthrough $<$<BOOL:${VELLMORA_WERROR}>:-Werror>)
 endif()
 # GCC 12 at -O3 reports -Wrestrict and -Wmaybe-uninitialized inside libstdc++'s
 # own std::string code (GCC bug 105329 and relatives), not in ours: they stay

@@ -56,7 +56,7 @@ quietly "$build/configure.log" cmake -S "$root" -B "$build" -G Ninja \
   -DGTest_DIR="$gtest/lib/cmake/GTest" -Dnlohmann_json_DIR="$headers/share/cmake/nlohmann_json" \
   -DCLI11_DIR="$headers/share/cmake/CLI11" \
   -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
-  -DVELLMORA_BUILD_UI=ON -DVELLMORA_BUILD_BENCHMARKS=OFF
+  -DVELLMORA_BUILD_UI=ON -DBUILD_TESTING=ON -DVELLMORA_WERROR=ON -DVELLMORA_BUILD_BENCHMARKS=OFF
 cmake --build "$build" -j "$jobs"
 
 # Every program of ours must carry the run-as-invoker manifest.

@@ -36,7 +36,7 @@ export QT_QPA_PLATFORM=offscreen
 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=g++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
   -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -Wno-maybe-uninitialized" \
-  -DVELLMORA_BUILD_BENCHMARKS=OFF "$@" >/dev/null
+  -DBUILD_TESTING=ON -DVELLMORA_WERROR=ON -DVELLMORA_BUILD_BENCHMARKS=OFF "$@" >/dev/null
 status=0
 cmake --build "$build" -j "$jobs" || status=$?
 if [ "$status" -eq 0 ]; then

@@ -69,7 +69,7 @@ zip=$(scripts/package-windows.sh "$build" | tail -n 1)
 # writes the demo game folder.
 linux=$build/linux-tool
 quietly "$build/linux-tool.log" cmake -S "$root" -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVELLMORA_BUILD_UI=OFF -DVELLMORA_BUILD_TESTS=OFF -DVELLMORA_BUILD_BENCHMARKS=OFF
+  -DVELLMORA_BUILD_UI=OFF -DBUILD_TESTING=OFF -DVELLMORA_BUILD_BENCHMARKS=OFF
 quietly "$build/linux-tool.log" cmake --build "$linux" -j "$jobs" --target vellmora-craft
 
 trial=$build/zip-test

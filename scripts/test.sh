@@ -13,7 +13,9 @@ scripts/install-deps.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${PACKAGE_
 jobs=${JOBS:-$(nproc)}
 build=build/test
 echo "== Build and test"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The packages are made from this build: Debian's hardening flags.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DVELLMORA_WERROR=ON \
+  -DVELLMORA_DEBIAN_BUILDFLAGS=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" -j "$jobs" --output-on-failure
 
