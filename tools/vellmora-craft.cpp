@@ -2,9 +2,11 @@
 // reverts craft attributes from the command line, through the same craft
 // library as the window.
 //
-// Exit status: 0 when the command did its work, also when it changed the
-// files but the report could not be printed (stderr says so); 1 a file or
-// data problem, nothing changed unless stderr says otherwise; 2 bad usage.
+// Exit status (ExitStatus, listed in --help): 0 when the command did its work,
+// also when it changed the files but the report could not be printed (stderr
+// says so); 1 a file or data problem, nothing changed unless stderr says
+// otherwise; 2 bad usage; 3 an apply refused because values before differ.
+// diff --exit-code answers as diff(1): 0 same, 1 craft differ, 2 a problem.
 
 #include <exception>
 #include <iostream>
@@ -21,9 +23,7 @@
 
 namespace {
 
-constexpr int kSuccess = 0;
-constexpr int kFileOrDataProblem = 1;
-constexpr int kBadUsage = 2;
+using vellmora::cli::ExitStatus;
 
 // Messages carry names, paths and the user's own words: escaped, one line each.
 void Complain(const std::string& message) {
@@ -36,36 +36,45 @@ std::string OutputProblem() {
   return "standard output: " + (error.code != 0 ? vellmora::ReasonFor(error) : std::string("writing failed"));
 }
 
+// The status of a command that failed with `error`.
+int FailureStatus(const vellmora::cli::Invocation& invocation, const vellmora::Error& error) {
+  using namespace vellmora::cli;
+  if (invocation.command == Command::Diff && invocation.exitCode) return kDiffProblem;
+  return error.kind == vellmora::ErrorKind::ValuesDiffer ? kExitValuesDiffer : kExitProblem;
+}
+
 int Run(const std::vector<std::string>& args) {
   using namespace vellmora::cli;
   const ParsedCommandLine parsed = ParseCommandLine(args);
   if (const auto* help = std::get_if<HelpRequest>(&parsed)) {
     vellmora::ClearOsError();
     std::cout << help->text << std::flush;
-    if (std::cout) return kSuccess;
+    if (std::cout) return kExitDone;
     Complain(OutputProblem());
-    return kFileOrDataProblem;
+    return kExitProblem;
   }
   if (const auto* usage = std::get_if<UsageError>(&parsed)) {
     Complain(usage->message);
-    return kBadUsage;
+    return kExitUsage;
   }
+  const Invocation& invocation = std::get<Invocation>(parsed);
   vellmora::ClearOsError();
-  const vellmora::Result<Effect> done = RunCommand(std::get<Invocation>(parsed), std::cout);
+  const vellmora::Result<Effect> done = RunCommand(invocation, std::cin, std::cout, std::cerr);
   std::cout.flush();
   if (!done) {
     Complain(done.error().describe());
-    return kFileOrDataProblem;
+    return FailureStatus(invocation, done.error());
   }
   if (!std::cout) {
     if (*done == Effect::Written) {
       Complain("the change was made, but its report could not be printed: " + OutputProblem());
-      return kSuccess;
+      return kExitDone;
     }
     Complain(OutputProblem());
-    return kFileOrDataProblem;
+    return FailureStatus(invocation, vellmora::Error{vellmora::ErrorKind::WriteFailed, {}, {}, {}});
   }
-  return kSuccess;
+  if (*done == Effect::CraftDiffer && invocation.exitCode) return kDiffDiffers;
+  return kExitDone;
 }
 
 }  // namespace
@@ -74,7 +83,7 @@ int main(int argc, char** argv) {
   // Before any file is opened.
   if (const vellmora::Status ready = vellmora::PrepareProcess(); !ready) {
     Complain(ready.error().describe());
-    return kFileOrDataProblem;
+    return ExitStatus::kExitProblem;
   }
   // Names and paths outside the ANSI code page reach the tool and the console whole.
   vellmora::UseWideConsoleOutput();
@@ -84,6 +93,6 @@ int main(int argc, char** argv) {
     // Only running out of memory and the like get here; the library reports
     // everything a user can meet as values.
     Complain(std::string("unexpected failure: ") + failure.what());
-    return kFileOrDataProblem;
+    return ExitStatus::kExitProblem;
   }
 }

@@ -93,12 +93,13 @@ void Drain(HANDLE pipe, std::string& into) {
 
 }  // namespace
 
-ProcessOutcome RunProcess(const std::vector<std::string>& command, const fs::path& workingDir) {
+ProcessOutcome RunProcess(const std::vector<std::string>& command, const fs::path& workingDir,
+                          const fs::path& stdinFile) {
   ProcessOutcome outcome;
   OutputPipe out;
   OutputPipe err;
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE nothing = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+  HANDLE nothing = CreateFileW(stdinFile.empty() ? L"NUL" : stdinFile.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
                                OPEN_EXISTING, 0, nullptr);
   if (command.empty() || !out.open() || !err.open() || nothing == INVALID_HANDLE_VALUE) return outcome;
 
@@ -194,7 +195,8 @@ void DrainBoth(Pipe& out, Pipe& err, ProcessOutcome& outcome) {
 
 }  // namespace
 
-ProcessOutcome RunProcess(const std::vector<std::string>& command, const fs::path& workingDir) {
+ProcessOutcome RunProcess(const std::vector<std::string>& command, const fs::path& workingDir,
+                          const fs::path& stdinFile) {
   ProcessOutcome outcome;
   Pipe out;
   Pipe err;
@@ -206,7 +208,8 @@ ProcessOutcome RunProcess(const std::vector<std::string>& command, const fs::pat
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, stdinFile.empty() ? "/dev/null" : stdinFile.c_str(),
+                                   O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, out.ends[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err.ends[1], STDERR_FILENO);
   if (!workingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());

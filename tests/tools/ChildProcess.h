@@ -1,8 +1,8 @@
 #pragma once
 // Runs a program as a separate process and hands back its exit code and what
 // it printed, the way a script sees a command: posix_spawn on POSIX,
-// CreateProcessW with pipes on Windows. Input is empty; output is read as text
-// (on Windows CR LF comes back as LF).
+// CreateProcessW with pipes on Windows. Input is empty or a file; output is
+// read as text (on Windows CR LF comes back as LF).
 
 #include <filesystem>
 #include <string>
@@ -19,8 +19,9 @@ struct ProcessOutcome {
 };
 
 // command[0] is the program: a full path, or on POSIX a name searched in PATH.
-// An empty workingDir keeps the caller's.
+// An empty workingDir keeps the caller's; an empty stdinFile gives no input.
 [[nodiscard]] ProcessOutcome RunProcess(const std::vector<std::string>& command,
-                                        const std::filesystem::path& workingDir = {});
+                                        const std::filesystem::path& workingDir = {},
+                                        const std::filesystem::path& stdinFile = {});
 
 }  // namespace vellmora::test

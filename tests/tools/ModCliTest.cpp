@@ -33,6 +33,20 @@ Outcome RunTool(const fs::path& folder, const std::vector<std::string>& args) {
   return outcome;
 }
 
+// A mod file matches the published JSON Schema (docs/mod-file.schema.json).
+// POSIX only: the check runs on python3-jsonschema; the Windows build exports the same bytes.
+void ExpectMatchesSchema([[maybe_unused]] const fs::path& file) {
+#ifdef VELLMORA_SCHEMA_CHECK
+  const Outcome checked = test::RunProcess({VELLMORA_PYTHON3, VELLMORA_SCHEMA_CHECK, VELLMORA_MOD_SCHEMA, file.string()});
+  EXPECT_EQ(checked.exitCode, 0) << checked.out << checked.err;
+#endif
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+  if (fs::exists(path)) fs::remove(path);
+  test::WriteFileBytes(path, Bytes(text.begin(), text.end()));
+}
+
 // The demo craft `index` occupies these bytes of the game file.
 [[nodiscard]] Bytes BlockOf(const Bytes& game, std::size_t index) {
   const auto begin = game.begin() + DemoAt(index).offset;
@@ -59,6 +73,15 @@ class ModCliTest : public ::testing::Test {
 
   [[nodiscard]] fs::path ModFile() const { return scratch_ / "mod.json"; }
 
+  // Exports from `folder` to ModFile() (with `args` after -o FILE), which must match the schema.
+  void Export(const test::TempDir& folder, const std::vector<std::string>& args = {"--changed"}) {
+    std::vector<std::string> exportArgs{"export", "-o", ModFile().string()};
+    exportArgs.insert(exportArgs.end(), args.begin(), args.end());
+    const Outcome exported = Run(folder, exportArgs);
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    ExpectMatchesSchema(ModFile());
+  }
+
   test::TempDir modded_;
   test::TempDir fresh_;
   test::TempDir scratch_;
@@ -77,16 +100,17 @@ class RoundTrip : public ModCliTest, public ::testing::WithParamInterface<std::v
 
 TEST_P(RoundTrip, ApplyingAnExportToAFreshCopyGivesTheModdedGameFile) {
   Mod();
-  std::vector<std::string> exportArgs{"export", "-o", ModFile().string()};
-  exportArgs.insert(exportArgs.end(), GetParam().begin(), GetParam().end());
-  const Outcome exported = Run(modded_, exportArgs);
-  ASSERT_EQ(exported.exitCode, 0) << exported.err;
+  ASSERT_NO_FATAL_FAILURE(Export(modded_, GetParam()));
   const Bytes original = test::ReadFileBytes(GameFilePath(fresh_.path()));
   const Outcome diff = Run(modded_, {"diff", "--json"});
 
   const Outcome dryRun = Run(fresh_, {"apply", ModFile().string(), "--dry-run", "--json"});
   ASSERT_EQ(dryRun.exitCode, 0) << dryRun.err;
-  EXPECT_EQ(Changed(json::parse(dryRun.out)), json::parse(diff.out));
+  const json planned = json::parse(dryRun.out);
+  EXPECT_EQ(planned.at("format"), "vellmora-craft-apply");
+  EXPECT_EQ(planned.at("version"), 1);
+  EXPECT_EQ(planned.at("dryRun"), true);
+  EXPECT_EQ(Changed(planned.at("craft")), json::parse(diff.out).at("craft"));
   EXPECT_EQ(test::ReadFileBytes(GameFilePath(fresh_.path())), original);
   EXPECT_FALSE(fs::exists(BackupPath(GameFilePath(fresh_.path()))));
 
@@ -114,6 +138,7 @@ struct ApplyRefusal {
   std::function<void(json& mod)> edit = {};
   std::function<std::string(std::string text)> retext = {};  // on the document's text, after `edit`
   std::function<void(const fs::path& fresh)> prepare = {};
+  int exitCode = 1;
 };
 
 void PrintTo(const ApplyRefusal& refusal, std::ostream* out) { *out << refusal.what; }
@@ -136,6 +161,19 @@ std::vector<ApplyRefusal> ApplyRefusals() {
   };
   return {
       {"NotJson", {"mod.json", "not JSON"}, {}, [](const std::string&) { return std::string("{\"format\": "); }},
+      // The second 1 is the sixteenth character of the third line.
+      {"JsonSyntaxErrorGivesLineAndColumn",
+       {"mod.json: is not a mod file: not JSON at line 3, column 16"},
+       {},
+       [](const std::string&) { return std::string("{\n  \"format\": \"vellmora-craft-mod\",\n  \"version\": 1 1\n}\n"); }},
+      {"FieldWithNeitherRawNorDisplay",
+       {"Pitch gives neither raw nor display"},
+       [](json& mod) { Second(mod)["fields"]["Pitch"] = {{"before", 1}}; }},
+      {"DisplayOnlyPastTheFieldsBytes",
+       {"ShieldRating display", "65535 does not fit the field's bytes"},
+       [](json& mod) { Second(mod)["fields"]["ShieldRating"] = {{"display", 65535}}; }},
+      {"TitleNotText", {"title is number, not text"}, [](json& mod) { mod["title"] = 5; }},
+      {"UnknownMemberNotAnExtension", {"has an unknown member 'homepage'"}, [](json& mod) { mod["homepage"] = "x"; }},
       {"OtherFormat", {"format is 'other', not 'vellmora-craft-mod'"}, [](json& mod) { mod["format"] = "other"; }},
       {"NewerVersion", {"version 2 is newer than this tool reads"}, [](json& mod) { mod["version"] = 2; }},
       {"UnknownField",
@@ -181,7 +219,10 @@ std::vector<ApplyRefusal> ApplyRefusals() {
        {"2 values differ from those the mod file was made against", "--force", "Pitch is", "ShieldRating is"},
        [](json& mod) {
          for (auto& field : Second(mod)["fields"]) field["before"] = field["raw"].get<int>() + 1;
-       }},
+       },
+       {},
+       {},
+       3},
       {"TwoCraftOfOneBlockDiffer",
        {"share the block at offset", "Power values differ", "nothing written"},
        [](json& mod) {
@@ -203,7 +244,7 @@ class ApplyRefused : public ModCliTest, public ::testing::WithParamInterface<App
 TEST_P(ApplyRefused, WritesNothingAndSaysWhy) {
   const ApplyRefusal& refusal = GetParam();
   Mod();
-  ASSERT_EQ(Run(modded_, {"export", "--changed", "-o", ModFile().string()}).exitCode, 0);
+  ASSERT_NO_FATAL_FAILURE(Export(modded_));
   json mod = json::parse(test::ReadFileBytes(ModFile()));
   ASSERT_EQ(mod.at("craft").size(), 2u);
   if (refusal.edit) refusal.edit(mod);
@@ -215,7 +256,7 @@ TEST_P(ApplyRefused, WritesNothingAndSaysWhy) {
   const auto before = test::SnapshotFolder(fresh_.path());
 
   const Outcome result = Run(fresh_, {"apply", ModFile().string()});
-  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.exitCode, refusal.exitCode);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
   std::size_t from = 0;
@@ -231,9 +272,9 @@ INSTANTIATE_TEST_SUITE_P(Mod, ApplyRefused, ::testing::ValuesIn(ApplyRefusals())
 
 TEST_F(ModCliTest, ForceAppliesOverDifferingValuesBefore) {
   Mod();
-  ASSERT_EQ(Run(modded_, {"export", "--changed", "-o", ModFile().string()}).exitCode, 0);
+  ASSERT_NO_FATAL_FAILURE(Export(modded_));
   ASSERT_EQ(Run(fresh_, {"set", PositionOf(5), "Pitch=77"}).exitCode, 0);
-  ASSERT_EQ(Run(fresh_, {"apply", ModFile().string()}).exitCode, 1);
+  ASSERT_EQ(Run(fresh_, {"apply", ModFile().string()}).exitCode, 3);
   const Outcome forced = Run(fresh_, {"apply", ModFile().string(), "--force"});
   ASSERT_EQ(forced.exitCode, 0) << forced.err;
   EXPECT_EQ(test::ReadFileBytes(GameFilePath(fresh_.path())), test::ReadFileBytes(GameFilePath(modded_.path())));
@@ -335,6 +376,98 @@ TEST_P(Revert, PutsBackExactlyTheNamedCraft) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tool, Revert, ::testing::ValuesIn(RevertCases()), test::CaseName());
+
+// A mod file written by hand: notes about it, no tool, one field by its
+// display value alone (stored as set stores it) and one by its raw value.
+TEST_F(ModCliTest, AHandWrittenModFileAppliesAndADryRunShowsItsNotes) {
+  const DemoCraft& craft = DemoAt(0);
+  // In the file's order, which the dry run keeps.
+  const nlohmann::ordered_json notes = {{"title", "Faster Sparrowhawk"},
+                                        {"author", "A. Modder"},
+                                        {"description", "More speed.\nLess pitch."},
+                                        {"x-homepage", {{"url", "https://example.org/mod"}}}};
+  nlohmann::ordered_json mod = {{"format", "vellmora-craft-mod"}, {"version", 1}};
+  mod.update(notes);
+  mod["craft"] = {{{"position", craft.position},
+                   {"key", BuildDemoGame().catalogue.key(craft.position)},
+                   {"fields", {{"SpeedRating", {{"display", 48}}}, {"Pitch", {{"raw", 9}}}}}}};
+  WriteText(ModFile(), mod.dump(2));
+  ExpectMatchesSchema(ModFile());
+
+  const Outcome dryRun = Run(fresh_, {"apply", ModFile().string(), "--dry-run"});
+  ASSERT_EQ(dryRun.exitCode, 0) << dryRun.err;
+  EXPECT_NE(dryRun.out.find("title: Faster Sparrowhawk\nauthor: A. Modder\ndescription: More speed.\\x0aLess pitch.\n"
+                            "x-homepage: {\"url\":\"https://example.org/mod\"}\n"),
+            std::string::npos)
+      << dryRun.out;
+  const Outcome planned = Run(fresh_, {"apply", ModFile().string(), "--dry-run", "--json"});
+  ASSERT_EQ(planned.exitCode, 0) << planned.err;
+  EXPECT_EQ(nlohmann::ordered_json::parse(planned.out).at("mod"), notes);
+
+  ASSERT_EQ(Run(fresh_, {"apply", ModFile().string()}).exitCode, 0);
+  ASSERT_EQ(Run(modded_, {"set", PositionOf(0), "SpeedRating=48", "Pitch=9"}).exitCode, 0);
+  EXPECT_EQ(test::ReadFileBytes(GameFilePath(fresh_.path())), test::ReadFileBytes(GameFilePath(modded_.path())));
+}
+
+// apply --reverse on a copy the mod was applied to; `prepare` changes that copy first.
+struct ReverseCase {
+  std::string what;
+  std::vector<std::string> exportArgs;
+  std::vector<std::string> options;  // after apply FILE --reverse
+  int exitCode;
+  std::string says;  // on stdout for success, stderr otherwise
+  bool original;     // the copy gets its original bytes back; otherwise it keeps them
+  std::function<void(ModCliTest& test, const fs::path& fresh)> prepare = {};
+};
+
+void PrintTo(const ReverseCase& c, std::ostream* out) { *out << c.what; }
+
+class Reverse : public ModCliTest, public ::testing::WithParamInterface<ReverseCase> {
+ public:
+  using ModCliTest::Run;
+};
+
+std::vector<ReverseCase> ReverseCases() {
+  const auto pitchChanged = [](ModCliTest& test, const fs::path& fresh) {
+    ASSERT_EQ(RunTool(fresh, {"set", PositionOf(5), "Pitch=77"}).exitCode, 0);
+    (void)test;
+  };
+  return {
+      {"TakesTheModOff", {"--changed"}, {}, 0, "Reversed 2 craft.", true},
+      {"DryRun", {"--changed"}, {"--dry-run"}, 0, "Dry run: 2 craft would change; nothing written.", false},
+      {"AFieldHoldsAnotherValue", {"--changed"}, {}, 3, "1 values differ from those the mod file sets", false,
+       pitchChanged},
+      {"ForceOverAnotherValue", {"--changed"}, {"--force"}, 0, "Reversed 2 craft.", true, pitchChanged},
+      {"NoValuesBefore", {}, {}, 1, "gives no value before, so the mod cannot be reversed", false},
+  };
+}
+
+TEST_P(Reverse, PutsBackTheValuesBeforeOrRefusesWhole) {
+  const ReverseCase& c = GetParam();
+  const Bytes original = test::ReadFileBytes(GameFilePath(fresh_.path()));
+  Mod();
+  ASSERT_NO_FATAL_FAILURE(Export(modded_, c.exportArgs));
+  ASSERT_EQ(Run(fresh_, {"apply", ModFile().string()}).exitCode, 0);
+  if (c.prepare) c.prepare(*this, fresh_.path());
+  const Bytes before = test::ReadFileBytes(GameFilePath(fresh_.path()));
+
+  std::vector<std::string> args{"apply", ModFile().string(), "--reverse"};
+  args.insert(args.end(), c.options.begin(), c.options.end());
+  const Outcome result = Run(fresh_, args);
+  EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+  EXPECT_NE((c.exitCode == 0 ? result.out : result.err).find(c.says), std::string::npos) << result.out << result.err;
+  EXPECT_EQ(test::ReadFileBytes(GameFilePath(fresh_.path())), c.original ? original : before);
+  EXPECT_EQ(test::ReadFileBytes(BackupPath(GameFilePath(fresh_.path()))), original);
+  if (c.original) {
+    // Taken off once, the mod is off: a second reverse finds nothing to do.
+    const Outcome again = Run(fresh_, {"apply", ModFile().string(), "--reverse"});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_NE(again.out.find("Reversed 0 craft."), std::string::npos) << again.out;
+    EXPECT_EQ(test::ReadFileBytes(GameFilePath(fresh_.path())), original);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Mod, Reverse, ::testing::ValuesIn(ReverseCases()), test::CaseName());
 
 }  // namespace
 }  // namespace vellmora

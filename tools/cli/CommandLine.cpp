@@ -27,6 +27,8 @@ enum OptionSet : unsigned {
   kForce = 1U << 2U,
   kChanged = 1U << 3U,
   kOutput = 1U << 4U,
+  kReverse = 1U << 5U,
+  kExitCode = 1U << 6U,
 };
 
 struct CommandInfo {
@@ -51,25 +53,35 @@ constexpr std::array<CommandInfo, 9> kCommands = {{
      "written, and shows the craft. Fields not named keep their bytes; each field\n"
      "may be named once.",
      kNoOptions, "POSITION", "ASSIGNMENT", 2},
-    {"diff", Command::Diff, "[--json]", "the fields that differ from the backup",
-     "Per craft, each field whose bytes differ: before (backup) and after (game file).", kJson, "", "", 0},
+    {"diff", Command::Diff, "[--json] [--exit-code]", "the fields that differ from the backup",
+     "Per craft, each field whose bytes differ: before (backup) and after (game file).\n"
+     "Before the first write there is no backup yet and nothing differs: the diff\n"
+     "is empty and a note says so. With --exit-code the exit status is 0 when no\n"
+     "craft differ, 1 when craft differ and 2 on any problem, as diff(1) and git.",
+     kJson | kExitCode, "", "", 0},
     {"restore", Command::Restore, "", "copies the backup back over the game file",
      "Writes the backup's bytes over the game file in place and keeps the backup.", kNoOptions, "", "", 0},
     {"make-demo", Command::MakeDemo, "DIR", "writes a demo game folder to DIR",
      "Writes data/Ship.dat and z_vlm__.exe of an invented game; never replaces a file.", kNoOptions, "DIR", "",
      1},
-    {"export", Command::Export, "[POSITION...] [--changed] [-o FILE]", "writes craft values as a mod file",
+    {"export", Command::Export, "[POSITION...] [--changed] [-o FILE [--force]]", "writes craft values as a mod file",
      "Writes a mod file (JSON) with the named craft, or every craft found: each\n"
      "field's display and raw value. With --changed only the fields that differ\n"
-     "from the backup, each with its value before. To standard output unless -o.",
-     kChanged | kOutput, "", "POSITION", 0},
-    {"apply", Command::Apply, "FILE [--dry-run] [--force] [--json]", "applies a mod file to the game file",
+     "from the backup, each with its value before. To standard output unless -o\n"
+     "names a file (-o - is standard output too); a file that exists is replaced\n"
+     "only with --force, and never one of the game folder's own.",
+     kChanged | kOutput | kForce, "", "POSITION", 0},
+    {"apply", Command::Apply, "FILE [--reverse] [--dry-run] [--force] [--json]",
+     "applies a mod file to the game file",
      "Finds each craft of the mod file by its key and writes its fields, all or\n"
      "nothing: every check passes before the first byte is written, and craft\n"
      "already written are put back if a later write fails. Values before that\n"
-     "differ from the game file refuse the whole apply unless --force. Prints\n"
-     "the changes as diff does; --dry-run prints them and writes nothing.",
-     kJson | kDryRun | kForce, "FILE", "", 1},
+     "differ from the game file refuse the whole apply (exit status 3) unless\n"
+     "--force. --reverse takes the mod off again: each field that holds the mod's\n"
+     "value goes back to its value before, under the same checks. Prints the\n"
+     "changes as diff does; --dry-run also shows the mod file's title, author,\n"
+     "description and x- members, and writes nothing. FILE - is standard input.",
+     kJson | kDryRun | kForce | kReverse, "FILE", "", 1},
     {"revert", Command::Revert, "POSITION... [--dry-run] [--json]", "puts craft back as the backup holds them",
      "Writes the fourteen fields of each named craft back to their bytes in the\n"
      "backup and leaves every other craft alone. Craft that already match are\n"
@@ -127,9 +139,17 @@ constexpr std::size_t kOverviewColumn = 29;
 }
 
 [[nodiscard]] std::string GeneralFooter() {
-  return "Run '" + std::string(kProgram) +
-         " COMMAND --help' for one command.\n"
-         "Exit status: 0 done, 1 a file or data problem, 2 bad usage or values.";
+  return "Run '" + std::string(kProgram) + " COMMAND --help' for one command. '--' ends the options,\n" +
+         "so a word after it that begins with '-' is an operand.\n"
+         "\n"
+         "Exit status:\n" +
+         "  " + std::to_string(kExitDone) + "  done\n" +
+         "  " + std::to_string(kExitProblem) + "  a file or data problem; nothing changed unless stderr says so\n" +
+         "  " + std::to_string(kExitUsage) + "  bad usage or values\n" +
+         "  " + std::to_string(kExitValuesDiffer) +
+         "  apply refused: values differ from those the mod file was made against\n" +
+         "  diff --exit-code: " + std::to_string(kDiffSame) + " no craft differ, " + std::to_string(kDiffDiffers) +
+         " craft differ, " + std::to_string(kDiffProblem) + " a problem";
 }
 
 [[nodiscard]] std::string CommandFooter(const CommandInfo& info) {
@@ -279,7 +299,8 @@ struct Words {
       break;
     case Command::Export:
       invocation.file = PathFromUtf8(words.output);
-      error = ParsePositions(words.tail, invocation.positions);
+      if (invocation.force && invocation.file.empty()) error = UsageError{"export --force replaces only a file -o names"};
+      if (!error) error = ParsePositions(words.tail, invocation.positions);
       break;
     case Command::Revert:
       error = ParsePositions(words.tail, invocation.positions);
@@ -297,14 +318,22 @@ struct Words {
   return invocation;
 }
 
+// What CLI11 left over, less the "--" that ended the options: CLI11 reads the
+// words after it as operands but keeps the mark itself among the leftovers.
+[[nodiscard]] std::vector<std::string> Remaining(const CLI::App& app) {
+  std::vector<std::string> left = app.remaining();
+  std::erase(left, "--");
+  return left;
+}
+
 // The words CLI11 did not match: an unknown option or command, or one operand too many.
 [[nodiscard]] std::optional<UsageError> Unmatched(const CLI::App& root, const CLI::App* command) {
-  if (std::vector<std::string> left = root.remaining(); !left.empty()) {
+  if (std::vector<std::string> left = Remaining(root); !left.empty()) {
     const std::string what = LooksLikeOption(left.front()) ? "option" : "command";
     return UsageError{"unknown " + what + " '" + left.front() + "' (see --help)"};
   }
   if (command == nullptr) return UsageError{"no command given (see --help)"};
-  if (std::vector<std::string> left = command->remaining(); !left.empty()) {
+  if (std::vector<std::string> left = Remaining(*command); !left.empty()) {
     if (LooksLikeOption(left.front())) {
       return UsageError{"unknown option '" + left.front() + "' for " + command->get_name()};
     }
@@ -316,7 +345,7 @@ struct Words {
 [[nodiscard]] std::string OperandHelp(std::string_view operand) {
   if (operand == "POSITION") return "a catalogue position";
   if (operand == "ASSIGNMENT") return "FIELD=VALUE, each field once";
-  if (operand == "FILE") return "the mod file";
+  if (operand == "FILE") return "the mod file, - for standard input";
   return "the folder to write";
 }
 
@@ -328,15 +357,24 @@ void AddOptions(CLI::App& app, const CommandInfo& info, Invocation& invocation, 
     app.add_option(std::string(info.tail), words.tail, OperandHelp(info.tail))->type_name("");
   if ((info.options & kJson) != 0U) app.add_flag("--json", invocation.json, "print JSON for scripts");
   if ((info.options & kDryRun) != 0U) app.add_flag("--dry-run", invocation.dryRun, "print the changes, write nothing");
-  if ((info.options & kForce) != 0U)
-    app.add_flag("--force", invocation.force, "apply even where the values before differ");
+  if ((info.options & kForce) != 0U) {
+    app.add_flag("--force", invocation.force,
+                 info.command == Command::Export ? "replace the file -o names if it exists"
+                                                 : "write even where the values before differ");
+  }
+  if ((info.options & kReverse) != 0U)
+    app.add_flag("--reverse", invocation.reverse, "take the mod off: its fields back to their values before");
+  if ((info.options & kExitCode) != 0U)
+    app.add_flag("--exit-code", invocation.exitCode, "exit status 1 when craft differ, 2 on a problem");
   if ((info.options & kChanged) != 0U)
     app.add_flag("--changed", invocation.changedOnly, "only the fields that differ from the backup");
   if ((info.options & kOutput) != 0U)
-    app.add_option("-o,--output", words.output, "write the mod file here (never replaced)")->type_name("FILE");
+    app.add_option("-o,--output", words.output, "write the mod file here, - for standard output")->type_name("FILE");
 }
 
 }  // namespace
+
+bool NamesStandardStream(const std::filesystem::path& file) { return file == "-"; }
 
 ValueRange EditableRange(Field field) {
   // The window's controls: two check boxes, Power's wide spin control, 0..255 for the rest.

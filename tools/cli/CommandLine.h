@@ -29,8 +29,23 @@ struct Invocation {
   std::filesystem::path file;           // make-demo: the folder; apply: the mod file; export: -o
   bool changedOnly = false;             // export
   bool dryRun = false;                  // apply, revert
-  bool force = false;                   // apply
+  bool force = false;                   // apply; export: replace the file -o names
+  bool reverse = false;                 // apply: take the mod off again
+  bool exitCode = false;                // diff: exit status 1 when craft differ
 };
+
+// "-" as apply's FILE or export's -o: standard input or output, as in other tools.
+[[nodiscard]] bool NamesStandardStream(const std::filesystem::path& file);
+
+// The tool's exit statuses, as --help and the README list them.
+enum ExitStatus : int {
+  kExitDone = 0,
+  kExitProblem = 1,       // a file or data problem; nothing changed unless stderr says otherwise
+  kExitUsage = 2,         // bad usage or values; no file opened
+  kExitValuesDiffer = 3,  // apply refused: values differ from those the mod file was made against
+};
+// diff --exit-code, as diff(1) and git: no craft differ, craft differ, any problem.
+enum DiffExitStatus : int { kDiffSame = 0, kDiffDiffers = 1, kDiffProblem = 2 };
 
 // Printed as it stands, exit status 0.
 struct HelpRequest {

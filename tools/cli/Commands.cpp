@@ -65,17 +65,25 @@ namespace fs = std::filesystem;
 }
 
 // Compares the craft fields of the game file with those of its backup, at the
-// offsets where the game file holds the keys now.
-[[nodiscard]] Status Diff(GameFolder& folder, bool json, std::ostream& out) {
+// offsets where the game file holds the keys now. Before the first write there
+// is no backup, and nothing differs yet.
+[[nodiscard]] Result<Effect> Diff(GameFolder& folder, bool json, std::ostream& out, std::ostream& notes) {
   Result<std::unique_ptr<RandomAccessFile>> backup = OpenBackup(folder.game);
+  if (!backup && backup.error().kind == ErrorKind::NoBackup) {
+    if (Status closed = folder.game.close(); !closed) return closed.error();
+    notes << "vellmora-craft: note: no backup " << PathText(BackupPath(folder.game.path()))
+          << " yet, so nothing has been written and no craft differs\n";
+    if (json) PrintDiff({}, true, out);
+    return Effect::NothingWritten;
+  }
   if (!backup) return backup.error();
   Result<std::vector<CraftChange>> compared = CompareWithBackup(folder, **backup, AllCraftPositions());
   if (!compared) return compared.error();
   const std::vector<CraftChange> changes = OnlyChanged(*compared);
-  if (Status closed = (*backup)->close(); !closed) return closed;
-  if (Status closed = folder.game.close(); !closed) return closed;
+  if (Status closed = (*backup)->close(); !closed) return closed.error();
+  if (Status closed = folder.game.close(); !closed) return closed.error();
   PrintDiff(changes, json, out);
-  return Success();
+  return changes.empty() ? Effect::NothingWritten : Effect::CraftDiffer;
 }
 
 // Copies the backup over the game file in place, so the game file keeps its
@@ -102,7 +110,8 @@ namespace fs = std::filesystem;
   return writes ? Effect::Written : Effect::NothingWritten;
 }
 
-[[nodiscard]] Result<Effect> RunOnGameFolder(const Invocation& invocation, std::ostream& out) {
+[[nodiscard]] Result<Effect> RunOnGameFolder(const Invocation& invocation, std::istream& in, std::ostream& out,
+                                             std::ostream& notes) {
   Result<GameFolder> folder = OpenGameFolder(invocation.gameFolder);
   if (!folder) return folder.error();
   switch (invocation.command) {
@@ -111,13 +120,14 @@ namespace fs = std::filesystem;
     case Command::Set:
       return Made(Set(*folder, invocation, out), true);
     case Command::Diff:
-      return Made(Diff(*folder, invocation.json, out), false);
+      return Diff(*folder, invocation.json, out, notes);
     case Command::Restore:
       return Made(Restore(*folder, out), true);
     case Command::Export:
-      return Made(Export(*folder, invocation, out), !invocation.file.empty());
+      return Made(Export(*folder, invocation, out),
+                  !invocation.file.empty() && !NamesStandardStream(invocation.file));
     case Command::Apply:
-      return Apply(*folder, invocation, out);
+      return Apply(*folder, invocation, in, out);
     case Command::Revert:
       return Revert(*folder, invocation, out);
     default:
@@ -129,9 +139,9 @@ namespace fs = std::filesystem;
 
 // Every command prints only after its files are written and closed, so a
 // command that succeeded has made its change.
-Result<Effect> RunCommand(const Invocation& invocation, std::ostream& out) {
+Result<Effect> RunCommand(const Invocation& invocation, std::istream& in, std::ostream& out, std::ostream& notes) {
   if (invocation.command == Command::MakeDemo) return Made(MakeDemo(invocation.file, out), true);
-  return RunOnGameFolder(invocation, out);
+  return RunOnGameFolder(invocation, in, out, notes);
 }
 
 }  // namespace vellmora::cli

@@ -6,6 +6,7 @@
 // the game file is closed, and every failure comes back as one Error naming
 // the file and the reason.
 
+#include <istream>
 #include <ostream>
 
 #include "craft/Result.h"
@@ -15,8 +16,12 @@ namespace vellmora::cli {
 
 // Whether the command changed files: a script must be able to tell a change
 // that was made from one that was not, even when the report of it was lost.
-enum class Effect { NothingWritten, Written };
+// diff says whether craft differ, for --exit-code.
+enum class Effect { NothingWritten, Written, CraftDiffer };
 
-[[nodiscard]] Result<Effect> RunCommand(const Invocation& invocation, std::ostream& out);
+// `in` is read only for apply - (the mod file on standard input); `notes` get
+// what a person should know besides the report, such as diff's missing backup.
+[[nodiscard]] Result<Effect> RunCommand(const Invocation& invocation, std::istream& in, std::ostream& out,
+                                        std::ostream& notes);
 
 }  // namespace vellmora::cli

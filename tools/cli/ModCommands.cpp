@@ -18,29 +18,36 @@ namespace fs = std::filesystem;
 // Far beyond any mod file of 63 craft, and a bound on what a wrong file can cost.
 constexpr std::size_t kModFileLimit = 16U << 20U;
 
-[[nodiscard]] Result<std::string> ReadModText(const fs::path& path) {
+constexpr std::string_view kStandardInput = "standard input";
+
+[[nodiscard]] Error TooLarge(const std::string& name) {
+  return Error{ErrorKind::BadData, name, "is larger than 16 MiB; not a mod file"};
+}
+
+[[nodiscard]] Result<std::string> ReadModStream(std::istream& in) {
+  std::string text;
+  char chunk[65536];
+  while (text.size() <= kModFileLimit && in.read(chunk, sizeof chunk).gcount() > 0) {
+    text.append(chunk, static_cast<std::size_t>(in.gcount()));
+  }
+  if (in.bad()) return Error{ErrorKind::ReadFailed, std::string(kStandardInput), "reading failed"};
+  if (text.size() > kModFileLimit) return TooLarge(std::string(kStandardInput));
+  return text;
+}
+
+[[nodiscard]] Result<std::string> ReadModText(const fs::path& path, std::istream& in) {
+  if (NamesStandardStream(path)) return ReadModStream(in);
   Result<std::unique_ptr<RandomAccessFile>> file = OsFileSystem().open(path, OpenMode::Read);
   if (!file) return file.error();
   Result<Bytes> bytes = ReadAll(**file, kModFileLimit + 1);
   if (!bytes) return bytes.error();
   if (Status closed = (*file)->close(); !closed) return closed.error();
-  if (bytes->size() > kModFileLimit) {
-    return Error{ErrorKind::BadData, DisplayPath(path), "is larger than 16 MiB; not a mod file"};
-  }
+  if (bytes->size() > kModFileLimit) return TooLarge(DisplayPath(path));
   return std::string(bytes->begin(), bytes->end());
 }
 
-// To standard output, or to a new file that replaces nothing (the game
-// folder's files must never be overwritten by a mistyped name).
-[[nodiscard]] Status WriteModText(const fs::path& path, const std::string& text, std::size_t craft,
-                                  std::ostream& out) {
-  if (path.empty()) {
-    out << text;
-    return Success();
-  }
-  if (OsFileSystem().exists(path)) {
-    return Error{ErrorKind::OpenFailed, DisplayPath(path), "already exists; export never replaces a file"};
-  }
+// A new file at `path` holding `text`, synced; removed again if any step fails.
+[[nodiscard]] Status CreateWith(const fs::path& path, const std::string& text) {
   Result<std::unique_ptr<RandomAccessFile>> created = OsFileSystem().open(path, OpenMode::CreateNew);
   if (!created) return created.error();
   const ByteView bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
@@ -50,6 +57,58 @@ constexpr std::size_t kModFileLimit = 16U << 20U;
   if (!written || !closed) {
     (void)OsFileSystem().remove(path);
     return written ? closed : written;
+  }
+  return Success();
+}
+
+// Whether `path` leads to one of the game folder's own files, under any name.
+[[nodiscard]] bool IsGameFolderFile(const GameFolder& folder, const fs::path& path) {
+  const Result<FileIdentity> target = OsFileSystem().identityAt(path);
+  if (!target) return false;
+  for (const fs::path& own : {folder.game.path(), folder.cataloguePath, BackupPath(folder.game.path())}) {
+    const Result<FileIdentity> identity = OsFileSystem().identityAt(own);
+    if (identity && *identity == *target) return true;
+  }
+  return false;
+}
+
+// The old file stays whole until the new one is complete beside it.
+[[nodiscard]] Status Replace(const fs::path& path, const std::string& text) {
+  fs::path fresh = path;
+  fresh += ".new";
+  if (Status made = CreateWith(fresh, text); !made) return made;
+  if (Status removed = OsFileSystem().remove(path); !removed) {
+    (void)OsFileSystem().remove(fresh);
+    return removed;
+  }
+  if (Status renamed = OsFileSystem().renameNoReplace(fresh, path); !renamed) {
+    Error error = renamed.error();
+    error.reason += "; the new mod file is " + DisplayPath(fresh);
+    return error;
+  }
+  return Success();
+}
+
+// To standard output, or to a file: a new one, or with --force one that
+// exists, but never one of the game folder's own files (a mistyped name must
+// not overwrite the game).
+[[nodiscard]] Status WriteModText(const GameFolder& folder, const Invocation& invocation, const std::string& text,
+                                  std::size_t craft, std::ostream& out) {
+  const fs::path& path = invocation.file;
+  if (path.empty() || NamesStandardStream(path)) {
+    out << text;
+    return Success();
+  }
+  if (OsFileSystem().exists(path)) {
+    if (!invocation.force) {
+      return Error{ErrorKind::OpenFailed, DisplayPath(path), "already exists; --force replaces it"};
+    }
+    if (IsGameFolderFile(folder, path)) {
+      return Error{ErrorKind::OpenFailed, DisplayPath(path), "is a file of the game folder; export never replaces it"};
+    }
+    if (Status replaced = Replace(path, text); !replaced) return replaced;
+  } else if (Status made = CreateWith(path, text); !made) {
+    return made;
   }
   out << "Wrote " << craft << " craft to " << PathText(path) << '\n';
   return Success();
@@ -119,10 +178,28 @@ constexpr std::size_t kModFileLimit = 16U << 20U;
   return text;
 }
 
+// The mod file the other way round: each field's value before is applied,
+// over its own value. A field that does not say what it replaced cannot go back.
+[[nodiscard]] Result<ModFile> Reversed(ModFile mod, const std::string& modName) {
+  for (ModCraft& craft : mod.craft) {
+    for (ModField& field : craft.fields) {
+      if (!field.before) {
+        const std::string named = craft.name.empty() ? "" : " (" + craft.name + ")";
+        return Error{ErrorKind::BadData, modName,
+                     "craft " + std::to_string(craft.position) + named + " " + std::string(fieldInfo(field.field).name) +
+                         " gives no value before, so the mod cannot be reversed (export --changed gives them; "
+                         "nothing written)"};
+      }
+      std::swap(field.raw, *field.before);
+    }
+  }
+  return mod;
+}
+
 // The craft of the mod file as changes to the game file, refused whole at the
 // first craft that cannot be applied or when values before differ.
 [[nodiscard]] Result<std::vector<CraftChange>> PlanApply(GameFolder& folder, const ModFile& mod,
-                                                         const std::string& modName, bool force) {
+                                                         const std::string& modName, const Invocation& invocation) {
   std::vector<CraftChange> changes;
   std::vector<std::string> differences;
   for (const ModCraft& craft : mod.craft) {
@@ -141,7 +218,8 @@ constexpr std::size_t kModFileLimit = 16U << 20U;
       // A value that already is the mod file's own is no conflict: applying twice changes nothing.
       if (field.before && *field.before != here && field.raw != here) {
         differences.push_back(label + " " + std::string(fieldInfo(field.field).name) + " is " +
-                              std::to_string(here) + ", the mod file expects " + std::to_string(*field.before));
+                              std::to_string(here) + (invocation.reverse ? ", the mod file sets " : ", the mod file expects ") +
+                              std::to_string(*field.before));
       }
       target.set(field.field, field.raw);
     }
@@ -151,12 +229,11 @@ constexpr std::size_t kModFileLimit = 16U << 20U;
     }
     changes.push_back(std::move(change));
   }
-  if (!differences.empty() && !force) {
-    return Error{ErrorKind::BadData, DisplayPath(folder.game.path()),
-                 std::to_string(differences.size()) +
-                     " values differ from those the mod file was made against (--force applies anyway; "
-                     "nothing written): " +
-                     Joined(differences)};
+  if (!differences.empty() && !invocation.force) {
+    const std::string what = invocation.reverse ? " values differ from those the mod file sets (--force reverses"
+                                                : " values differ from those the mod file was made against (--force applies";
+    return Error{ErrorKind::ValuesDiffer, DisplayPath(folder.game.path()),
+                 std::to_string(differences.size()) + what + " anyway; nothing written): " + Joined(differences)};
   }
   return changes;
 }
@@ -188,14 +265,21 @@ constexpr std::size_t kModFileLimit = 16U << 20U;
 }
 
 struct Wording {
+  std::string_view format;     // of the JSON report
   std::string_view unchanged;  // after "craft N (Name): "
   std::string_view done;       // "Applied", "Reverted"
+  const ModFile* mod;          // apply's, whose notes a dry run shows
 };
 
 void PrintOutcome(std::span<const CraftChange> changes, const Invocation& invocation, const Wording& wording,
                   std::ostream& out) {
+  const std::span<const ModNote> about = wording.mod != nullptr ? std::span(wording.mod->about) : std::span<const ModNote>();
   // JSON keeps craft already as wanted, with no fields, so a script sees every craft it named.
-  if (invocation.json) return PrintDiff(changes, true, out);
+  if (invocation.json) {
+    return PrintOutcomeJson({wording.format, invocation.dryRun, wording.mod != nullptr, invocation.reverse, about, changes},
+                            out);
+  }
+  if (invocation.dryRun) PrintNotes(about, out);
   const std::vector<CraftChange> changed = OnlyChanged(changes);
   if (!changed.empty()) PrintDiff(changed, false, out);
   for (const CraftChange& change : changes) {
@@ -272,23 +356,29 @@ Status Export(GameFolder& folder, const Invocation& invocation, std::ostream& ou
   Result<std::vector<CraftChange>> craft =
       invocation.changedOnly ? ChangedCraft(folder, *positions) : WholeCraft(folder, *positions);
   if (!craft) return craft.error();
-  ModFile mod{std::string("vellmora-craft ") + std::string(kVersion), {}};
+  ModFile mod{std::string("vellmora-craft ") + std::string(kVersion), {}, {}};
   for (const CraftChange& change : *craft) mod.craft.push_back(ToModCraft(change, invocation.changedOnly));
   if (Status closed = folder.game.close(); !closed) return closed;
-  return WriteModText(invocation.file, FormatModFile(mod), mod.craft.size(), out);
+  return WriteModText(folder, invocation, FormatModFile(mod), mod.craft.size(), out);
 }
 
-Result<Effect> Apply(GameFolder& folder, const Invocation& invocation, std::ostream& out) {
-  const std::string modName = DisplayPath(invocation.file);
-  Result<std::string> text = ReadModText(invocation.file);
+Result<Effect> Apply(GameFolder& folder, const Invocation& invocation, std::istream& in, std::ostream& out) {
+  const std::string modName =
+      NamesStandardStream(invocation.file) ? std::string(kStandardInput) : DisplayPath(invocation.file);
+  Result<std::string> text = ReadModText(invocation.file, in);
   if (!text) return text.error();
   Result<ModFile> mod = ParseModFile(*text, modName);
   if (!mod) return mod.error();
+  if (invocation.reverse) mod = Reversed(std::move(*mod), modName);
+  if (!mod) return mod.error();
   Result<std::optional<GameFileLock>> lock = LockUnlessDryRun(folder, invocation.dryRun);
   if (!lock) return lock.error();
-  Result<std::vector<CraftChange>> changes = PlanApply(folder, *mod, modName, invocation.force);
+  Result<std::vector<CraftChange>> changes = PlanApply(folder, *mod, modName, invocation);
   if (!changes) return changes.error();
-  const Wording wording{"already holds the mod file's values", "Applied"};
+  const Wording wording =
+      invocation.reverse
+          ? Wording{"vellmora-craft-apply", "already holds its values from before the mod", "Reversed", &*mod}
+          : Wording{"vellmora-craft-apply", "already holds the mod file's values", "Applied", &*mod};
   return Carry(folder, std::move(*lock), *changes, invocation, wording, out);
 }
 
@@ -297,7 +387,8 @@ Result<Effect> Revert(GameFolder& folder, const Invocation& invocation, std::ost
   if (!lock) return lock.error();
   Result<std::vector<CraftChange>> changes = PlanRevert(folder, invocation.positions);
   if (!changes) return changes.error();
-  return Carry(folder, std::move(*lock), *changes, invocation, {"already as in the backup", "Reverted"}, out);
+  return Carry(folder, std::move(*lock), *changes, invocation,
+               {"vellmora-craft-revert", "already as in the backup", "Reverted", nullptr}, out);
 }
 
 }  // namespace vellmora::cli

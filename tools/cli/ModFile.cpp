@@ -38,14 +38,20 @@ using Checked = std::variant<T, Refusal>;
 
 [[nodiscard]] std::string TypeName(const Json& value) { return value.type_name(); }
 
-// The members of `object` must be among `known`, and `required` must be there.
+// Members of the document a mod's own tools may add, kept and shown.
+[[nodiscard]] bool IsExtension(std::string_view name) { return name.starts_with("x-"); }
+
+// The members of `object` must be among `known` (or, where `extensions`
+// allows, x- members), and `required` must be there.
 [[nodiscard]] std::optional<Refusal> CheckMembers(const Json& object, const std::string& where,
                                                   std::initializer_list<std::string_view> required,
-                                                  std::initializer_list<std::string_view> optional) {
+                                                  std::initializer_list<std::string_view> optional,
+                                                  bool extensions = false) {
   if (!object.is_object()) return Refusal{where, "is " + TypeName(object) + ", not an object"};
   for (const auto& member : object.items()) {
     const auto is = [&](std::string_view name) { return member.key() == name; };
-    if (std::none_of(required.begin(), required.end(), is) && std::none_of(optional.begin(), optional.end(), is))
+    if (std::none_of(required.begin(), required.end(), is) && std::none_of(optional.begin(), optional.end(), is) &&
+        !(extensions && IsExtension(member.key())))
       return Refusal{where, "has an unknown member '" + member.key() + "'"};
   }
   for (const std::string_view name : required) {
@@ -73,18 +79,39 @@ using Checked = std::variant<T, Refusal>;
   return value.get<std::string>();
 }
 
-[[nodiscard]] Checked<ModField> ReadField(const FieldInfo& info, const Json& value, const std::string& where) {
-  if (auto refused = CheckMembers(value, where, {"display", "raw"}, {"before"})) return *refused;
+// The raw value a field gives, or the one `set` stores for its display value;
+// given both, they must agree.
+[[nodiscard]] Checked<int> RawOf(const FieldInfo& info, const Json& value, const std::string& where) {
   const StoredRange range = StoredRangeOf(info);
+  std::optional<int> display;
+  if (value.contains("display")) {
+    Checked<int> given = IntegerIn(value.at("display"), where + " display", -65536, 65535);
+    if (const Refusal* refused = std::get_if<Refusal>(&given)) return *refused;
+    display = std::get<int>(given);
+  }
+  if (!value.contains("raw")) {
+    const int stored = ToStored(info.scale, *display);
+    if (stored < range.min || stored > range.max) {
+      return Refusal{where + " display", std::to_string(*display) + " does not fit the field's bytes"};
+    }
+    return stored;
+  }
   Checked<int> raw = IntegerIn(value.at("raw"), where + " raw", range.min, range.max);
   if (const Refusal* refused = std::get_if<Refusal>(&raw)) return *refused;
-  Checked<int> display = IntegerIn(value.at("display"), where + " display", -65536, 65535);
-  if (const Refusal* refused = std::get_if<Refusal>(&display)) return *refused;
   const int shown = ToDisplay(info.scale, std::get<int>(raw));
-  if (std::get<int>(display) != shown) {
-    return Refusal{where, "display " + std::to_string(std::get<int>(display)) + " disagrees with raw " +
+  if (display && *display != shown) {
+    return Refusal{where, "display " + std::to_string(*display) + " disagrees with raw " +
                               std::to_string(std::get<int>(raw)) + ", which shows as " + std::to_string(shown)};
   }
+  return raw;
+}
+
+[[nodiscard]] Checked<ModField> ReadField(const FieldInfo& info, const Json& value, const std::string& where) {
+  if (auto refused = CheckMembers(value, where, {}, {"display", "raw", "before"})) return *refused;
+  if (!value.contains("raw") && !value.contains("display")) return Refusal{where, "gives neither raw nor display"};
+  Checked<int> raw = RawOf(info, value, where);
+  if (const Refusal* refused = std::get_if<Refusal>(&raw)) return *refused;
+  const StoredRange range = StoredRangeOf(info);
   ModField field{info.field, std::get<int>(raw), std::nullopt};
   if (value.contains("before")) {
     Checked<int> before = IntegerIn(value.at("before"), where + " before", range.min, range.max);
@@ -127,8 +154,22 @@ using Checked = std::variant<T, Refusal>;
   return craft;
 }
 
+// What the document says about the mod, in its order; title, author and
+// description must be text.
+[[nodiscard]] Checked<std::vector<ModNote>> ReadNotes(const Json& document) {
+  std::vector<ModNote> notes;
+  for (const auto& member : document.items()) {
+    const bool told = member.key() == "title" || member.key() == "author" || member.key() == "description";
+    if (!told && !IsExtension(member.key())) continue;
+    if (told && !member.value().is_string()) return Refusal{member.key(), "is " + TypeName(member.value()) + ", not text"};
+    notes.push_back({member.key(), member.value().dump(-1, ' ', false, Json::error_handler_t::replace)});
+  }
+  return notes;
+}
+
 [[nodiscard]] Checked<ModFile> ReadDocument(const Json& document) {
-  if (auto refused = CheckMembers(document, "the document", {"format", "version", "tool", "craft"}, {}))
+  if (auto refused = CheckMembers(document, "the document", {"format", "version", "craft"},
+                                  {"tool", "title", "author", "description"}, true))
     return *refused;
   Checked<std::string> format = Text(document.at("format"), "format");
   if (const Refusal* refused = std::get_if<Refusal>(&format)) return *refused;
@@ -143,9 +184,14 @@ using Checked = std::variant<T, Refusal>;
                                   std::to_string(kModVersion) + "); a newer vellmora-craft is needed"};
   }
   ModFile mod;
-  Checked<std::string> tool = Text(document.at("tool"), "tool");
-  if (const Refusal* refused = std::get_if<Refusal>(&tool)) return *refused;
-  mod.tool = std::get<std::string>(tool);
+  if (document.contains("tool")) {
+    Checked<std::string> tool = Text(document.at("tool"), "tool");
+    if (const Refusal* refused = std::get_if<Refusal>(&tool)) return *refused;
+    mod.tool = std::get<std::string>(tool);
+  }
+  Checked<std::vector<ModNote>> notes = ReadNotes(document);
+  if (const Refusal* refused = std::get_if<Refusal>(&notes)) return *refused;
+  mod.about = std::get<std::vector<ModNote>>(notes);
   const Json& craft = document.at("craft");
   if (!craft.is_array()) return Refusal{"craft", "is " + TypeName(craft) + ", not a list"};
   std::set<int> positions;
@@ -203,6 +249,19 @@ class DuplicateKeyWatch {
   std::optional<std::string> duplicate_;
 };
 
+// "line 3, column 7" for the parser's byte count (1 for the first byte), as
+// editors number them: columns count characters, not the bytes of UTF-8.
+[[nodiscard]] std::string PlaceOf(std::string_view text, std::size_t byte) {
+  const std::string_view before = text.substr(0, std::min(text.size(), byte > 0 ? byte - 1 : 0));
+  const std::size_t lineStart = before.rfind('\n');
+  const std::string_view lastLine = before.substr(lineStart == std::string_view::npos ? 0 : lineStart + 1);
+  const auto line = std::count(before.begin(), before.end(), '\n') + 1;
+  const auto column = std::count_if(lastLine.begin(), lastLine.end(), [](char c) {
+                        return (static_cast<unsigned char>(c) & 0xC0U) != 0x80U;
+                      }) + 1;
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
 }  // namespace
 
 std::string FormatModFile(const ModFile& mod) {
@@ -219,9 +278,16 @@ std::string FormatModFile(const ModFile& mod) {
     }
     craft.push_back(std::move(item));
   }
-  const Json document = {
-      {"format", kModFormat}, {"version", kModVersion}, {"tool", mod.tool}, {"craft", std::move(craft)}};
+  Json document = {{"format", kModFormat}, {"version", kModVersion}};
+  if (!mod.tool.empty()) document["tool"] = mod.tool;
+  for (const ModNote& note : mod.about) document[note.name] = Json::parse(note.json);
+  document["craft"] = std::move(craft);
   return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+std::string NoteText(const ModNote& note) {
+  const Json value = Json::parse(note.json);
+  return value.is_string() ? value.get<std::string>() : note.json;
 }
 
 Result<ModFile> ParseModFile(std::string_view text, const std::string& fileName) {
@@ -230,8 +296,7 @@ Result<ModFile> ParseModFile(std::string_view text, const std::string& fileName)
   try {
     document = Json::parse(text.begin(), text.end(), std::ref(watch));
   } catch (const Json::parse_error& error) {
-    return Error{ErrorKind::BadData, fileName,
-                 "is not a mod file: not JSON (at byte " + std::to_string(error.byte) + ")"};
+    return Error{ErrorKind::BadData, fileName, "is not a mod file: not JSON at " + PlaceOf(text, error.byte)};
   } catch (const Json::out_of_range&) {
     // The parser's other refusal: a number past what a double holds (1e999).
     return Error{ErrorKind::BadData, fileName, "is not a mod file: it holds a number too large to read"};

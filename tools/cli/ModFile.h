@@ -20,7 +20,7 @@ inline constexpr int kModVersion = 1;
 
 struct ModField {
   Field field;
-  int raw;                    // the stored value, the one applied
+  int raw;                    // the stored value, the one applied (from display where only that is given)
   std::optional<int> before;  // the stored value it replaces, where known
 };
 
@@ -32,18 +32,30 @@ struct ModCraft {
   std::vector<ModField> fields;
 };
 
-struct ModFile {
-  std::string tool;  // the program and version that wrote it
-  std::vector<ModCraft> craft;
+// A member that tells people about the mod: title, author, description, or
+// one of the x- members a mod's own tools may add.
+struct ModNote {
+  std::string name;
+  std::string json;  // its value as compact JSON text
 };
+
+struct ModFile {
+  std::string tool;  // the program and version that wrote it; empty when the file names none
+  std::vector<ModCraft> craft;
+  std::vector<ModNote> about;  // in the document's order
+};
+
+// The text of a note as people read it: a text value as it stands, anything else as JSON.
+[[nodiscard]] std::string NoteText(const ModNote& note);
 
 // The document, with each field's display value beside its raw one.
 [[nodiscard]] std::string FormatModFile(const ModFile& mod);
 
 // Reads a document; anything it cannot take whole (not JSON, another format,
-// a newer version, an unknown field, a value that does not fit its field, a
-// display value that disagrees with its raw one, a craft or field twice) is
-// a BadData Error naming `fileName` and the place.
+// a newer version, an unknown member or field, a value that does not fit its
+// field, a display value that disagrees with its raw one, a craft or field
+// twice) is a BadData Error naming `fileName` and the place: the line and
+// column for JSON that does not parse, the member for the rest.
 [[nodiscard]] Result<ModFile> ParseModFile(std::string_view text, const std::string& fileName);
 
 }  // namespace vellmora::cli

@@ -13,6 +13,11 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// The start of every document: which format it is, and which version of it.
+[[nodiscard]] Json Document(std::string_view format) {
+  return {{"format", format}, {"version", kJsonOutputVersion}};
+}
+
 void PrintJson(const Json& document, std::ostream& out) {
   // Decoded names are valid UTF-8; replacing keeps a stray byte from aborting the output.
   out << document.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
@@ -66,6 +71,21 @@ void PrintJson(const Json& document, std::ostream& out) {
   return std::to_string(held.display.get(field)) + " (raw " + std::to_string(held.raw.get(field)) + ")";
 }
 
+[[nodiscard]] Json ChangesJson(std::span<const CraftChange> changes) {
+  Json list = Json::array();
+  for (const CraftChange& change : changes) {
+    Json item = Identity(change.before.position, change.before.entry);
+    item["offset"] = change.before.offset;
+    Json& fields = item["fields"] = Json::object();
+    for (const Field field : change.fields) {
+      fields[std::string(fieldInfo(field).name)] = {{"before", Value(change.before.held, field)},
+                                                    {"after", Value(change.after, field)}};
+    }
+    list.push_back(std::move(item));
+  }
+  return list;
+}
+
 constexpr std::size_t kFieldColumn = 20;
 constexpr std::size_t kNumberColumn = 8;
 
@@ -80,7 +100,9 @@ void PrintList(std::span<const ListedEntry> entries, bool asJson, std::ostream& 
       if (entry.offset) item["offset"] = *entry.offset;
       list.push_back(std::move(item));
     }
-    PrintJson(list, out);
+    Json document = Document("vellmora-craft-list");
+    document["entries"] = std::move(list);
+    PrintJson(document, out);
     return;
   }
   std::size_t nameColumn = 0;
@@ -95,11 +117,13 @@ void PrintList(std::span<const ListedEntry> entries, bool asJson, std::ostream& 
 
 void PrintCraft(const ShownCraft& craft, bool asJson, std::ostream& out) {
   if (asJson) {
-    Json document = Identity(craft.position, craft.entry);
-    document["offset"] = craft.offset;
-    Json& fields = document["fields"] = Json::object();
+    Json shown = Identity(craft.position, craft.entry);
+    shown["offset"] = craft.offset;
+    Json& fields = shown["fields"] = Json::object();
     for (const FieldInfo& info : kFields) fields[std::string(info.name)] = Value(craft.held, info.field);
-    document["totalMissiles"] = craft.held.display.totalMissiles();
+    shown["totalMissiles"] = craft.held.display.totalMissiles();
+    Json document = Document("vellmora-craft-show");
+    document["craft"] = std::move(shown);
     PrintJson(document, out);
     return;
   }
@@ -115,18 +139,9 @@ void PrintCraft(const ShownCraft& craft, bool asJson, std::ostream& out) {
 
 void PrintDiff(std::span<const CraftChange> changes, bool asJson, std::ostream& out) {
   if (asJson) {
-    Json list = Json::array();
-    for (const CraftChange& change : changes) {
-      Json item = Identity(change.before.position, change.before.entry);
-      item["offset"] = change.before.offset;
-      Json& fields = item["fields"] = Json::object();
-      for (const Field field : change.fields) {
-        fields[std::string(fieldInfo(field).name)] = {{"before", Value(change.before.held, field)},
-                                                      {"after", Value(change.after, field)}};
-      }
-      list.push_back(std::move(item));
-    }
-    PrintJson(list, out);
+    Json document = Document("vellmora-craft-diff");
+    document["craft"] = ChangesJson(changes);
+    PrintJson(document, out);
     return;
   }
   if (changes.empty()) out << "No craft field differs from the backup.\n";
@@ -137,6 +152,22 @@ void PrintDiff(std::span<const CraftChange> changes, bool asJson, std::ostream& 
           << ValueText(change.before.held, field) << " -> " << ValueText(change.after, field) << '\n';
     }
   }
+}
+
+void PrintOutcomeJson(const OutcomeReport& report, std::ostream& out) {
+  Json document = Document(report.format);
+  document["dryRun"] = report.dryRun;
+  if (report.fromModFile) {
+    document["reverse"] = report.reverse;
+    Json& about = document["mod"] = Json::object();
+    for (const ModNote& note : report.about) about[note.name] = Json::parse(note.json);
+  }
+  document["craft"] = ChangesJson(report.changes);
+  PrintJson(document, out);
+}
+
+void PrintNotes(std::span<const ModNote> about, std::ostream& out) {
+  for (const ModNote& note : about) out << note.name << ": " << EscapeControls(NoteText(note)) << '\n';
 }
 
 }  // namespace vellmora::cli

@@ -1,7 +1,9 @@
 #pragma once
 // What the tool prints about craft: aligned text for people, JSON for scripts.
 // Names and keys arrive as the catalogue's 8-bit bytes and leave as UTF-8,
-// with control characters escaped in the text (JSON escapes its own).
+// with control characters escaped in the text (JSON escapes its own). Each
+// JSON document opens with its format's name and version
+// (docs/json-output.md), raised for any change a script could trip on.
 
 #include <optional>
 #include <ostream>
@@ -11,6 +13,7 @@
 #include "craft/Attributes.h"
 #include "craft/Catalogue.h"
 #include "craft/Locator.h"
+#include "tools/cli/ModFile.h"
 
 namespace vellmora::cli {
 
@@ -35,8 +38,24 @@ struct CraftChange {
   std::vector<Field> fields;  // those whose raw values (and so bytes) differ
 };
 
+inline constexpr int kJsonOutputVersion = 1;
+
 void PrintList(std::span<const ListedEntry> entries, bool asJson, std::ostream& out);
 void PrintCraft(const ShownCraft& craft, bool asJson, std::ostream& out);
 void PrintDiff(std::span<const CraftChange> changes, bool asJson, std::ostream& out);
+
+// What apply or revert did or, on a dry run, would do: every craft named,
+// those already as wanted with no fields, and the mod file's notes.
+struct OutcomeReport {
+  std::string_view format;  // "vellmora-craft-apply", "vellmora-craft-revert"
+  bool dryRun;
+  bool fromModFile;  // apply: whether it reversed, and the mod file's notes, are reported
+  bool reverse;
+  std::span<const ModNote> about;
+  std::span<const CraftChange> changes;
+};
+void PrintOutcomeJson(const OutcomeReport& report, std::ostream& out);
+// The mod file's notes as text, one line each; nothing when it has none.
+void PrintNotes(std::span<const ModNote> about, std::ostream& out);
 
 }  // namespace vellmora::cli
