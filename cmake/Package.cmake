@@ -31,11 +31,6 @@ function(vellmora_package_documents package component)
   install(FILES ${generated}/${package}/changelog.gz ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/README.md
           ${ARGN} DESTINATION ${folder} COMPONENT ${component})
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${folder} RENAME copyright COMPONENT ${component})
-  # Each override says why, in the file itself.
-  if(EXISTS ${packaging}/${package}.lintian-overrides)
-    install(FILES ${packaging}/${package}.lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-            RENAME ${package} COMPONENT ${component})
-  endif()
 endfunction()
 
 set(docs ${PROJECT_SOURCE_DIR}/docs)

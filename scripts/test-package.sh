@@ -117,8 +117,8 @@ catalogue=$(zcat "$work"/catalogue/usr/share/swcatalog/xml/vellmora.xml.gz)
 grep -q '<icon type="cached" width="64" height="64">' <<<"$catalogue" ||
   { cat "$work/compose.log" >&2; fail "appstreamcli compose gives the component no icon: $catalogue"; }
 
-# Every tag, down to pedantic and informational ones, fails; overrides carry
-# their reasons in the packages. Lintian's note on running as root is noise here.
+# Every tag, down to pedantic and informational ones, fails; the packages need
+# no overrides. Lintian's note on running as root is noise here.
 lintian --pedantic -I --fail-on error,warning,info,pedantic "$craft" "$editor" >"$work/lintian.log" 2>&1 ||
   { grep -v 'running with root privileges' "$work/lintian.log" >&2; fail "lintian"; }
 grep -v 'running with root privileges' "$work/lintian.log" >&2 || true
