@@ -725,6 +725,11 @@ std::vector<Convention> Conventions() {
        }},
       {"ExportWithForceNeverReplacesTheGameFile", {"export", "-o", "@game", "--force"}, 1, "",
        "z_vlm__.exe: is a file of the game folder; export never replaces it"},
+      {"ExportWithForceNeverReplacesTheGameFileUnderAnotherName", {"export", "-o", "@scratch/linked.exe", "--force"}, 1,
+       "", "linked.exe: is a file of the game folder; export never replaces it", GameFileAfter::Unchanged,
+       [](const fs::path& folder, const fs::path& scratch) {
+         fs::create_hard_link(GameFilePath(folder), scratch / "linked.exe");
+       }},
       {"ExportForceWithoutAFile", {"export", "--force"}, 2, "", "export --force replaces only a file -o names"},
       {"DiffWithoutABackupIsEmptyWithANote", {"diff", "--json", "--exit-code"}, 0, "\"craft\": []",
        "note: no backup"},

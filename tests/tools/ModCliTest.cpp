@@ -280,12 +280,13 @@ TEST_F(ModCliTest, ForceAppliesOverDifferingValuesBefore) {
   EXPECT_EQ(test::ReadFileBytes(GameFilePath(fresh_.path())), test::ReadFileBytes(GameFilePath(modded_.path())));
 }
 
-TEST_F(ModCliTest, ExportNeverReplacesAFile) {
+TEST_F(ModCliTest, ExportNeverReplacesTheGameFile) {
   const fs::path game = GameFilePath(modded_.path());
   const Bytes before = test::ReadFileBytes(game);
   const Outcome result = Run(modded_, {"export", "-o", game.string()});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_NE(result.err.find("z_vlm__.exe: already exists"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("z_vlm__.exe: is a file of the game folder; export never replaces it"), std::string::npos)
+      << result.err;
   EXPECT_EQ(test::ReadFileBytes(game), before);
 }
 

@@ -148,7 +148,7 @@ constexpr std::size_t kOverviewColumn = 29;
          "  " + std::to_string(kExitUsage) + "  bad usage or values\n" +
          "  " + std::to_string(kExitValuesDiffer) +
          "  apply refused: values differ from those the mod file was made against\n" +
-         "  diff --exit-code: " + std::to_string(kDiffSame) + " no craft differ, " + std::to_string(kDiffDiffers) +
+         "\nWith diff --exit-code: " + std::to_string(kDiffSame) + " no craft differ, " + std::to_string(kDiffDiffers) +
          " craft differ, " + std::to_string(kDiffProblem) + " a problem";
 }
 

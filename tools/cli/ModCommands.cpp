@@ -100,11 +100,11 @@ constexpr std::string_view kStandardInput = "standard input";
     return Success();
   }
   if (OsFileSystem().exists(path)) {
-    if (!invocation.force) {
-      return Error{ErrorKind::OpenFailed, DisplayPath(path), "already exists; --force replaces it"};
-    }
     if (IsGameFolderFile(folder, path)) {
       return Error{ErrorKind::OpenFailed, DisplayPath(path), "is a file of the game folder; export never replaces it"};
+    }
+    if (!invocation.force) {
+      return Error{ErrorKind::OpenFailed, DisplayPath(path), "already exists; --force replaces it"};
     }
     if (Status replaced = Replace(path, text); !replaced) return replaced;
   } else if (Status made = CreateWith(path, text); !made) {
