@@ -25,6 +25,7 @@ enum class ErrorKind {
   BadBackup,       // something stands at the backup's name that is no true copy; writes are blocked
   Busy,            // another editor holds the game file's write lock
   InUse,           // the game runs from the game file, so it cannot be opened for update now
+  CraftsOverlap,   // the write would touch another craft's key or block; nothing written
 };
 
 // The OS's own error number where there is one: errno, or on Windows the

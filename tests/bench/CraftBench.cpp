@@ -29,6 +29,7 @@ struct DemoFolder {
 GameFile OpenDemo(FileSystem& fs, const DemoFolder& folder) {
   auto game = GameFile::open(fs, GameFilePath(folder.dir.path()));
   if (!game) std::abort();
+  game->setCatalogue(folder.catalogue);
   return std::move(game).value();
 }
 

@@ -27,6 +27,13 @@ std::vector<fs::path> Temporaries(const fs::path& folder) {
   return found;
 }
 
+// The catalogue of that game: one craft, at position 1.
+CraftCatalogue OneCraftCatalogue() {
+  CraftCatalogue catalogue;
+  catalogue.setEntry(1, {"Test craft", std::string(kKey)});
+  return catalogue;
+}
+
 // A game file with one craft block inside the search window.
 Bytes SmallGame() {
   Bytes bytes(SearchWindowEnd + 300, 0x11);
@@ -49,6 +56,7 @@ class GameFileTest : public ::testing::Test {
   GameFile openGame() {
     auto opened = GameFile::open(fs_, game());
     EXPECT_TRUE(opened.ok()) << opened.error().describe();
+    opened->setCatalogue(OneCraftCatalogue());
     return std::move(opened).value();
   }
 
@@ -200,6 +208,10 @@ INSTANTIATE_TEST_SUITE_P(
         WriteFault{"BackupCannotTakeItsName",
                    [](test::Faults& f, const fs::path&, const fs::path&) { f.failRename = [](const fs::path&) { return true; }; },
                    ErrorKind::BackupFailed, false},
+        // The backup stands, whole, but its name may not survive a power cut: the game file waits.
+        WriteFault{"FolderCannotBeSynced",
+                   [](test::Faults& f, const fs::path&, const fs::path&) { f.failSyncFolder = [](const fs::path&) { return true; }; },
+                   ErrorKind::BackupFailed, true},
         WriteFault{"GameFileWriteFails",
                    [](test::Faults& f, const fs::path& game, const fs::path&) {
                      f.failWrite = [game](const fs::path& p, std::uint64_t) { return p == game; };
@@ -318,6 +330,7 @@ void SetByte(const fs::path& file, std::size_t at, std::uint8_t value) {
 void SecondEditorWrites(const fs::path& game) {
   auto other = GameFile::open(OsFileSystem(), game);
   ASSERT_TRUE(other.ok()) << other.error().describe();
+  other->setCatalogue(OneCraftCatalogue());
   other->setLockWait(std::chrono::milliseconds(0));
   const auto temporaries = Temporaries(game.parent_path());
   const Bytes before = test::ReadFileBytes(game);
@@ -671,13 +684,20 @@ std::vector<HostileBackup> HostileBackups() {
   };
 #ifndef _WIN32
   // Symbolic links and FIFOs are POSIX's.
-  rows.push_back({"SymlinkToTheGameFile", [](const fs::path& g, const fs::path& b) { fs::create_symlink(g, b); },
-                  "it is the game file itself under a second name"});
+  // A link at the backup's name blocks writing whatever it leads to.
+  constexpr const char* kLink = "it is a symbolic link, not a file of its own";
+  rows.push_back({"SymlinkToTheGameFile", [](const fs::path& g, const fs::path& b) { fs::create_symlink(g, b); }, kLink});
+  rows.push_back({"SymlinkToASameSizeCopy",
+                  [](const fs::path& g, const fs::path& b) {
+                    fs::copy_file(g, g.parent_path() / "elsewhere.exe");
+                    fs::create_symlink(g.parent_path() / "elsewhere.exe", b);
+                  },
+                  kLink});
   rows.push_back({"DanglingSymlink",
                   [](const fs::path& g, const fs::path& b) { fs::create_symlink(g.parent_path() / "gone.bak", b); },
-                  "No such file or directory"});
+                  kLink});
   rows.push_back({"SymlinkToItself", [](const fs::path&, const fs::path& b) { fs::create_symlink(b.filename(), b); },
-                  "Too many levels of symbolic links"});
+                  kLink});
   rows.push_back({"Fifo", [](const fs::path&, const fs::path& b) { test::MakeFifo(b); }, "is a FIFO"});
 #endif
   return rows;
@@ -727,7 +747,7 @@ TEST_P(GameFileRestore, PutsBackOnlyThisGamesCopy) {
   EXPECT_EQ(restored.ok(), row.restores) << (restored.ok() ? "" : restored.error().describe());
   if (!restored.ok()) {
     // A backup refused is named; a copy undone by another program names the game file.
-    EXPECT_EQ(restored.error().kind, row.afterCopy ? ErrorKind::WriteFailed : ErrorKind::BadData);
+    EXPECT_EQ(restored.error().kind, row.afterCopy ? ErrorKind::WriteFailed : ErrorKind::BadBackup);
     EXPECT_EQ(restored.error().file, DisplayPath(row.afterCopy ? game() : backup()));
     EXPECT_NE(restored.error().reason.find(row.told), std::string::npos) << restored.error().reason;
   }

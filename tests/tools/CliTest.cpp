@@ -454,7 +454,7 @@ std::vector<Refusal> Refusals() {
          other.at(100) ^= 1;
          test::WriteFileBytes(BackupPath(GameFilePath(folder)), other);
        },
-       "nothing written"},
+       "Nothing written"},
 #ifndef _WIN32
       // FIFOs are POSIX's; a tool that waited on one is ended and fails.
       {"FifoAsTheCatalogue",

@@ -70,6 +70,7 @@ TEST_P(WriteAllOrNothingTest, PutsBackWhatWasWrittenWhenAWriteFails) {
   Result<CraftWritesDone> done = [&]() -> Result<CraftWritesDone> {
     Result<GameFile> game = GameFile::open(files, gamePath);
     if (!game) return game.error();
+    game->setCatalogue(BuildDemoGame().catalogue);
     std::size_t fieldWriteSteps = 0;
     game->setStepHook([&](WriteStep at) {
       if (at != WriteStep::BeforeFieldWrite || ++fieldWriteSteps != param.changedOutside) return;

@@ -182,8 +182,8 @@ std::vector<ApplyRefusal> ApplyRefusals() {
        [](json& mod) {
          for (auto& field : Second(mod)["fields"]) field["before"] = field["raw"].get<int>() + 1;
        }},
-      {"TwoCraftOfOneBlockDiffer",
-       {"share the block at offset", "Power values differ", "nothing written"},
+      {"TwoCraftOfOneBlock",
+       {"share the block at offset", "through one craft only", "nothing written"},
        [](json& mod) {
          Second(mod)["key"] = mod["craft"][0]["key"];
          Second(mod)["fields"] = {{"Power", {{"display", 5}, {"raw", 5}}}};
@@ -240,12 +240,28 @@ TEST_F(ModCliTest, ForceAppliesOverDifferingValuesBefore) {
 }
 
 TEST_F(ModCliTest, ExportNeverReplacesAFile) {
-  const fs::path game = GameFilePath(modded_.path());
-  const Bytes before = test::ReadFileBytes(game);
-  const Outcome result = Run(modded_, {"export", "-o", game.string()});
+  const fs::path mine = scratch_ / "mine.json";
+  const Bytes theirs{'{', '}'};
+  test::WriteFileBytes(mine, theirs);
+  const Outcome result = Run(modded_, {"export", "-o", mine.string()});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_NE(result.err.find("z_vlm__.exe: already exists"), std::string::npos) << result.err;
-  EXPECT_EQ(test::ReadFileBytes(game), before);
+  EXPECT_NE(result.err.find("mine.json: already exists"), std::string::npos) << result.err;
+  EXPECT_EQ(test::ReadFileBytes(mine), theirs);
+}
+
+// A mod file at the backup's name would block every later write; at a
+// temporary's name the next write would remove it.
+TEST_F(ModCliTest, ExportRefusesTheGameFilesOwnNames) {
+  const fs::path game = GameFilePath(modded_.path());
+  for (const fs::path& name : {game, BackupPath(game), fs::path(BackupPath(game).string() + ".0123456789abcdef.tmp"),
+                              fs::path(BackupPath(game).string() + ".tmp")}) {
+    const auto before = test::SnapshotFolder(modded_.path());
+    const Outcome result = Run(modded_, {"export", "-o", name.string()});
+    EXPECT_EQ(result.exitCode, 1) << name;
+    EXPECT_NE(result.err.find("is a name the game file, its backup or their temporary copies use"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(test::SnapshotFolder(modded_.path()), before) << name;
+  }
 }
 
 // Craft 0 and 5 are modded; the backup holds the original.
