@@ -339,11 +339,25 @@ Result<bool> GameFile::needsBackup() {
   }
   auto now = seen(**backup);
   Status same = now ? Success() : Status(now.error());
-  if (same && !(backupShown_ && *backupShown_ == *now)) same = CheckBackupIsThisGame(*file_, **backup, *catalogue_);
-  (void)(*backup)->close();  // read only; a failed close loses nothing
-  if (!same) return same.error();
-  backupShown_ = *now;
+  if (same && backupShown_ && *backupShown_ == *now) {
+    (void)(*backup)->close();  // read only; a failed close loses nothing
+    return false;
+  }
+  if (same) same = CheckBackupIsThisGame(*file_, **backup, *catalogue_);
+  if (!same) {
+    (void)(*backup)->close();
+    return same.error();
+  }
+  holdShownBackup(std::move(backup).value());
   return false;
+}
+
+void GameFile::holdShownBackup(std::unique_ptr<RandomAccessFile> backup) {
+  if (backupHeld_) (void)backupHeld_->close();  // read only; a failed close loses nothing
+  backupShown_.reset();
+  backupHeld_ = std::move(backup);
+  if (!backupHeld_) return;
+  if (auto now = seen(*backupHeld_)) backupShown_ = *now;
 }
 
 namespace {
@@ -429,9 +443,9 @@ Status GameFile::makeBackup(std::uint64_t size) {
                  {}};
   // The backup's name must survive a power cut that keeps the change after it.
   if (Status durable = fs_->syncFolder(path_.parent_path()); !durable) return BackupError(backup, durable.error());
-  backupShown_ = BackupSeen{copied, size, copied, size};
-  if (auto game = file_->identity()) backupShown_->game = *game;
-  else backupShown_.reset();
+  // Opened again to be held: the copy this run made needs no check.
+  auto held = fs_->open(backup, OpenMode::Read);
+  if (held && (*held)->identity().ok() && *(*held)->identity() == copied) holdShownBackup(std::move(held).value());
   return Success();
 }
 
@@ -482,7 +496,7 @@ Result<WriteReport> GameFile::writeRaw(RecordOffset offset, std::string_view key
 
 void GameFile::setCatalogue(CraftCatalogue catalogue) {
   catalogue_ = std::move(catalogue);
-  backupShown_.reset();
+  holdShownBackup(nullptr);
 }
 
 Status GameFile::checkTouchesNoOtherCraft(RecordOffset offset, std::string_view key, std::span<const Field> fields) {
@@ -621,6 +635,7 @@ Status GameFile::restoreLocked(const CraftCatalogue& catalogue) {
 }
 
 Status GameFile::close() {
+  holdShownBackup(nullptr);
   if (!file_) return Success();
   Status closed = file_->close();
   file_.reset();

@@ -180,7 +180,8 @@ class GameFile {
 
   // A backup once shown to be this game's copy, by which files it and the
   // game file were and their sizes: the same again under the lock, the
-  // whole-file check need not run again.
+  // whole-file check need not run again. The backup stays open meanwhile, so
+  // its identity cannot pass to a file put at its name later.
   struct BackupSeen {
     FileIdentity game;
     std::uint64_t gameSize = 0;
@@ -204,6 +205,7 @@ class GameFile {
   [[nodiscard]] std::string whatTheFileHolds(const Plan& plan);
   [[nodiscard]] Error afterUnexpectedFailure(const Plan& plan, const std::exception& failure);
   [[nodiscard]] Result<BackupSeen> seen(RandomAccessFile& backup);
+  void holdShownBackup(std::unique_ptr<RandomAccessFile> backup);
   [[nodiscard]] Result<bool> needsBackup();
   [[nodiscard]] Status makeBackup(std::uint64_t size);
   [[nodiscard]] Status nameBackup(const std::filesystem::path& temporary, const std::filesystem::path& backup);
@@ -221,6 +223,7 @@ class GameFile {
   std::optional<Attempt> failedAttempt_;
   std::optional<CraftCatalogue> catalogue_;
   std::optional<BackupSeen> backupShown_;
+  std::unique_ptr<RandomAccessFile> backupHeld_;
   std::chrono::milliseconds lockWait_ = kDefaultLockWait;
   std::function<void(WriteStep)> stepHook_;
 };

@@ -820,5 +820,165 @@ TEST_F(GameFileTest, RestoreStoppedPartwaySaysSoKeepsTheBackupAndCanBeRetried) {
   EXPECT_TRUE(test::SameBytes(gameBytes(), saved));
 }
 
+// --- a backup that is not this game's copy -----------------------------------
+
+struct ForeignBackup {
+  const char* what;
+  std::function<Bytes(Bytes)> make;  // from the game file's bytes
+  std::string told;                  // names where it differs
+};
+
+class GameFileForeignBackup : public GameFileTest, public ::testing::WithParamInterface<ForeignBackup> {};
+
+// Before the first byte: refused, naming the backup, where it differs, the
+// likely cause and what to do; nothing written anywhere.
+TEST_P(GameFileForeignBackup, BlocksTheWriteBeforeTheFirstByte) {
+  const Bytes foreign = GetParam().make(original_);
+  test::WriteFileBytes(backup(), foreign);
+  GameFile file = openGame();
+  auto report = editAndWrite(file, kOurLaser1);
+  ASSERT_TRUE(file.close().ok());
+  ASSERT_FALSE(report.ok());
+  EXPECT_EQ(report.error().kind, ErrorKind::BadBackup);
+  EXPECT_EQ(report.error().file, DisplayPath(backup()));
+  for (const std::string& part : {GetParam().told, std::string("the game was updated or replaced since the backup was made"),
+                                  std::string("rename the old backup away, and the next write makes a new one")})
+    EXPECT_NE(report.error().reason.find(part), std::string::npos) << report.error().reason;
+  EXPECT_TRUE(test::SameBytes(gameBytes(), original_));
+  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(backup()), foreign));
+  EXPECT_TRUE(noTemporaryLeft());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Backups, GameFileForeignBackup,
+    ::testing::Values(
+        ForeignBackup{"ZerosOfTheGameFilesSize", [](Bytes b) { return Bytes(b.size(), 0); },
+                      "differs from the game file at offset 0, outside the craft fields"},
+        // The game was updated in place to a build of the same size.
+        ForeignBackup{"PreviousBuildOfTheGame",
+                      [](Bytes b) {
+                        b.at(1000) ^= 0x20;
+                        return b;
+                      },
+                      "differs from the game file at offset 1000, outside the craft fields"},
+        ForeignBackup{"KeyAtAnotherOffset",
+                      [](Bytes b) {
+                        std::rotate(b.begin() + kOffset - 8, b.begin() + kOffset, b.begin() + kOffset + kBlockSize);
+                        return b;
+                      },
+                      "holds the key of craft 1 at offset " + std::to_string(kOffset - 8)}),
+    test::CaseName{});
+
+// The check runs once per open game file, but never stands for another file
+// put at the backup's name since.
+TEST_F(GameFileTest, BackupShownOnceIsCheckedAgainWhenAnotherFileTakesItsName) {
+  GameFile file = openGame();
+  ASSERT_TRUE(editAndWrite(file, 5).ok());
+  Bytes foreign = original_;
+  foreign.at(1000) ^= 1;
+  fs::remove(backup());
+  test::WriteFileBytes(backup(), foreign);
+  auto refused = editAndWrite(file, 6);
+  ASSERT_TRUE(file.close().ok());
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().kind, ErrorKind::BadBackup) << refused.error().describe();
+  EXPECT_EQ(gameBytes().at(kLaser1), 5);
+}
+
+// A run killed between naming the backup and removing its temporary left a
+// copy as large as the game file; the next write removes it under the lock.
+TEST_F(GameFileTest, TemporaryLeftBesideTheBackupIsRemovedByTheNextWrite) {
+  test::WriteFileBytes(backup(), original_);
+  test::WriteFileBytes(fs::path(backup().string() + ".0123456789abcdef.tmp"), original_);
+  GameFile file = openGame();
+  ASSERT_TRUE(editAndWrite(file, 5).ok());
+  ASSERT_TRUE(file.close().ok());
+  EXPECT_TRUE(noTemporaryLeft());
+  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(backup()), original_));
+}
+
+// --- a write onto another craft ----------------------------------------------
+
+// Craft 2's key also stands 70 bytes into craft 1's block: a write of
+// craft 1 may not reach its key or its block.
+struct OverlapRow {
+  const char* what;
+  Field field;
+  bool refused;
+};
+
+class GameFileOtherCraft : public GameFileTest, public ::testing::WithParamInterface<OverlapRow> {};
+
+TEST_P(GameFileOtherCraft, AWriteTouchingAnotherCraftsKeyOrBlockIsRefused) {
+  constexpr RecordOffset kLater = kOffset + 70;
+  constexpr std::string_view kOtherKey = "OTHERKEY";
+  std::copy(kOtherKey.begin(), kOtherKey.end(), original_.begin() + kLater);
+  test::WriteFileBytes(game(), original_);
+  CraftCatalogue catalogue = OneCraftCatalogue();
+  catalogue.setEntry(2, {"Other craft", std::string(kOtherKey)});
+  GameFile file = openGame();
+  file.setCatalogue(catalogue);
+  auto held = file.read(kOffset);
+  ASSERT_TRUE(held.ok());
+  held->display.set(GetParam().field, held->display.get(GetParam().field) + 1);
+  auto report = file.write(kOffset, kKey, *held);
+  ASSERT_TRUE(file.close().ok());
+  const Bytes now = gameBytes();
+  if (!GetParam().refused) {
+    ASSERT_TRUE(report.ok()) << report.error().describe();
+    EXPECT_FALSE(test::SameBytes(now, original_));
+    return;
+  }
+  ASSERT_FALSE(report.ok());
+  EXPECT_EQ(report.error().kind, ErrorKind::CraftsOverlap);
+  for (const std::string& part : {std::string("craft 1 (Test craft), found at offset ") + std::to_string(kOffset),
+                                  std::string("craft 2 (Other craft), found at offset ") + std::to_string(kLater),
+                                  std::string("nothing written")})
+    EXPECT_NE(report.error().reason.find(part), std::string::npos) << report.error().reason;
+  EXPECT_TRUE(test::SameBytes(now, original_));
+  EXPECT_FALSE(fs::exists(backup()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, GameFileOtherCraft,
+                         ::testing::Values(OverlapRow{"FieldBeforeTheOtherCraft", Field::Laser1, false},
+                                           OverlapRow{"FieldOverTheOtherCraftsKey", Field::MissileCapacity, true},
+                                           OverlapRow{"FieldInsideTheOtherBlock", Field::Countermeasure, true}),
+                         test::CaseName{});
+
+// --- failures after the first byte -------------------------------------------
+
+TEST_F(GameFileTest, FailedWriteSaysFieldByFieldWhatTheFileHolds) {
+  int gameWrites = 0;
+  fs_.faults.failWrite = [&](const fs::path& p, std::uint64_t) { return p == game() && ++gameWrites == 2; };
+  GameFile file = openGame();
+  auto held = file.read(kOffset);
+  ASSERT_TRUE(held.ok());
+  held->display.Laser1 = kOurLaser1;
+  held->display.Laser2 = kTheirLaser2;
+  auto report = file.write(kOffset, kKey, *held);
+  ASSERT_TRUE(file.close().ok());
+  ASSERT_FALSE(report.ok());
+  EXPECT_NE(report.error().reason.find("the file now holds Laser1 9 (the new value), Laser2 0 (as before)"),
+            std::string::npos)
+      << report.error().reason;
+}
+
+// Out of memory after the sync, say: what was written goes back.
+TEST_F(GameFileTest, UnexpectedFailureAfterTheFirstBytePutsTheFieldsBack) {
+  GameFile file = openGame();
+  file.setStepHook([](WriteStep at) {
+    if (at == WriteStep::Synced) throw std::bad_alloc();
+  });
+  auto report = editAndWrite(file, kOurLaser1);
+  ASSERT_TRUE(file.close().ok());
+  ASSERT_FALSE(report.ok());
+  EXPECT_EQ(report.error().kind, ErrorKind::WriteFailed);
+  EXPECT_NE(report.error().reason.find("the fields written were put back: the file holds its values from before"),
+            std::string::npos)
+      << report.error().reason;
+  EXPECT_TRUE(test::SameBytes(gameBytes(), original_));
+  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(backup()), original_));
+}
+
 }  // namespace
 }  // namespace vellmora
