@@ -154,5 +154,50 @@ INSTANTIATE_TEST_SUITE_P(
                                    "holds its values from before", 1}),
     test::CaseName());
 
+// Out of memory in the middle of a change, before or after the first byte of
+// a craft: every craft goes back, and the message says so.
+struct Unexpected {
+  std::string what;
+  WriteStep at;
+  std::size_t craft;  // from 1: the craft whose write fails
+};
+
+void PrintTo(const Unexpected& row, std::ostream* out) { *out << row.what; }
+
+class UnexpectedFailure : public ::testing::TestWithParam<Unexpected> {};
+
+TEST_P(UnexpectedFailure, PutsEveryCraftBack) {
+  test::TempDir folder;
+  ASSERT_TRUE(WriteDemoGame(OsFileSystem(), folder.path()).ok());
+  const fs::path gamePath = GameFilePath(folder.path());
+  const Bytes original = test::ReadFileBytes(gamePath);
+  std::vector<CraftWrite> writes;
+  for (std::size_t i = 0; i < kCraft; ++i) writes.push_back(Change(BuildDemoGame().crafts.at(i)));
+  Result<GameFile> game = GameFile::open(OsFileSystem(), gamePath);
+  ASSERT_TRUE(game.ok());
+  game->setCatalogue(BuildDemoGame().catalogue);
+  std::size_t reached = 0;
+  game->setStepHook([&](WriteStep at) {
+    if (at == WriteStep::Checked) ++reached;
+    if (at == GetParam().at && reached == GetParam().craft) throw std::bad_alloc();
+  });
+  Result<CraftWritesDone> done = [&]() -> Result<CraftWritesDone> {
+    Result<GameFileLock> lock = game->lockForWriting();
+    if (!lock) return lock.error();
+    return WriteAllOrNothing(*game, *lock, writes);
+  }();
+  ASSERT_TRUE(game->close().ok());
+  ASSERT_FALSE(done.ok());
+  EXPECT_NE(done.error().reason.find("holds its values from before"), std::string::npos) << done.error().reason;
+  EXPECT_EQ(test::ReadFileBytes(gamePath), original);
+  EXPECT_EQ(test::ReadFileBytes(BackupPath(gamePath)), original);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnexpectedFailure,
+                         ::testing::Values(Unexpected{"BeforeTheSecondCraftsFirstByte", WriteStep::BeforeFieldWrite, 2},
+                                           Unexpected{"AfterTheSecondCraftsSync", WriteStep::Synced, 2},
+                                           Unexpected{"AfterTheLastCraftsSync", WriteStep::Synced, 3}),
+                         test::CaseName());
+
 }  // namespace
 }  // namespace vellmora::cli

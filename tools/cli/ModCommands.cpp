@@ -277,8 +277,8 @@ void PrintOutcome(std::span<const CraftChange> changes, const Invocation& invoca
   return writes;
 }
 
-// A dry run checks what the write would check of other craft, so it refuses
-// what the write would refuse.
+// Every craft is checked before the first is written (and a dry run refuses
+// what the write would refuse); each write checks again under its lock.
 [[nodiscard]] Status CheckOtherCraftKept(GameFolder& folder, std::span<const CraftWrite> writes) {
   for (const CraftWrite& write : writes) {
     const std::vector<Field> fields = DifferingFields(write.before, write.after);
@@ -296,9 +296,7 @@ void PrintOutcome(std::span<const CraftChange> changes, const Invocation& invoca
   const std::vector<CraftWrite>& writes = *planned;
   CraftWritesDone done;
   const bool writing = lock && !writes.empty();
-  if (!lock) {
-    if (Status apart = CheckOtherCraftKept(folder, writes); !apart) return apart.error();
-  }
+  if (Status apart = CheckOtherCraftKept(folder, writes); !apart) return apart.error();
   if (writing) {
     Result<CraftWritesDone> written = WriteAllOrNothing(folder.game, *lock, writes);
     if (!written) return written.error();
