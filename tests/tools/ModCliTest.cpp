@@ -265,6 +265,18 @@ TEST_F(ModCliTest, ForceAppliesOverDifferingValuesBefore) {
   EXPECT_EQ(test::ReadFileBytes(GameFilePath(fresh_.path())), test::ReadFileBytes(GameFilePath(modded_.path())));
 }
 
+// Two positions of one key name their block once, so the export applies.
+TEST_F(ModCliTest, ExportOfTwoPositionsSharingABlockNamesItOnceAndApplies) {
+  for (const fs::path& folder : {modded_.path(), fresh_.path()})
+    RenameKey(folder, DemoAt(1).position, BuildDemoGame().catalogue.key(DemoAt(0).position));
+  Mod();
+  ASSERT_EQ(Run(modded_, {"export", "--changed", "-o", ModFile().string()}).exitCode, 0);
+  EXPECT_EQ(json::parse(test::ReadFileBytes(ModFile())).at("craft").size(), 2u);
+  const Outcome applied = Run(fresh_, {"apply", ModFile().string()});
+  ASSERT_EQ(applied.exitCode, 0) << applied.err;
+  EXPECT_EQ(test::ReadFileBytes(GameFilePath(fresh_.path())), test::ReadFileBytes(GameFilePath(modded_.path())));
+}
+
 TEST_F(ModCliTest, DryRunShowsWhereEachCraftWasFoundAndTheOffsetTheModFileRecords) {
   Mod();
   ASSERT_EQ(Run(modded_, {"export", "--changed", "-o", ModFile().string()}).exitCode, 0);

@@ -320,7 +320,13 @@ Status Export(GameFolder& folder, const Invocation& invocation, std::ostream& ou
       invocation.changedOnly ? ChangedCraft(folder, *positions) : WholeCraft(folder, *positions);
   if (!craft) return craft.error();
   ModFile mod{std::string("vellmora-craft ") + std::string(kVersion), {}};
-  for (const CraftChange& change : *craft) mod.craft.push_back(ToModCraft(change, invocation.changedOnly));
+  std::vector<RecordOffset> blocks;
+  for (const CraftChange& change : *craft) {
+    // Positions that share a block are one craft in this file: named once, the mod applies.
+    if (std::find(blocks.begin(), blocks.end(), change.before.offset) != blocks.end()) continue;
+    blocks.push_back(change.before.offset);
+    mod.craft.push_back(ToModCraft(change, invocation.changedOnly));
+  }
   if (Status closed = folder.game.close(); !closed) return closed;
   if (!invocation.file.empty()) {
     if (Status allowed = CheckNotTheGameFilesName(folder.game.path(), invocation.file); !allowed) return allowed;
