@@ -875,13 +875,24 @@ INSTANTIATE_TEST_SUITE_P(
     test::CaseName{});
 
 // The check runs once per open game file, but never stands for another file
-// put at the backup's name since.
+// put at the backup's name since. On POSIX the removed backup's inode number
+// passes to the next file at once; the backup is held open so it cannot.
+// Windows lets no other file take the name of a file held open at all.
 TEST_F(GameFileTest, BackupShownOnceIsCheckedAgainWhenAnotherFileTakesItsName) {
   GameFile file = openGame();
   ASSERT_TRUE(editAndWrite(file, 5).ok());
   Bytes foreign = original_;
   foreign.at(1000) ^= 1;
-  fs::remove(backup());
+  std::error_code removal;
+  fs::remove(backup(), removal);
+#ifdef _WIN32
+  ASSERT_TRUE(removal) << "the held backup was removed";
+  EXPECT_TRUE(editAndWrite(file, 6).ok());
+  ASSERT_TRUE(file.close().ok());
+  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(backup()), original_));
+  return;
+#endif
+  ASSERT_FALSE(removal) << removal.message();
   test::WriteFileBytes(backup(), foreign);
   auto refused = editAndWrite(file, 6);
   ASSERT_TRUE(file.close().ok());
