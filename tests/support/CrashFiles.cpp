@@ -40,9 +40,10 @@ class CrashFile final : public RandomAccessFile {
     if (!files_.operation()) return Gone(name_);
     return node_->data.size();
   }
+  // Not counted, like unlock(): it runs from destructors (a lock's end), where
+  // no stop may be thrown, and a stop just before or after it leaves the same.
   Status close() override {
     unlock();
-    if (!files_.operation()) return Gone(name_);
     return Success();
   }
   const std::string& name() const override { return name_; }
@@ -56,7 +57,6 @@ class CrashFile final : public RandomAccessFile {
     node_->lockedBy = this;
     return true;
   }
-  // Not counted: it runs from destructors, where no stop may be thrown.
   void unlock() override {
     if (node_->lockedBy == this) node_->lockedBy = nullptr;
   }
