@@ -342,6 +342,29 @@ class OsFileSystemImpl final : public FileSystem {
     }
     return names;
   }
+
+  bool isLink(const fs::path& path) override {
+    std::error_code ec;
+    const auto status = fs::symlink_status(path, ec);
+    return !ec && fs::is_symlink(status);
+  }
+
+  Status syncFolder([[maybe_unused]] const fs::path& folder) override {
+#ifdef _WIN32
+    return Success();
+#else
+    const fs::path name = folder.empty() ? fs::path(".") : folder;
+    ClearOsError();
+    const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return OsFailure(ErrorKind::WriteFailed, DisplayPath(name));
+    const int synced = fsync(fd);
+    const Error failed = OsFailure(ErrorKind::WriteFailed, DisplayPath(name));
+    ::close(fd);
+    // A file system that cannot sync a folder keeps its names in order anyway.
+    if (synced != 0 && failed.os.code != EINVAL && failed.os.code != ENOTSUP) return failed;
+    return Success();
+#endif
+  }
 };
 
 }  // namespace
@@ -381,11 +404,12 @@ Result<Bytes> Buffer(std::size_t size, const std::string& file) {
   }
 }
 
-Result<std::uint64_t> CopyBytes(RandomAccessFile& from, RandomAccessFile& to, std::uint64_t size) {
+Result<std::uint64_t> CopyBytes(RandomAccessFile& from, RandomAccessFile& to, std::uint64_t size,
+                                const std::function<bool()>& stop) {
   auto chunk = Buffer(kChunkSize, from.name());
   if (!chunk) return chunk.error();
   std::uint64_t done = 0;
-  while (done < size) {
+  while (done < size && !(stop && stop())) {
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(chunk->size(), size - done));
     auto got = from.readAt(done, std::span(*chunk).first(want));
     if (!got) return got.error();

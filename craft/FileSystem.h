@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -75,6 +76,12 @@ class FileSystem {
   [[nodiscard]] virtual Result<FileIdentity> identityAt(const std::filesystem::path& path) = 0;
   // The names in a folder (full paths), in no particular order.
   [[nodiscard]] virtual Result<std::vector<std::filesystem::path>> list(const std::filesystem::path& folder) = 0;
+  // Whether the name itself is a symbolic link, not following it.
+  [[nodiscard]] virtual bool isLink(const std::filesystem::path& path) = 0;
+  // Makes the names in `folder` durable, so a name given or removed there
+  // survives a power cut. Windows gives names with write-through instead, so
+  // there it has nothing to do.
+  virtual Status syncFolder(const std::filesystem::path& folder) = 0;
 };
 
 // The operating system's files.
@@ -102,8 +109,10 @@ inline constexpr std::size_t kChunkSize = std::size_t{1} << 20;
 [[nodiscard]] Result<Bytes> Buffer(std::size_t size, const std::string& file);
 
 // Copies the first `size` bytes of `from` over `to` from offset 0, chunk by
-// chunk, and returns how many there were (fewer if `from` ends early).
-[[nodiscard]] Result<std::uint64_t> CopyBytes(RandomAccessFile& from, RandomAccessFile& to, std::uint64_t size);
+// chunk, and returns how many there were (fewer if `from` ends early, or
+// when `stop` says so between two chunks).
+[[nodiscard]] Result<std::uint64_t> CopyBytes(RandomAccessFile& from, RandomAccessFile& to, std::uint64_t size,
+                                              const std::function<bool()>& stop = {});
 
 // A half-open byte range [begin, end).
 struct ByteRange {

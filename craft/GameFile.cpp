@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cwctype>
 #include <random>
 #include <thread>
 
 #include "craft/OsErrors.h"
+#include "craft/StopSignals.h"
 
 namespace vellmora {
 
@@ -40,6 +42,19 @@ bool IsBackupTemporary(const fs::path& gameFile, const fs::path& name) {
          (text.size() >= prefix.size() + suffix.size() && text.starts_with(prefix) && text.ends_with(suffix));
 }
 
+bool IsGameFileOwnName(const fs::path& gameFile, const fs::path& name) {
+  auto folded = [](fs::path::string_type text) {
+#ifdef _WIN32
+    // Windows names differ in case only as the same file.
+    for (auto& c : text) c = static_cast<wchar_t>(std::towlower(c));
+#endif
+    return text;
+  };
+  const auto text = folded(name.filename().native());
+  return text == folded(gameFile.filename().native()) || text == folded(BackupPath(gameFile).filename().native()) ||
+         IsBackupTemporary(fs::path(folded(gameFile.native())), fs::path(text));
+}
+
 namespace {
 
 // A name no other run picks: z_vlm__.exe.bak.<64 random bits>.tmp.
@@ -70,6 +85,8 @@ Result<std::unique_ptr<RandomAccessFile>> OpenBackupForReading(FileSystem& fs, c
   const fs::path path = BackupPath(gamePath);
   const std::string name = DisplayPath(path);
   if (!fs.exists(path)) return Error{ErrorKind::NoBackup, name, "there is no backup yet (the first write makes it)", {}};
+  // What a link leads to can change under it, or be some other game's copy.
+  if (fs.isLink(path)) return NotABackup(name, "it is a symbolic link, not a file of its own");
   auto opened = fs.open(path, OpenMode::Read);
   if (!opened) return NotABackup(name, opened.error().reason);
   RandomAccessFile& backup = **opened;
@@ -90,26 +107,29 @@ Result<std::unique_ptr<RandomAccessFile>> OpenBackupForReading(FileSystem& fs, c
 
 Status CheckBackupIsThisGame(RandomAccessFile& game, RandomAccessFile& backup, const CraftCatalogue& catalogue) {
   const auto notThisGame = [&](const std::string& why) {
-    return Error{ErrorKind::BadData, backup.name(), why + "; it is not a copy of this game file (nothing written)", {}};
+    return Error{ErrorKind::BadBackup, backup.name(),
+                 why + "; it is not a copy of this game file: the game was updated or replaced since the backup "
+                       "was made. Nothing written: rename the old backup away, and the next write makes a new one",
+                 {}};
   };
   auto gameSize = game.size();
   if (!gameSize) return gameSize.error();
   auto backupSize = backup.size();
   if (!backupSize) return backupSize.error();
   if (*gameSize != *backupSize) return notThisGame("holds " + ByteCount(*backupSize) + ", the game file " + ByteCount(*gameSize));
+  auto inGame = LocateAllCraft(game, catalogue);
+  if (!inGame) return inGame.error();
+  auto inBackup = LocateAllCraft(backup, catalogue);
+  if (!inBackup) return inBackup.error();
   std::vector<ByteRange> fields;
-  for (int position = 0; position < kCatalogueEntries; ++position) {
-    const std::string& key = catalogue.key(position);
-    if (catalogue.isNonCraft(position) || key.empty()) continue;
-    auto inGame = SearchCraftRecord(game, key);
-    if (!inGame) return inGame.error();
-    auto inBackup = SearchCraftRecord(backup, key);
-    if (!inBackup) return inBackup.error();
-    if (!inGame->has_value() || !inBackup->has_value()) continue;
-    const auto at = static_cast<std::uint64_t>(**inGame);
-    if (**inGame != **inBackup)
-      return notThisGame("holds the key of craft " + std::to_string(position) + " at offset " +
-                         std::to_string(**inBackup) + ", the game file at " + std::to_string(at));
+  for (const PlacedCraft& craft : *inGame) {
+    const auto there = std::find_if(inBackup->begin(), inBackup->end(),
+                                    [&](const PlacedCraft& other) { return other.position == craft.position; });
+    if (there == inBackup->end()) continue;
+    const auto at = static_cast<std::uint64_t>(craft.offset);
+    if (there->offset != craft.offset)
+      return notThisGame("holds the key of craft " + std::to_string(craft.position) + " at offset " +
+                         std::to_string(there->offset) + ", the game file at " + std::to_string(at));
     for (const FieldInfo& info : kFields) {
       const std::uint64_t begin = at + static_cast<std::uint64_t>(info.offset);
       fields.push_back({begin, begin + static_cast<std::uint64_t>(info.width)});
@@ -297,14 +317,47 @@ Status GameFile::checkUnchanged(const Plan& plan) {
   return Success();
 }
 
+Result<GameFile::BackupSeen> GameFile::seen(RandomAccessFile& backup) {
+  auto game = file_->identity();
+  if (!game) return game.error();
+  auto gameSize = file_->size();
+  if (!gameSize) return gameSize.error();
+  auto copy = backup.identity();
+  if (!copy) return copy.error();
+  auto copySize = backup.size();
+  if (!copySize) return copySize.error();
+  return BackupSeen{*game, *gameSize, *copy, *copySize};
+}
+
+// A backup that exists must be this game's copy before the first change,
+// or the promise of a true copy of the original is already broken.
 Result<bool> GameFile::needsBackup() {
   auto backup = OpenBackupForReading(*fs_, path_, *file_);
-  if (backup) {
-    (void)(*backup)->close();  // read nothing; a failed close loses nothing
+  if (!backup) {
+    if (backup.error().kind == ErrorKind::NoBackup) return true;
+    return backup.error();
+  }
+  auto now = seen(**backup);
+  Status same = now ? Success() : Status(now.error());
+  if (same && backupShown_ && *backupShown_ == *now) {
+    (void)(*backup)->close();  // read only; a failed close loses nothing
     return false;
   }
-  if (backup.error().kind == ErrorKind::NoBackup) return true;
-  return backup.error();
+  if (same) same = CheckBackupIsThisGame(*file_, **backup, *catalogue_);
+  if (!same) {
+    (void)(*backup)->close();
+    return same.error();
+  }
+  holdShownBackup(std::move(backup).value());
+  return false;
+}
+
+void GameFile::holdShownBackup(std::unique_ptr<RandomAccessFile> backup) {
+  if (backupHeld_) (void)backupHeld_->close();  // read only; a failed close loses nothing
+  backupShown_.reset();
+  backupHeld_ = std::move(backup);
+  if (!backupHeld_) return;
+  if (auto now = seen(*backupHeld_)) backupShown_ = *now;
 }
 
 namespace {
@@ -316,10 +369,17 @@ Error BackupError(const fs::path& backup, const Error& cause) {
   return Error{ErrorKind::BackupFailed, name, "could not make the backup: " + why, cause.os};
 }
 
-// Copies the first `size` bytes of `from` over `to`, syncs `to` and compares.
-Status CopyVerified(RandomAccessFile& from, RandomAccessFile& to, std::uint64_t size) {
-  auto copied = CopyBytes(from, to, size);
+Error Stopped(const std::string& file) {
+  return Error{ErrorKind::BackupFailed, file, "stopped by a signal during the backup copy; the game file was not changed", {}};
+}
+
+// Copies the first `size` bytes of `from` over `to`, syncs `to` and compares;
+// `stop` may end the copy between two chunks.
+Status CopyVerified(RandomAccessFile& from, RandomAccessFile& to, std::uint64_t size,
+                    const std::function<bool()>& stop = {}) {
+  auto copied = CopyBytes(from, to, size, stop);
   if (!copied) return copied.error();
+  if (stop && stop()) return Stopped(to.name());
   if (*copied != size)
     return Error{ErrorKind::ReadFailed, from.name(),
                  "the file changed size while it was copied (" + ByteCount(*copied) + " of " + ByteCount(size) + ")", {}};
@@ -347,7 +407,7 @@ Status GameFile::copyToTemporary(const fs::path& temporary, std::uint64_t size, 
   auto created = fs_->open(temporary, OpenMode::CreateNew);
   if (!created) return created.error();
   RandomAccessFile& copy = **created;
-  Status done = CopyVerified(*file_, copy, size);
+  Status done = CopyVerified(*file_, copy, size, StopRequested);
   if (done) {
     auto identity = copy.identity();
     if (identity) copied = *identity;
@@ -357,16 +417,19 @@ Status GameFile::copyToTemporary(const fs::path& temporary, std::uint64_t size, 
   return done ? closed : done;
 }
 
+Status GameFile::nameBackup(const fs::path& temporary, const fs::path& backup) {
+  step(WriteStep::BeforeBackupNamed);
+  // The copy is whole: a stop now still leaves no half-made backup.
+  if (StopRequested()) return Stopped(DisplayPath(temporary));
+  return fs_->renameNoReplace(temporary, backup);
+}
+
 Status GameFile::makeBackup(std::uint64_t size) {
   const fs::path backup = BackupPath(path_);
-  removeStaleTemporaries();
   const fs::path temporary = UniqueTemporary(path_);
   FileIdentity copied;
   Status made = copyToTemporary(temporary, size, copied);
-  if (made) {
-    step(WriteStep::BeforeBackupNamed);
-    made = fs_->renameNoReplace(temporary, backup);
-  }
+  if (made) made = nameBackup(temporary, backup);
   if (!made) {
     (void)fs_->remove(temporary);
     return BackupError(backup, made.error());
@@ -378,6 +441,11 @@ Status GameFile::makeBackup(std::uint64_t size) {
                  "another program put a different file at the backup's name while it was made; the game file "
                  "was not changed",
                  {}};
+  // The backup's name must survive a power cut that keeps the change after it.
+  if (Status durable = fs_->syncFolder(path_.parent_path()); !durable) return BackupError(backup, durable.error());
+  // Opened again to be held: the copy this run made needs no check.
+  auto held = fs_->open(backup, OpenMode::Read);
+  if (held && (*held)->identity().ok() && *(*held)->identity() == copied) holdShownBackup(std::move(held).value());
   return Success();
 }
 
@@ -414,6 +482,8 @@ Result<WriteReport> GameFile::writeRaw(RecordOffset offset, std::string_view key
                                        const CraftAttributes& raw) {
   assert(file_);
   if (readOnlyReason_) return *readOnlyReason_;
+  if (!catalogue_)
+    return Error{ErrorKind::BadData, file_->name(), "no craft catalogue to check the write against; nothing written", {}};
   auto lock = lockUnlessHeld();
   if (!lock) return lock.error();
   // A field left alone is not written: another program may have changed it.
@@ -424,26 +494,95 @@ Result<WriteReport> GameFile::writeRaw(RecordOffset offset, std::string_view key
   return writeLocked(plan);
 }
 
+void GameFile::setCatalogue(CraftCatalogue catalogue) {
+  catalogue_ = std::move(catalogue);
+  holdShownBackup(nullptr);
+}
+
+Status GameFile::checkTouchesNoOtherCraft(RecordOffset offset, std::string_view key, std::span<const Field> fields) {
+  assert(file_);
+  if (!catalogue_) return Success();
+  return CheckTouchesNoOtherCraft(*file_, *catalogue_, offset, key, fields);
+}
+
 Result<WriteReport> GameFile::writeLocked(Plan& plan) {
   // Everything that can be checked comes before the backup and the first byte.
   if (Status same = checkUnchanged(plan); !same) return same.error();
+  if (Status apart = checkTouchesNoOtherCraft(plan.offset, plan.key, plan.changed); !apart) return apart.error();
+  removeStaleTemporaries();
   auto missing = needsBackup();
   if (!missing) return missing.error();
   step(WriteStep::Checked);
   WriteReport report{plan.raw, std::nullopt};
   if (*missing) {
+    // A stop waits here only to end the copy cleanly.
+    const DeferStops copying;
     if (Status made = makeBackup(plan.size); !made) return made.error();
     report.backupMade = BackupPath(path_);
   }
   step(WriteStep::BeforeFieldWrite);
   if (Status same = checkUnchanged(plan); !same) return same.error();
   if (plan.changed.empty()) return report;
-  if (Status written = writeFields(plan); !written) return written.error();
-  step(WriteStep::Synced);
-  if (Status still = checkStillTheFile(plan.size, true); !still) return still.error();
-  if (Status checked = verifyWritten(plan); !checked) return checked.error();
+  // From the first byte on, the fields are all written and checked, or said as they are.
+  const DeferStops writing;
+  try {
+    if (Status stored = storeFields(plan); !stored) return stored.error();
+  } catch (const std::exception& failure) {
+    return afterUnexpectedFailure(plan, failure);
+  }
   failedAttempt_.reset();
   return report;
+}
+
+Status GameFile::storeFields(const Plan& plan) {
+  if (Status written = writeFields(plan); !written) {
+    Error failed = written.error();
+    failed.reason += "; " + whatTheFileHolds(plan);
+    return failed;
+  }
+  step(WriteStep::Synced);
+  if (Status still = checkStillTheFile(plan.size, true); !still) return still;
+  if (Status checked = verifyWritten(plan); !checked) {
+    Error failed = checked.error();
+    failed.reason += "; " + whatTheFileHolds(plan);
+    return failed;
+  }
+  return Success();
+}
+
+// Field by field: the new value, the one read, or neither.
+std::string GameFile::whatTheFileHolds(const Plan& plan) {
+  auto now = ReadCraftAttributes(updating(), plan.offset);
+  if (!now) return "what the file holds now could not be read back (" + now.error().reason + ")";
+  std::string text;
+  for (Field field : plan.changed) {
+    const int value = now->raw.get(field);
+    const char* which = value == plan.raw.get(field)      ? "the new value"
+                        : value == plan.asRead.get(field) ? "as before"
+                                                          : "neither the new value nor the one read";
+    text += (text.empty() ? "" : ", ") + std::string(fieldInfo(field).name) + " " + std::to_string(value) + " (" +
+            which + ")";
+  }
+  return "the file now holds " + text;
+}
+
+// Something no user can act on failed after the first byte (out of memory,
+// say): the fields this write stored go back to their values before.
+Error GameFile::afterUnexpectedFailure(const Plan& plan, const std::exception& failure) {
+  Status putBack = Success();
+  auto now = ReadCraftAttributes(updating(), plan.offset);
+  if (!now) putBack = now.error();
+  for (Field field : plan.changed) {
+    if (!putBack) break;
+    if (now->raw.get(field) == plan.raw.get(field))
+      putBack = WriteField(updating(), plan.offset, fieldInfo(field), plan.asRead);
+  }
+  if (putBack) putBack = updating().sync();
+  if (putBack) failedAttempt_.reset();
+  const std::string holds = putBack ? "the fields written were put back: the file holds its values from before"
+                                    : "putting them back failed too; " + whatTheFileHolds(plan);
+  return Error{ErrorKind::WriteFailed, file_->name(),
+               std::string("the write failed unexpectedly (") + failure.what() + "); " + holds, {}};
 }
 
 Result<std::unique_ptr<RandomAccessFile>> GameFile::openBackup() {
@@ -468,11 +607,19 @@ Status GameFile::restoreLocked(const CraftCatalogue& catalogue) {
   auto size = file_->size();
   if (!size) return size.error();
   if (Status still = checkStillTheFile(*size, false); !still) return still;
+  removeStaleTemporaries();
   auto backup = openBackup();
   if (!backup) return backup.error();
   RandomAccessFile& from = **backup;
   if (Status same = checkBackupIsThisGame(from, catalogue); !same) return same;
-  Status copied = CopyVerified(from, updating(), *size);
+  // The copy goes over the game file's own bytes: a stop waits for its end.
+  const DeferStops restoring;
+  Status copied = Success();
+  try {
+    copied = CopyVerified(from, updating(), *size);
+  } catch (const std::exception& failure) {
+    copied = Error{ErrorKind::WriteFailed, file_->name(), std::string("the copy failed unexpectedly (") + failure.what() + ")", {}};
+  }
   (void)from.close();  // read only; a failed close loses nothing
   if (copied) {
     step(WriteStep::Synced);
@@ -488,6 +635,7 @@ Status GameFile::restoreLocked(const CraftCatalogue& catalogue) {
 }
 
 Status GameFile::close() {
+  holdShownBackup(nullptr);
   if (!file_) return Success();
   Status closed = file_->close();
   file_.reset();

@@ -13,11 +13,15 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "craft/Attributes.h"
 #include "craft/Catalogue.h"
+#include "craft/CraftPlacement.h"
 #include "craft/FileSystem.h"
 #include "craft/Locator.h"
 
@@ -30,6 +34,9 @@ inline constexpr std::string_view kBackupSuffix = ".bak";
 [[nodiscard]] std::filesystem::path BackupPath(const std::filesystem::path& gameFile);
 // Whether `name` is a temporary copy a backup is made in (of any editor run).
 [[nodiscard]] bool IsBackupTemporary(const std::filesystem::path& gameFile, const std::filesystem::path& name);
+// Whether `name` (its last part only) is the game file's, the backup's or a
+// temporary's: names no other file may take in the game folder.
+[[nodiscard]] bool IsGameFileOwnName(const std::filesystem::path& gameFile, const std::filesystem::path& name);
 
 // Opens what stands at the game file's backup name, if it counts as the
 // backup: a readable regular file, not the game file itself under another
@@ -40,8 +47,9 @@ inline constexpr std::string_view kBackupSuffix = ".bak";
 
 // Whether `backup` is a copy of this game file: the same size and, for every
 // craft of the catalogue found in both, its key at the same offset and every
-// byte outside the fourteen fields of these craft the same. BadData naming
-// the first offset that differs otherwise.
+// byte outside the fourteen fields of these craft the same. BadBackup naming
+// the backup, the first offset that differs, the likely cause and what to do
+// otherwise.
 [[nodiscard]] Status CheckBackupIsThisGame(RandomAccessFile& game, RandomAccessFile& backup,
                                            const CraftCatalogue& catalogue);
 
@@ -140,6 +148,14 @@ class GameFile {
   void setLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
   // Runs between the steps of each write, for tests that act there.
   void setStepHook(std::function<void(WriteStep)> hook) { stepHook_ = std::move(hook); }
+  // The catalogue a write checks against: the backup must be this game's
+  // copy as it tells, and no other craft of it may be touched. Writes are
+  // refused until one is given.
+  void setCatalogue(CraftCatalogue catalogue);
+  // Whether writing `fields` at `offset` would touch another craft (see
+  // CheckTouchesNoOtherCraft); for a dry run, which writes nothing.
+  [[nodiscard]] Status checkTouchesNoOtherCraft(RecordOffset offset, std::string_view key,
+                                                std::span<const Field> fields);
 
  private:
   GameFile(FileSystem& fs, std::filesystem::path path, std::unique_ptr<RandomAccessFile> file,
@@ -162,6 +178,18 @@ class GameFile {
     std::vector<std::pair<Field, int>> stored;
   };
 
+  // A backup once shown to be this game's copy, by which files it and the
+  // game file were and their sizes: the same again under the lock, the
+  // whole-file check need not run again. The backup stays open meanwhile, so
+  // its identity cannot pass to a file put at its name later.
+  struct BackupSeen {
+    FileIdentity game;
+    std::uint64_t gameSize = 0;
+    FileIdentity backup;
+    std::uint64_t backupSize = 0;
+    bool operator==(const BackupSeen&) const = default;
+  };
+
   [[nodiscard]] Result<std::optional<GameFileLock>> lockUnlessHeld();
   [[nodiscard]] Status openForUpdate();
   // The file as opened for update under the lock.
@@ -173,8 +201,14 @@ class GameFile {
   [[nodiscard]] Status checkStillTheFile(std::uint64_t sizeBefore, bool afterWrite);
   [[nodiscard]] Status writeFields(const Plan& plan);
   [[nodiscard]] Status verifyWritten(const Plan& plan);
+  [[nodiscard]] Status storeFields(const Plan& plan);
+  [[nodiscard]] std::string whatTheFileHolds(const Plan& plan);
+  [[nodiscard]] Error afterUnexpectedFailure(const Plan& plan, const std::exception& failure);
+  [[nodiscard]] Result<BackupSeen> seen(RandomAccessFile& backup);
+  void holdShownBackup(std::unique_ptr<RandomAccessFile> backup);
   [[nodiscard]] Result<bool> needsBackup();
   [[nodiscard]] Status makeBackup(std::uint64_t size);
+  [[nodiscard]] Status nameBackup(const std::filesystem::path& temporary, const std::filesystem::path& backup);
   [[nodiscard]] Status copyToTemporary(const std::filesystem::path& temporary, std::uint64_t size,
                                        FileIdentity& copied);
   void removeStaleTemporaries();
@@ -187,6 +221,9 @@ class GameFile {
   GameFileLock::UpdateSlot update_ = std::make_shared<std::unique_ptr<RandomAccessFile>>();
   std::optional<Error> readOnlyReason_;
   std::optional<Attempt> failedAttempt_;
+  std::optional<CraftCatalogue> catalogue_;
+  std::optional<BackupSeen> backupShown_;
+  std::unique_ptr<RandomAccessFile> backupHeld_;
   std::chrono::milliseconds lockWait_ = kDefaultLockWait;
   std::function<void(WriteStep)> stepHook_;
 };

@@ -1,6 +1,7 @@
 #include "craft/ProcessStart.h"
 
 #include "craft/OsErrors.h"
+#include "craft/StopSignals.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -72,7 +73,10 @@ Status OpenStandardDescriptors() {
 Status PrepareProcess() {
 #ifndef _WIN32
   ::signal(SIGXFSZ, SIG_IGN);
+  // A reader that went away is a failed write the program reports, not its end.
+  ::signal(SIGPIPE, SIG_IGN);
 #endif
+  InstallStopHandlers();
   return OpenStandardDescriptors();
 }
 

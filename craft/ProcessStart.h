@@ -4,7 +4,9 @@
 // the game file could become standard output and receive printed text: each
 // closed one is opened on the null device. A write past a file-size limit must
 // fail with an error the program reports, not end the process, so SIGXFSZ is
-// ignored.
+// ignored, and so is SIGPIPE: a reader that closed the pipe early must not end
+// a program that made its change. Stop signals wait for a write to finish
+// (craft/StopSignals.h).
 
 #include "craft/Result.h"
 

@@ -108,6 +108,7 @@ std::string WriteFailureAdvice(ErrorKind kind, const std::optional<std::filesyst
              "again, or Esc to discard them.";
     case ErrorKind::OpenFailed:
     case ErrorKind::BadBackup:
+    case ErrorKind::CraftsOverlap:
       return "The game file was not changed. Your values are kept: press the write button to retry, or Esc to "
              "discard them.";
     case ErrorKind::KeyMoved:
@@ -366,6 +367,7 @@ std::optional<std::string_view> ShipEditor::OpenGameFile() {
       return kNoGameFile;  // the question said what happened
     }
     gameFile_.emplace(std::move(opened).value());
+    gameFile_->setCatalogue(catalogue_);
     if (gameFile_->writable()) return std::nullopt;
     const Error why = *gameFile_->readOnlyReason();
     if (!IsInUse(why.os)) {

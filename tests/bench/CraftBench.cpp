@@ -2,7 +2,8 @@
 // one write. A durable write (GameFile::write: key check, patch, sync to the
 // disk, read-back check) is set against the same write with the disk sync
 // skipped and against the bare patch of the fourteen fields, so the price of
-// durability per write can be read off. The first write of game files of
+// durability per write can be read off; the first write of a session with a
+// backup standing shows what checking that backup costs. The first write of game files of
 // growing size shows the backup copy's time and that its memory stays flat.
 #include <benchmark/benchmark.h>
 
@@ -29,6 +30,7 @@ struct DemoFolder {
 GameFile OpenDemo(FileSystem& fs, const DemoFolder& folder) {
   auto game = GameFile::open(fs, GameFilePath(folder.dir.path()));
   if (!game) std::abort();
+  game->setCatalogue(folder.catalogue);
   return std::move(game).value();
 }
 
@@ -101,6 +103,30 @@ void BM_WriteFieldsOnly(benchmark::State& state) {
   (void)(*file)->close();
 }
 BENCHMARK(BM_WriteFieldsOnly)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The first write of a session when a backup already stands: before its
+// first change the write checks that the backup is this game's copy (every
+// craft located in both files and the whole files compared). Set against
+// BM_WriteOneCraft, where the check is kept from the session's first write.
+void BM_FirstWriteCheckingTheBackup(benchmark::State& state) {
+  DemoFolder folder;
+  const std::string& key = folder.catalogue.key(FirstCraft().position);
+  std::filesystem::copy_file(GameFilePath(folder.dir.path()), BackupPath(GameFilePath(folder.dir.path())));
+  int laser = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    GameFile game = OpenDemo(OsFileSystem(), folder);
+    HeldCraft held = *game.read(FirstCraft().offset);
+    ChangeLaser(held, laser);
+    state.ResumeTiming();
+    auto report = game.write(FirstCraft().offset, key, held);
+    if (!report || report->backupMade) {
+      state.SkipWithError(report ? "a backup was made" : report.error().describe().c_str());
+      break;
+    }
+  }
+}
+BENCHMARK(BM_FirstWriteCheckingTheBackup)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 #ifndef _WIN32
 // The most memory the process has held so far, in MiB.

@@ -34,6 +34,8 @@ class LockCountingFiles final : public FileSystem {
   Status remove(const fs::path& path) override { return OsFileSystem().remove(path); }
   Result<FileIdentity> identityAt(const fs::path& path) override { return OsFileSystem().identityAt(path); }
   Result<std::vector<fs::path>> list(const fs::path& folder) override { return OsFileSystem().list(folder); }
+  bool isLink(const fs::path& path) override { return OsFileSystem().isLink(path); }
+  Status syncFolder(const fs::path& folder) override { return OsFileSystem().syncFolder(folder); }
 
  private:
   class Counted final : public RandomAccessFile {

@@ -4,10 +4,15 @@
 
 #include <chrono>
 
+#include "craft/StopSignals.h"
 #include "tests/support/TestFiles.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #endif
 
 namespace vellmora {
@@ -25,6 +30,13 @@ std::vector<fs::path> Temporaries(const fs::path& folder) {
   for (const auto& entry : fs::directory_iterator(folder))
     if (IsBackupTemporary(GameFilePath(folder), entry.path())) found.push_back(entry.path());
   return found;
+}
+
+// The catalogue of that game: one craft, at position 1.
+CraftCatalogue OneCraftCatalogue() {
+  CraftCatalogue catalogue;
+  catalogue.setEntry(1, {"Test craft", std::string(kKey)});
+  return catalogue;
 }
 
 // A game file with one craft block inside the search window.
@@ -49,6 +61,7 @@ class GameFileTest : public ::testing::Test {
   GameFile openGame() {
     auto opened = GameFile::open(fs_, game());
     EXPECT_TRUE(opened.ok()) << opened.error().describe();
+    opened->setCatalogue(OneCraftCatalogue());
     return std::move(opened).value();
   }
 
@@ -200,6 +213,10 @@ INSTANTIATE_TEST_SUITE_P(
         WriteFault{"BackupCannotTakeItsName",
                    [](test::Faults& f, const fs::path&, const fs::path&) { f.failRename = [](const fs::path&) { return true; }; },
                    ErrorKind::BackupFailed, false},
+        // The backup stands, whole, but its name may not survive a power cut: the game file waits.
+        WriteFault{"FolderCannotBeSynced",
+                   [](test::Faults& f, const fs::path&, const fs::path&) { f.failSyncFolder = [](const fs::path&) { return true; }; },
+                   ErrorKind::BackupFailed, true},
         WriteFault{"GameFileWriteFails",
                    [](test::Faults& f, const fs::path& game, const fs::path&) {
                      f.failWrite = [game](const fs::path& p, std::uint64_t) { return p == game; };
@@ -318,6 +335,7 @@ void SetByte(const fs::path& file, std::size_t at, std::uint8_t value) {
 void SecondEditorWrites(const fs::path& game) {
   auto other = GameFile::open(OsFileSystem(), game);
   ASSERT_TRUE(other.ok()) << other.error().describe();
+  other->setCatalogue(OneCraftCatalogue());
   other->setLockWait(std::chrono::milliseconds(0));
   const auto temporaries = Temporaries(game.parent_path());
   const Bytes before = test::ReadFileBytes(game);
@@ -671,13 +689,20 @@ std::vector<HostileBackup> HostileBackups() {
   };
 #ifndef _WIN32
   // Symbolic links and FIFOs are POSIX's.
-  rows.push_back({"SymlinkToTheGameFile", [](const fs::path& g, const fs::path& b) { fs::create_symlink(g, b); },
-                  "it is the game file itself under a second name"});
+  // A link at the backup's name blocks writing whatever it leads to.
+  constexpr const char* kLink = "it is a symbolic link, not a file of its own";
+  rows.push_back({"SymlinkToTheGameFile", [](const fs::path& g, const fs::path& b) { fs::create_symlink(g, b); }, kLink});
+  rows.push_back({"SymlinkToASameSizeCopy",
+                  [](const fs::path& g, const fs::path& b) {
+                    fs::copy_file(g, g.parent_path() / "elsewhere.exe");
+                    fs::create_symlink(g.parent_path() / "elsewhere.exe", b);
+                  },
+                  kLink});
   rows.push_back({"DanglingSymlink",
                   [](const fs::path& g, const fs::path& b) { fs::create_symlink(g.parent_path() / "gone.bak", b); },
-                  "No such file or directory"});
+                  kLink});
   rows.push_back({"SymlinkToItself", [](const fs::path&, const fs::path& b) { fs::create_symlink(b.filename(), b); },
-                  "Too many levels of symbolic links"});
+                  kLink});
   rows.push_back({"Fifo", [](const fs::path&, const fs::path& b) { test::MakeFifo(b); }, "is a FIFO"});
 #endif
   return rows;
@@ -727,7 +752,7 @@ TEST_P(GameFileRestore, PutsBackOnlyThisGamesCopy) {
   EXPECT_EQ(restored.ok(), row.restores) << (restored.ok() ? "" : restored.error().describe());
   if (!restored.ok()) {
     // A backup refused is named; a copy undone by another program names the game file.
-    EXPECT_EQ(restored.error().kind, row.afterCopy ? ErrorKind::WriteFailed : ErrorKind::BadData);
+    EXPECT_EQ(restored.error().kind, row.afterCopy ? ErrorKind::WriteFailed : ErrorKind::BadBackup);
     EXPECT_EQ(restored.error().file, DisplayPath(row.afterCopy ? game() : backup()));
     EXPECT_NE(restored.error().reason.find(row.told), std::string::npos) << restored.error().reason;
   }
@@ -799,6 +824,278 @@ TEST_F(GameFileTest, RestoreStoppedPartwaySaysSoKeepsTheBackupAndCanBeRetried) {
   ASSERT_TRUE(file.close().ok());
   EXPECT_TRUE(test::SameBytes(gameBytes(), saved));
 }
+
+// --- a backup that is not this game's copy -----------------------------------
+
+struct ForeignBackup {
+  const char* what;
+  std::function<Bytes(Bytes)> make;  // from the game file's bytes
+  std::string told;                  // names where it differs
+};
+
+class GameFileForeignBackup : public GameFileTest, public ::testing::WithParamInterface<ForeignBackup> {};
+
+// Before the first byte: refused, naming the backup, where it differs, the
+// likely cause and what to do; nothing written anywhere.
+TEST_P(GameFileForeignBackup, BlocksTheWriteBeforeTheFirstByte) {
+  const Bytes foreign = GetParam().make(original_);
+  test::WriteFileBytes(backup(), foreign);
+  GameFile file = openGame();
+  auto report = editAndWrite(file, kOurLaser1);
+  ASSERT_TRUE(file.close().ok());
+  ASSERT_FALSE(report.ok());
+  EXPECT_EQ(report.error().kind, ErrorKind::BadBackup);
+  EXPECT_EQ(report.error().file, DisplayPath(backup()));
+  for (const std::string& part : {GetParam().told, std::string("the game was updated or replaced since the backup was made"),
+                                  std::string("rename the old backup away, and the next write makes a new one")})
+    EXPECT_NE(report.error().reason.find(part), std::string::npos) << report.error().reason;
+  EXPECT_TRUE(test::SameBytes(gameBytes(), original_));
+  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(backup()), foreign));
+  EXPECT_TRUE(noTemporaryLeft());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Backups, GameFileForeignBackup,
+    ::testing::Values(
+        ForeignBackup{"ZerosOfTheGameFilesSize", [](Bytes b) { return Bytes(b.size(), 0); },
+                      "differs from the game file at offset 0, outside the craft fields"},
+        // The game was updated in place to a build of the same size.
+        ForeignBackup{"PreviousBuildOfTheGame",
+                      [](Bytes b) {
+                        b.at(1000) ^= 0x20;
+                        return b;
+                      },
+                      "differs from the game file at offset 1000, outside the craft fields"},
+        ForeignBackup{"KeyAtAnotherOffset",
+                      [](Bytes b) {
+                        std::rotate(b.begin() + kOffset - 8, b.begin() + kOffset, b.begin() + kOffset + kBlockSize);
+                        return b;
+                      },
+                      "holds the key of craft 1 at offset " + std::to_string(kOffset - 8)}),
+    test::CaseName{});
+
+// The check runs once per open game file, but never stands for another file
+// put at the backup's name since. On POSIX the removed backup's inode number
+// passes to the next file at once; the backup is held open so it cannot.
+// Windows lets no other file take the name of a file held open at all.
+TEST_F(GameFileTest, BackupShownOnceIsCheckedAgainWhenAnotherFileTakesItsName) {
+  GameFile file = openGame();
+  ASSERT_TRUE(editAndWrite(file, 5).ok());
+  Bytes foreign = original_;
+  foreign.at(1000) ^= 1;
+  std::error_code removal;
+  fs::remove(backup(), removal);
+#ifdef _WIN32
+  ASSERT_TRUE(removal) << "the held backup was removed";
+  EXPECT_TRUE(editAndWrite(file, 6).ok());
+  ASSERT_TRUE(file.close().ok());
+  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(backup()), original_));
+  return;
+#endif
+  ASSERT_FALSE(removal) << removal.message();
+  test::WriteFileBytes(backup(), foreign);
+  auto refused = editAndWrite(file, 6);
+  ASSERT_TRUE(file.close().ok());
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().kind, ErrorKind::BadBackup) << refused.error().describe();
+  EXPECT_EQ(gameBytes().at(kLaser1), 5);
+}
+
+// A run killed between naming the backup and removing its temporary left a
+// copy as large as the game file; the next write removes it under the lock.
+TEST_F(GameFileTest, TemporaryLeftBesideTheBackupIsRemovedByTheNextWrite) {
+  test::WriteFileBytes(backup(), original_);
+  test::WriteFileBytes(fs::path(backup().string() + ".0123456789abcdef.tmp"), original_);
+  GameFile file = openGame();
+  ASSERT_TRUE(editAndWrite(file, 5).ok());
+  ASSERT_TRUE(file.close().ok());
+  EXPECT_TRUE(noTemporaryLeft());
+  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(backup()), original_));
+}
+
+// --- a write onto another craft ----------------------------------------------
+
+// Craft 2's key also stands 70 bytes into craft 1's block: a write of
+// craft 1 may not reach its key or its block.
+struct OverlapRow {
+  const char* what;
+  Field field;
+  bool refused;
+};
+
+class GameFileOtherCraft : public GameFileTest, public ::testing::WithParamInterface<OverlapRow> {};
+
+TEST_P(GameFileOtherCraft, AWriteTouchingAnotherCraftsKeyOrBlockIsRefused) {
+  constexpr RecordOffset kLater = kOffset + 70;
+  constexpr std::string_view kOtherKey = "OTHERKEY";
+  std::copy(kOtherKey.begin(), kOtherKey.end(), original_.begin() + kLater);
+  test::WriteFileBytes(game(), original_);
+  CraftCatalogue catalogue = OneCraftCatalogue();
+  catalogue.setEntry(2, {"Other craft", std::string(kOtherKey)});
+  GameFile file = openGame();
+  file.setCatalogue(catalogue);
+  auto held = file.read(kOffset);
+  ASSERT_TRUE(held.ok());
+  held->display.set(GetParam().field, held->display.get(GetParam().field) + 1);
+  auto report = file.write(kOffset, kKey, *held);
+  ASSERT_TRUE(file.close().ok());
+  const Bytes now = gameBytes();
+  if (!GetParam().refused) {
+    ASSERT_TRUE(report.ok()) << report.error().describe();
+    EXPECT_FALSE(test::SameBytes(now, original_));
+    return;
+  }
+  ASSERT_FALSE(report.ok());
+  EXPECT_EQ(report.error().kind, ErrorKind::CraftsOverlap);
+  for (const std::string& part : {std::string("craft 1 (Test craft), found at offset ") + std::to_string(kOffset),
+                                  std::string("craft 2 (Other craft), found at offset ") + std::to_string(kLater),
+                                  std::string("nothing written")})
+    EXPECT_NE(report.error().reason.find(part), std::string::npos) << report.error().reason;
+  EXPECT_TRUE(test::SameBytes(now, original_));
+  EXPECT_FALSE(fs::exists(backup()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, GameFileOtherCraft,
+                         ::testing::Values(OverlapRow{"FieldBeforeTheOtherCraft", Field::Laser1, false},
+                                           OverlapRow{"FieldOverTheOtherCraftsKey", Field::MissileCapacity, true},
+                                           OverlapRow{"FieldInsideTheOtherBlock", Field::Countermeasure, true}),
+                         test::CaseName{});
+
+// --- failures after the first byte -------------------------------------------
+
+TEST_F(GameFileTest, FailedWriteSaysFieldByFieldWhatTheFileHolds) {
+  int gameWrites = 0;
+  fs_.faults.failWrite = [&](const fs::path& p, std::uint64_t) { return p == game() && ++gameWrites == 2; };
+  GameFile file = openGame();
+  auto held = file.read(kOffset);
+  ASSERT_TRUE(held.ok());
+  held->display.Laser1 = kOurLaser1;
+  held->display.Laser2 = kTheirLaser2;
+  auto report = file.write(kOffset, kKey, *held);
+  ASSERT_TRUE(file.close().ok());
+  ASSERT_FALSE(report.ok());
+  EXPECT_NE(report.error().reason.find("the file now holds Laser1 9 (the new value), Laser2 0 (as before)"),
+            std::string::npos)
+      << report.error().reason;
+}
+
+// Out of memory after the sync, say: what was written goes back.
+TEST_F(GameFileTest, UnexpectedFailureAfterTheFirstBytePutsTheFieldsBack) {
+  GameFile file = openGame();
+  file.setStepHook([](WriteStep at) {
+    if (at == WriteStep::Synced) throw std::bad_alloc();
+  });
+  auto report = editAndWrite(file, kOurLaser1);
+  ASSERT_TRUE(file.close().ok());
+  ASSERT_FALSE(report.ok());
+  EXPECT_EQ(report.error().kind, ErrorKind::WriteFailed);
+  EXPECT_NE(report.error().reason.find("the fields written were put back: the file holds its values from before"),
+            std::string::npos)
+      << report.error().reason;
+  EXPECT_TRUE(test::SameBytes(gameBytes(), original_));
+  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(backup()), original_));
+}
+
+#ifndef _WIN32
+// --- stop signals, in a real process ------------------------------------------
+
+// Where the signal comes: a step of the write, or (through the file system
+// seam) the first byte of the backup copy or of the game file's fields.
+enum class SignalAt { Checked, BackupCopy, BeforeBackupNamed, BackupCopied, BeforeFieldWrite, FirstFieldWrite, Synced };
+
+struct SignalRow {
+  std::string what;
+  int signal;
+  SignalAt at;
+  bool written;        // both fields, else neither
+  BackupAfter backup;  // None or Original
+};
+
+class GameFileStopSignal : public GameFileTest, public ::testing::WithParamInterface<SignalRow> {
+ protected:
+  // In the child: the write of Laser1 and Laser2, the signal sent to itself
+  // once at the row's point; it ends by the signal or exits 0 (written) or 1.
+  [[noreturn]] void writeInChild() {
+    const SignalRow& row = GetParam();
+    InstallStopHandlers();
+    bool sent = false;
+    const auto send = [&](SignalAt at) {
+      if (at != row.at || sent) return;
+      sent = true;
+      ::kill(::getpid(), row.signal);
+    };
+    const fs::path gamePath = game();
+    fs_.faults.failWrite = [&](const fs::path& p, std::uint64_t) {
+      send(p == gamePath ? SignalAt::FirstFieldWrite : SignalAt::BackupCopy);
+      return false;
+    };
+    GameFile file = openGame();
+    file.setStepHook([&](WriteStep step) {
+      switch (step) {
+        case WriteStep::Checked: send(SignalAt::Checked); break;
+        case WriteStep::BeforeBackupNamed: send(SignalAt::BeforeBackupNamed); break;
+        case WriteStep::BackupCopied: send(SignalAt::BackupCopied); break;
+        case WriteStep::BeforeFieldWrite: send(SignalAt::BeforeFieldWrite); break;
+        case WriteStep::Synced: send(SignalAt::Synced); break;
+      }
+    });
+    auto held = file.read(kOffset);
+    if (!held) ::_exit(2);
+    held->display.Laser1 = kOurLaser1;
+    held->display.Laser2 = kTheirLaser2;
+    const bool ok = file.write(kOffset, kKey, *held).ok();
+    ::_exit(ok ? 0 : 1);
+  }
+};
+
+TEST_P(GameFileStopSignal, TheWriteIsWholeOrNotStartedAndTheProgramEndsByTheSignal) {
+  const SignalRow& row = GetParam();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) writeInChild();
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  EXPECT_EQ(WTERMSIG(status), row.signal);
+  Bytes expected = original_;
+  if (row.written) {
+    expected.at(kLaser1) = kOurLaser1;
+    expected.at(kLaser2) = kTheirLaser2;
+  }
+  EXPECT_TRUE(test::SameBytes(gameBytes(), expected));
+  if (row.backup == BackupAfter::None) EXPECT_FALSE(fs::exists(fs::symlink_status(backup())));
+  else EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(backup()), original_));
+  EXPECT_TRUE(noTemporaryLeft());
+}
+
+std::vector<SignalRow> SignalRows() {
+  struct Point {
+    const char* name;
+    SignalAt at;
+    bool written;
+    BackupAfter backup;
+  };
+  // Before the backup copy and between it and the first byte the program
+  // ends at once; the copy stops cleanly; from the first byte on it waits.
+  const Point points[] = {
+      {"AfterTheCheck", SignalAt::Checked, false, BackupAfter::None},
+      {"DuringTheBackupCopy", SignalAt::BackupCopy, false, BackupAfter::None},
+      {"BeforeTheBackupIsNamed", SignalAt::BeforeBackupNamed, false, BackupAfter::None},
+      {"AfterTheBackup", SignalAt::BackupCopied, false, BackupAfter::Original},
+      {"BeforeTheFieldWrite", SignalAt::BeforeFieldWrite, false, BackupAfter::Original},
+      {"AtTheFirstFieldWrite", SignalAt::FirstFieldWrite, true, BackupAfter::Original},
+      {"AfterTheSync", SignalAt::Synced, true, BackupAfter::Original},
+  };
+  const std::pair<const char*, int> signals[] = {{"Sigint", SIGINT}, {"Sigterm", SIGTERM}, {"Sighup", SIGHUP}};
+  std::vector<SignalRow> rows;
+  for (const auto& [name, signal] : signals)
+    for (const Point& point : points)
+      rows.push_back({std::string(name) + point.name, signal, point.at, point.written, point.backup});
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, GameFileStopSignal, ::testing::ValuesIn(SignalRows()), test::CaseName{});
+#endif
 
 }  // namespace
 }  // namespace vellmora

@@ -671,12 +671,32 @@ TEST(ShipEditorWrite, BackupIsToldOnceWithItsPlace) {
 TEST(ShipEditorWrite, ExistingBackupIsNotAnnounced) {
   CraftSession s;
   Bytes earlier = s.gameBytes();
-  earlier.front() ^= 1;
+  // As the game was before an earlier run changed the craft's Laser1.
+  earlier.at(static_cast<std::size_t>(OffsetOf(kCraft) + fieldInfo(Field::Laser1).offset)) ^= 1;
   test::WriteFileBytes(BackupPath(s.gameFile()), earlier);
   s.editor.SetSpinValue(kTagLaser1, 5);
   s.editor.Write();
   EXPECT_EQ(s.view.panels[Panel::Status], "Write Done");
   EXPECT_TRUE(s.view.messages.empty());
+  EXPECT_EQ(test::ReadFileBytes(BackupPath(s.gameFile())), earlier);
+}
+
+TEST(ShipEditorWrite, BackupOfAnotherGameBlocksTheWriteAndSaysWhy) {
+  CraftSession s;
+  const Bytes before = s.gameBytes();
+  Bytes earlier = before;
+  earlier.front() ^= 1;  // the game was updated in place to a build of the same size
+  test::WriteFileBytes(BackupPath(s.gameFile()), earlier);
+  s.editor.SetSpinValue(kTagLaser1, 5);
+  s.editor.Write();
+  EXPECT_EQ(s.view.panels[Panel::Status], "Write failed");
+  ASSERT_EQ(s.view.messages.size(), 1u);
+  const std::string& text = s.view.messages.front().text;
+  for (const char* part : {"z_vlm__.exe.bak", "differs from the game file at offset 0",
+                           "the game was updated or replaced since the backup was made", "rename the old backup away",
+                           "The game file was not changed."})
+    EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+  EXPECT_EQ(s.gameBytes(), before);
   EXPECT_EQ(test::ReadFileBytes(BackupPath(s.gameFile())), earlier);
 }
 

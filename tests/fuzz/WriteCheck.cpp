@@ -194,6 +194,10 @@ Finding CheckGameFileWrite(const test::FileContent& before, std::int64_t offset,
   if (earlierBackup) files.add(BackupPath(kGamePath), *earlierBackup);
   auto game = GameFile::open(files, kGamePath);
   if (!game) return "GameFile::open failed: " + game.error().describe();
+  // The craft written is the catalogue's only one, where the catalogue can hold its key.
+  CraftCatalogue catalogue;
+  if (key.size() <= kKeyWidth) catalogue.setEntry(1, {"craft", std::string(key)});
+  game->setCatalogue(catalogue);
   const bool fits = BlockFits(before, offset);
   auto held = game->read(static_cast<RecordOffset>(offset));
   if (held.ok() != fits) return "GameFile::read" + OffsetText(offset) + " disagrees with the file's size";
@@ -201,7 +205,8 @@ Finding CheckGameFileWrite(const test::FileContent& before, std::int64_t offset,
     return "GameFile::read" + OffsetText(offset) + " read other values";
   // A key no longer in place, or a field to change that holds other bytes than
   // were read, must stop the write before its first byte; so must anything at
-  // the backup's name that is no copy of the game file.
+  // the backup's name that is no copy of the game file (the earlier backups
+  // made here are another game's: one byte outside the craft differs).
   const auto changed = ChangedFields(editing);
   const bool fieldsAsRead = held && std::all_of(changed.begin(), changed.end(), [&](Field field) {
                               return held->raw.get(field) == editing.raw.get(field);
@@ -209,7 +214,8 @@ Finding CheckGameFileWrite(const test::FileContent& before, std::int64_t offset,
   std::optional<ErrorKind> expectedError;
   if (!fits) expectedError = ErrorKind::BlockPastEnd;
   else if (!KeyAt(before, offset, key) || !fieldsAsRead) expectedError = ErrorKind::KeyMoved;
-  else if (earlierBackup && earlierBackup->size() != before.size()) expectedError = ErrorKind::BadBackup;
+  else if (earlierBackup && (earlierBackup->size() != before.size() || test::FirstDifference(*earlierBackup, before)))
+    expectedError = ErrorKind::BadBackup;
   auto report = game->write(static_cast<RecordOffset>(offset), key, editing);
   if (auto f = CheckOutcome(report, expectedError, what)) return f;
   if (auto f = report ? CheckWritten(before, *content, offset, editing, report->rawWritten, true, what)

@@ -75,6 +75,9 @@ class MemoryFileSystem final : public FileSystem {
   Status remove(const std::filesystem::path& path) override;
   Result<FileIdentity> identityAt(const std::filesystem::path& path) override;
   Result<std::vector<std::filesystem::path>> list(const std::filesystem::path& folder) override;
+  // Memory files have no links, and their names are never lost.
+  bool isLink(const std::filesystem::path&) override { return false; }
+  Status syncFolder(const std::filesystem::path&) override { return Success(); }
 
  private:
   std::map<std::filesystem::path, std::shared_ptr<FileContent>> files_;

@@ -159,4 +159,12 @@ Result<FileIdentity> FaultyFileSystem::identityAt(const fs::path& path) { return
 
 Result<std::vector<fs::path>> FaultyFileSystem::list(const fs::path& folder) { return OsFileSystem().list(folder); }
 
+bool FaultyFileSystem::isLink(const fs::path& path) { return OsFileSystem().isLink(path); }
+
+Status FaultyFileSystem::syncFolder(const fs::path& folder) {
+  if (faults.failSyncFolder && faults.failSyncFolder(folder))
+    return InjectedError(ErrorKind::WriteFailed, folder, "Input/output error");
+  return OsFileSystem().syncFolder(folder);
+}
+
 }  // namespace vellmora::test

@@ -73,6 +73,7 @@ struct Faults {
   std::function<bool(const std::filesystem::path&)> skipSync;
   std::function<bool(const std::filesystem::path&)> failClose;
   std::function<bool(const std::filesystem::path&)> failRename;
+  std::function<bool(const std::filesystem::path&)> failSyncFolder;
   // After a write reaches the file, scribble over it (a disk that lies).
   std::function<bool(const std::filesystem::path&)> corruptWrites;
 };
@@ -86,6 +87,8 @@ class FaultyFileSystem final : public FileSystem {
   Status remove(const std::filesystem::path& path) override;
   Result<FileIdentity> identityAt(const std::filesystem::path& path) override;
   Result<std::vector<std::filesystem::path>> list(const std::filesystem::path& folder) override;
+  bool isLink(const std::filesystem::path& path) override;
+  Status syncFolder(const std::filesystem::path& folder) override;
 };
 
 // Prints a table row as its `what` member; a test file brings it in with

@@ -22,6 +22,8 @@
 
 #ifndef _WIN32
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
 namespace vellmora {
@@ -40,6 +42,9 @@ struct RunOptions {
   int fileSizeBlocks = 0;
   // POSIX only. A shell redirection of standard output, such as ">&-"; empty: a pipe.
   std::string stdoutRedirect = {};
+  // POSIX only. Standard output a pipe whose reader has gone (a FIFO whose
+  // only reader closed before the tool starts), so a write gets EPIPE.
+  bool closedPipe = false;
   // POSIX only. Ends the tool after this many seconds (a regression that
   // waits on a FIFO then fails instead of hanging); 0: never.
   int timeoutSeconds = 0;
@@ -98,6 +103,11 @@ class CliTest : public ::testing::Test {
                                        std::to_string(options.fileSizeBlocks)});
     if (!options.stdoutRedirect.empty())
       wrappers.insert(wrappers.end(), {"sh", "-c", "exec \"$@\" " + options.stdoutRedirect, "sh"});
+    if (options.closedPipe)
+      wrappers.insert(wrappers.end(), {"sh", "-c",
+                                       "f=$(mktemp -u) && mkfifo \"$f\" && exec 3<>\"$f\" 4>\"$f\" 3<&- && rm \"$f\" && "
+                                       "exec \"$@\" >&4 4>&-",
+                                       "sh"});
 #endif
     return wrappers;
   }
@@ -463,7 +473,7 @@ std::vector<Refusal> Refusals() {
          other.at(100) ^= 1;
          test::WriteFileBytes(BackupPath(GameFilePath(folder)), other);
        },
-       "nothing written"},
+       "Nothing written"},
 #ifndef _WIN32
       // FIFOs are POSIX's; a tool that waited on one is ended and fails.
       {"FifoAsTheCatalogue",
@@ -600,6 +610,10 @@ std::vector<OutputCase> OutputCases() {
       {"SetWithStdoutFull", {"set", craft, "Roll=1"}, {.stdoutRedirect = ">/dev/full"}, 0,
        "the change was made, but its report could not be printed: standard output: No space left on device", "",
        true},
+      // `vellmora-craft set ... | true`, with the reader surely gone first.
+      {"SetIntoAClosedPipe", {"set", craft, "Roll=1"}, {.closedPipe = true}, 0,
+       "the change was made, but its report could not be printed: standard output: Broken pipe", "", true},
+      {"ListIntoAClosedPipe", {"list"}, {.closedPipe = true}, 1, "vellmora-craft: standard output: Broken pipe"},
       {"HelpWithStdoutFull", {"--help"}, {.stdoutRedirect = ">/dev/full"}, 1,
        "vellmora-craft: standard output: No space left on device"},
       {"RevertOfAnUnchangedCraftWithStdoutFull", {"revert", craft}, {.stdoutRedirect = ">/dev/full"}, 1,
@@ -618,6 +632,10 @@ TEST_P(CliOutput, NeverWritesTextIntoFilesAndTellsWhatWasDone) {
 
   RunOptions run = c.run;
   if (c.inGameFolder) run.workingDir = folder();
+#ifndef _WIN32
+  // An ignored signal stays ignored across exec: the tool must do it itself.
+  if (run.closedPipe) std::signal(SIGPIPE, SIG_DFL);
+#endif
   const Outcome result = Run(c.args, run);
   EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
   if (c.err.empty()) {
@@ -724,7 +742,7 @@ std::vector<Convention> Conventions() {
          EXPECT_FALSE(fs::exists(scratch / "old.json.new"));
        }},
       {"ExportWithForceNeverReplacesTheGameFile", {"export", "-o", "@game", "--force"}, 1, "",
-       "z_vlm__.exe: is a file of the game folder; export never replaces it"},
+       "z_vlm__.exe: is a name the game file, its backup or their temporary copies use"},
       {"ExportWithForceNeverReplacesTheGameFileUnderAnotherName", {"export", "-o", "@scratch/linked.exe", "--force"}, 1,
        "", "linked.exe: is a file of the game folder; export never replaces it", GameFileAfter::Unchanged,
        [](const fs::path& folder, const fs::path& scratch) {

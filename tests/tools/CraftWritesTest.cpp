@@ -9,6 +9,14 @@
 #include <fstream>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
+
+#include "craft/StopSignals.h"
 #include "tests/support/TestFiles.h"
 #include "tools/DemoGame.h"
 
@@ -70,6 +78,7 @@ TEST_P(WriteAllOrNothingTest, PutsBackWhatWasWrittenWhenAWriteFails) {
   Result<CraftWritesDone> done = [&]() -> Result<CraftWritesDone> {
     Result<GameFile> game = GameFile::open(files, gamePath);
     if (!game) return game.error();
+    game->setCatalogue(BuildDemoGame().catalogue);
     std::size_t fieldWriteSteps = 0;
     game->setStepHook([&](WriteStep at) {
       if (at != WriteStep::BeforeFieldWrite || ++fieldWriteSteps != param.changedOutside) return;
@@ -152,6 +161,113 @@ INSTANTIATE_TEST_SUITE_P(
                       RollbackCase{"AnotherProgramChangedTheFirstCraft", 0, false,
                                    "holds its values from before", 1}),
     test::CaseName());
+
+// Out of memory in the middle of a change, before or after the first byte of
+// a craft: every craft goes back, and the message says so.
+struct Unexpected {
+  std::string what;
+  WriteStep at;
+  std::size_t craft;  // from 1: the craft whose write fails
+};
+
+void PrintTo(const Unexpected& row, std::ostream* out) { *out << row.what; }
+
+class UnexpectedFailure : public ::testing::TestWithParam<Unexpected> {};
+
+TEST_P(UnexpectedFailure, PutsEveryCraftBack) {
+  test::TempDir folder;
+  ASSERT_TRUE(WriteDemoGame(OsFileSystem(), folder.path()).ok());
+  const fs::path gamePath = GameFilePath(folder.path());
+  const Bytes original = test::ReadFileBytes(gamePath);
+  std::vector<CraftWrite> writes;
+  for (std::size_t i = 0; i < kCraft; ++i) writes.push_back(Change(BuildDemoGame().crafts.at(i)));
+  Result<GameFile> game = GameFile::open(OsFileSystem(), gamePath);
+  ASSERT_TRUE(game.ok());
+  game->setCatalogue(BuildDemoGame().catalogue);
+  std::size_t reached = 0;
+  game->setStepHook([&](WriteStep at) {
+    if (at == WriteStep::Checked) ++reached;
+    if (at == GetParam().at && reached == GetParam().craft) throw std::bad_alloc();
+  });
+  Result<CraftWritesDone> done = [&]() -> Result<CraftWritesDone> {
+    Result<GameFileLock> lock = game->lockForWriting();
+    if (!lock) return lock.error();
+    return WriteAllOrNothing(*game, *lock, writes);
+  }();
+  ASSERT_TRUE(game->close().ok());
+  ASSERT_FALSE(done.ok());
+  EXPECT_NE(done.error().reason.find("holds its values from before"), std::string::npos) << done.error().reason;
+  EXPECT_EQ(test::ReadFileBytes(gamePath), original);
+  EXPECT_EQ(test::ReadFileBytes(BackupPath(gamePath)), original);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnexpectedFailure,
+                         ::testing::Values(Unexpected{"BeforeTheSecondCraftsFirstByte", WriteStep::BeforeFieldWrite, 2},
+                                           Unexpected{"AfterTheSecondCraftsSync", WriteStep::Synced, 2},
+                                           Unexpected{"AfterTheLastCraftsSync", WriteStep::Synced, 3}),
+                         test::CaseName());
+
+#ifndef _WIN32
+// A stop signal during a change of three craft, in a real process: the
+// change is whole, or (stopped in the backup copy) never started.
+struct StopRow {
+  std::string what;
+  int signal;
+  WriteStep at;
+  std::size_t craft;  // from 1: the craft whose step it is
+  bool written;
+};
+
+void PrintTo(const StopRow& row, std::ostream* out) { *out << row.what; }
+
+class StopDuringAChange : public ::testing::TestWithParam<StopRow> {};
+
+TEST_P(StopDuringAChange, WritesEveryCraftOrNoneAndEndsByTheSignal) {
+  const StopRow& row = GetParam();
+  test::TempDir folder;
+  ASSERT_TRUE(WriteDemoGame(OsFileSystem(), folder.path()).ok());
+  const fs::path gamePath = GameFilePath(folder.path());
+  const Bytes original = test::ReadFileBytes(gamePath);
+  std::vector<CraftWrite> writes;
+  for (std::size_t i = 0; i < kCraft; ++i) writes.push_back(Change(BuildDemoGame().crafts.at(i)));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    InstallStopHandlers();
+    Result<GameFile> game = GameFile::open(OsFileSystem(), gamePath);
+    if (!game) ::_exit(2);
+    game->setCatalogue(BuildDemoGame().catalogue);
+    std::size_t reached = 0;
+    game->setStepHook([&](WriteStep at) {
+      if (at == WriteStep::Checked) ++reached;
+      if (at == row.at && reached == row.craft) ::kill(::getpid(), row.signal);
+    });
+    Result<GameFileLock> lock = game->lockForWriting();
+    if (!lock) ::_exit(2);
+    ::_exit(WriteAllOrNothing(*game, *lock, writes).ok() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  EXPECT_EQ(WTERMSIG(status), row.signal);
+  Bytes expected = original;
+  if (row.written) {
+    for (const CraftWrite& write : writes)
+      EncodeFields(write.after, std::span(expected).subspan(static_cast<std::size_t>(write.offset), kBlockSize));
+  }
+  EXPECT_EQ(test::ReadFileBytes(gamePath), expected);
+  if (row.written) EXPECT_EQ(test::ReadFileBytes(BackupPath(gamePath)), original);
+  else EXPECT_FALSE(fs::exists(BackupPath(gamePath)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, StopDuringAChange,
+    ::testing::Values(StopRow{"SigtermAfterTheFirstCraft", SIGTERM, WriteStep::Synced, 1, true},
+                      StopRow{"SigintBeforeTheSecondCraft", SIGINT, WriteStep::BeforeFieldWrite, 2, true},
+                      StopRow{"SighupAtTheLastCraft", SIGHUP, WriteStep::Checked, 3, true},
+                      StopRow{"SigtermDuringTheBackupCopy", SIGTERM, WriteStep::BeforeBackupNamed, 1, false}),
+    test::CaseName());
+#endif
 
 }  // namespace
 }  // namespace vellmora::cli

@@ -74,6 +74,7 @@ TEST_F(GameRunningTest, TheGameStartsWhileTheEditorIsOpenAndAWriteWaitsUntilItHa
   auto opened = GameFile::open(OsFileSystem(), game());
   ASSERT_TRUE(opened.ok()) << opened.error().describe();
   GameFile file = std::move(opened).value();
+  file.setCatalogue(BuildDemoGame().catalogue);
   ASSERT_TRUE(file.writable());
 
   RunningGame running(game());

@@ -182,6 +182,32 @@ std::vector<ApplyRefusal> ApplyRefusals() {
       {"DisplayOutOfRange",
        {"HullRating 300 is out of range: 0 to 255", "nothing written"},
        [](json& mod) { Second(mod)["fields"]["HullRating"] = {{"display", 300}, {"raw", 31500}}; }},
+      // Each shows as 0, which set takes; set never stores them.
+      {"ShieldRawBelowWhatSetStores",
+       {"ShieldRating raw -49 is out of range: set stores 0 to 12750", "nothing written"},
+       [](json& mod) { Second(mod)["fields"]["ShieldRating"] = {{"display", 0}, {"raw", -49}}; }},
+      {"SpeedRawBelowWhatSetStores",
+       {"SpeedRating raw -2 is out of range: set stores 0 to 574", "nothing written"},
+       [](json& mod) { Second(mod)["fields"]["SpeedRating"] = {{"display", 0}, {"raw", -2}}; }},
+      {"HullRawBelowWhatSetStores",
+       {"HullRating raw -104 is out of range: set stores 0 to 26775", "nothing written"},
+       [](json& mod) { Second(mod)["fields"]["HullRating"] = {{"display", 0}, {"raw", -104}}; }},
+      // The second craft's key also stands earlier in the window, inside the
+      // first demo craft's block: found there, its Pitch would land in the
+      // next craft's block. The mod has no values before to notice.
+      {"WriteOntoAnotherCraft",
+       {"craft " + PositionOf(5), "would write its Pitch", "inside the key or block of craft " + PositionOf(1),
+        "nothing written"},
+       [](json& mod) {
+         for (auto& field : Second(mod)["fields"]) field.erase("before");
+       },
+       {},
+       [](const fs::path& fresh) {
+         Bytes game = test::ReadFileBytes(GameFilePath(fresh));
+         const std::string key = BuildDemoGame().catalogue.key(DemoAt(5).position);
+         std::copy(key.begin(), key.end(), game.begin() + DemoAt(1).offset - 30);
+         test::WriteFileBytes(GameFilePath(fresh), game);
+       }},
       {"RawDoesNotFitItsBytes",
        {"Pitch raw", "out of range: 0 to 255"},
        [](json& mod) { Second(mod)["fields"]["Pitch"] = {{"display", 256}, {"raw", 256}}; }},
@@ -223,8 +249,8 @@ std::vector<ApplyRefusal> ApplyRefusals() {
        {},
        {},
        3},
-      {"TwoCraftOfOneBlockDiffer",
-       {"share the block at offset", "Power values differ", "nothing written"},
+      {"TwoCraftOfOneBlock",
+       {"share the block at offset", "through one craft only", "nothing written"},
        [](json& mod) {
          Second(mod)["key"] = mod["craft"][0]["key"];
          Second(mod)["fields"] = {{"Power", {{"display", 5}, {"raw", 5}}}};
@@ -280,14 +306,48 @@ TEST_F(ModCliTest, ForceAppliesOverDifferingValuesBefore) {
   EXPECT_EQ(test::ReadFileBytes(GameFilePath(fresh_.path())), test::ReadFileBytes(GameFilePath(modded_.path())));
 }
 
-TEST_F(ModCliTest, ExportNeverReplacesTheGameFile) {
+// Two positions of one key name their block once, so the export applies.
+TEST_F(ModCliTest, ExportOfTwoPositionsSharingABlockNamesItOnceAndApplies) {
+  for (const fs::path& folder : {modded_.path(), fresh_.path()})
+    RenameKey(folder, DemoAt(1).position, BuildDemoGame().catalogue.key(DemoAt(0).position));
+  Mod();
+  ASSERT_EQ(Run(modded_, {"export", "--changed", "-o", ModFile().string()}).exitCode, 0);
+  EXPECT_EQ(json::parse(test::ReadFileBytes(ModFile())).at("craft").size(), 2u);
+  const Outcome applied = Run(fresh_, {"apply", ModFile().string()});
+  ASSERT_EQ(applied.exitCode, 0) << applied.err;
+  EXPECT_EQ(test::ReadFileBytes(GameFilePath(fresh_.path())), test::ReadFileBytes(GameFilePath(modded_.path())));
+}
+
+TEST_F(ModCliTest, DryRunShowsWhereEachCraftWasFoundAndTheOffsetTheModFileRecords) {
+  Mod();
+  ASSERT_EQ(Run(modded_, {"export", "--changed", "-o", ModFile().string()}).exitCode, 0);
+  json mod = json::parse(test::ReadFileBytes(ModFile()));
+  Second(mod)["offset"] = 12345;
+  const std::string text = mod.dump(2);
+  test::WriteFileBytes(ModFile(), Bytes(text.begin(), text.end()));
+  const Outcome result = Run(fresh_, {"apply", ModFile().string(), "--dry-run"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const auto line = [](std::size_t index) {
+    return "craft " + PositionOf(index) + " (" + std::string(BuildDemoGame().catalogue.name(DemoAt(index).position)) +
+           "): found at offset " + std::to_string(DemoAt(index).offset);
+  };
+  EXPECT_NE(result.out.find(line(0) + "\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find(line(5) + "; the mod file records offset 12345\n"), std::string::npos) << result.out;
+}
+
+// A mod file at the backup's name would block every later write; at a
+// temporary's name the next write would remove it.
+TEST_F(ModCliTest, ExportRefusesTheGameFilesOwnNames) {
   const fs::path game = GameFilePath(modded_.path());
-  const Bytes before = test::ReadFileBytes(game);
-  const Outcome result = Run(modded_, {"export", "-o", game.string()});
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_NE(result.err.find("z_vlm__.exe: is a file of the game folder; export never replaces it"), std::string::npos)
-      << result.err;
-  EXPECT_EQ(test::ReadFileBytes(game), before);
+  for (const fs::path& name : {game, BackupPath(game), fs::path(BackupPath(game).string() + ".0123456789abcdef.tmp"),
+                              fs::path(BackupPath(game).string() + ".tmp")}) {
+    const auto before = test::SnapshotFolder(modded_.path());
+    const Outcome result = Run(modded_, {"export", "-o", name.string()});
+    EXPECT_EQ(result.exitCode, 1) << name;
+    EXPECT_NE(result.err.find("is a name the game file, its backup or their temporary copies use"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(test::SnapshotFolder(modded_.path()), before) << name;
+  }
 }
 
 // Craft 0 and 5 are modded; the backup holds the original.

@@ -1,6 +1,10 @@
 #include "tools/cli/CraftWrites.h"
 
+#include <algorithm>
+#include <exception>
 #include <vector>
+
+#include "craft/StopSignals.h"
 
 namespace vellmora::cli {
 
@@ -46,17 +50,29 @@ namespace {
 
 Result<CraftWritesDone> WriteAllOrNothing(GameFile& game, [[maybe_unused]] const GameFileLock& lock,
                                           std::span<const CraftWrite> writes) {
+  // A stop waits until the whole change is written or put back.
+  const DeferStops writing;
   CraftWritesDone done;
-  for (std::size_t i = 0; i < writes.size(); ++i) {
-    const CraftWrite& write = writes[i];
-    Result<WriteReport> written = game.writeRaw(write.offset, write.key, write.before, write.after);
-    if (written) {
-      if (written->backupMade) done.backupMade = written->backupMade;
-      continue;
+  std::size_t i = 0;
+  try {
+    for (; i < writes.size(); ++i) {
+      const CraftWrite& write = writes[i];
+      Result<WriteReport> written = game.writeRaw(write.offset, write.key, write.before, write.after);
+      if (written) {
+        if (written->backupMade) done.backupMade = written->backupMade;
+        continue;
+      }
+      Error error = written.error();
+      error.reason += " (writing " + write.label + "); " + PutBack(game, writes.first(i + 1));
+      return error;
     }
-    Error error = written.error();
-    error.reason += " (writing " + write.label + "); " + PutBack(game, writes.first(i + 1));
-    return error;
+  } catch (const std::exception& failure) {
+    // Out of memory between two craft, say: those written go back too.
+    const std::size_t reached = std::min(i + 1, writes.size());
+    return Error{ErrorKind::WriteFailed, DisplayPath(game.path()),
+                 std::string("the change failed unexpectedly (") + failure.what() + ", writing " + writes[reached - 1].label +
+                     "); " + PutBack(game, writes.first(reached)),
+                 {}};
   }
   return done;
 }

@@ -17,6 +17,7 @@ Result<GameFolder> OpenGameFolder(const fs::path& folder) {
   if (catalogue->readError) return *catalogue->readError;
   Result<GameFile> game = GameFile::open(OsFileSystem(), GameFilePath(folder));
   if (!game) return game.error();
+  game->setCatalogue(catalogue->catalogue);
   return GameFolder{std::move(cataloguePath), std::move(catalogue->catalogue), std::move(*game)};
 }
 
@@ -29,9 +30,7 @@ Status CheckWritable(const GameFolder& folder) {
   return refused;
 }
 
-std::string CraftLabel(const GameFolder& folder, int position) {
-  return "craft " + std::to_string(position) + " (" + AnsiToUtf8(folder.catalogue.name(position)) + ")";
-}
+std::string CraftLabel(const GameFolder& folder, int position) { return CraftLabel(folder.catalogue, position); }
 
 Result<RecordOffset> FindCraft(GameFolder& folder, int position) {
   const std::string& key = folder.catalogue.key(position);

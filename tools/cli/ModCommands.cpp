@@ -46,6 +46,17 @@ constexpr std::string_view kStandardInput = "standard input";
   return std::string(bytes->begin(), bytes->end());
 }
 
+// The game file's own names in its folder: a mod file at the backup's name
+// would block every later write, one at a temporary's would be removed.
+[[nodiscard]] Status CheckNotTheGameFilesName(const fs::path& gamePath, const fs::path& path) {
+  std::error_code ec;
+  const fs::path folder = fs::weakly_canonical(fs::absolute(path, ec).parent_path(), ec);
+  const fs::path gameFolder = fs::weakly_canonical(fs::absolute(gamePath, ec).parent_path(), ec);
+  if (folder != gameFolder || !IsGameFileOwnName(gamePath, path)) return Success();
+  return Error{ErrorKind::OpenFailed, DisplayPath(path),
+               "is a name the game file, its backup or their temporary copies use; export never writes there"};
+}
+
 // A new file at `path` holding `text`, synced; removed again if any step fails.
 [[nodiscard]] Status CreateWith(const fs::path& path, const std::string& text) {
   Result<std::unique_ptr<RandomAccessFile>> created = OsFileSystem().open(path, OpenMode::CreateNew);
@@ -159,15 +170,37 @@ constexpr std::string_view kStandardInput = "standard input";
   return {now, HoldRaw(target), DifferingFields(now.held.raw, target)};
 }
 
-// What a changed craft's value must satisfy: the range `set` accepts.
+// What a changed craft's value must satisfy: a stored value within what
+// `set` stores for the range it accepts. Judged on the stored value, since a
+// small negative one shows as 0 and would pass a check of the display.
 [[nodiscard]] std::optional<std::string> OutOfRange(const CraftChange& change) {
   for (const Field field : change.fields) {
-    const int display = change.after.display.get(field);
+    const FieldInfo& info = fieldInfo(field);
     const ValueRange range = EditableRange(field);
+    const int display = change.after.display.get(field);
     if (display < range.min || display > range.max) {
-      return std::string(fieldInfo(field).name) + " " + std::to_string(display) + " is out of range: " +
-             Describe(range);
+      return std::string(info.name) + " " + std::to_string(display) + " is out of range: " + Describe(range);
     }
+    const int raw = change.after.raw.get(field);
+    const int lowest = ToStored(info.scale, static_cast<int>(range.min));
+    const int highest = ToStored(info.scale, static_cast<int>(range.max));
+    if (raw < lowest || raw > highest) {
+      return std::string(info.name) + " raw " + std::to_string(raw) + " is out of range: set stores " +
+             std::to_string(lowest) + " to " + std::to_string(highest);
+    }
+  }
+  return std::nullopt;
+}
+
+// Two craft of one mod found at one block would have one of them dropped or
+// both mixed: refused.
+[[nodiscard]] std::optional<std::string> SharedBlock(GameFolder& folder, std::span<const CraftChange> changes,
+                                                     const CraftChange& change) {
+  for (const CraftChange& earlier : changes) {
+    if (earlier.before.offset != change.before.offset) continue;
+    return CraftLabel(folder, earlier.before.position) + " and " + CraftLabel(folder, change.before.position) +
+           " are both in the mod file and share the block at offset " + std::to_string(change.before.offset) +
+           " (one key, found once); a mod file may change a block through one craft only (nothing written)";
   }
   return std::nullopt;
 }
@@ -226,6 +259,9 @@ constexpr std::string_view kStandardInput = "standard input";
     CraftChange change = ChangeTo(*now, target);
     if (std::optional<std::string> refused = OutOfRange(change)) {
       return Error{ErrorKind::BadData, modName, label + ": " + *refused + " (nothing written)"};
+    }
+    if (std::optional<std::string> shared = SharedBlock(folder, changes, change)) {
+      return Error{ErrorKind::BadData, modName, *shared};
     }
     changes.push_back(std::move(change));
   }
@@ -325,6 +361,16 @@ void PrintOutcome(std::span<const CraftChange> changes, const Invocation& invoca
   return writes;
 }
 
+// Every craft is checked before the first is written (and a dry run refuses
+// what the write would refuse); each write checks again under its lock.
+[[nodiscard]] Status CheckOtherCraftKept(GameFolder& folder, std::span<const CraftWrite> writes) {
+  for (const CraftWrite& write : writes) {
+    const std::vector<Field> fields = DifferingFields(write.before, write.after);
+    if (Status apart = folder.game.checkTouchesNoOtherCraft(write.offset, write.key, fields); !apart) return apart;
+  }
+  return Success();
+}
+
 // Prints and, given the lock (none for a dry run), writes the changes: all of them or none.
 [[nodiscard]] Result<Effect> Carry(GameFolder& folder, std::optional<GameFileLock> lock,
                            std::span<const CraftChange> changes, const Invocation& invocation, const Wording& wording,
@@ -334,6 +380,7 @@ void PrintOutcome(std::span<const CraftChange> changes, const Invocation& invoca
   const std::vector<CraftWrite>& writes = *planned;
   CraftWritesDone done;
   const bool writing = lock && !writes.empty();
+  if (Status apart = CheckOtherCraftKept(folder, writes); !apart) return apart.error();
   if (writing) {
     Result<CraftWritesDone> written = WriteAllOrNothing(folder.game, *lock, writes);
     if (!written) return written.error();
@@ -357,9 +404,32 @@ Status Export(GameFolder& folder, const Invocation& invocation, std::ostream& ou
       invocation.changedOnly ? ChangedCraft(folder, *positions) : WholeCraft(folder, *positions);
   if (!craft) return craft.error();
   ModFile mod{std::string("vellmora-craft ") + std::string(kVersion), {}, {}};
-  for (const CraftChange& change : *craft) mod.craft.push_back(ToModCraft(change, invocation.changedOnly));
+  std::vector<RecordOffset> blocks;
+  for (const CraftChange& change : *craft) {
+    // Positions that share a block are one craft in this file: named once, the mod applies.
+    if (std::find(blocks.begin(), blocks.end(), change.before.offset) != blocks.end()) continue;
+    blocks.push_back(change.before.offset);
+    mod.craft.push_back(ToModCraft(change, invocation.changedOnly));
+  }
   if (Status closed = folder.game.close(); !closed) return closed;
+  if (!invocation.file.empty() && !NamesStandardStream(invocation.file)) {
+    if (Status allowed = CheckNotTheGameFilesName(folder.game.path(), invocation.file); !allowed) return allowed;
+  }
   return WriteModText(folder, invocation, FormatModFile(mod), mod.craft.size(), out);
+}
+
+// Where a dry run found each craft of the mod file, and the offset the mod
+// file records where that differs.
+void PrintPlaces(std::span<const CraftChange> changes, const ModFile& mod, std::ostream& out) {
+  for (const CraftChange& change : changes) {
+    out << "craft " << change.before.position << " (" << EscapeControls(AnsiToUtf8(change.before.entry.name))
+        << "): found at offset " << change.before.offset;
+    const auto recorded = std::find_if(mod.craft.begin(), mod.craft.end(),
+                                       [&](const ModCraft& craft) { return craft.position == change.before.position; });
+    if (recorded != mod.craft.end() && recorded->offset && *recorded->offset != change.before.offset)
+      out << "; the mod file records offset " << *recorded->offset;
+    out << '\n';
+  }
 }
 
 Result<Effect> Apply(GameFolder& folder, const Invocation& invocation, std::istream& in, std::ostream& out) {
@@ -379,7 +449,9 @@ Result<Effect> Apply(GameFolder& folder, const Invocation& invocation, std::istr
       invocation.reverse
           ? Wording{"vellmora-craft-apply", "already holds its values from before the mod", "Reversed", &*mod}
           : Wording{"vellmora-craft-apply", "already holds the mod file's values", "Applied", &*mod};
-  return Carry(folder, std::move(*lock), *changes, invocation, wording, out);
+  Result<Effect> carried = Carry(folder, std::move(*lock), *changes, invocation, wording, out);
+  if (carried && invocation.dryRun && !invocation.json) PrintPlaces(*changes, *mod, out);
+  return carried;
 }
 
 Result<Effect> Revert(GameFolder& folder, const Invocation& invocation, std::ostream& out) {
