@@ -109,7 +109,7 @@ Status CheckBackupIsThisGame(RandomAccessFile& game, RandomAccessFile& backup, c
   const auto notThisGame = [&](const std::string& why) {
     return Error{ErrorKind::BadBackup, backup.name(),
                  why + "; it is not a copy of this game file: the game was updated or replaced since the backup "
-                       "was made. Nothing written: rename the old backup away, and the next write makes a new one",
+                       "was made. Nothing written: rename the old backup away, and the next write makes a new backup",
                  {}};
   };
   auto gameSize = game.size();

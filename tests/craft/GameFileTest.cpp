@@ -847,7 +847,7 @@ TEST_P(GameFileForeignBackup, BlocksTheWriteBeforeTheFirstByte) {
   EXPECT_EQ(report.error().kind, ErrorKind::BadBackup);
   EXPECT_EQ(report.error().file, DisplayPath(backup()));
   for (const std::string& part : {GetParam().told, std::string("the game was updated or replaced since the backup was made"),
-                                  std::string("rename the old backup away, and the next write makes a new one")})
+                                  std::string("rename the old backup away, and the next write makes a new backup")})
     EXPECT_NE(report.error().reason.find(part), std::string::npos) << report.error().reason;
   EXPECT_TRUE(test::SameBytes(gameBytes(), original_));
   EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(backup()), foreign));
