@@ -72,15 +72,15 @@ std::filesystem::path CataloguePath(const std::filesystem::path& gameFolder) {
   return gameFolder / "data" / "Ship.dat";
 }
 
-Result<LoadedCatalogue> LoadCatalogue(FileSystem& fs, const std::filesystem::path& path) {
-  auto file = fs.open(path, OpenMode::Read);
-  if (!file) return file.error();
-  // Record by record, so that a read error keeps the records before it.
+namespace {
+
+// Record by record from the start, so that a read error keeps the records
+// before it.
+Bytes ReadRecords(RandomAccessFile& file, std::optional<Error>& readError) {
   Bytes table;
-  std::optional<Error> readError;
   std::array<std::uint8_t, kCatalogueRecordSize> record{};
   while (table.size() < kCatalogueFileSize) {
-    auto got = (*file)->readAt(table.size(), record);
+    auto got = file.readAt(table.size(), record);
     if (!got) {
       readError = got.error();
       break;
@@ -88,6 +88,20 @@ Result<LoadedCatalogue> LoadCatalogue(FileSystem& fs, const std::filesystem::pat
     table.insert(table.end(), record.begin(), record.begin() + static_cast<std::ptrdiff_t>(*got));
     if (*got < record.size()) break;
   }
+  return table;
+}
+
+}  // namespace
+
+Result<LoadedCatalogue> LoadCatalogue(FileSystem& fs, const std::filesystem::path& path) {
+  auto file = fs.open(path, OpenMode::Read);
+  if (!file) return file.error();
+  // The whole table in one read; only when that fails is it read again
+  // record by record, to find the records before the bad one.
+  Bytes table(kCatalogueFileSize, 0);
+  std::optional<Error> readError;
+  if (auto got = (*file)->readAt(0, table)) table.resize(*got);
+  else table = ReadRecords(**file, readError);
   // Reading only; a failed close loses nothing.
   (void)(*file)->close();
   return LoadedCatalogue{CraftCatalogue::parse(table), static_cast<int>(table.size() / kCatalogueRecordSize),

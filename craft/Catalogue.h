@@ -63,7 +63,7 @@ struct LoadedCatalogue {
   std::optional<Error> readError;   // names the file and the reason
 };
 
-// Reads the catalogue file record by record. Only a file that cannot be
+// Reads the catalogue file in one read. Only a file that cannot be
 // opened at all is an error (naming the file and the reason).
 [[nodiscard]] Result<LoadedCatalogue> LoadCatalogue(FileSystem& fs, const std::filesystem::path& path);
 

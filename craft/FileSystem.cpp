@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -100,6 +101,15 @@ class OsFile final : public RandomAccessFile {
     return Success();
   }
 
+  Result<std::uint64_t> copyFrom(RandomAccessFile& from, std::uint64_t size,
+                                 const std::function<bool()>& stop) override {
+#ifndef _WIN32
+    if (auto* source = dynamic_cast<OsFile*>(&from); source != nullptr && file_ != nullptr && source->file_ != nullptr)
+      if (auto copied = kernelCopy(*source, size, stop)) return *copied;
+#endif
+    return CopyBytes(from, *this, size, stop);
+  }
+
   Status sync() override {
     ClearOsError();
     if (std::fflush(file_) != 0) {
@@ -180,6 +190,33 @@ class OsFile final : public RandomAccessFile {
   bool holdsLock() const override { return file_ != nullptr && locked_; }
 
  private:
+#ifndef _WIN32
+  // The kernel's copy between the two descriptors: a shared extent on file
+  // systems that offer one, else a copy that never passes through this
+  // process. Nothing when the kernel declines or fails part way (another
+  // file system, an old kernel, a disk error): the chunked copy then starts
+  // over and reports any error with the file it belongs to.
+  std::optional<std::uint64_t> kernelCopy(OsFile& source, std::uint64_t size, const std::function<bool()>& stop) {
+    // Bytes still in either stream's buffer must be in the files first.
+    if (std::fflush(source.file_) != 0 || std::fflush(file_) != 0) return std::nullopt;
+    off_t in = 0;
+    off_t out = 0;
+    std::uint64_t done = 0;
+    // A chunk at a time, so that `stop` is heard as often as in the chunked copy.
+    while (done < size && !(stop && stop())) {
+      const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, kChunkSize));
+      const ssize_t got = copy_file_range(fileno(source.file_), &in, fileno(file_), &out, want, 0);
+      if (got < 0) return std::nullopt;
+      if (got == 0) break;
+      done += static_cast<std::uint64_t>(got);
+    }
+    // Start the disk writing now, so that it overlaps the caller's check of
+    // the copy instead of following it; sync() still waits for all of it.
+    (void)sync_file_range(fileno(file_), 0, 0, SYNC_FILE_RANGE_WRITE);
+    return done;
+  }
+#endif
+
 #ifdef _WIN32
   // One byte at 2^62: no file reaches it, so the lock never blocks a reader
   // of the real bytes (Windows enforces byte-range locks on reads).
@@ -387,6 +424,11 @@ Result<Bytes> ReadAll(RandomAccessFile& file, std::size_t limit) {
   }
 }
 
+Result<std::uint64_t> RandomAccessFile::copyFrom(RandomAccessFile& from, std::uint64_t size,
+                                                 const std::function<bool()>& stop) {
+  return CopyBytes(from, *this, size, stop);
+}
+
 Result<bool> IsStillAt(FileSystem& fs, RandomAccessFile& file, const fs::path& path) {
   auto open = file.identity();
   if (!open) return open.error();
@@ -451,9 +493,11 @@ Result<std::optional<std::uint64_t>> FirstDifference(RandomAccessFile& a, Random
     if (!gotRight) return gotRight.error();
     const std::size_t common = std::min(*gotLeft, *gotRight);
     const std::uint64_t end = offset + common;
-    // Differences are rare, so the ignored ranges are consulted only at one.
+    // Differences are rare, so a whole chunk is compared at memory speed
+    // first, and the ignored ranges are consulted only at a difference.
     const auto base = left->begin();
-    for (std::uint64_t at = offset; at < end;) {
+    const bool same = std::memcmp(left->data(), right->data(), common) == 0;
+    for (std::uint64_t at = offset; !same && at < end;) {
       const auto i = static_cast<std::ptrdiff_t>(at - offset);
       const auto differs = std::mismatch(base + i, base + static_cast<std::ptrdiff_t>(common), right->begin() + i).first;
       if (differs == base + static_cast<std::ptrdiff_t>(common)) break;

@@ -37,6 +37,13 @@ class RandomAccessFile {
   // only at the end of the file.
   virtual Result<std::size_t> readAt(std::uint64_t offset, std::span<std::uint8_t> out) = 0;
   virtual Status writeAt(std::uint64_t offset, ByteView bytes) = 0;
+  // Copies the first `size` bytes of `from` over this file from offset 0 and
+  // returns how many there were (fewer if `from` ends early). The OS's files
+  // let the kernel copy in place where the file system offers it; any other
+  // pair goes chunk by chunk through readAt and writeAt. `stop` may end the
+  // copy between two chunks.
+  virtual Result<std::uint64_t> copyFrom(RandomAccessFile& from, std::uint64_t size,
+                                         const std::function<bool()>& stop = {});
   // Hands buffered output to the OS and, where the platform offers it, to the disk.
   virtual Status sync() = 0;
   virtual Result<std::uint64_t> size() = 0;

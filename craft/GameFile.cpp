@@ -373,23 +373,24 @@ Error Stopped(const std::string& file) {
   return Error{ErrorKind::BackupFailed, file, "stopped by a signal during the backup copy; the game file was not changed", {}};
 }
 
-// Copies the first `size` bytes of `from` over `to`, syncs `to` and compares;
+// Copies the first `size` bytes of `from` over `to`, compares and syncs `to`;
 // `stop` may end the copy between two chunks.
 Status CopyVerified(RandomAccessFile& from, RandomAccessFile& to, std::uint64_t size,
                     const std::function<bool()>& stop = {}) {
-  auto copied = CopyBytes(from, to, size, stop);
+  auto copied = to.copyFrom(from, size, stop);
   if (!copied) return copied.error();
   if (stop && stop()) return Stopped(to.name());
   if (*copied != size)
     return Error{ErrorKind::ReadFailed, from.name(),
                  "the file changed size while it was copied (" + ByteCount(*copied) + " of " + ByteCount(size) + ")", {}};
-  if (Status synced = to.sync(); !synced) return synced;
+  // Compared while the copy is on its way to the disk; the sync then waits
+  // for the rest.
   auto differs = FirstDifference(from, to, size);
   if (!differs) return differs.error();
   if (*differs)
     return Error{ErrorKind::VerifyFailed, to.name(),
                  "the bytes read back differ from those written, first at offset " + std::to_string(**differs), {}};
-  return Success();
+  return to.sync();
 }
 
 }  // namespace

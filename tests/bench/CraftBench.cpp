@@ -7,6 +7,8 @@
 // growing size shows the backup copy's time and that its memory stays flat.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 #ifndef _WIN32
 #include <sys/resource.h>
 #endif
@@ -136,13 +138,28 @@ double PeakMemoryMiB() {
   return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
 
-// The first write of a game file of state.range(0) MiB (the demo game with a
-// sparse tail): the backup copy, its sync and comparison, then the patch.
-// The peak memory must not grow with the file's size.
+// A demo game folder whose game file is grown to `mebibytes` MiB of written
+// bytes (not a sparse tail, which a copy could skip).
+void GrowGameFile(const std::filesystem::path& gamePath, std::int64_t mebibytes) {
+  auto file = OsFileSystem().open(gamePath, OpenMode::Update);
+  if (!file) std::abort();
+  const auto start = *(*file)->size();
+  const auto end = static_cast<std::uint64_t>(mebibytes) << 20;
+  Bytes chunk(kChunkSize);
+  for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<std::uint8_t>(i * 131 + 7);
+  for (std::uint64_t at = start; at < end; at += chunk.size())
+    if (!(*file)->writeAt(at, std::span(chunk).first(static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), end - at)))))
+      std::abort();
+  if (!(*file)->sync() || !(*file)->close()) std::abort();
+}
+
+// The first write of a game file of state.range(0) MiB: the backup copy, its
+// sync and comparison, then the patch. The peak memory must not grow with
+// the file's size.
 void BM_FirstWriteOfALargeGameFile(benchmark::State& state) {
   DemoFolder folder;
   const auto gamePath = GameFilePath(folder.dir.path());
-  std::filesystem::resize_file(gamePath, static_cast<std::uintmax_t>(state.range(0)) << 20);
+  GrowGameFile(gamePath, state.range(0));
   const std::string& key = folder.catalogue.key(FirstCraft().position);
   int laser = 0;
   for (auto _ : state) {
@@ -162,6 +179,28 @@ void BM_FirstWriteOfALargeGameFile(benchmark::State& state) {
   state.counters["peak_memory_MiB"] = PeakMemoryMiB();
 }
 BENCHMARK(BM_FirstWriteOfALargeGameFile)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The yardstick for the one above: `cp` of the same file and a sync of the
+// copy, as a user would make a backup by hand.
+void BM_CopyAndSyncWithCp(benchmark::State& state) {
+  DemoFolder folder;
+  const auto gamePath = GameFilePath(folder.dir.path());
+  GrowGameFile(gamePath, state.range(0));
+  const auto copyPath = folder.dir / "copy.exe";
+  const std::string command = "cp '" + gamePath.string() + "' '" + copyPath.string() + "' && sync '" +
+                              copyPath.string() + "'";
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::remove(copyPath);
+    state.ResumeTiming();
+    if (std::system(command.c_str()) != 0) {
+      state.SkipWithError("cp failed");
+      break;
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * (state.range(0) << 20));
+}
+BENCHMARK(BM_CopyAndSyncWithCp)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
 }  // namespace

@@ -98,9 +98,24 @@ TEST(Catalogue, LoadsFromTheDataFolder) {
   EXPECT_FALSE(loaded->readError);
 }
 
+TEST(Catalogue, IsReadInOneRead) {
+  test::TempDir dir;
+  test::WriteFileBytes(CataloguePath(dir.path()), FileWithRecord(70, Record("LAST", "KEY")));
+  test::FaultyFileSystem fs;
+  int reads = 0;
+  fs.faults.failRead = [&](const std::filesystem::path&, std::uint64_t, std::size_t) {
+    ++reads;
+    return false;
+  };
+  auto loaded = LoadCatalogue(fs, CataloguePath(dir.path()));
+  ASSERT_TRUE(loaded.ok()) << loaded.error().describe();
+  EXPECT_EQ(loaded->catalogue.name(70), "LAST");
+  EXPECT_EQ(reads, 1);
+}
+
 struct ReadErrorCase {
   const char* what;
-  std::uint64_t failFrom;  // reads from this byte offset on fail
+  std::uint64_t failFrom;  // reads of any byte from this offset on fail
   int entriesKept;
 };
 
@@ -118,7 +133,9 @@ TEST_P(CatalogueReadError, KeepsTheEntriesReadBeforeTheError) {
   }
   test::WriteFileBytes(path, file);
   test::FaultyFileSystem fs;
-  fs.faults.failRead = [&](const std::filesystem::path&, std::uint64_t offset) { return offset >= c.failFrom; };
+  fs.faults.failRead = [&](const std::filesystem::path&, std::uint64_t offset, std::size_t size) {
+    return offset + size > c.failFrom;
+  };
 
   auto loaded = LoadCatalogue(fs, path);
   ASSERT_TRUE(loaded.ok()) << loaded.error().describe();

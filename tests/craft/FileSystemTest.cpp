@@ -94,6 +94,20 @@ TEST_F(OsFiles, OneFileUnderTwoNamesHasOneIdentity) {
   EXPECT_EQ(*IsStillAt(OsFileSystem(), **opened, dir_ / "nothing-here"), false);
 }
 
+// The kernel's copy between two of the OS's files, as the backup is made.
+TEST_F(OsFiles, CopyFromAnotherFileCopiesEveryByteAndStopsWhereTheSourceEnds) {
+  Bytes bytes(kChunkSize * 2 + 7);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+  auto from = OsFileSystem().open(file("from", bytes), OpenMode::Read);
+  auto to = OsFileSystem().open(dir_ / "to", OpenMode::CreateNew);
+  ASSERT_TRUE(from.ok() && to.ok());
+  auto copied = (*to)->copyFrom(**from, bytes.size() + 100);
+  ASSERT_TRUE(copied.ok()) << copied.error().describe();
+  EXPECT_EQ(*copied, bytes.size());
+  ASSERT_TRUE((*to)->close().ok());
+  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(dir_ / "to"), bytes));
+}
+
 TEST_F(OsFiles, WriteLockIsExclusiveBetweenOpenFilesAndEndsWithUnlockOrClose) {
   const fs::path path = file("game");
   auto first = OsFileSystem().open(path, OpenMode::Update);

@@ -962,8 +962,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ShipEditorStart, CatalogueReadErrorKeepsTheEntriesReadBeforeIt) {
   constexpr int kEntriesRead = 20;
-  Session s(GameFolder(), With(&test::Faults::failRead, [](const fs::path& p, std::uint64_t offset) {
-              return p.filename() == "Ship.dat" && offset >= kEntriesRead * kCatalogueRecordSize;
+  Session s(GameFolder(), With(&test::Faults::failRead, [](const fs::path& p, std::uint64_t offset, std::size_t size) {
+              return p.filename() == "Ship.dat" && offset + size > kEntriesRead * kCatalogueRecordSize;
             }));
   const Message told = s.onlyMessage(MessageKind::Error);
   EXPECT_TRUE(Contains(told.text, DisplayPath(CataloguePath(s.dir.path())) + ": Input/output error")) << told.text;

@@ -91,7 +91,7 @@ class FaultyFile final : public RandomAccessFile {
       : inner_(std::move(inner)), path_(std::move(path)), faults_(faults) {}
 
   Result<std::size_t> readAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
-    if (faults_.failRead && faults_.failRead(path_, offset))
+    if (faults_.failRead && faults_.failRead(path_, offset, out.size()))
       return InjectedError(ErrorKind::ReadFailed, path_, "Input/output error");
     return inner_->readAt(offset, out);
   }

@@ -63,8 +63,9 @@ struct Faults {
   // Refused as Windows refuses a file that a running program was started
   // from: a sharing violation.
   std::function<bool(const std::filesystem::path&, OpenMode)> inUse;
-  // Called with the path and the byte offset of each readAt (a disk with a bad sector).
-  std::function<bool(const std::filesystem::path&, std::uint64_t)> failRead;
+  // Called with the path, the byte offset and the size of each readAt (a
+  // disk with a bad sector fails every read that covers it).
+  std::function<bool(const std::filesystem::path&, std::uint64_t, std::size_t)> failRead;
   // Called with the path and the byte offset of each writeAt.
   std::function<bool(const std::filesystem::path&, std::uint64_t)> failWrite;
   std::function<bool(const std::filesystem::path&)> failSync;
