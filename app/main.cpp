@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <iostream>
 #include <system_error>
+#include <string>
 #include <string_view>
 
 #include "app/EventTable.h"
@@ -52,10 +52,9 @@ bool IsTextRequest(std::string_view arg) { return arg == "--version" || arg == "
 int PrintText(std::string_view arg) {
   vellmora::AttachToParentConsole();
   vellmora::UseWideConsoleOutput();
-  if (arg == "--version") std::cout << "vellmora-editor " << vellmora::kVersion << '\n';
-  else std::cout << kHelp;
-  std::cout.flush();
-  return std::cout ? 0 : 1;
+  const std::string text =
+      arg == "--version" ? "vellmora-editor " + std::string(vellmora::kVersion) + '\n' : std::string(kHelp);
+  return vellmora::PrintOut(text) ? 0 : 1;
 }
 
 }  // namespace

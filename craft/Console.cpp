@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iostream>
+#include <cstdio>
 #include <streambuf>
 
 #ifdef _WIN32
+// Only here: elsewhere the C++ streams' start-up is spared the window program.
+#include <iostream>
 #include <windows.h>
 // After windows.h, which it needs.
 #include <shellapi.h>
@@ -163,6 +165,12 @@ void UseWideConsoleOutput() {
   UseConsoleFor(std::cerr, STD_ERROR_HANDLE);
 }
 
+bool PrintOut(std::string_view text) {
+  std::cout << text;
+  std::cout.flush();
+  return static_cast<bool>(std::cout);
+}
+
 bool AttachToParentConsole() {
   const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   if (out != nullptr && out != INVALID_HANDLE_VALUE && GetFileType(out) != FILE_TYPE_UNKNOWN) return true;
@@ -182,6 +190,10 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
 }
 
 void UseWideConsoleOutput() {}
+
+bool PrintOut(std::string_view text) {
+  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+}
 
 bool AttachToParentConsole() { return true; }
 

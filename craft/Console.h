@@ -18,6 +18,11 @@ namespace vellmora {
 // for; a file or pipe goes on receiving the UTF-8 bytes. Nothing elsewhere.
 void UseWideConsoleOutput();
 
+// Writes `text` to standard output and flushes it; false if it did not all
+// get there. On Windows through std::cout, so that UseWideConsoleOutput
+// applies; elsewhere through C's stdout, which spares a window program the
+// start-up of the C++ streams.
+[[nodiscard]] bool PrintOut(std::string_view text);
 // A window program starts with no console: where standard output leads
 // nowhere, this attaches it to the console of the program that started it,
 // if any, so that what it prints shows there. Whether it has one now.

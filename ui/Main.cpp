@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QMoveEvent>
 #include <QPixmap>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -127,6 +128,19 @@ QLineEdit* MakeValueBox(QWidget* parent, const char* name, QRect geometry) {
 }
 
 // Rows of the drop-down list have the classic list's fixed height.
+// Styles with a menu-like popup (Fusion, macOS) would show every item at
+// once; the classic scrolling list shows 15. A style sheet could say the
+// same, but would bring the style-sheet engine into the whole window.
+class ScrollingPopupStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returned) const override {
+    if (hint == SH_ComboBox_Popup) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returned);
+  }
+};
+
 class FixedHeightItems : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
@@ -263,13 +277,13 @@ void TMainFrm::buildSelectorRow() {
   CboSelect->setEditable(false);
   CboSelect->setInsertPolicy(QComboBox::InsertAtBottom);
   CboSelect->setMaxVisibleItems(kSelectorVisibleItems);
-  // Styles with a menu-like popup (Fusion, macOS) would show every item at
-  // once; the classic scrolling list shows 15.
-  CboSelect->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+  auto* popupStyle = new ScrollingPopupStyle;
+  popupStyle->setParent(CboSelect);
+  CboSelect->setStyle(popupStyle);
   CboSelect->setItemDelegate(new FixedHeightItems(CboSelect));
-  // A style sheet takes its colours from the application, not the window,
-  // and pins each widget of the list's own window to the colours it had when
-  // made: the list, its viewport and its scroll bars each take this one's.
+  // The list is a window of its own, which takes the application's colours,
+  // not this window's: the list, its viewport and its scroll bars each take
+  // this one's.
   CboSelect->setPalette(palette());
   QWidget* const list = CboSelect->view()->window();
   list->setPalette(palette());

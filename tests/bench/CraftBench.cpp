@@ -3,8 +3,9 @@
 // disk, read-back check) is set against the same write with the disk sync
 // skipped and against the bare patch of the fourteen fields, so the price of
 // durability per write can be read off; the first write of a session with a
-// backup standing shows what checking that backup costs. The first write of game files of
-// growing size shows the backup copy's time and that its memory stays flat.
+// backup standing shows what checking that backup costs. The first write of
+// game files of growing size shows the backup copy's time beside `cp` and a
+// sync of the same file, and that its memory stays flat.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
