@@ -13,7 +13,7 @@ scripts/install-deps.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${BENCH_PA
 pairs=${1:-21}
 
 build=build/bench
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >/dev/null
+cmake --preset release -B "$build" -DBUILD_TESTING=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target vellmora-editor vellmora-craft vellmora_bare_window >/dev/null
 
 source scripts/common.sh

@@ -9,5 +9,5 @@ source scripts/packages.sh
 scripts/install-deps.sh "${BUILD_PACKAGES[@]}" "$@"
 
 build=build/demo
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
+cmake --preset release -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target vellmora-editor vellmora-craft

@@ -16,6 +16,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/packages.sh"
+# find_root_command only: this script keeps its own log and exit steps.
+source "$root/scripts/common.sh"
 "$root/scripts/install-deps.sh" "${QT_WINDOWS_PACKAGES[@]}"
 
 say() { echo "$*" >&2; }
@@ -102,11 +104,7 @@ if complete; then
 fi
 
 # The source comes through apt, which changes its lists only as root.
-if [ "$(id -u)" -eq 0 ]; then
-  as_root=()
-elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
-  as_root=(sudo)
-else
+if ! find_root_command; then
   say "Fetching qt6-base's source package through apt needs root or sudo"
   exit 1
 fi

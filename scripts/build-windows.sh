@@ -48,15 +48,11 @@ done
 use_wine "$build/wineprefix" "$build/wine-home"
 start_wine
 
-# Qt's own toolchain file adds its prefix to the search roots and names the
-# host tools, then hands over to ours. Test discovery runs at test time.
-quietly "$build/configure.log" cmake -S "$root" -B "$build" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
-  -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DGTest_DIR="$gtest/lib/cmake/GTest" -Dnlohmann_json_DIR="$headers/share/cmake/nlohmann_json" \
-  -DCLI11_DIR="$headers/share/cmake/CLI11" \
-  -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
-  -DVELLMORA_BUILD_UI=ON -DBUILD_TESTING=ON -DVELLMORA_WERROR=ON -DVELLMORA_BUILD_BENCHMARKS=OFF
+# The windows-cross preset (CMakePresets.json): Qt's own toolchain file adds
+# its prefix to the search roots and names the host tools, then hands over to
+# ours; test discovery runs at test time.
+export VELLMORA_WINDOWS_QT=$qt VELLMORA_WINDOWS_GTEST=$gtest VELLMORA_WINDOWS_HEADERS=$headers
+quietly "$build/configure.log" cmake --preset windows-cross -B "$build"
 cmake --build "$build" -j "$jobs"
 
 # Every program of ours must carry the run-as-invoker manifest.

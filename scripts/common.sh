@@ -1,5 +1,6 @@
-# Sourced by the scripts: steps to undo at exit, quiet steps, and a virtual X
-# display. Expects $root, the project's folder.
+# Sourced by the scripts: steps to undo at exit, quiet steps, a virtual X
+# display, the way to root and the project's version. Expects $root, the
+# project's folder.
 # shellcheck shell=bash
 
 # Steps to undo at exit go into at_exit; they run newest first.
@@ -33,4 +34,29 @@ start_xvfb() {
   at_exit "kill $!"
   read -r -t 10 display_number <&"$display_fd"
   export DISPLAY=":$display_number"
+}
+
+# find_root_command: sets as_root to what runs a command as root (nothing for
+# root itself, sudo where it asks no password); fails where neither can.
+# shellcheck disable=SC2034  # as_root is the caller's
+find_root_command() {
+  if [ "$(id -u)" -eq 0 ]; then
+    as_root=()
+  elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+    as_root=(sudo)
+  else
+    return 1
+  fi
+}
+
+# project_version BUILD: the release number the build folder was configured
+# with (project(... VERSION ...)).
+project_version() {
+  local version
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$1/CMakeCache.txt")
+  if [ -z "$version" ]; then
+    echo "No project version in $1/CMakeCache.txt" >&2
+    return 1
+  fi
+  echo "$version"
 }

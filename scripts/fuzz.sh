@@ -19,9 +19,7 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(catalogue locate write modfile)
 build=$(mkdir -p "${FUZZ_BUILD:-build/fuzz}" && cd "${FUZZ_BUILD:-build/fuzz}" && pwd)
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DBUILD_TESTING=ON -DVELLMORA_BUILD_FUZZERS=ON -DVELLMORA_BUILD_UI=OFF -DVELLMORA_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/vellmora_fuzz_}"
 
 # A whole catalogue file is 4544 bytes; the game inputs need far less, and a

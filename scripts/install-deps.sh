@@ -2,6 +2,8 @@
 # Installs the Debian packages named as arguments that are not installed yet:
 # with apt-get as root, through sudo otherwise; where neither can, lists them.
 set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/common.sh"
 
 missing=()
 for pkg in "$@"; do
@@ -10,11 +12,7 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing Debian packages: ${missing[*]}"
-if [ "$(id -u)" -eq 0 ]; then
-  as_root=()
-elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
-  as_root=(sudo)
-else
+if ! find_root_command; then
   echo "These Debian packages are needed but missing; install them as root:" >&2
   echo "  apt-get install ${missing[*]}" >&2
   exit 1

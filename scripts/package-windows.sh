@@ -16,7 +16,8 @@ build=$(mkdir -p "${1:-build/win}" && cd "${1:-build/win}" && pwd)
 scripts/build-windows.sh "$build" >&2
 qt=$(scripts/build-qt-windows.sh)
 
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
+source scripts/common.sh
+version=$(project_version "$build")
 name=vellmora-editor-$version-windows-x64
 folder=vellmora-editor-$version
 rm -rf "$build/package"

@@ -13,11 +13,11 @@ source scripts/packages.sh
 scripts/install-deps.sh "${PACKAGE_PACKAGES[@]}"
 
 build=$(cd "${1:?usage: scripts/test-package.sh BUILD_FOLDER}" && pwd)
-version=$(sed -n 's/^inline constexpr std::string_view kVersion = "\(.*\)";$/\1/p' "$build/generated/vellmora/Version.h")
-[ -n "$version" ] || { echo "No version in $build/generated/vellmora/Version.h" >&2; exit 1; }
+source scripts/common.sh
+version=$(project_version "$build")
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+at_exit "rm -rf '$work'"
 fail() {
   echo "Package test failed: $*" >&2
   exit 1

@@ -29,14 +29,12 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:abort_on_error=1"
 ulimit -c 0
 export QT_QPA_PLATFORM=offscreen
 
-# -O1 keeps the traces readable and the run quick; assertions stay on.
-# GCC warns of uninitialised values falsely under the sanitizers (its manual
-# advises against -Werror with them); the normal build keeps that warning.
-# Benchmarks are left out: they measure nothing useful under the sanitizers.
-cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=g++ \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
-  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -Wno-maybe-uninitialized" \
-  -DBUILD_TESTING=ON -DVELLMORA_WERROR=ON -DVELLMORA_BUILD_BENCHMARKS=OFF "$@" >/dev/null
+# The build is the sanitizers preset (CMakePresets.json): -O1 keeps the
+# traces readable and the run quick; assertions stay on; GCC warns of
+# uninitialised values falsely under the sanitizers (its manual advises
+# against -Werror with them), so only this build leaves that warning out;
+# benchmarks measure nothing useful here.
+cmake --preset sanitizers -B "$build" "$@" >/dev/null
 status=0
 cmake --build "$build" -j "$jobs" || status=$?
 if [ "$status" -eq 0 ]; then

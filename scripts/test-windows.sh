@@ -79,7 +79,7 @@ rm -rf "$trial"
 unpacked="$trial/Spiele Флот 日本"
 mkdir -p "$unpacked"
 unzip -q "$zip" -d "$unpacked"
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
+version=$(project_version "$build")
 top=$(unzip -Z1 "$zip" | cut -d/ -f1 | sort -u)
 if [ "$top" != "vellmora-editor-$version" ]; then
   echo "The zip holds $(echo "$top" | wc -l) top-level entries, not the one folder vellmora-editor-$version:" >&2

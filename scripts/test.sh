@@ -14,8 +14,7 @@ jobs=${JOBS:-$(nproc)}
 build=build/test
 echo "== Build and test"
 # The packages are made from this build: Debian's hardening flags.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DVELLMORA_WERROR=ON \
-  -DVELLMORA_DEBIAN_BUILDFLAGS=ON >/dev/null
+cmake --preset dev -B "$build" -DVELLMORA_WERROR=ON -DVELLMORA_DEBIAN_BUILDFLAGS=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" -j "$jobs" --output-on-failure
 
