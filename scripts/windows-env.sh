@@ -46,7 +46,14 @@ start_wine() {
 open_editor() {
   (cd "$1" && exec wine vellmora-editor.exe </dev/null >"$2" 2>&1) &
   at_exit "kill $! 2>/dev/null"
-  editor_window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vellmora Editor$' | head -n 1) || true
+  # Asked again until it answers: a search that meets one of wine's
+  # short-lived windows as it goes ends in an X error (BadWindow).
+  local deadline=$((SECONDS + 60))
+  editor_window=
+  while [ -z "$editor_window" ] && [ "$SECONDS" -lt "$deadline" ]; do
+    editor_window=$(xdotool search --onlyvisible --name '^Vellmora Editor$' 2>/dev/null | head -n 1) || true
+    [ -n "$editor_window" ] || sleep 0.5
+  done
   if [ -z "$editor_window" ]; then
     cat "$2" >&2
     echo "vellmora-editor.exe in ${1#"$root"/} opened no window" >&2
