@@ -20,6 +20,8 @@ MainFrmEvents::MainFrmEvents(ui::TMainFrm& form, ShipEditor& editor)
   }
   connect(form.BtnUpdate, &QPushButton::clicked, this, &MainFrmEvents::BtnUpdateClick);
   connect(form.TmrLockWait, &QTimer::timeout, this, &MainFrmEvents::TmrLockWaitTimer);
+  connect(form.commandAction(Command::OpenGameFolder), &QAction::triggered, this,
+          &MainFrmEvents::OpenGameFolderClick);
 }
 
 template <class Operation>
@@ -75,6 +77,10 @@ void MainFrmEvents::BtnUpdateClick() {
 
 void MainFrmEvents::TmrLockWaitTimer() {
   run([this] { editor_.RetryWrite(); });
+}
+
+void MainFrmEvents::OpenGameFolderClick() {
+  run([this] { editor_.OpenGameFolder(); });
 }
 
 }  // namespace vellmora::app

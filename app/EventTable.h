@@ -31,6 +31,7 @@ class MainFrmEvents : public QObject {
   void ChkEqShieldEnter();
   void BtnUpdateClick();
   void TmrLockWaitTimer();
+  void OpenGameFolderClick();
 
  private:
   template <class Operation>

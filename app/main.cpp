@@ -1,4 +1,4 @@
-// vellmora-editor: the window over the game folder that is the working directory.
+// vellmora-editor [FOLDER]: the window over a game folder.
 
 #include <QApplication>
 #include <QMessageBox>
@@ -20,30 +20,45 @@
 
 namespace {
 
-void RunEditor() {
+void RunEditor(const vellmora::StartFolder& start) {
   vellmora::ui::TMainFrm MainFrm;
-  // Messages name every file with its whole folder.
-  std::error_code unknown;
-  std::filesystem::path folder = std::filesystem::current_path(unknown);
-  if (unknown) folder = ".";
-  vellmora::ShipEditor editor(MainFrm, vellmora::OsFileSystem(), folder);
+  vellmora::ShipEditor editor(MainFrm, vellmora::OsFileSystem(), start);
   vellmora::app::MainFrmEvents events(MainFrm, editor);
   events.FormCreate();
+  if (editor.stopped()) return;
   MainFrm.show();
   QApplication::exec();
 }
 
 constexpr std::string_view kHelp =
-    "Usage: vellmora-editor [--help | --version]\n"
+    "Usage: vellmora-editor [FOLDER]\n"
+    "       vellmora-editor --help | --version\n"
     "\n"
-    "Opens the editor window on the game in the current folder, where the game\n"
-    "executable z_vlm__.exe and the craft catalogue data/Ship.dat lie. Before its\n"
-    "first write it copies z_vlm__.exe to z_vlm__.exe.bak there.\n"
+    "Opens the editor window on the game in FOLDER, where the game executable\n"
+    "z_vlm__.exe and the craft catalogue data/Ship.dat lie. Without FOLDER it\n"
+    "opens the game in the current folder; if there is none there, the game\n"
+    "folder chosen last time; if that is gone too, it asks for the folder.\n"
+    "\"Open game folder...\" (Ctrl+O) in the window's context menu opens another.\n"
+    "Before its first write it copies z_vlm__.exe to z_vlm__.exe.bak there.\n"
     "\n"
     "  --help     print this text\n"
     "  --version  print the release\n"
     "\n"
     "vellmora-craft does the same from the command line (vellmora-craft --help).\n";
+
+// The arguments after the program's name, as UTF-8.
+// Messages name every file with its whole folder.
+vellmora::StartFolder StartFolderOf(const QStringList& arguments) {
+  std::error_code unknown;
+  vellmora::StartFolder start{std::nullopt, std::filesystem::current_path(unknown)};
+  if (unknown) start.workingDirectory = ".";
+  if (arguments.size() > 1) {
+    const std::filesystem::path given = vellmora::ui::QStringToPath(arguments.at(1));
+    const std::filesystem::path whole = std::filesystem::absolute(given, unknown);
+    start.given = unknown ? given : whole;
+  }
+  return start;
+}
 
 bool IsTextRequest(std::string_view arg) { return arg == "--version" || arg == "--help" || arg == "/?"; }
 
@@ -72,7 +87,8 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationDisplayName(QString::fromLatin1(vellmora::ui::kWindowTitle));
   QApplication::setWindowIcon(QPixmap::fromImage(vellmora::ui::MainIcon()));
   try {
-    RunEditor();
+    // Qt's arguments: the wide command line on Windows, whatever the ANSI code page.
+    RunEditor(StartFolderOf(QApplication::arguments()));
   } catch (const std::exception& error) {
     QMessageBox::critical(nullptr, QString::fromLatin1(vellmora::ui::kWindowTitle), QString::fromLocal8Bit(error.what()));
   } catch (...) {

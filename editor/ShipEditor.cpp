@@ -123,12 +123,111 @@ std::string WriteFailureAdvice(ErrorKind kind, const std::optional<std::filesyst
   return advice;
 }
 
+constexpr const char* kChooseGameFolder = "Choose the game folder";
+
+// The folder as the user knows it: "." is the folder the program was started in.
+std::filesystem::path Absolute(const std::filesystem::path& folder) {
+  std::error_code ignored;
+  std::filesystem::path absolute = std::filesystem::absolute(folder, ignored).lexically_normal();
+  if (absolute.has_relative_path() && absolute.filename().empty()) absolute = absolute.parent_path();
+  return absolute.empty() ? folder : absolute;
+}
+
 }  // namespace
 
+std::optional<std::string> MissingGameFiles(FileSystem& fs, const std::filesystem::path& folder) {
+  const bool catalogue = fs.exists(CataloguePath(folder));
+  const bool game = fs.exists(GameFilePath(folder));
+  if (catalogue && game) return std::nullopt;
+  if (!catalogue && !game) return "neither data/Ship.dat nor " + std::string(kGameFileName);
+  return "no " + std::string(catalogue ? kGameFileName : "data/Ship.dat");
+}
+
+ShipEditor::ShipEditor(ShipEditorView& view, FileSystem& fs, StartFolder start)
+    : view_(view), fs_(fs), start_(std::move(start)) {}
+
 ShipEditor::ShipEditor(ShipEditorView& view, FileSystem& fs, std::filesystem::path gameFolder)
-    : view_(view), fs_(fs), gameFolder_(std::move(gameFolder)) {}
+    : ShipEditor(view, fs, StartFolder{std::move(gameFolder), {}}) {}
 
 void ShipEditor::Start() {
+  const auto folder = FindGameFolder();
+  if (!folder) {
+    stopped_ = true;
+    return;
+  }
+  view_.setCommandAvailable(Command::OpenGameFolder, true, "");
+  OpenFolder(*folder);
+}
+
+std::optional<std::filesystem::path> ShipEditor::FindGameFolder() {
+  if (start_.given) return start_.given;
+  if (!MissingGameFiles(fs_, start_.workingDirectory)) return start_.workingDirectory;
+  const auto remembered = view_.rememberedGameFolder();
+  if (!remembered) return AskForGameFolder();
+  const auto missing = MissingGameFiles(fs_, *remembered);
+  if (!missing) return remembered;
+  view_.showMessage(MessageKind::Warning, "Game folder gone",
+                    "The game folder used last time,\n" + DisplayPath(*remembered) + "\nholds " + *missing +
+                        " now.\n\nChoose the folder the game is in.");
+  return AskForGameFolder();
+}
+
+// Asks until the user picks a folder that holds the game, or cancels.
+std::optional<std::filesystem::path> ShipEditor::AskForGameFolder() {
+  while (auto chosen = view_.chooseGameFolder(kChooseGameFolder)) {
+    const auto missing = MissingGameFiles(fs_, *chosen);
+    if (!missing) {
+      view_.rememberGameFolder(*chosen);
+      return chosen;
+    }
+    view_.showMessage(MessageKind::Warning, "Not the game folder",
+                      "The folder\n" + DisplayPath(*chosen) + "\nholds " + *missing +
+                          ".\n\nChoose the folder where z_vlm__.exe lies, with Ship.dat in its data folder.");
+  }
+  return std::nullopt;
+}
+
+void ShipEditor::OpenGameFolder() {
+  if (!SettleUnwrittenEdits("Write them before another game folder is opened, discard them, or stay?")) return;
+  const auto chosen = AskForGameFolder();
+  if (!chosen) return;
+  CloseGameFolder();
+  OpenFolder(*chosen);
+}
+
+// Unwritten edits are written or dropped, as the user says; false when the
+// user stays (or the write failed, whose message says why).
+bool ShipEditor::SettleUnwrittenEdits(std::string_view question) {
+  // The question's answer decides; a write chosen there waits anew.
+  if (mode_ == Mode::Waiting) StopLockWait();
+  if (!HasUnwrittenEdits()) return true;
+  const std::string text = "The changed values of " + CraftName(*selected_) + " have not been written to " +
+                           GameFileName() + ".\n\n" + std::string(question);
+  switch (view_.askAboutUnwrittenEdits("Unwritten changes", text)) {
+    case UnwrittenAnswer::Write: return WriteEdit();
+    case UnwrittenAnswer::Discard: return true;
+    case UnwrittenAnswer::Stay: return false;
+  }
+  return false;
+}
+
+// Everything of the folder in use goes, as if the window were new.
+void ShipEditor::CloseGameFolder() {
+  CloseEditor();
+  record_.reset();
+  selected_.reset();
+  catalogueLoaded_ = false;
+  catalogue_ = CraftCatalogue();
+  EndEdit();
+  view_.clearSelector();
+}
+
+void ShipEditor::OpenFolder(const std::filesystem::path& folder) {
+  gameFolder_ = folder;
+  const std::filesystem::path absolute = Absolute(folder);
+  // Started in the game folder, the title stays the program's name alone.
+  const bool working = absolute == Absolute(start_.workingDirectory);
+  view_.showGameFolder(working ? "" : DisplayPath(absolute.filename()), DisplayPath(absolute));
   ClearCraftDisplay();
   ResetAttributeControls();
   const auto catalogueProblem = ReadCatalogue();
@@ -276,20 +375,8 @@ void ShipEditor::DiscardEdit() {
   SetStatus(kEditUndone);
 }
 
-bool ShipEditor::CloseQuery() {
-  // The question's answer decides; a write chosen there waits anew.
-  if (mode_ == Mode::Waiting) StopLockWait();
-  if (!HasUnwrittenEdits()) return true;
-  const std::string text = "The changed values of " + CraftName(*selected_) + " have not been written to " +
-                           GameFileName() + ".\n\nWrite them now, discard them, or stay in the editor?";
-  switch (view_.askAboutUnwrittenEdits("Unwritten changes", text)) {
-    // A write that fails keeps the window open: its message says why, and the values are kept.
-    case UnwrittenAnswer::Write: return WriteEdit();
-    case UnwrittenAnswer::Discard: return true;
-    case UnwrittenAnswer::Stay: return false;
-  }
-  return false;
-}
+// A write that fails keeps the window open: its message says why, and the values are kept.
+bool ShipEditor::CloseQuery() { return SettleUnwrittenEdits("Write them now, discard them, or stay in the editor?"); }
 
 // Values a write would change in the file: edited and not written, or left
 // by a write that failed. Nothing counts that could not be written anyway.

@@ -17,16 +17,29 @@
 
 namespace vellmora {
 
+// Where Start looks for the game: a folder the user named (on the command
+// line) is used as it is; otherwise the working directory if the game is
+// there, then the folder remembered from the last run, then the user is asked.
+struct StartFolder {
+  std::optional<std::filesystem::path> given;
+  std::filesystem::path workingDirectory;
+};
+
+// What keeps `folder` from being a game folder ("no data/Ship.dat", ...), if anything.
+[[nodiscard]] std::optional<std::string> MissingGameFiles(FileSystem& fs, const std::filesystem::path& folder);
+
 class ShipEditor {
  public:
   // Waiting: a write waits for another editor's lock; nothing can be edited
   // or picked until it is written, given up, or undone with Esc.
   enum class Mode { Browsing, Editing, Waiting };
 
-  // gameFolder holds data/Ship.dat and z_vlm__.exe (the working directory in the program).
+  ShipEditor(ShipEditorView& view, FileSystem& fs, StartFolder start);
+  // gameFolder holds data/Ship.dat and z_vlm__.exe, and is used as it is.
   ShipEditor(ShipEditorView& view, FileSystem& fs, std::filesystem::path gameFolder);
 
   void Start();                                // FormCreate
+  void OpenGameFolder();                       // the Open game folder command (Ctrl+O)
   void SelectEntry(int position);              // CboSelectChange
   void SetSpinValue(int tag, int position);    // UDMiss1Click
   void SetEquipment(int tag, bool ticked);     // ChkEqShieldClick
@@ -38,6 +51,9 @@ class ShipEditor {
   void CloseEditor();                          // FormClose
 
   [[nodiscard]] Mode mode() const { return mode_; }
+  // The user cancelled the choice of a game folder at start: the program ends.
+  [[nodiscard]] bool stopped() const { return stopped_; }
+  [[nodiscard]] const std::filesystem::path& gameFolder() const { return gameFolder_; }
   [[nodiscard]] const std::optional<RecordOffset>& record() const { return record_; }
   [[nodiscard]] const CraftAttributes& values() const { return held_.display; }
 
@@ -45,6 +61,7 @@ class ShipEditor {
   // Members and helpers are the implementation's; see ShipEditor.cpp.
   ShipEditorView& view_;
   FileSystem& fs_;
+  StartFolder start_;
   std::filesystem::path gameFolder_;
   CraftCatalogue catalogue_;
   std::optional<GameFile> gameFile_;
@@ -56,7 +73,13 @@ class ShipEditor {
   std::optional<int> selected_;  // the catalogue position last picked
   bool catalogueLoaded_ = false;
   int lockTriesLeft_ = 0;  // while Waiting: timer ticks until the write gives up
+  bool stopped_ = false;
 
+  [[nodiscard]] std::optional<std::filesystem::path> FindGameFolder();
+  [[nodiscard]] std::optional<std::filesystem::path> AskForGameFolder();
+  void OpenFolder(const std::filesystem::path& folder);
+  [[nodiscard]] bool SettleUnwrittenEdits(std::string_view question);
+  void CloseGameFolder();
   void ClearCraftDisplay();
   void ResetAttributeControls();
   void TickBox(int tag, bool ticked);

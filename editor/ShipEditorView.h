@@ -3,6 +3,8 @@
 // editor holds all state and calls these; the window never decides anything.
 
 #include <chrono>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 namespace vellmora {
@@ -31,6 +33,9 @@ enum class MessageKind { Information, Warning, Error };
 // The answers to the question asked when the window closes with edits that
 // were not written: write them, drop them, or keep the window open.
 enum class UnwrittenAnswer { Write, Discard, Stay };
+
+// The commands of the window's context menu, each with its shortcut.
+enum class Command { OpenGameFolder };
 
 // Spin control tags 1 to 12 and equipment box tags 1 and 2, as the window sets them.
 inline constexpr int kTagMissileCapacity = 1;
@@ -79,6 +84,19 @@ class ShipEditorView {
   // loop, until stopped; the window repaints and takes input in between.
   virtual void startLockWaitTimer(std::chrono::milliseconds interval) = 0;
   virtual void stopLockWaitTimer() = 0;
+
+  // The platform's folder picker under `title`; none when the user cancels.
+  [[nodiscard]] virtual std::optional<std::filesystem::path> chooseGameFolder(const std::string& title) = 0;
+  // The game folder kept from the last run, if any; and the one to keep.
+  [[nodiscard]] virtual std::optional<std::filesystem::path> rememberedGameFolder() = 0;
+  virtual void rememberGameFolder(const std::filesystem::path& folder) = 0;
+  // The folder the editor works on: its name where the user sees it at a
+  // glance, the full path nearby.
+  virtual void showGameFolder(const std::string& name, const std::string& fullPath) = 0;
+  // A command can be chosen, or not and why (said where the command is offered).
+  virtual void setCommandAvailable(Command command, bool available, const std::string& reason) = 0;
+  // The craft selector's items all go (before another folder's catalogue fills it).
+  virtual void clearSelector() = 0;
 };
 
 }  // namespace vellmora

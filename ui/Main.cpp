@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QFont>
 #include <QMessageBox>
 #include <QMoveEvent>
@@ -196,6 +197,25 @@ QMessageBox::StandardButton RunModally(QMessageBox& box) {
   return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
+QStringList RunFileDialog(QFileDialog& dialog) {
+  return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+}
+
+constexpr char kGameFolderKey[] = "gameFolder";
+
+struct CommandLook {
+  Command command;
+  const char* text;
+  QKeySequence::StandardKey key;  // the platform's own shortcut for it
+  const char* tip;
+};
+
+// In menu order.
+constexpr std::array<CommandLook, kCommandCount> kCommands = {{
+    {Command::OpenGameFolder, "Open game folder...", QKeySequence::Open,
+     "Opens the game of another folder: the one that holds z_vlm__.exe and data\\Ship.dat."},
+}};
+
 }  // namespace
 
 TMainFrm::TMainFrm(QWidget* parent)
@@ -205,7 +225,10 @@ TMainFrm::TMainFrm(QWidget* parent)
       messageHandler_([this](MessageKind kind, const QString& title, const QString& text) {
         ShowMessageBox(this, kind, title, text);
       }),
-      questionHandler_(RunModally) {
+      questionHandler_(RunModally),
+      fileDialogHandler_(RunFileDialog),
+      settings_(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                            QStringLiteral("Vellmora"), QStringLiteral("vellmora-editor"))) {
   RegisterFontSubstitutes();
   InstallAccessibleControls();
   setPalette(ClassicPalette());
@@ -234,7 +257,85 @@ TMainFrm::TMainFrm(QWidget* parent)
   PageControl1->setFocus(Qt::OtherFocusReason);
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(escape, &QShortcut::activated, this, &TMainFrm::escapePressed);
+  buildCommands();
 }
+
+// The commands hang on the window itself, so their shortcuts work wherever
+// the focus is, and show in the context menu beside their texts.
+void TMainFrm::buildCommands() {
+  contextMenu_ = new QMenu(this);
+  contextMenu_->setObjectName(QStringLiteral("ContextMenu"));
+  contextMenu_->setAccessibleName(QStringLiteral("Commands"));
+  contextMenu_->setToolTipsVisible(true);
+  contextMenu_->setPalette(palette());
+  for (const CommandLook& look : kCommands) {
+    auto* action = new QAction(QString::fromLatin1(look.text), this);
+    action->setShortcut(QKeySequence(look.key));
+    action->setShortcutContext(Qt::WindowShortcut);
+    action->setData(QString::fromLatin1(look.tip));
+    action->setEnabled(false);
+    addAction(action);
+    contextMenu_->addAction(action);
+    commands_.at(static_cast<std::size_t>(look.command)) = action;
+  }
+}
+
+QAction* TMainFrm::commandAction(Command command) const { return commands_.at(static_cast<std::size_t>(command)); }
+
+void TMainFrm::setCommandAvailable(Command command, bool available, const std::string& reason) {
+  QAction* action = commandAction(command);
+  action->setEnabled(available);
+  // The tip says what the command does, or why it cannot be chosen now, and its key.
+  const QString why = available ? action->data().toString() : QString::fromUtf8(reason);
+  action->setToolTip(why + QStringLiteral(" (") + action->shortcut().toString(QKeySequence::NativeText) +
+                     QStringLiteral(")"));
+}
+
+void TMainFrm::contextMenuEvent(QContextMenuEvent* event) {
+  contextMenu_->popup(event->globalPos());
+  event->accept();
+}
+
+std::optional<std::filesystem::path> TMainFrm::chooseGameFolder(const std::string& title) {
+  QFileDialog dialog(this, QString::fromUtf8(title));
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  dialog.setPalette(palette());
+  const QStringList chosen = fileDialogHandler_(dialog);
+  if (chosen.isEmpty()) return std::nullopt;
+  return QStringToPath(chosen.front());
+}
+
+std::optional<std::filesystem::path> TMainFrm::rememberedGameFolder() {
+  const QString folder = settings_->value(QString::fromLatin1(kGameFolderKey)).toString();
+  if (folder.isEmpty()) return std::nullopt;
+  return QStringToPath(folder);
+}
+
+void TMainFrm::rememberGameFolder(const std::filesystem::path& folder) {
+  settings_->setValue(QString::fromLatin1(kGameFolderKey), PathToQString(folder));
+  settings_->sync();
+}
+
+void TMainFrm::setSettings(std::unique_ptr<QSettings> settings) { settings_ = std::move(settings); }
+
+void TMainFrm::setFileDialogHandler(FileDialogHandler handler) { fileDialogHandler_ = std::move(handler); }
+
+// The platforms add the application's name at the end of a title that does
+// not end with it, so the folder goes before it.
+void TMainFrm::showGameFolder(const std::string& name, const std::string& fullPath) {
+  const QString folder = name.empty() ? QString() : QString::fromUtf8(name) + QStringLiteral(" - ");
+  setWindowTitle(QStringLiteral("[*]") + folder + QString::fromLatin1(kWindowTitle));
+  const QString where = QStringLiteral("Game folder: ") + QString::fromUtf8(fullPath);
+  Panel30->setToolTip(where);
+  Panel30->setAccessibleDescription(where);
+}
+
+void TMainFrm::clearSelector() { CboSelect->clear(); }
+
+QString PathToQString(const std::filesystem::path& path) { return QString::fromStdU16String(path.u16string()); }
+
+std::filesystem::path QStringToPath(const QString& text) { return {text.toStdU16String()}; }
 
 void TMainFrm::buildPilotPage() {
   TabSheet2 = addPage("TabSheet2", "Pilot Editor");

@@ -4,18 +4,24 @@
 // and change only what they name; the user's events leave through the
 // controls' own signals, which the event table connects to the ship editor.
 
+#include <QAction>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMargins>
+#include <QMenu>
 #include <QMessageBox>
+#include <QSettings>
 #include <QString>
 #include <QTabWidget>
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +36,11 @@ inline constexpr int kClientWidth = 371;
 inline constexpr int kClientHeight = 541;
 inline constexpr int kSpinControlCount = 12;
 inline constexpr char kWindowTitle[] = "Vellmora Editor";
+inline constexpr int kCommandCount = 1;
+
+// A path as Qt shows it, and back, in every platform's encoding.
+[[nodiscard]] QString PathToQString(const std::filesystem::path& path);
+[[nodiscard]] std::filesystem::path QStringToPath(const QString& text);
 
 // Where a window frame of `frame` size goes on a screen's `available` area:
 // centred; where it is larger than the area, against the area's top or left
@@ -43,6 +54,8 @@ class TMainFrm : public QWidget, public ShipEditorView {
   using MessageHandler = std::function<void(MessageKind kind, const QString& title, const QString& text)>;
   // Runs a question box and returns the button chosen.
   using QuestionHandler = std::function<QMessageBox::StandardButton(QMessageBox& box)>;
+  // Runs a file dialog and returns the names chosen, none when cancelled.
+  using FileDialogHandler = std::function<QStringList(QFileDialog& dialog)>;
 
   explicit TMainFrm(QWidget* parent = nullptr);
 
@@ -60,6 +73,12 @@ class TMainFrm : public QWidget, public ShipEditorView {
   using QWidget::setToolTip;
   void startLockWaitTimer(std::chrono::milliseconds interval) override;
   void stopLockWaitTimer() override;
+  [[nodiscard]] std::optional<std::filesystem::path> chooseGameFolder(const std::string& title) override;
+  [[nodiscard]] std::optional<std::filesystem::path> rememberedGameFolder() override;
+  void rememberGameFolder(const std::filesystem::path& folder) override;
+  void showGameFolder(const std::string& name, const std::string& fullPath) override;
+  void setCommandAvailable(Command command, bool available, const std::string& reason) override;
+  void clearSelector() override;
 
   // Messages go to a standard message box unless a handler replaces it (a
   // test answers them this way instead of blocking on a modal box).
@@ -67,6 +86,16 @@ class TMainFrm : public QWidget, public ShipEditorView {
   // Questions likewise: the box is built here, the handler runs it (by
   // default modally) and a test answers it instead.
   void setQuestionHandler(QuestionHandler handler);
+  // File and folder dialogs likewise.
+  void setFileDialogHandler(FileDialogHandler handler);
+  // Where the game folder is remembered between runs: the user's settings
+  // (the registry on Windows, the XDG config folder elsewhere) unless a test
+  // gives its own.
+  void setSettings(std::unique_ptr<QSettings> settings);
+
+  // The context menu's commands, each also reachable by its shortcut.
+  [[nodiscard]] QAction* commandAction(Command command) const;
+  [[nodiscard]] QMenu* contextMenu() const { return contextMenu_; }
 
   // The twelve spin controls, index = tag - 1.
   [[nodiscard]] const std::array<UpDown*, kSpinControlCount>& spinControls() const { return spins_; }
@@ -87,6 +116,7 @@ class TMainFrm : public QWidget, public ShipEditorView {
   void showEvent(QShowEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   void buildPilotPage();
@@ -101,6 +131,7 @@ class TMainFrm : public QWidget, public ShipEditorView {
   void buildAboutPage();
   void chainTabOrder();
   void describeForScreenReaders();
+  void buildCommands();
   void placeOnScreen();
   void placeAgainOnceFramed();
   [[nodiscard]] QMargins frameMargins() const;
@@ -111,6 +142,10 @@ class TMainFrm : public QWidget, public ShipEditorView {
 
   MessageHandler messageHandler_;
   QuestionHandler questionHandler_;
+  FileDialogHandler fileDialogHandler_;
+  std::unique_ptr<QSettings> settings_;
+  std::array<QAction*, kCommandCount> commands_{};
+  QMenu* contextMenu_ = nullptr;
   std::array<UpDown*, kSpinControlCount> spins_{};
   std::array<CheckBox*, 2> boxes_{};
   // The frame margins the window was last placed with; a window manager may

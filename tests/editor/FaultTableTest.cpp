@@ -16,6 +16,7 @@
 
 #include "craft/GameFile.h"
 #include "editor/ShipEditor.h"
+#include "tests/support/QuietView.h"
 #include "tests/support/TestFiles.h"
 #include "tools/DemoGame.h"
 
@@ -31,18 +32,15 @@ struct Message {
 
 // Keeps what the window would show now. A box that changes state calls the
 // editor back, as the window's check box does.
-class ShownView final : public ShipEditorView {
+class ShownView final : public test::QuietView {
  public:
   explicit ShownView(ShipEditor*& editor) : editor_(editor) {}
 
   void setPanelText(Panel panel, const std::string& text, Paint) override { panels[panel] = text; }
-  void setSpinPosition(int, int) override {}
   void setEquipmentTicked(int tag, bool ticked) override {
     if (std::exchange(ticks_[tag], ticked) != ticked) editor_->SetEquipment(tag, ticked);
   }
-  void setEnabled(Control, bool) override {}
   void appendSelectorItem(const std::string& text) override { items.push_back(text); }
-  void showUnwrittenEdits(bool) override {}
   void showMessage(MessageKind kind, const std::string&, const std::string& text) override {
     messages.push_back({kind, text});
   }
@@ -53,9 +51,6 @@ class ShownView final : public ShipEditorView {
     messages.push_back({kind, text});
     return false;
   }
-  void setToolTip(Control, const std::string&) override {}
-  void startLockWaitTimer(std::chrono::milliseconds) override {}
-  void stopLockWaitTimer() override {}
 
   // The warnings and errors; a backup note is neither.
   [[nodiscard]] std::vector<Message> problems() const {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "craft/GameFile.h"
+#include "tests/support/QuietView.h"
 #include "tests/support/TestFiles.h"
 #include "tools/DemoGame.h"
 
@@ -56,7 +57,7 @@ struct Message {
 // Records every display operation in order and keeps what a window would
 // show. A box that changes state calls SetEquipment back, as a real check
 // box's click event does; one set to the state it has raises nothing.
-class RecordingView final : public ShipEditorView {
+class RecordingView final : public test::QuietView {
  public:
   void attach(ShipEditor& editor) { editor_ = &editor; }
 

@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHelpEvent>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QSettings>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -108,7 +111,14 @@ class MainWindowTest : public ::testing::Test {
       if (beforeAnswer_) beforeAnswer_();
       return answer_;
     });
-    editor_ = std::make_unique<ShipEditor>(*form_, fs, folder_.path());
+    // Never the user's own settings.
+    form_->setSettings(std::make_unique<QSettings>(settingsFile(), QSettings::IniFormat));
+    form_->setFileDialogHandler([this](QFileDialog& dialog) {
+      dialogs_.push_back(dialog.windowTitle());
+      if (dialogAnswers_.empty()) return QStringList();
+      return QStringList{dialogAnswers_.takeFirst()};
+    });
+    editor_ = std::make_unique<ShipEditor>(*form_, fs, start_);
     events_ = std::make_unique<app::MainFrmEvents>(*form_, *editor_);
     events_->FormCreate();
     form_->show();
@@ -117,6 +127,10 @@ class MainWindowTest : public ::testing::Test {
   }
 
   [[nodiscard]] std::filesystem::path gameFile() const { return GameFilePath(folder_.path()); }
+  [[nodiscard]] QString settingsFile() const { return PathToQString(settingsDir_.path() / "settings.ini"); }
+  [[nodiscard]] QString rememberedFolder() const {
+    return QSettings(settingsFile(), QSettings::IniFormat).value(QStringLiteral("gameFolder")).toString();
+  }
 
   // Steps the closed selector with the arrow keys to `position`.
   void chooseByKeyboard(int position) {
@@ -180,6 +194,12 @@ class MainWindowTest : public ::testing::Test {
   }
 
   test::TempDir folder_;
+  test::TempDir settingsDir_;
+  // Started in the game folder with no argument, as most users start it.
+  StartFolder start_{std::nullopt, folder_.path()};
+  // The titles of the file dialogs shown, and the names they answer, one each.
+  QStringList dialogs_;
+  QStringList dialogAnswers_;
   // Outlives the editor that reads and writes through it.
   test::FaultyFileSystem faultyFs_;
   std::vector<Message> messages_;
@@ -583,11 +603,55 @@ TEST_F(MainWindowTest, AnExceptionInAHandlerIsShownAndTheProgramGoesOn) {
 TEST_F(MainWindowTest, StartingWithoutTheGameFilesShowsTheMessagesWithoutBlocking) {
   std::filesystem::remove(gameFile());
   std::filesystem::remove(CataloguePath(folder_.path()));
+  start_.given = folder_.path();
   open();
   ASSERT_EQ(messages_.size(), 2u);
   EXPECT_EQ(messages_[0].kind, MessageKind::Error);
   EXPECT_EQ(messages_[1].kind, MessageKind::Error);
   EXPECT_EQ(form_->CboSelect->count(), 0);
+}
+
+// The context menu opened by a real event, its command clicked; then the shortcut.
+TEST_F(MainWindowTest, TheContextMenuAndItsShortcutOpenAnotherGameFolder) {
+  test::TempDir other;
+  ASSERT_TRUE(WriteDemoGame(OsFileSystem(), other.path()).ok());
+  open();
+  const QPoint at(40, 100);
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, form_->GroupBox1->mapToGlobal(at));
+  QApplication::sendEvent(form_->GroupBox1, &event);
+  QMenu* menu = form_->contextMenu();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+  QAction* open = form_->commandAction(Command::OpenGameFolder);
+  ASSERT_TRUE(menu->actions().contains(open));
+  EXPECT_TRUE(open->isEnabled());
+  EXPECT_EQ(open->text(), QStringLiteral("Open game folder..."));
+  EXPECT_EQ(open->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+  EXPECT_TRUE(open->toolTip().endsWith(QStringLiteral("(Ctrl+O)"))) << open->toolTip().toStdString();
+  dialogAnswers_ = {PathToQString(other.path())};
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(open).center());
+  EXPECT_EQ(dialogs_, QStringList{QStringLiteral("Choose the game folder")});
+  const QString name = PathToQString(other.path().filename());
+  EXPECT_EQ(form_->windowHandle()->title(), name + QStringLiteral(" - Vellmora Editor"));
+  EXPECT_TRUE(form_->Panel30->toolTip().contains(PathToQString(other.path())));
+  EXPECT_EQ(form_->CboSelect->count(), kCatalogueEntries);
+  EXPECT_EQ(rememberedFolder(), PathToQString(other.path()));
+  // Ctrl+O wherever the focus is; cancelled, the folder stays.
+  form_->CboSelect->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(form_->CboSelect, Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(dialogs_.size(), 2);
+  EXPECT_EQ(editor_->gameFolder(), other.path());
+}
+
+// Started away from the game (from a desktop menu), the folder kept in the settings.
+TEST_F(MainWindowTest, StartedAwayFromTheGameItOpensTheRememberedFolder) {
+  test::TempDir home;
+  start_ = StartFolder{std::nullopt, home.path()};
+  QSettings(settingsFile(), QSettings::IniFormat).setValue(QStringLiteral("gameFolder"), PathToQString(folder_.path()));
+  open();
+  EXPECT_TRUE(dialogs_.isEmpty());
+  EXPECT_EQ(editor_->gameFolder(), folder_.path());
+  EXPECT_EQ(form_->CboSelect->count(), kCatalogueEntries);
+  EXPECT_TRUE(messages_.empty());
 }
 
 // Every interface a screen reader reaches from the window, depth first.

@@ -1,0 +1,33 @@
+#pragma once
+// A window that shows nothing and answers every question with "no": the
+// base of the editor tests' fake windows, which override what they watch.
+
+#include "editor/ShipEditorView.h"
+
+namespace vellmora::test {
+
+class QuietView : public ShipEditorView {
+ public:
+  void setPanelText(Panel, const std::string&, Paint) override {}
+  void setSpinPosition(int, int) override {}
+  void setEquipmentTicked(int, bool) override {}
+  void setEnabled(Control, bool) override {}
+  void appendSelectorItem(const std::string&) override {}
+  void showUnwrittenEdits(bool) override {}
+  void showMessage(MessageKind, const std::string&, const std::string&) override {}
+  UnwrittenAnswer askAboutUnwrittenEdits(const std::string&, const std::string&) override {
+    return UnwrittenAnswer::Stay;
+  }
+  bool askRetry(MessageKind, const std::string&, const std::string&) override { return false; }
+  void setToolTip(Control, const std::string&) override {}
+  void startLockWaitTimer(std::chrono::milliseconds) override {}
+  void stopLockWaitTimer() override {}
+  std::optional<std::filesystem::path> chooseGameFolder(const std::string&) override { return std::nullopt; }
+  std::optional<std::filesystem::path> rememberedGameFolder() override { return std::nullopt; }
+  void rememberGameFolder(const std::filesystem::path&) override {}
+  void showGameFolder(const std::string&, const std::string&) override {}
+  void setCommandAvailable(Command, bool, const std::string&) override {}
+  void clearSelector() override {}
+};
+
+}  // namespace vellmora::test
