@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vellmora {
 
@@ -35,7 +36,27 @@ enum class MessageKind { Information, Warning, Error };
 enum class UnwrittenAnswer { Write, Discard, Stay };
 
 // The commands of the window's context menu, each with its shortcut.
-enum class Command { OpenGameFolder };
+enum class Command { OpenGameFolder, ExportChanges, ApplyModFile, RevertCraft, RestoreOriginal };
+
+// One field of a mod file as it would meet this game: each text as shown.
+struct ModPreviewRow {
+  std::string craft;    // "craft 12 (Name)"
+  std::string field;    // "Laser1"
+  std::string here;     // the value in this game, in display units ("" where the craft was not read)
+  std::string mod;      // the value in the mod file, in display units
+  std::string verdict;  // "will change", "already holds it", ... or "refused: " and why
+};
+
+// What applying a mod file would do, field by field, before anything is written.
+struct ModPreview {
+  std::string title;    // names the mod file
+  std::string summary;  // what the rows add up to
+  std::vector<ModPreviewRow> rows;
+  bool canApply;        // nothing refused and no starting value differs
+  bool canForce;        // nothing refused, but starting values differ: "Apply anyway"
+};
+
+enum class PreviewAnswer { Apply, ApplyAnyway, Cancel };
 
 // Spin control tags 1 to 12 and equipment box tags 1 and 2, as the window sets them.
 inline constexpr int kTagMissileCapacity = 1;
@@ -97,6 +118,19 @@ class ShipEditorView {
   virtual void setCommandAvailable(Command command, bool available, const std::string& reason) = 0;
   // The craft selector's items all go (before another folder's catalogue fills it).
   virtual void clearSelector() = 0;
+  // The platform's save dialog for a mod file, offering `suggested` (a file
+  // name) in `folder`; none when the user cancels.
+  [[nodiscard]] virtual std::optional<std::filesystem::path> chooseExportFile(const std::string& title,
+                                                                            const std::filesystem::path& folder,
+                                                                            const std::string& suggested) = 0;
+  // The platform's open dialog for a mod file; none when the user cancels.
+  [[nodiscard]] virtual std::optional<std::filesystem::path> chooseModFile(const std::string& title,
+                                                                         const std::filesystem::path& folder) = 0;
+  // Shows the preview and returns the button chosen; Apply and Apply anyway
+  // are offered only as the preview allows.
+  [[nodiscard]] virtual PreviewAnswer previewMod(const ModPreview& preview) = 0;
+  // A yes-or-no question whose yes button says what it does ("Revert").
+  [[nodiscard]] virtual bool confirm(const std::string& title, const std::string& text, const std::string& yes) = 0;
 };
 
 }  // namespace vellmora

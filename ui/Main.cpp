@@ -3,6 +3,10 @@
 #include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QFont>
 #include <QMessageBox>
 #include <QMoveEvent>
@@ -20,6 +24,7 @@
 #include <utility>
 
 #include "ui/Artwork.h"
+#include "ui/ModPreviewDialog.h"
 #include "vellmora/Version.h"
 
 namespace vellmora::ui {
@@ -206,15 +211,38 @@ constexpr char kGameFolderKey[] = "gameFolder";
 struct CommandLook {
   Command command;
   const char* text;
-  QKeySequence::StandardKey key;  // the platform's own shortcut for it
+  const char* key;  // none for the commands that put values back
   const char* tip;
 };
 
 // In menu order.
 constexpr std::array<CommandLook, kCommandCount> kCommands = {{
-    {Command::OpenGameFolder, "Open game folder...", QKeySequence::Open,
+    {Command::OpenGameFolder, "Open game folder...", "Ctrl+O",
      "Opens the game of another folder: the one that holds z_vlm__.exe and data\\Ship.dat."},
+    {Command::ExportChanges, "Export changes...", "Ctrl+E",
+     "Saves the values changed since the backup as a mod file to share."},
+    {Command::ApplyModFile, "Apply mod file...", "Ctrl+M",
+     "Shows what a mod file would change, then writes it. A mod file dropped onto the window does the same."},
+    {Command::RevertCraft, "Revert this craft", "",
+     "Puts the craft shown back to its values in the backup."},
+    {Command::RestoreOriginal, "Restore the original game file...", "",
+     "Copies the backup back over the game file, undoing every change."},
 }};
+
+// What a command does or why it is unavailable, and its key.
+QString CommandTip(const QString& why, const QKeySequence& key) {
+  if (key.isEmpty()) return why;
+  return why + QStringLiteral(" (") + key.toString(QKeySequence::NativeText) + QStringLiteral(")");
+}
+
+// The file names of a local file dropped or dragged: one only.
+QString DroppedFile(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) return {};
+  const QUrl url = data->urls().front();
+  return url.isLocalFile() ? url.toLocalFile() : QString();
+}
+
+QString Text(const std::string& utf8) { return QString::fromUtf8(utf8); }
 
 }  // namespace
 
@@ -227,6 +255,7 @@ TMainFrm::TMainFrm(QWidget* parent)
       }),
       questionHandler_(RunModally),
       fileDialogHandler_(RunFileDialog),
+      previewHandler_([](QDialog& dialog) { return dialog.exec(); }),
       settings_(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                             QStringLiteral("Vellmora"), QStringLiteral("vellmora-editor"))) {
   RegisterFontSubstitutes();
@@ -258,6 +287,7 @@ TMainFrm::TMainFrm(QWidget* parent)
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(escape, &QShortcut::activated, this, &TMainFrm::escapePressed);
   buildCommands();
+  setAcceptDrops(true);
 }
 
 // The commands hang on the window itself, so their shortcuts work wherever
@@ -270,9 +300,11 @@ void TMainFrm::buildCommands() {
   contextMenu_->setPalette(palette());
   for (const CommandLook& look : kCommands) {
     auto* action = new QAction(QString::fromLatin1(look.text), this);
-    action->setShortcut(QKeySequence(look.key));
+    action->setObjectName(QString::fromLatin1(look.text).remove(QStringLiteral("...")).remove(QLatin1Char(' ')));
+    action->setShortcut(QKeySequence(QString::fromLatin1(look.key), QKeySequence::PortableText));
     action->setShortcutContext(Qt::WindowShortcut);
     action->setData(QString::fromLatin1(look.tip));
+    action->setToolTip(CommandTip(QString::fromLatin1(look.tip), action->shortcut()));
     action->setEnabled(false);
     addAction(action);
     contextMenu_->addAction(action);
@@ -287,8 +319,7 @@ void TMainFrm::setCommandAvailable(Command command, bool available, const std::s
   action->setEnabled(available);
   // The tip says what the command does, or why it cannot be chosen now, and its key.
   const QString why = available ? action->data().toString() : QString::fromUtf8(reason);
-  action->setToolTip(why + QStringLiteral(" (") + action->shortcut().toString(QKeySequence::NativeText) +
-                     QStringLiteral(")"));
+  action->setToolTip(CommandTip(why, action->shortcut()));
 }
 
 void TMainFrm::contextMenuEvent(QContextMenuEvent* event) {
@@ -296,14 +327,69 @@ void TMainFrm::contextMenuEvent(QContextMenuEvent* event) {
   event->accept();
 }
 
-std::optional<std::filesystem::path> TMainFrm::chooseGameFolder(const std::string& title) {
-  QFileDialog dialog(this, QString::fromUtf8(title));
-  dialog.setFileMode(QFileDialog::Directory);
-  dialog.setOption(QFileDialog::ShowDirsOnly);
+void TMainFrm::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TMainFrm::dropEvent(QDropEvent* event) {
+  const QString file = DroppedFile(event->mimeData());
+  if (file.isEmpty()) return;
+  event->acceptProposedAction();
+  emit fileDropped(file);
+}
+
+std::optional<std::filesystem::path> TMainFrm::runFileDialog(QFileDialog& dialog) {
   dialog.setPalette(palette());
   const QStringList chosen = fileDialogHandler_(dialog);
   if (chosen.isEmpty()) return std::nullopt;
   return QStringToPath(chosen.front());
+}
+
+std::optional<std::filesystem::path> TMainFrm::chooseGameFolder(const std::string& title) {
+  QFileDialog dialog(this, Text(title));
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  return runFileDialog(dialog);
+}
+
+// Export never replaces a file, so the dialog does not offer to.
+std::optional<std::filesystem::path> TMainFrm::chooseExportFile(const std::string& title,
+                                                                const std::filesystem::path& folder,
+                                                                const std::string& suggested) {
+  QFileDialog dialog(this, Text(title), PathToQString(folder), QStringLiteral("Mod files (*.json)"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix(QStringLiteral("json"));
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  dialog.selectFile(Text(suggested));
+  return runFileDialog(dialog);
+}
+
+std::optional<std::filesystem::path> TMainFrm::chooseModFile(const std::string& title,
+                                                             const std::filesystem::path& folder) {
+  QFileDialog dialog(this, Text(title), PathToQString(folder), QStringLiteral("Mod files (*.json);;All files (*)"));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  return runFileDialog(dialog);
+}
+
+PreviewAnswer TMainFrm::previewMod(const ModPreview& preview) {
+  ModPreviewDialog dialog(preview, this);
+  switch (previewHandler_(dialog)) {
+    case ModPreviewDialog::kApply: return PreviewAnswer::Apply;
+    case ModPreviewDialog::kApplyAnyway: return PreviewAnswer::ApplyAnyway;
+    default: return PreviewAnswer::Cancel;
+  }
+}
+
+void TMainFrm::setPreviewHandler(PreviewHandler handler) { previewHandler_ = std::move(handler); }
+
+bool TMainFrm::confirm(const std::string& title, const std::string& text, const std::string& yes) {
+  QMessageBox box(QMessageBox::Question, Text(title), Text(text), QMessageBox::Yes | QMessageBox::Cancel, this);
+  PrepareBox(box, *this);
+  box.button(QMessageBox::Yes)->setText(Text(yes));
+  // Putting values back is not undone by a slip of the Enter key.
+  box.setDefaultButton(QMessageBox::Cancel);
+  return questionHandler_(box) == QMessageBox::Yes;
 }
 
 std::optional<std::filesystem::path> TMainFrm::rememberedGameFolder() {

@@ -36,7 +36,7 @@ inline constexpr int kClientWidth = 371;
 inline constexpr int kClientHeight = 541;
 inline constexpr int kSpinControlCount = 12;
 inline constexpr char kWindowTitle[] = "Vellmora Editor";
-inline constexpr int kCommandCount = 1;
+inline constexpr int kCommandCount = 5;
 
 // A path as Qt shows it, and back, in every platform's encoding.
 [[nodiscard]] QString PathToQString(const std::filesystem::path& path);
@@ -56,6 +56,8 @@ class TMainFrm : public QWidget, public ShipEditorView {
   using QuestionHandler = std::function<QMessageBox::StandardButton(QMessageBox& box)>;
   // Runs a file dialog and returns the names chosen, none when cancelled.
   using FileDialogHandler = std::function<QStringList(QFileDialog& dialog)>;
+  // Runs the mod preview and returns its result code.
+  using PreviewHandler = std::function<int(QDialog& dialog)>;
 
   explicit TMainFrm(QWidget* parent = nullptr);
 
@@ -79,6 +81,13 @@ class TMainFrm : public QWidget, public ShipEditorView {
   void showGameFolder(const std::string& name, const std::string& fullPath) override;
   void setCommandAvailable(Command command, bool available, const std::string& reason) override;
   void clearSelector() override;
+  [[nodiscard]] std::optional<std::filesystem::path> chooseExportFile(const std::string& title,
+                                                                    const std::filesystem::path& folder,
+                                                                    const std::string& suggested) override;
+  [[nodiscard]] std::optional<std::filesystem::path> chooseModFile(const std::string& title,
+                                                                 const std::filesystem::path& folder) override;
+  [[nodiscard]] PreviewAnswer previewMod(const ModPreview& preview) override;
+  [[nodiscard]] bool confirm(const std::string& title, const std::string& text, const std::string& yes) override;
 
   // Messages go to a standard message box unless a handler replaces it (a
   // test answers them this way instead of blocking on a modal box).
@@ -88,6 +97,8 @@ class TMainFrm : public QWidget, public ShipEditorView {
   void setQuestionHandler(QuestionHandler handler);
   // File and folder dialogs likewise.
   void setFileDialogHandler(FileDialogHandler handler);
+  // And the mod preview.
+  void setPreviewHandler(PreviewHandler handler);
   // Where the game folder is remembered between runs: the user's settings
   // (the registry on Windows, the XDG config folder elsewhere) unless a test
   // gives its own.
@@ -110,6 +121,8 @@ class TMainFrm : public QWidget, public ShipEditorView {
   void closing();
   // The Escape key, wherever the focus is in the window.
   void escapePressed();
+  // A file dropped onto the window: a mod file to apply.
+  void fileDropped(const QString& path);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -117,6 +130,8 @@ class TMainFrm : public QWidget, public ShipEditorView {
   void moveEvent(QMoveEvent* event) override;
   void changeEvent(QEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void buildPilotPage();
@@ -138,11 +153,13 @@ class TMainFrm : public QWidget, public ShipEditorView {
   [[nodiscard]] BevelPanel* panelFor(Panel panel) const;
   [[nodiscard]] std::vector<QWidget*> widgetsFor(Control control) const;
   [[nodiscard]] QWidget* addPage(const char* name, const char* caption);
+  [[nodiscard]] std::optional<std::filesystem::path> runFileDialog(QFileDialog& dialog);
   UpDown* addSpin(QWidget* parent, const char* name, QRect geometry, int tag, int maximum, QLineEdit* buddy);
 
   MessageHandler messageHandler_;
   QuestionHandler questionHandler_;
   FileDialogHandler fileDialogHandler_;
+  PreviewHandler previewHandler_;
   std::unique_ptr<QSettings> settings_;
   std::array<QAction*, kCommandCount> commands_{};
   QMenu* contextMenu_ = nullptr;

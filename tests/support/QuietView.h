@@ -28,6 +28,15 @@ class QuietView : public ShipEditorView {
   void showGameFolder(const std::string&, const std::string&) override {}
   void setCommandAvailable(Command, bool, const std::string&) override {}
   void clearSelector() override {}
+  std::optional<std::filesystem::path> chooseExportFile(const std::string&, const std::filesystem::path&,
+                                                        const std::string&) override {
+    return std::nullopt;
+  }
+  std::optional<std::filesystem::path> chooseModFile(const std::string&, const std::filesystem::path&) override {
+    return std::nullopt;
+  }
+  PreviewAnswer previewMod(const ModPreview&) override { return PreviewAnswer::Cancel; }
+  bool confirm(const std::string&, const std::string&, const std::string&) override { return false; }
 };
 
 }  // namespace vellmora::test

@@ -1,0 +1,79 @@
+#include "ui/ModPreviewDialog.h"
+
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QVBoxLayout>
+#include <array>
+
+namespace vellmora::ui {
+
+namespace {
+
+constexpr std::array<const char*, 5> kColumns = {"Craft", "Field", "In this game", "In the mod", "Verdict"};
+
+QPushButton* AddButton(QDialogButtonBox& buttons, const char* name, const char* text, QDialogButtonBox::ButtonRole role) {
+  QPushButton* button = buttons.addButton(QString::fromLatin1(text), role);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setAccessibleName(QString::fromLatin1(text).remove(QLatin1Char('&')));
+  return button;
+}
+
+void Fill(QTableWidget& table, const std::vector<ModPreviewRow>& rows) {
+  table.setRowCount(static_cast<int>(rows.size()));
+  for (int row = 0; row < table.rowCount(); ++row) {
+    const ModPreviewRow& field = rows[static_cast<std::size_t>(row)];
+    const std::array<const std::string*, 5> cells = {&field.craft, &field.field, &field.here, &field.mod,
+                                                     &field.verdict};
+    for (int column = 0; column < static_cast<int>(cells.size()); ++column) {
+      auto* item = new QTableWidgetItem(QString::fromStdString(*cells[static_cast<std::size_t>(column)]));
+      item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+      table.setItem(row, column, item);
+    }
+  }
+}
+
+}  // namespace
+
+ModPreviewDialog::ModPreviewDialog(const ModPreview& preview, QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("ModPreview"));
+  setWindowTitle(QString::fromStdString(preview.title));
+  if (parent != nullptr) setPalette(parent->palette());
+  auto* layout = new QVBoxLayout(this);
+
+  Summary = new QLabel(QString::fromStdString(preview.summary), this);
+  Summary->setObjectName(QStringLiteral("Summary"));
+  // Craft names are data, not markup.
+  Summary->setTextFormat(Qt::PlainText);
+  Summary->setWordWrap(true);
+  layout->addWidget(Summary);
+
+  Fields = new QTableWidget(0, static_cast<int>(kColumns.size()), this);
+  Fields->setObjectName(QStringLiteral("Fields"));
+  Fields->setAccessibleName(QStringLiteral("Fields of the mod file"));
+  QStringList headers;
+  for (const char* column : kColumns) headers << QString::fromLatin1(column);
+  Fields->setHorizontalHeaderLabels(headers);
+  Fields->verticalHeader()->hide();
+  Fields->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  Fields->setSelectionBehavior(QAbstractItemView::SelectRows);
+  Fill(*Fields, preview.rows);
+  Fields->resizeColumnsToContents();
+  Fields->horizontalHeader()->setStretchLastSection(true);
+  layout->addWidget(Fields);
+
+  auto* buttons = new QDialogButtonBox(this);
+  BtnApply = AddButton(*buttons, "BtnApply", "&Apply", QDialogButtonBox::AcceptRole);
+  BtnApplyAnyway = AddButton(*buttons, "BtnApplyAnyway", "Apply &anyway", QDialogButtonBox::ActionRole);
+  BtnCancel = AddButton(*buttons, "BtnCancel", "Cancel", QDialogButtonBox::RejectRole);
+  BtnApply->setEnabled(preview.canApply);
+  BtnApplyAnyway->setVisible(preview.canForce);
+  // The safe answer is the one Enter gives when the values do not match.
+  (preview.canApply ? BtnApply : BtnCancel)->setDefault(true);
+  connect(BtnApply, &QPushButton::clicked, this, [this] { done(kApply); });
+  connect(BtnApplyAnyway, &QPushButton::clicked, this, [this] { done(kApplyAnyway); });
+  connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  layout->addWidget(buttons);
+  resize(620, 360);
+}
+
+}  // namespace vellmora::ui
