@@ -1,6 +1,7 @@
 #include "app/EventTable.h"
 
 #include <exception>
+#include <utility>
 
 namespace vellmora::app {
 
@@ -20,8 +21,15 @@ MainFrmEvents::MainFrmEvents(ui::TMainFrm& form, ShipEditor& editor)
   }
   connect(form.BtnUpdate, &QPushButton::clicked, this, &MainFrmEvents::BtnUpdateClick);
   connect(form.TmrLockWait, &QTimer::timeout, this, &MainFrmEvents::TmrLockWaitTimer);
-  connect(form.commandAction(Command::OpenGameFolder), &QAction::triggered, this,
-          &MainFrmEvents::OpenGameFolderClick);
+  const std::pair<Command, void (MainFrmEvents::*)()> commands[] = {
+      {Command::OpenGameFolder, &MainFrmEvents::OpenGameFolderClick},
+      {Command::ExportChanges, &MainFrmEvents::ExportChangesClick},
+      {Command::ApplyModFile, &MainFrmEvents::ApplyModFileClick},
+      {Command::RevertCraft, &MainFrmEvents::RevertCraftClick},
+      {Command::RestoreOriginal, &MainFrmEvents::RestoreOriginalClick},
+  };
+  for (const auto& [command, handler] : commands) connect(form.commandAction(command), &QAction::triggered, this, handler);
+  connect(&form, &ui::TMainFrm::fileDropped, this, &MainFrmEvents::FormDragDrop);
 }
 
 template <class Operation>
@@ -81,6 +89,26 @@ void MainFrmEvents::TmrLockWaitTimer() {
 
 void MainFrmEvents::OpenGameFolderClick() {
   run([this] { editor_.OpenGameFolder(); });
+}
+
+void MainFrmEvents::ExportChangesClick() {
+  run([this] { editor_.ExportChanges(); });
+}
+
+void MainFrmEvents::ApplyModFileClick() {
+  run([this] { editor_.ApplyModFile(); });
+}
+
+void MainFrmEvents::RevertCraftClick() {
+  run([this] { editor_.RevertCraft(); });
+}
+
+void MainFrmEvents::RestoreOriginalClick() {
+  run([this] { editor_.RestoreOriginal(); });
+}
+
+void MainFrmEvents::FormDragDrop(const QString& file) {
+  run([this, path = ui::QStringToPath(file)] { editor_.ApplyModFileAt(path); });
 }
 
 }  // namespace vellmora::app

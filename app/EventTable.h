@@ -32,6 +32,12 @@ class MainFrmEvents : public QObject {
   void BtnUpdateClick();
   void TmrLockWaitTimer();
   void OpenGameFolderClick();
+  void ExportChangesClick();
+  void ApplyModFileClick();
+  void RevertCraftClick();
+  void RestoreOriginalClick();
+  // A file dropped onto the window, or named on the command line.
+  void FormDragDrop(const QString& file);
 
  private:
   template <class Operation>

@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <system_error>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/EventTable.h"
 #include "craft/Console.h"
@@ -20,44 +22,58 @@
 
 namespace {
 
-void RunEditor(const vellmora::StartFolder& start) {
+void RunEditor(const vellmora::StartRequest& start) {
   vellmora::ui::TMainFrm MainFrm;
-  vellmora::ShipEditor editor(MainFrm, vellmora::OsFileSystem(), start);
+  vellmora::ShipEditor editor(MainFrm, vellmora::OsFileSystem(), start.folder);
   vellmora::app::MainFrmEvents events(MainFrm, editor);
   events.FormCreate();
   if (editor.stopped()) return;
   MainFrm.show();
+  // A mod file on the command line comes as a drop does, once the window is up.
+  if (start.modFile)
+    QTimer::singleShot(0, &events, [&events, file = vellmora::ui::PathToQString(*start.modFile)] {
+      events.FormDragDrop(file);
+    });
   QApplication::exec();
 }
 
 constexpr std::string_view kHelp =
-    "Usage: vellmora-editor [FOLDER]\n"
+    "Usage: vellmora-editor [FOLDER] [MODFILE]\n"
     "       vellmora-editor --help | --version\n"
     "\n"
     "Opens the editor window on the game in FOLDER, where the game executable\n"
     "z_vlm__.exe and the craft catalogue data/Ship.dat lie. Without FOLDER it\n"
     "opens the game in the current folder; if there is none there, the game\n"
     "folder chosen last time; if that is gone too, it asks for the folder.\n"
-    "\"Open game folder...\" (Ctrl+O) in the window's context menu opens another.\n"
-    "Before its first write it copies z_vlm__.exe to z_vlm__.exe.bak there.\n"
+    "With MODFILE (alone, or after FOLDER) it then shows what that mod file would\n"
+    "change and asks whether to apply it. Before its first write it copies\n"
+    "z_vlm__.exe to z_vlm__.exe.bak there.\n"
+    "\n"
+    "The window's context menu (right click) holds the other commands:\n"
+    "  Open game folder...               Ctrl+O\n"
+    "  Export changes...                 Ctrl+E\n"
+    "  Apply mod file...                 Ctrl+M (or drop the file on the window)\n"
+    "  Revert this craft\n"
+    "  Restore the original game file...\n"
     "\n"
     "  --help     print this text\n"
     "  --version  print the release\n"
     "\n"
     "vellmora-craft does the same from the command line (vellmora-craft --help).\n";
 
-// The arguments after the program's name, as UTF-8.
-// Messages name every file with its whole folder.
-vellmora::StartFolder StartFolderOf(const QStringList& arguments) {
+// The arguments after the program's name, each with its whole folder, since
+// messages name every file so.
+std::optional<vellmora::StartRequest> StartRequestOf(const QStringList& arguments) {
   std::error_code unknown;
-  vellmora::StartFolder start{std::nullopt, std::filesystem::current_path(unknown)};
-  if (unknown) start.workingDirectory = ".";
-  if (arguments.size() > 1) {
-    const std::filesystem::path given = vellmora::ui::QStringToPath(arguments.at(1));
+  std::filesystem::path working = std::filesystem::current_path(unknown);
+  if (unknown) working = ".";
+  std::vector<std::filesystem::path> paths;
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    const std::filesystem::path given = vellmora::ui::QStringToPath(arguments.at(i));
     const std::filesystem::path whole = std::filesystem::absolute(given, unknown);
-    start.given = unknown ? given : whole;
+    paths.push_back(unknown ? given : whole);
   }
-  return start;
+  return vellmora::ReadStartArguments(vellmora::OsFileSystem(), paths, working);
 }
 
 bool IsTextRequest(std::string_view arg) { return arg == "--version" || arg == "--help" || arg == "/?"; }
@@ -86,9 +102,15 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("vellmora-editor"));
   QApplication::setApplicationDisplayName(QString::fromLatin1(vellmora::ui::kWindowTitle));
   QApplication::setWindowIcon(QPixmap::fromImage(vellmora::ui::MainIcon()));
+  // Qt's arguments: the wide command line on Windows, whatever the ANSI code page.
+  const std::optional<vellmora::StartRequest> start = StartRequestOf(QApplication::arguments());
+  if (!start) {
+    vellmora::AttachToParentConsole();
+    std::cerr << "vellmora-editor: too many arguments\n\n" << kHelp;
+    return 2;
+  }
   try {
-    // Qt's arguments: the wide command line on Windows, whatever the ANSI code page.
-    RunEditor(StartFolderOf(QApplication::arguments()));
+    RunEditor(*start);
   } catch (const std::exception& error) {
     QMessageBox::critical(nullptr, QString::fromLatin1(vellmora::ui::kWindowTitle), QString::fromLocal8Bit(error.what()));
   } catch (...) {

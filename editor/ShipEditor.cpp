@@ -6,6 +6,7 @@
 
 #include "craft/AnsiText.h"
 #include "craft/OsErrors.h"
+#include "editor/Texts.h"
 
 namespace vellmora {
 
@@ -67,8 +68,6 @@ constexpr const char* kWaitingForEditor = "Waiting for another editor...";
 constexpr std::chrono::milliseconds kLockRetryInterval{100};
 constexpr int kLockRetries = static_cast<int>(GameFile::kDefaultLockWait / kLockRetryInterval);
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
 // "Roll", "Roll and Laser1", "Pitch, Roll and Laser1".
 std::string FieldList(const std::vector<Field>& fields) {
   std::string list;
@@ -77,20 +76,6 @@ std::string FieldList(const std::vector<Field>& fields) {
     list += fieldInfo(fields[i]).name;
   }
   return list;
-}
-
-// "headline:", the file (unless the headline names it) and the reason, then
-// what it means for the user.
-std::string Explained(std::string_view headline, const Error& error, std::string_view advice) {
-  std::string text(headline);
-  text += ":\n";
-  const bool named = !error.file.empty() && headline.find(error.file) != std::string_view::npos;
-  text += named ? error.reason : error.describe();
-  if (!advice.empty()) {
-    text += "\n\n";
-    text += advice;
-  }
-  return text;
 }
 
 // A failed write leaves the edit open, so the values stay until written or
@@ -125,15 +110,23 @@ std::string WriteFailureAdvice(ErrorKind kind, const std::optional<std::filesyst
 
 constexpr const char* kChooseGameFolder = "Choose the game folder";
 
-// The folder as the user knows it: "." is the folder the program was started in.
-std::filesystem::path Absolute(const std::filesystem::path& folder) {
-  std::error_code ignored;
-  std::filesystem::path absolute = std::filesystem::absolute(folder, ignored).lexically_normal();
-  if (absolute.has_relative_path() && absolute.filename().empty()) absolute = absolute.parent_path();
-  return absolute.empty() ? folder : absolute;
-}
 
 }  // namespace
+
+std::optional<StartRequest> ReadStartArguments(FileSystem& fs, const std::vector<std::filesystem::path>& arguments,
+                                              const std::filesystem::path& workingDirectory) {
+  StartRequest request{{std::nullopt, workingDirectory}, std::nullopt};
+  if (arguments.size() > 2) return std::nullopt;
+  if (arguments.size() == 2) {
+    request.folder.given = arguments[0];
+    request.modFile = arguments[1];
+  } else if (arguments.size() == 1) {
+    // Only a folder can be listed.
+    if (fs.list(arguments[0])) request.folder.given = arguments[0];
+    else request.modFile = arguments[0];
+  }
+  return request;
+}
 
 std::optional<std::string> MissingGameFiles(FileSystem& fs, const std::filesystem::path& folder) {
   const bool catalogue = fs.exists(CataloguePath(folder));
@@ -155,7 +148,6 @@ void ShipEditor::Start() {
     stopped_ = true;
     return;
   }
-  view_.setCommandAvailable(Command::OpenGameFolder, true, "");
   OpenFolder(*folder);
 }
 
@@ -232,6 +224,8 @@ void ShipEditor::OpenFolder(const std::filesystem::path& folder) {
   ResetAttributeControls();
   const auto catalogueProblem = ReadCatalogue();
   const auto gameFileProblem = OpenGameFile();
+  CheckBackup();
+  ShowCommands();
   if (!catalogueLoaded_) {
     SetStatus(kNoCatalogue);
     return;
@@ -258,6 +252,7 @@ void ShipEditor::SelectEntry(int position) {
   SetEditGroupsEnabled(true);
   ClearCraftDisplay();
   SearchSelected(position);
+  ShowCommands();
 }
 
 void ShipEditor::SetSpinValue(int tag, int position) {
@@ -620,6 +615,10 @@ bool ShipEditor::WriteHeld(RecordOffset offset, int position) {
   SetStatus(kWriteDone, Paint::AtOnce);
   ShowWritten(offset, report->rawWritten);
   // The game file makes a backup only while none exists, so this is told once.
+  if (report->backupMade) {
+    CheckBackup();
+    ShowCommands();
+  }
   if (report->backupMade)
     view_.showMessage(MessageKind::Information, "Backup made",
                       "Before changing " + GameFileName() + ", the editor saved a copy of it as:\n" +

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "craft/Attributes.h"
 #include "craft/Catalogue.h"
@@ -14,6 +15,8 @@
 #include "craft/GameFile.h"
 #include "craft/Locator.h"
 #include "editor/ShipEditorView.h"
+#include "mods/CraftChanges.h"
+#include "mods/ModPlan.h"
 
 namespace vellmora {
 
@@ -24,6 +27,18 @@ struct StartFolder {
   std::optional<std::filesystem::path> given;
   std::filesystem::path workingDirectory;
 };
+
+// The command line `[FOLDER] [MODFILE]` (the arguments after the program's
+// name): a single argument is the folder if it is one, else the mod file, so
+// a mod file dropped onto the program's icon opens the game as usual and
+// applies it. None for more than two arguments.
+struct StartRequest {
+  StartFolder folder;
+  std::optional<std::filesystem::path> modFile;
+};
+[[nodiscard]] std::optional<StartRequest> ReadStartArguments(FileSystem& fs,
+                                                            const std::vector<std::filesystem::path>& arguments,
+                                                            const std::filesystem::path& workingDirectory);
 
 // What keeps `folder` from being a game folder ("no data/Ship.dat", ...), if anything.
 [[nodiscard]] std::optional<std::string> MissingGameFiles(FileSystem& fs, const std::filesystem::path& folder);
@@ -40,6 +55,11 @@ class ShipEditor {
 
   void Start();                                // FormCreate
   void OpenGameFolder();                       // the Open game folder command (Ctrl+O)
+  void ExportChanges();                        // Export changes... (Ctrl+E)
+  void ApplyModFile();                         // Apply mod file... (Ctrl+M)
+  void ApplyModFileAt(const std::filesystem::path& file);  // FormDragDrop, and MODFILE at start
+  void RevertCraft();                          // Revert this craft
+  void RestoreOriginal();                      // Restore the original game file...
   void SelectEntry(int position);              // CboSelectChange
   void SetSpinValue(int tag, int position);    // UDMiss1Click
   void SetEquipment(int tag, bool ticked);     // ChkEqShieldClick
@@ -74,12 +94,28 @@ class ShipEditor {
   bool catalogueLoaded_ = false;
   int lockTriesLeft_ = 0;  // while Waiting: timer ticks until the write gives up
   bool stopped_ = false;
+  // Why there is no true backup to compare with and put back from; none while there is one.
+  std::optional<std::string> noBackup_ = std::string();
 
   [[nodiscard]] std::optional<std::filesystem::path> FindGameFolder();
   [[nodiscard]] std::optional<std::filesystem::path> AskForGameFolder();
   void OpenFolder(const std::filesystem::path& folder);
   [[nodiscard]] bool SettleUnwrittenEdits(std::string_view question);
   void CloseGameFolder();
+  [[nodiscard]] mods::GameRef Game();
+  [[nodiscard]] bool ReadyToChange(std::string_view what, std::string_view question);
+  void CheckBackup();
+  void ShowCommands();
+  void Reread();
+  [[nodiscard]] std::optional<mods::ApplyPlan> ReadAndPlan(const std::filesystem::path& file,
+                                                           std::optional<mods::ModFile>& mod);
+  [[nodiscard]] ModPreview PreviewOf(const mods::ApplyPlan& plan, const std::filesystem::path& file) const;
+  // Takes the lock, plans again under it, and writes all of the changes or none.
+  template <class Plan>
+  [[nodiscard]] Result<mods::CraftWritesDone> WriteChanges(Plan plan);
+  void ToldDone(std::string_view status, std::string_view title, std::string text,
+                const std::optional<std::filesystem::path>& backupMade);
+  void ToldFailed(std::string_view title, const std::string& headline, const Error& error);
   void ClearCraftDisplay();
   void ResetAttributeControls();
   void TickBox(int tag, bool ticked);

@@ -6,7 +6,7 @@
 
 #include "craft/Catalogue.h"
 #include "tests/fuzz/FuzzChecks.h"
-#include "tools/cli/ModFile.h"
+#include "mods/ModFile.h"
 
 namespace vellmora::fuzz {
 
@@ -14,20 +14,20 @@ namespace {
 
 constexpr const char* kName = "mod.json";
 
-std::string At(const cli::ModCraft& craft) { return "position " + std::to_string(craft.position) + ": "; }
+std::string At(const mods::ModCraft& craft) { return "position " + std::to_string(craft.position) + ": "; }
 
 // What a document that was taken must hold: craft, each once, with values
 // that fit their fields' bytes.
-Finding CheckTaken(const cli::ModFile& mod) {
+Finding CheckTaken(const mods::ModFile& mod) {
   std::vector<int> seen;
-  for (const cli::ModCraft& craft : mod.craft) {
+  for (const mods::ModCraft& craft : mod.craft) {
     if (craft.position < 0 || craft.position >= kCatalogueEntries) return At(craft) + "outside the catalogue";
     if (isNonCraft(craft.position)) return At(craft) + "a heading of the list was taken as a craft";
     if (std::find(seen.begin(), seen.end(), craft.position) != seen.end()) return At(craft) + "taken twice";
     seen.push_back(craft.position);
     if (craft.key.empty()) return At(craft) + "an empty key was taken";
     std::vector<Field> fields;
-    for (const cli::ModField& field : craft.fields) {
+    for (const mods::ModField& field : craft.fields) {
       const FieldInfo& info = fieldInfo(field.field);
       const int bits = info.width * 8;
       const int min = info.isSigned ? -(1 << (bits - 1)) : 0;
@@ -43,7 +43,7 @@ Finding CheckTaken(const cli::ModFile& mod) {
   return std::nullopt;
 }
 
-bool SameFields(const cli::ModCraft& a, const cli::ModCraft& b) {
+bool SameFields(const mods::ModCraft& a, const mods::ModCraft& b) {
   if (a.fields.size() != b.fields.size()) return false;
   for (std::size_t i = 0; i < a.fields.size(); ++i)
     if (a.fields[i].field != b.fields[i].field || a.fields[i].raw != b.fields[i].raw ||
@@ -53,13 +53,13 @@ bool SameFields(const cli::ModCraft& a, const cli::ModCraft& b) {
 }
 
 // Written out and read again, a document says the same.
-Finding CheckRoundTrip(const cli::ModFile& mod) {
-  auto again = cli::ParseModFile(cli::FormatModFile(mod), kName);
+Finding CheckRoundTrip(const mods::ModFile& mod) {
+  auto again = mods::ParseModFile(mods::FormatModFile(mod), kName);
   if (!again) return "its own output was refused: " + again.error().describe();
   if (again->craft.size() != mod.craft.size()) return "the round trip changed the number of craft";
   for (std::size_t i = 0; i < mod.craft.size(); ++i) {
-    const cli::ModCraft& a = mod.craft[i];
-    const cli::ModCraft& b = again->craft[i];
+    const mods::ModCraft& a = mod.craft[i];
+    const mods::ModCraft& b = again->craft[i];
     if (a.position != b.position || a.key != b.key || a.name != b.name || a.offset != b.offset || !SameFields(a, b))
       return At(a) + "the round trip changed the craft";
   }
@@ -71,7 +71,7 @@ Finding CheckRoundTrip(const cli::ModFile& mod) {
 Finding CheckModFileText(ByteView input) {
   const std::string_view text(reinterpret_cast<const char*>(input.data()), input.size());
   try {
-    auto mod = cli::ParseModFile(text, kName);
+    auto mod = mods::ParseModFile(text, kName);
     if (!mod) {
       if (mod.error().kind != ErrorKind::BadData || mod.error().file != kName || mod.error().reason.empty())
         return "a refusal must be BadData naming the file and the reason: " + mod.error().describe();

@@ -376,24 +376,6 @@ void AddOptions(CLI::App& app, const CommandInfo& info, Invocation& invocation, 
 
 bool NamesStandardStream(const std::filesystem::path& file) { return file == "-"; }
 
-ValueRange EditableRange(Field field) {
-  // The window's controls: two check boxes, Power's wide spin control, 0..255 for the rest.
-  switch (field) {
-    case Field::Hyperdrive:
-    case Field::ShieldEquipped:
-      return {0, 1};
-    case Field::Power:
-      return {0, 32767};
-    default:
-      return {0, 255};
-  }
-}
-
-std::string Describe(ValueRange range) {
-  const std::string joiner = range.max == range.min + 1 ? " or " : " to ";
-  return std::to_string(range.min) + joiner + std::to_string(range.max);
-}
-
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   Invocation invocation;
   CLI::App root{"", std::string(kProgram)};

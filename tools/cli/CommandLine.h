@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "craft/Attributes.h"
+#include "mods/ModPlan.h"
 
 namespace vellmora::cli {
 
@@ -61,13 +62,9 @@ using ParsedCommandLine = std::variant<Invocation, HelpRequest, UsageError>;
 // `args` are the words after the program name.
 [[nodiscard]] ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
 
-// The values `set` accepts for a field, as the window's controls do.
-struct ValueRange {
-  long long min;
-  long long max;
-};
-[[nodiscard]] ValueRange EditableRange(Field field);
-// "0 to 255", "0 or 1".
-[[nodiscard]] std::string Describe(ValueRange range);
+// The values `set` accepts for a field: those the window's controls allow.
+using mods::Describe;
+using mods::EditableRange;
+using mods::ValueRange;
 
 }  // namespace vellmora::cli

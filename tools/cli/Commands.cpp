@@ -36,7 +36,7 @@ namespace fs = std::filesystem;
 }
 
 [[nodiscard]] Status Show(GameFolder& folder, int position, bool json, std::ostream& out) {
-  Result<ShownCraft> craft = ReadCraft(folder, position);
+  Result<ShownCraft> craft = mods::ReadCraft(folder.ref(), position);
   if (!craft) return craft.error();
   if (Status closed = folder.game.close(); !closed) return closed;
   PrintCraft(*craft, json, out);
@@ -45,7 +45,7 @@ namespace fs = std::filesystem;
 
 [[nodiscard]] Status Set(GameFolder& folder, const Invocation& invocation, std::ostream& out) {
   if (Status writable = CheckWritable(folder); !writable) return writable;
-  Result<ShownCraft> craft = ReadCraft(folder, invocation.positions.front());
+  Result<ShownCraft> craft = mods::ReadCraft(folder.ref(), invocation.positions.front());
   if (!craft) return craft.error();
   HeldCraft edited = craft->held;
   for (const Assignment& assignment : invocation.assignments) {
@@ -68,7 +68,7 @@ namespace fs = std::filesystem;
 // offsets where the game file holds the keys now. Before the first write there
 // is no backup, and nothing differs yet.
 [[nodiscard]] Result<Effect> Diff(GameFolder& folder, bool json, std::ostream& out, std::ostream& notes) {
-  Result<std::unique_ptr<RandomAccessFile>> backup = OpenBackup(folder.game);
+  Result<std::unique_ptr<RandomAccessFile>> backup = folder.game.openBackup();
   if (!backup && backup.error().kind == ErrorKind::NoBackup) {
     if (Status closed = folder.game.close(); !closed) return closed.error();
     notes << "vellmora-craft: note: no backup " << PathText(BackupPath(folder.game.path()))
@@ -76,10 +76,10 @@ namespace fs = std::filesystem;
     if (json) PrintDiff({}, true, out);
     return Effect::NothingWritten;
   }
-  if (!backup) return backup.error();
-  Result<std::vector<CraftChange>> compared = CompareWithBackup(folder, **backup, AllCraftPositions());
+  if (!backup) return mods::WithBackupAdvice(backup.error());
+  Result<std::vector<CraftChange>> compared = mods::CompareWithBackup(folder.ref(), **backup, mods::AllCraftPositions());
   if (!compared) return compared.error();
-  const std::vector<CraftChange> changes = OnlyChanged(*compared);
+  const std::vector<CraftChange> changes = mods::OnlyChanged(*compared);
   if (Status closed = (*backup)->close(); !closed) return closed.error();
   if (Status closed = folder.game.close(); !closed) return closed.error();
   PrintDiff(changes, json, out);
@@ -90,7 +90,7 @@ namespace fs = std::filesystem;
 // permissions and links, once the backup is shown to be this game's copy.
 [[nodiscard]] Status Restore(GameFolder& folder, std::ostream& out) {
   if (Status restored = folder.game.restoreFromBackup(folder.catalogue); !restored)
-    return WithBackupAdvice(restored.error());
+    return mods::WithBackupAdvice(restored.error());
   if (Status closed = folder.game.close(); !closed) return closed;
   out << "Restored " << PathText(folder.game.path()) << " from " << PathText(BackupPath(folder.game.path()))
       << "; the backup is kept.\n";

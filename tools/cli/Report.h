@@ -13,7 +13,8 @@
 #include "craft/Attributes.h"
 #include "craft/Catalogue.h"
 #include "craft/Locator.h"
-#include "tools/cli/ModFile.h"
+#include "mods/CraftChanges.h"
+#include "mods/ModFile.h"
 
 namespace vellmora::cli {
 
@@ -24,19 +25,9 @@ struct ListedEntry {
   std::optional<RecordOffset> offset;  // empty: not found (or never searched)
 };
 
-struct ShownCraft {
-  int position;
-  const CatalogueEntry& entry;
-  RecordOffset offset;
-  HeldCraft held;
-};
-
-// One craft whose fields differ from the backup.
-struct CraftChange {
-  ShownCraft before;
-  HeldCraft after;
-  std::vector<Field> fields;  // those whose raw values (and so bytes) differ
-};
+using mods::CraftChange;
+using mods::ModNote;
+using mods::ShownCraft;
 
 inline constexpr int kJsonOutputVersion = 1;
 

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "craft/GameFile.h"
+#include "mods/CraftWrites.h"
 #include "tests/support/CrashFiles.h"
 #include "tests/support/TestFiles.h"
 #include "tools/DemoGame.h"
-#include "tools/cli/CraftWrites.h"
 
-namespace vellmora::cli {
+namespace vellmora::mods {
 namespace {
 
 namespace fs = std::filesystem;
@@ -201,4 +201,4 @@ INSTANTIATE_TEST_SUITE_P(Commands, CrashPoints, ::testing::Combine(::testing::Va
                          });
 
 }  // namespace
-}  // namespace vellmora::cli
+}  // namespace vellmora::mods

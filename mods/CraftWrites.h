@@ -11,7 +11,7 @@
 #include "craft/Attributes.h"
 #include "craft/GameFile.h"
 
-namespace vellmora::cli {
+namespace vellmora::mods {
 
 struct CraftWrite {
   std::string label;  // "craft 12 (Name)", for messages
@@ -34,4 +34,4 @@ struct CraftWritesDone {
 [[nodiscard]] Result<CraftWritesDone> WriteAllOrNothing(GameFile& game, const GameFileLock& lock,
                                                         std::span<const CraftWrite> writes);
 
-}  // namespace vellmora::cli
+}  // namespace vellmora::mods

@@ -12,7 +12,7 @@
 #include "craft/Locator.h"
 #include "craft/Result.h"
 
-namespace vellmora::cli {
+namespace vellmora::mods {
 
 inline constexpr std::string_view kModFormat = "vellmora-craft-mod";
 // Raised for any change that readers of an older version cannot read.
@@ -58,4 +58,4 @@ struct ModFile {
 // column for JSON that does not parse, the member for the rest.
 [[nodiscard]] Result<ModFile> ParseModFile(std::string_view text, const std::string& fileName);
 
-}  // namespace vellmora::cli
+}  // namespace vellmora::mods

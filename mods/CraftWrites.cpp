@@ -1,4 +1,4 @@
-#include "tools/cli/CraftWrites.h"
+#include "mods/CraftWrites.h"
 
 #include <algorithm>
 #include <exception>
@@ -6,7 +6,7 @@
 
 #include "craft/StopSignals.h"
 
-namespace vellmora::cli {
+namespace vellmora::mods {
 
 namespace {
 
@@ -77,4 +77,4 @@ Result<CraftWritesDone> WriteAllOrNothing(GameFile& game, [[maybe_unused]] const
   return done;
 }
 
-}  // namespace vellmora::cli
+}  // namespace vellmora::mods

@@ -1,4 +1,4 @@
-#include "tools/cli/ModFile.h"
+#include "mods/ModFile.h"
 
 #include <nlohmann/json.hpp>
 #include <algorithm>
@@ -10,7 +10,7 @@
 
 #include "craft/Catalogue.h"
 
-namespace vellmora::cli {
+namespace vellmora::mods {
 
 namespace {
 
@@ -319,4 +319,4 @@ Result<ModFile> ParseModFile(std::string_view text, const std::string& fileName)
   return std::get<ModFile>(mod);
 }
 
-}  // namespace vellmora::cli
+}  // namespace vellmora::mods

@@ -2,7 +2,7 @@
 // the fault file system: what was written is put back, and the message says
 // what the game file holds.
 
-#include "tools/cli/CraftWrites.h"
+#include "mods/CraftWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@
 #include "tests/support/TestFiles.h"
 #include "tools/DemoGame.h"
 
-namespace vellmora::cli {
+namespace vellmora::mods {
 namespace {
 
 namespace fs = std::filesystem;
@@ -270,4 +270,4 @@ INSTANTIATE_TEST_SUITE_P(
 #endif
 
 }  // namespace
-}  // namespace vellmora::cli
+}  // namespace vellmora::mods

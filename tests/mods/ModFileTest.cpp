@@ -1,6 +1,6 @@
 // The mod-file reader in process, from literal documents: what it takes and
 // every kind of refusal, each naming the file and the place.
-#include "tools/cli/ModFile.h"
+#include "mods/ModFile.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "tests/support/TestFiles.h"
 
-namespace vellmora::cli {
+namespace vellmora::mods {
 namespace {
 
 constexpr const char* kFile = "friend.json";
@@ -84,4 +84,4 @@ INSTANTIATE_TEST_SUITE_P(
     test::CaseName{});
 
 }  // namespace
-}  // namespace vellmora::cli
+}  // namespace vellmora::mods

@@ -1,0 +1,324 @@
+// The ship editor's commands beyond the page itself: exporting the changes
+// as a mod file, applying one, reverting the craft shown and restoring the
+// original game file. They use the mod library the command-line tool uses,
+// so both programs check, lock, back up and roll back the same way.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "craft/AnsiText.h"
+#include "editor/ShipEditor.h"
+#include "editor/Texts.h"
+#include "mods/CraftWrites.h"
+#include "mods/ModFiles.h"
+#include "vellmora/Version.h"
+
+namespace vellmora {
+
+namespace {
+
+constexpr const char* kExported = "Exported";
+constexpr const char* kReverted = "Reverted";
+constexpr const char* kRestored = "Restored";
+
+std::string AppliedStatus(std::size_t craft) { return "Applied " + std::to_string(craft) + " craft"; }
+
+std::string DisplayValue(Field field, int raw) { return std::to_string(ToDisplay(fieldInfo(field).scale, raw)); }
+
+std::string VerdictText(const mods::PlannedField& field) {
+  switch (field.verdict) {
+    case mods::Verdict::WillChange: return "will change";
+    case mods::Verdict::AlreadyHolds: return "already holds it";
+    case mods::Verdict::StartDiffers:
+      return "differs from the mod's starting value (" + DisplayValue(field.field, *field.before) + ")";
+    case mods::Verdict::Refused: return "refused: " + field.reason;
+  }
+  return "";
+}
+
+// "craft 2 (Sparrowhawk): Laser1 3 -> 5, Roll 40 -> 41", one line per craft.
+std::string ChangeLines(std::span<const mods::CraftChange> changes, const CraftCatalogue& catalogue) {
+  std::string text;
+  for (const mods::CraftChange& change : changes) {
+    if (change.fields.empty()) continue;
+    text += CraftLabel(catalogue, change.before.position) + ":";
+    for (std::size_t i = 0; i < change.fields.size(); ++i) {
+      const Field field = change.fields[i];
+      text += (i == 0 ? " " : ", ") + std::string(fieldInfo(field).name) + " " +
+              DisplayValue(field, change.before.held.raw.get(field)) + " -> " +
+              DisplayValue(field, change.after.raw.get(field));
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+std::size_t ChangedCraft(std::span<const mods::CraftChange> changes) {
+  std::size_t count = 0;
+  for (const mods::CraftChange& change : changes) count += change.fields.empty() ? 0 : 1;
+  return count;
+}
+
+}  // namespace
+
+mods::GameRef ShipEditor::Game() { return {CataloguePath(gameFolder_), catalogue_, *gameFile_}; }
+
+// A true backup is what export compares with and revert and restore put
+// back from; without one these commands say why they are unavailable.
+void ShipEditor::CheckBackup() {
+  if (!gameFile_ || !catalogueLoaded_) {
+    noBackup_ = "No game is open.";
+    return;
+  }
+  auto backup = mods::OpenTrueBackup(Game());
+  if (!backup) {
+    noBackup_ = backup.error().kind == ErrorKind::NoBackup
+                    ? "There is no backup yet: the first write copies " + GameFileName() +
+                          " to its backup, which changes are compared with and put back from."
+                    : "The backup cannot be used: " + backup.error().describe();
+    return;
+  }
+  (void)(*backup)->close();  // opened for reading only; a failed close loses nothing
+  noBackup_.reset();
+}
+
+void ShipEditor::ShowCommands() {
+  view_.setCommandAvailable(Command::OpenGameFolder, true, "");
+  const bool open = gameFile_ && catalogueLoaded_;
+  const std::optional<std::string> readOnly =
+      !open                     ? std::optional<std::string>("No game is open.")
+      : !gameFile_->writable()  ? std::optional<std::string>("The game file is open for browsing only: " +
+                                                            gameFile_->readOnlyReason()->describe())
+                                : std::nullopt;
+  const std::optional<std::string> unchangeable = readOnly ? readOnly : noBackup_;
+  view_.setCommandAvailable(Command::ExportChanges, !noBackup_, noBackup_.value_or(""));
+  view_.setCommandAvailable(Command::ApplyModFile, !readOnly, readOnly.value_or(""));
+  const bool craftShown = record_ && selected_;
+  view_.setCommandAvailable(Command::RevertCraft, !unchangeable && craftShown,
+                            unchangeable ? *unchangeable : craftShown ? "" : "Pick a craft first.");
+  view_.setCommandAvailable(Command::RestoreOriginal, !unchangeable, unchangeable.value_or(""));
+}
+
+// Unwritten edits are written or discarded first, as the user says, and the
+// command needs the game open for writing.
+bool ShipEditor::ReadyToChange(std::string_view what, std::string_view question) {
+  if (!gameFile_ || !catalogueLoaded_) {
+    view_.showMessage(MessageKind::Warning, std::string(what), "No game is open: open the game folder first (Ctrl+O).");
+    return false;
+  }
+  if (!SettleUnwrittenEdits(question)) return false;
+  if (mode_ == Mode::Editing) DiscardEdit();
+  return true;
+}
+
+// The craft shown, read again after a change to the file.
+void ShipEditor::Reread() {
+  CheckBackup();
+  if (selected_ && !catalogue_.isNonCraft(*selected_)) {
+    ClearCraftDisplay();
+    SearchSelected(*selected_);
+  }
+  ShowCommands();
+}
+
+void ShipEditor::ExportChanges() {
+  if (!ReadyToChange("Export changes", "Write them before exporting, so the mod file holds them, discard them, "
+                                       "or stay?"))
+    return;
+  CheckBackup();
+  if (noBackup_) {
+    ShowCommands();
+    view_.showMessage(MessageKind::Information, "Nothing to export", *noBackup_);
+    return;
+  }
+  const std::filesystem::path folder = Absolute(gameFolder_);
+  const auto file = view_.chooseExportFile("Export changes", folder, DisplayPath(folder.filename()) + "-changes.json");
+  if (!file) return;
+  auto mod = mods::ExportCraft(Game(), mods::AllCraftPositions(), true, "vellmora-editor " + std::string(kVersion));
+  if (!mod) return ToldFailed("Export failed", "The changes could not be read", mod.error());
+  if (mod->craft.empty()) {
+    view_.showMessage(MessageKind::Information, "Nothing to export",
+                      "No craft value differs from the backup, so no mod file was written.");
+    return;
+  }
+  Status written = mods::CheckNotTheGameFilesName(gameFile_->path(), *file);
+  if (written) written = mods::WriteNewModFile(fs_, *file, mods::FormatModFile(*mod));
+  if (!written)
+    return ToldFailed("Export failed", "The mod file could not be written", written.error());
+  std::size_t fields = 0;
+  for (const mods::ModCraft& craft : mod->craft) fields += craft.fields.size();
+  ToldDone(kExported, "Changes exported",
+           "Wrote " + std::to_string(fields) + " changed values of " + std::to_string(mod->craft.size()) +
+               " craft to\n" + DisplayPath(*file) + "\n\nWhoever receives it applies it with \"Apply mod file...\".",
+           std::nullopt);
+}
+
+void ShipEditor::ApplyModFile() {
+  if (!gameFile_ || !catalogueLoaded_) return (void)ReadyToChange("Apply mod file", "");
+  const auto file = view_.chooseModFile("Apply mod file", Absolute(gameFolder_));
+  if (file) ApplyModFileAt(*file);
+}
+
+std::optional<mods::ApplyPlan> ShipEditor::ReadAndPlan(const std::filesystem::path& file,
+                                                       std::optional<mods::ModFile>& mod) {
+  auto read = mods::ReadModFile(fs_, file);
+  if (!read) {
+    ToldFailed("Not a mod file", "The mod file could not be read", read.error());
+    return std::nullopt;
+  }
+  mod = std::move(read).value();
+  auto plan = mods::PlanApply(Game(), *mod, DisplayPath(file));
+  if (!plan) {
+    ToldFailed("Apply failed", "The game file could not be read", plan.error());
+    return std::nullopt;
+  }
+  return std::move(plan).value();
+}
+
+void ShipEditor::ApplyModFileAt(const std::filesystem::path& file) {
+  if (!ReadyToChange("Apply mod file", "Write them before the mod file is applied, discard them, or stay?")) return;
+  if (!gameFile_->writable()) {
+    view_.showMessage(MessageKind::Warning, "Apply mod file",
+                      Explained("The game file is open for browsing only", *gameFile_->readOnlyReason(),
+                                "Nothing was written."));
+    return;
+  }
+  std::optional<mods::ModFile> mod;
+  const auto shown = ReadAndPlan(file, mod);
+  if (!shown) return;
+  const PreviewAnswer answer = view_.previewMod(PreviewOf(*shown, file));
+  if (answer == PreviewAnswer::Cancel) return;
+  const bool force = answer == PreviewAnswer::ApplyAnyway;
+  std::size_t applied = 0;
+  auto done = WriteChanges([&]() -> Result<std::vector<mods::CraftChange>> {
+    // Checked again under the lock: what is written is what the preview showed.
+    auto now = mods::PlanApply(Game(), *mod, DisplayPath(file));
+    if (!now) return now.error();
+    if (now->fields != shown->fields)
+      return Error{ErrorKind::KeyMoved, DisplayPath(gameFile_->path()),
+                   "changed while the preview was open; nothing written. Apply the mod file again to see what it "
+                   "would do now"};
+    auto changes = mods::AcceptedChanges(*now, force, gameFile_->path());
+    if (changes) applied = ChangedCraft(*changes);
+    return changes;
+  });
+  if (!done) return ToldFailed("Apply failed", "The mod file was not applied", done.error());
+  Reread();
+  ToldDone(AppliedStatus(applied), "Mod file applied",
+           "Applied " + DisplayPath(file.filename()) + ": " + std::to_string(applied) + " craft changed.",
+           done->backupMade);
+}
+
+ModPreview ShipEditor::PreviewOf(const mods::ApplyPlan& plan, const std::filesystem::path& file) const {
+  ModPreview preview{"Apply " + DisplayPath(file.filename()), "", {}, false, false};
+  std::size_t changing = 0;
+  std::size_t holding = 0;
+  for (const mods::PlannedField& field : plan.fields) {
+    preview.rows.push_back({CraftLabel(catalogue_, field.position), std::string(fieldInfo(field.field).name),
+                            field.here ? DisplayValue(field.field, *field.here) : "", DisplayValue(field.field, field.mod),
+                            VerdictText(field)});
+    changing += field.verdict == mods::Verdict::WillChange || field.verdict == mods::Verdict::StartDiffers ? 1 : 0;
+    holding += field.verdict == mods::Verdict::AlreadyHolds ? 1 : 0;
+  }
+  const bool refused = plan.refused.has_value();
+  preview.canApply = !refused && plan.differences.empty() && changing > 0;
+  preview.canForce = !refused && !plan.differences.empty();
+  preview.summary = DisplayPath(file) + "\ninto " + DisplayPath(gameFile_->path()) + "\n\n";
+  if (refused) {
+    preview.summary += "This mod file cannot be applied: " + plan.refused->reason + ". Nothing will be written.";
+  } else if (!plan.differences.empty()) {
+    preview.summary += std::to_string(plan.differences.size()) +
+                       " values of this game differ from those the mod file was made against. \"Apply anyway\" "
+                       "writes the mod's values over them.";
+  } else if (changing == 0) {
+    preview.summary += "This game already holds every value of the mod file: nothing to apply.";
+  } else {
+    preview.summary += std::to_string(changing) + " values will change, " + std::to_string(holding) +
+                       " are already as in the mod file. The first write makes a backup; if any write fails, "
+                       "every craft already written is put back.";
+  }
+  return preview;
+}
+
+void ShipEditor::RevertCraft() {
+  if (!ReadyToChange("Revert this craft", "Reverting drops them. Write them first, discard them, or stay?")) return;
+  CheckBackup();
+  if (noBackup_ || !record_ || !selected_ || catalogue_.isNonCraft(*selected_)) {
+    ShowCommands();
+    view_.showMessage(MessageKind::Information, "Revert this craft",
+                      noBackup_ ? *noBackup_ : std::string("Pick a craft first."));
+    return;
+  }
+  const int position = *selected_;
+  auto planned = mods::PlanRevert(Game(), {position});
+  if (!planned) return ToldFailed("Revert failed", "The backup could not be read", planned.error());
+  const std::string label = CraftLabel(catalogue_, position);
+  if (ChangedCraft(*planned) == 0) {
+    view_.showMessage(MessageKind::Information, "Revert this craft", label + " already holds its values from the backup.");
+    return;
+  }
+  if (!view_.confirm("Revert this craft",
+                     "Put " + label + " back as the backup holds it?\n\n" + ChangeLines(*planned, catalogue_), "Revert"))
+    return;
+  auto done = WriteChanges([&] { return mods::PlanRevert(Game(), {position}); });
+  if (!done) return ToldFailed("Revert failed", "The craft was not reverted", done.error());
+  Reread();
+  ToldDone(kReverted, "Craft reverted", label + " holds its values from the backup again.", done->backupMade);
+}
+
+void ShipEditor::RestoreOriginal() {
+  if (!ReadyToChange("Restore the original game file",
+                     "Restoring drops them. Write them first, discard them, or stay?"))
+    return;
+  CheckBackup();
+  if (noBackup_ || !gameFile_->writable()) {
+    ShowCommands();
+    view_.showMessage(MessageKind::Information, "Restore the original game file",
+                      noBackup_ ? *noBackup_ : "The game file is open for browsing only.");
+    return;
+  }
+  auto compared = mods::PlanRevert(Game(), mods::AllCraftPositions());
+  if (!compared) return ToldFailed("Restore failed", "The backup could not be read", compared.error());
+  const std::string lines = ChangeLines(*compared, catalogue_);
+  const std::string backup = DisplayPath(BackupPath(gameFile_->path()));
+  if (!view_.confirm("Restore the original game file",
+                     "Copy the backup\n" + backup + "\nover " + GameFileName() + "?\n\n" +
+                         (lines.empty() ? "No craft value differs from the backup; any other byte that differs is "
+                                          "put back.\n"
+                                        : "These values go back:\n" + lines) +
+                         "\nThe backup is kept.",
+                     "Restore"))
+    return;
+  if (Status restored = gameFile_->restoreFromBackup(catalogue_); !restored)
+    return ToldFailed("Restore failed", "The original game file was not restored", restored.error());
+  Reread();
+  ToldDone(kRestored, "Original restored", GameFileName() + " is the original again; the backup is kept.",
+           std::nullopt);
+}
+
+template <class Plan>
+Result<mods::CraftWritesDone> ShipEditor::WriteChanges(Plan plan) {
+  auto lock = gameFile_->tryLockForWriting();
+  if (!lock) return lock.error();
+  auto changes = plan();
+  if (!changes) return changes.error();
+  auto writes = mods::WritesOf(Game(), *changes);
+  if (!writes) return writes.error();
+  if (Status apart = mods::CheckOtherCraftKept(Game(), *writes); !apart) return apart.error();
+  return mods::WriteAllOrNothing(*gameFile_, *lock, *writes);
+}
+
+void ShipEditor::ToldDone(std::string_view status, std::string_view title, std::string text,
+                          const std::optional<std::filesystem::path>& backupMade) {
+  SetStatus(status, Paint::AtOnce);
+  if (backupMade)
+    text += "\n\nBefore changing " + GameFileName() + ", the editor saved a copy of it as:\n" + DisplayPath(*backupMade);
+  view_.showMessage(MessageKind::Information, std::string(title), text);
+}
+
+void ShipEditor::ToldFailed(std::string_view title, const std::string& headline, const Error& error) {
+  view_.showMessage(MessageKind::Error, std::string(title), Explained(headline, error, ""));
+}
+
+}  // namespace vellmora

@@ -1,0 +1,26 @@
+#include "editor/Texts.h"
+
+namespace vellmora {
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+std::string Explained(std::string_view headline, const Error& error, std::string_view advice) {
+  std::string text(headline);
+  text += ":\n";
+  const bool named = !error.file.empty() && headline.find(error.file) != std::string_view::npos;
+  text += named ? error.reason : error.describe();
+  if (!advice.empty()) {
+    text += "\n\n";
+    text += advice;
+  }
+  return text;
+}
+
+std::filesystem::path Absolute(const std::filesystem::path& folder) {
+  std::error_code ignored;
+  std::filesystem::path absolute = std::filesystem::absolute(folder, ignored).lexically_normal();
+  if (absolute.has_relative_path() && absolute.filename().empty()) absolute = absolute.parent_path();
+  return absolute.empty() ? folder : absolute;
+}
+
+}  // namespace vellmora

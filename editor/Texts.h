@@ -1,0 +1,21 @@
+#pragma once
+// How the ship editor's messages put things: shared by its operations.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "craft/Result.h"
+
+namespace vellmora {
+
+[[nodiscard]] std::string Quoted(std::string_view text);
+
+// "headline:", the file (unless the headline names it) and the reason, then
+// what it means for the user.
+[[nodiscard]] std::string Explained(std::string_view headline, const Error& error, std::string_view advice);
+
+// The folder as the user knows it, whole: "." is the folder the program was started in.
+[[nodiscard]] std::filesystem::path Absolute(const std::filesystem::path& folder);
+
+}  // namespace vellmora

@@ -1,0 +1,30 @@
+#pragma once
+// Mod files on disk: read whole within a bound, and written only as new files.
+
+#include <filesystem>
+#include <istream>
+#include <string>
+
+#include "craft/FileSystem.h"
+#include "mods/ModFile.h"
+
+namespace vellmora::mods {
+
+// Reads and parses the file; a file far larger than any mod file is refused unread.
+[[nodiscard]] Result<ModFile> ReadModFile(FileSystem& fs, const std::filesystem::path& path);
+[[nodiscard]] Result<std::string> ReadModText(FileSystem& fs, const std::filesystem::path& path);
+// The same from a stream (standard input), named `name` in messages.
+[[nodiscard]] Result<std::string> ReadModText(std::istream& in, const std::string& name);
+
+// A new file at `path` holding `text`, synced; removed again if any step fails.
+[[nodiscard]] Status CreateModFile(FileSystem& fs, const std::filesystem::path& path, const std::string& text);
+
+// A mod file at one of the game file's own names in its folder (its backup,
+// their temporary copies) would block every later write or be removed: refused.
+[[nodiscard]] Status CheckNotTheGameFilesName(const std::filesystem::path& gamePath, const std::filesystem::path& path);
+
+// Writes `text` to a new file that replaces nothing (the game folder's files
+// must never be overwritten by a mistyped name); a file half written is removed.
+[[nodiscard]] Status WriteNewModFile(FileSystem& fs, const std::filesystem::path& path, const std::string& text);
+
+}  // namespace vellmora::mods
