@@ -187,9 +187,11 @@ void ShipEditor::ApplyModFileAt(const std::filesystem::path& file) {
   std::optional<mods::ModFile> mod;
   const auto shown = ReadAndPlan(file, mod);
   if (!shown) return;
-  const PreviewAnswer answer = view_.previewMod(PreviewOf(*shown, file));
-  if (answer == PreviewAnswer::Cancel) return;
-  const bool force = answer == PreviewAnswer::ApplyAnyway;
+  const ModPreview preview = PreviewOf(*shown, file);
+  const PreviewAnswer answer = view_.previewMod(preview);
+  // Only the buttons the preview offered count.
+  const bool force = answer == PreviewAnswer::ApplyAnyway && preview.canForce;
+  if (!force && !(answer == PreviewAnswer::Apply && preview.canApply)) return;
   std::size_t applied = 0;
   auto done = WriteChanges([&]() -> Result<std::vector<mods::CraftChange>> {
     // Checked again under the lock: what is written is what the preview showed.

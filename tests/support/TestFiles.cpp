@@ -52,6 +52,13 @@ Bytes ReadFileBytes(const fs::path& path) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+void WriteText(const fs::path& path, const std::string& text) { WriteFileBytes(path, Bytes(text.begin(), text.end())); }
+
+std::string ReadText(const fs::path& path) {
+  const Bytes bytes = ReadFileBytes(path);
+  return {bytes.begin(), bytes.end()};
+}
+
 std::map<fs::path, Bytes> SnapshotFolder(const fs::path& folder) {
   std::map<fs::path, Bytes> files;
   for (const auto& item : fs::recursive_directory_iterator(folder)) {

@@ -32,6 +32,9 @@ class TempDir {
 
 void WriteFileBytes(const std::filesystem::path& path, ByteView bytes);
 [[nodiscard]] Bytes ReadFileBytes(const std::filesystem::path& path);
+// The same for text files.
+void WriteText(const std::filesystem::path& path, const std::string& text);
+[[nodiscard]] std::string ReadText(const std::filesystem::path& path);
 // Every regular file below `folder` with its bytes, to show that a command changed nothing.
 [[nodiscard]] std::map<std::filesystem::path, Bytes> SnapshotFolder(const std::filesystem::path& folder);
 
