@@ -6,6 +6,8 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
+#include <QMimeData>
+#include <QUrl>
 #include <QElapsedTimer>
 #include <QHelpEvent>
 #include <QContextMenuEvent>
@@ -48,6 +50,8 @@
 #include "editor/ShipEditor.h"
 #include "tests/support/TestFiles.h"
 #include "tests/ui/QtTestApp.h"
+#include "mods/ModFile.h"
+#include "ui/ModPreviewDialog.h"
 #include "tools/DemoGame.h"
 
 namespace vellmora::ui {
@@ -117,6 +121,15 @@ class MainWindowTest : public ::testing::Test {
       dialogs_.push_back(dialog.windowTitle());
       if (dialogAnswers_.empty()) return QStringList();
       return QStringList{dialogAnswers_.takeFirst()};
+    });
+    form_->setPreviewHandler([this](QDialog& dialog) {
+      auto& preview = static_cast<ModPreviewDialog&>(dialog);
+      previews_.push_back(preview.Summary->text());
+      dialog.show();
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+      // Cancel unless the test says which button to click.
+      QTest::mouseClick(previewButton_ ? previewButton_(preview) : preview.BtnCancel, Qt::LeftButton);
+      return dialog.result();
     });
     editor_ = std::make_unique<ShipEditor>(*form_, fs, start_);
     events_ = std::make_unique<app::MainFrmEvents>(*form_, *editor_);
@@ -200,6 +213,9 @@ class MainWindowTest : public ::testing::Test {
   // The titles of the file dialogs shown, and the names they answer, one each.
   QStringList dialogs_;
   QStringList dialogAnswers_;
+  // The summaries of the mod previews shown, and which button each gets.
+  QStringList previews_;
+  std::function<QPushButton*(ModPreviewDialog&)> previewButton_;
   // Outlives the editor that reads and writes through it.
   test::FaultyFileSystem faultyFs_;
   std::vector<Message> messages_;
@@ -652,6 +668,127 @@ TEST_F(MainWindowTest, StartedAwayFromTheGameItOpensTheRememberedFolder) {
   EXPECT_EQ(editor_->gameFolder(), folder_.path());
   EXPECT_EQ(form_->CboSelect->count(), kCatalogueEntries);
   EXPECT_TRUE(messages_.empty());
+}
+
+// A mod file for the demo game: Laser1 of `craft` from its value to `value`.
+std::filesystem::path WriteMod(const std::filesystem::path& file, const DemoCraft& craft, int value) {
+  const CraftCatalogue& catalogue = BuildDemoGame().catalogue;
+  const mods::ModFile mod{"test",
+                          {{craft.position, catalogue.name(craft.position), catalogue.key(craft.position),
+                            craft.offset, {{Field::Laser1, value, craft.raw.Laser1}}}}};
+  test::WriteText(file, mods::FormatModFile(mod));
+  return file;
+}
+
+std::size_t Laser1At(const DemoCraft& craft) {
+  return static_cast<std::size_t>(craft.offset + fieldInfo(Field::Laser1).offset);
+}
+
+// Ctrl+M and a dropped file open the preview; its buttons decide.
+TEST_F(MainWindowTest, AModFileByShortcutOrDropIsPreviewedAndAppliedByItsButtons) {
+  open();
+  const DemoCraft& craft = FindCraft(true, true);
+  chooseByKeyboard(craft.position);
+  const std::filesystem::path mod = WriteMod(folder_.path() / "friend.json", craft, craft.raw.Laser1 + 1);
+  const Bytes before = test::ReadFileBytes(gameFile());
+  EXPECT_TRUE(form_->commandAction(Command::ApplyModFile)->toolTip().endsWith(QStringLiteral("(Ctrl+M)")));
+
+  // Dropped, and cancelled: nothing written.
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(PathToQString(mod))});
+  QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form_.get(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form_.get(), &drop);
+  ASSERT_EQ(previews_.size(), 1);
+  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(gameFile()), before));
+  EXPECT_FALSE(std::filesystem::exists(BackupPath(gameFile())));
+
+  // Ctrl+M, the open dialog, then Apply.
+  dialogAnswers_ = {PathToQString(mod)};
+  previewButton_ = [](ModPreviewDialog& preview) {
+    EXPECT_EQ(preview.Fields->rowCount(), 1);
+    EXPECT_EQ(preview.Fields->item(0, 4)->text(), QStringLiteral("will change"));
+    EXPECT_TRUE(preview.BtnApply->isEnabled());
+    EXPECT_FALSE(preview.BtnApplyAnyway->isVisible());
+    return preview.BtnApply;
+  };
+  // The preview was a window of its own; the keys go to the main window again.
+  QApplication::setActiveWindow(form_.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+  QTest::keyClick(form_->CboSelect, Qt::Key_M, Qt::ControlModifier);
+  ASSERT_FALSE(dialogs_.isEmpty());
+  EXPECT_EQ(dialogs_.back(), QStringLiteral("Apply mod file"));
+  ASSERT_EQ(previews_.size(), 2);
+  Bytes expected = before;
+  expected.at(Laser1At(craft)) = static_cast<std::uint8_t>(craft.raw.Laser1 + 1);
+  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(gameFile()), expected));
+  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(BackupPath(gameFile())), before));
+  EXPECT_EQ(form_->PnlStatus->caption(), QStringLiteral("Applied 1 craft"));
+  EXPECT_EQ(form_->PnlLaser1->text(), QString::number(craft.raw.Laser1 + 1));
+}
+
+// A mod made against other values: only Apply anyway writes it.
+TEST_F(MainWindowTest, ApplyAnywayIsOfferedOnlyWhenStartingValuesDiffer) {
+  open();
+  const DemoCraft& craft = FindCraft(true, true);
+  const std::filesystem::path mod = WriteMod(folder_.path() / "friend.json", craft, craft.raw.Laser1 + 1);
+  Bytes game = test::ReadFileBytes(gameFile());
+  game.at(Laser1At(craft)) = static_cast<std::uint8_t>(craft.raw.Laser1 + 5);
+  test::WriteFileBytes(gameFile(), game);
+  previewButton_ = [](ModPreviewDialog& preview) {
+    EXPECT_FALSE(preview.BtnApply->isEnabled());
+    EXPECT_TRUE(preview.BtnApplyAnyway->isVisible());
+    EXPECT_TRUE(preview.Fields->item(0, 4)->text().startsWith(QStringLiteral("differs from the mod's starting value")));
+    return preview.BtnApplyAnyway;
+  };
+  form_->fileDropped(PathToQString(mod));
+  ASSERT_EQ(previews_.size(), 1);
+  EXPECT_EQ(test::ReadFileBytes(gameFile()).at(Laser1At(craft)), craft.raw.Laser1 + 1);
+  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(BackupPath(gameFile())), game));
+}
+
+// Revert, Restore and Export stay unavailable, and say why, until a write made the backup.
+TEST_F(MainWindowTest, TheBackupCommandsWaitForATrueBackupThenExportRevertAndRestore) {
+  open();
+  const DemoCraft& craft = FindCraft(true, true);
+  chooseByKeyboard(craft.position);
+  const Bytes original = test::ReadFileBytes(gameFile());
+  for (const Command command : {Command::ExportChanges, Command::RevertCraft, Command::RestoreOriginal}) {
+    EXPECT_FALSE(form_->commandAction(command)->isEnabled());
+    EXPECT_TRUE(form_->commandAction(command)->toolTip().contains(QStringLiteral("no backup yet")));
+  }
+  click(form_->UDLaser1->upArrow());
+  click(form_->BtnUpdate);
+  for (const Command command : {Command::ExportChanges, Command::RevertCraft, Command::RestoreOriginal})
+    EXPECT_TRUE(form_->commandAction(command)->isEnabled());
+
+  // Ctrl+E: the save dialog names the file.
+  const std::filesystem::path exported = folder_.path() / "mine.json";
+  dialogAnswers_ = {PathToQString(exported)};
+  QTest::keyClick(form_->CboSelect, Qt::Key_E, Qt::ControlModifier);
+  ASSERT_FALSE(dialogs_.isEmpty());
+  EXPECT_EQ(dialogs_.back(), QStringLiteral("Export changes"));
+  EXPECT_TRUE(test::ReadText(exported).find("\"Laser1\"") != std::string::npos);
+
+  // Revert from the context menu, confirmed.
+  answer_ = QMessageBox::Yes;
+  form_->commandAction(Command::RevertCraft)->trigger();
+  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(gameFile()), original));
+  EXPECT_EQ(form_->PnlStatus->caption(), QStringLiteral("Reverted"));
+  EXPECT_EQ(form_->PnlLaser1->text(), QString::number(craft.raw.Laser1));
+
+  // Restore, declined, then confirmed.
+  click(form_->UDLaser1->upArrow());
+  click(form_->BtnUpdate);
+  answer_ = QMessageBox::Cancel;
+  form_->commandAction(Command::RestoreOriginal)->trigger();
+  EXPECT_NE(test::ReadFileBytes(gameFile()), original);
+  answer_ = QMessageBox::Yes;
+  form_->commandAction(Command::RestoreOriginal)->trigger();
+  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(gameFile()), original));
+  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(BackupPath(gameFile())), original));
 }
 
 // Every interface a screen reader reaches from the window, depth first.
