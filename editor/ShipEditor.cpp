@@ -665,7 +665,8 @@ void ShipEditor::SetStatus(std::string_view text, Paint paint) {
   view_.setPanelText(Panel::Status, std::string(text), paint);
 }
 
-std::string ShipEditor::CraftName(int position) const { return Quoted(AnsiToUtf8(catalogue_.name(position))); }
+// As the tool and the mod preview name it.
+std::string ShipEditor::CraftName(int position) const { return CraftLabel(catalogue_, position); }
 
 // The game file as messages name it: with its whole folder.
 std::string ShipEditor::GameFileName() const { return Quoted(DisplayPath(GameFilePath(gameFolder_))); }

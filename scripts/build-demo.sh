@@ -10,4 +10,4 @@ scripts/install-deps.sh "${BUILD_PACKAGES[@]}" "$@"
 
 build=build/demo
 cmake --preset release -B "$build" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target vellmora-editor vellmora-craft
+cmake --build "$build" -j "${JOBS:-$(nproc)}" --target vellmora-editor vellmora-craft

@@ -420,8 +420,10 @@ TEST(ExportChanges, WritesWhatTheToolWrites) {
   const auto parsed = cli::ParseCommandLine({"--dir", s.folder().string(), "export", "--changed", "-o",
                                              (s.dir / "tool.json").string()});
   ASSERT_TRUE(std::holds_alternative<cli::Invocation>(parsed));
+  std::istringstream in;
   std::ostringstream out;
-  ASSERT_TRUE(cli::RunCommand(std::get<cli::Invocation>(parsed), out).ok()) << out.str();
+  std::ostringstream notes;
+  ASSERT_TRUE(cli::RunCommand(std::get<cli::Invocation>(parsed), in, out, notes).ok()) << out.str();
   std::string window = test::ReadText(s.dir / "window.json");
   const std::string tool = test::ReadText(s.dir / "tool.json");
   const auto writer = window.find("\"vellmora-editor ");
@@ -446,7 +448,7 @@ TEST(ExportChanges, NeverReplacesAFile) {
 // of the second, each one more, with their values before.
 mods::ModFile SharedMod() {
   const CraftCatalogue& catalogue = BuildDemoGame().catalogue;
-  mods::ModFile mod{"vellmora-craft test", {}};
+  mods::ModFile mod{"vellmora-craft test", {}, {}};
   for (const auto& [craft, field, value] :
        {std::tuple{&First(), Field::Laser1, NewLaser1()}, std::tuple{&Second(), Field::Roll, NewRoll()}}) {
     mod.craft.push_back({craft->position, catalogue.name(craft->position), catalogue.key(craft->position),
@@ -523,7 +525,7 @@ TEST_P(ApplyModFile, PreviewsThenWritesAllOrNothing) {
   ASSERT_EQ(preview.rows.size(), row.verdicts.size());
   for (std::size_t i = 0; i < row.verdicts.size(); ++i)
     EXPECT_EQ(preview.rows[i].verdict.rfind(row.verdicts[i], 0), 0u) << preview.rows[i].verdict;
-  EXPECT_EQ(preview.rows.front().craft, mods::CraftLabel(BuildDemoGame().catalogue, First().position));
+  EXPECT_EQ(preview.rows.front().craft, CraftLabel(BuildDemoGame().catalogue, First().position));
   EXPECT_EQ(preview.rows.front().here, std::to_string(original.at(At(First(), Field::Laser1))));
   EXPECT_EQ(preview.rows.front().mod, std::to_string(NewLaser1()));
   EXPECT_EQ(preview.canApply, row.canApply);

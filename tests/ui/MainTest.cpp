@@ -675,7 +675,8 @@ std::filesystem::path WriteMod(const std::filesystem::path& file, const DemoCraf
   const CraftCatalogue& catalogue = BuildDemoGame().catalogue;
   const mods::ModFile mod{"test",
                           {{craft.position, catalogue.name(craft.position), catalogue.key(craft.position),
-                            craft.offset, {{Field::Laser1, value, craft.raw.Laser1}}}}};
+                            craft.offset, {{Field::Laser1, value, craft.raw.Laser1}}}},
+                          {}};
   test::WriteText(file, mods::FormatModFile(mod));
   return file;
 }

@@ -59,7 +59,7 @@ namespace fs = std::filesystem;
   if (!stored) return stored.error();
   after.held = *stored;
   if (Status closed = folder.game.close(); !closed) return closed;
-  if (written->backupMade) out << "Backed up the game file to " << PathText(*written->backupMade) << '\n';
+  PrintBackupMade(written->backupMade, out);
   PrintCraft(after, false, out);
   return Success();
 }
@@ -110,38 +110,43 @@ namespace fs = std::filesystem;
   return writes ? Effect::Written : Effect::NothingWritten;
 }
 
-[[nodiscard]] Result<Effect> RunOnGameFolder(const Invocation& invocation, std::istream& in, std::ostream& out,
-                                             std::ostream& notes) {
-  Result<GameFolder> folder = OpenGameFolder(invocation.gameFolder);
-  if (!folder) return folder.error();
-  switch (invocation.command) {
-    case Command::Show:
-      return Made(Show(*folder, invocation.positions.front(), invocation.json, out), false);
-    case Command::Set:
-      return Made(Set(*folder, invocation, out), true);
-    case Command::Diff:
-      return Diff(*folder, invocation.json, out, notes);
-    case Command::Restore:
-      return Made(Restore(*folder, out), true);
-    case Command::Export:
-      return Made(Export(*folder, invocation, out),
-                  !invocation.file.empty() && !NamesStandardStream(invocation.file));
-    case Command::Apply:
-      return Apply(*folder, invocation, in, out);
-    case Command::Revert:
-      return Revert(*folder, invocation, out);
-    default:
-      return Made(List(*folder, invocation.json, out), false);
-  }
-}
-
 }  // namespace
 
 // Every command prints only after its files are written and closed, so a
 // command that succeeded has made its change.
 Result<Effect> RunCommand(const Invocation& invocation, std::istream& in, std::ostream& out, std::ostream& notes) {
-  if (invocation.command == Command::MakeDemo) return Made(MakeDemo(invocation.file, out), true);
-  return RunOnGameFolder(invocation, in, out, notes);
+  const auto onFolder = [&invocation](const auto& command) -> Result<Effect> {
+    Result<GameFolder> folder = OpenGameFolder(invocation.gameFolder);
+    if (!folder) return folder.error();
+    return command(*folder);
+  };
+  // No default: the compiler names a command left out (-Wswitch).
+  switch (invocation.command) {
+    case Command::MakeDemo:
+      return Made(MakeDemo(invocation.file, out), true);
+    case Command::List:
+      return onFolder([&](GameFolder& folder) { return Made(List(folder, invocation.json, out), false); });
+    case Command::Show:
+      return onFolder([&](GameFolder& folder) {
+        return Made(Show(folder, invocation.positions.front(), invocation.json, out), false);
+      });
+    case Command::Set:
+      return onFolder([&](GameFolder& folder) { return Made(Set(folder, invocation, out), true); });
+    case Command::Diff:
+      return onFolder([&](GameFolder& folder) { return Diff(folder, invocation.json, out, notes); });
+    case Command::Restore:
+      return onFolder([&](GameFolder& folder) { return Made(Restore(folder, out), true); });
+    case Command::Export:
+      return onFolder([&](GameFolder& folder) {
+        return Made(Export(folder, invocation, out),
+                    !invocation.file.empty() && !NamesStandardStream(invocation.file));
+      });
+    case Command::Apply:
+      return onFolder([&](GameFolder& folder) { return Apply(folder, invocation, in, out); });
+    case Command::Revert:
+      return onFolder([&](GameFolder& folder) { return Revert(folder, invocation, out); });
+  }
+  return Error{ErrorKind::BadData, "", "no such command"};
 }
 
 }  // namespace vellmora::cli

@@ -22,6 +22,10 @@ Result<GameFolder> OpenGameFolder(const fs::path& folder) {
 
 std::string PathText(const fs::path& path) { return EscapeControls(DisplayPath(path)); }
 
+void PrintBackupMade(const std::optional<fs::path>& made, std::ostream& out) {
+  if (made) out << "Backed up the game file to " << PathText(*made) << '\n';
+}
+
 Status CheckWritable(const GameFolder& folder) {
   if (folder.game.writable()) return Success();
   Error refused = *folder.game.readOnlyReason();

@@ -3,6 +3,8 @@
 // file opened together; the craft in it are read through the mod library.
 
 #include <filesystem>
+#include <optional>
+#include <ostream>
 #include <string>
 
 #include "craft/Catalogue.h"
@@ -24,6 +26,9 @@ struct GameFolder {
 
 // A path in text output, safe for a terminal.
 [[nodiscard]] std::string PathText(const std::filesystem::path& path);
+
+// The line that tells where the first write saved the original, if it made the backup.
+void PrintBackupMade(const std::optional<std::filesystem::path>& made, std::ostream& out);
 
 // Writes need the game file open for update; the refusal names the reason.
 [[nodiscard]] Status CheckWritable(const GameFolder& folder);

@@ -166,8 +166,7 @@ void PrintOutcome(const GameFolder& folder, std::span<const CraftChange> changes
   // The lock ends before the file closes; the report comes once both are done.
   lock.reset();
   if (Status closed = folder.game.close(); !closed) return closed.error();
-  if (done.backupMade && !invocation.json)
-    out << "Backed up the game file to " << PathText(*done.backupMade) << '\n';
+  if (!invocation.json) PrintBackupMade(done.backupMade, out);
   PrintOutcome(folder, changes, invocation, wording, out);
   return writing ? Effect::Written : Effect::NothingWritten;
 }

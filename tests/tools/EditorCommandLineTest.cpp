@@ -1,0 +1,56 @@
+// The editor program's command line: its usage is printed without any
+// display, and more arguments than FOLDER and MODFILE are refused.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/TestFiles.h"
+#include "tests/tools/ChildProcess.h"
+
+namespace vellmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CommandLineRow {
+  const char* what;
+  std::vector<std::string> environment;  // given to env(1) before the program
+  std::vector<std::string> arguments;
+  int exitCode;
+  const char* out;  // the start of standard output
+  const char* err;  // part of standard error
+};
+
+// No display at all: an X11 platform without DISPLAY would abort if the
+// program asked for a window.
+const std::vector<std::string> kNoDisplay = {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=xcb"};
+
+std::vector<CommandLineRow> Rows() {
+  return {
+      {"HelpWithoutADisplay", kNoDisplay, {"--help"}, 0, "Usage: vellmora-editor [FOLDER] [MODFILE]\n", ""},
+      {"VersionWithoutADisplay", kNoDisplay, {"--version"}, 0, "vellmora-editor ", ""},
+      {"TooManyArguments", {"QT_QPA_PLATFORM=offscreen"}, {"a", "b", "c"}, 2, "", "too many arguments"},
+  };
+}
+
+class EditorCommandLine : public ::testing::TestWithParam<CommandLineRow> {};
+
+TEST_P(EditorCommandLine, AnswersWithoutAWindow) {
+  const CommandLineRow& row = GetParam();
+  std::vector<std::string> command = {"env"};
+  command.insert(command.end(), row.environment.begin(), row.environment.end());
+  command.push_back(fs::absolute(VELLMORA_EDITOR_BIN).string());
+  command.insert(command.end(), row.arguments.begin(), row.arguments.end());
+  const test::ProcessOutcome outcome = test::RunProcess(command);
+  EXPECT_EQ(outcome.exitCode, row.exitCode) << outcome.err;
+  EXPECT_EQ(outcome.out.rfind(row.out, 0), 0u) << outcome.out;
+  EXPECT_NE(outcome.err.find(row.err), std::string::npos) << outcome.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, EditorCommandLine, ::testing::ValuesIn(Rows()), test::CaseName{});
+
+}  // namespace
+}  // namespace vellmora
