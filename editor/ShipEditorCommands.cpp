@@ -22,6 +22,11 @@ constexpr const char* kExported = "Exported";
 constexpr const char* kReverted = "Reverted";
 constexpr const char* kRestored = "Restored";
 
+// "1 value", "2 values".
+std::string Counted(std::size_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
 std::string AppliedStatus(std::size_t craft) { return "Applied " + std::to_string(craft) + " craft"; }
 
 std::string DisplayValue(Field field, int raw) { return std::to_string(ToDisplay(fieldInfo(field).scale, raw)); }
@@ -149,7 +154,7 @@ void ShipEditor::ExportChanges() {
   std::size_t fields = 0;
   for (const mods::ModCraft& craft : mod->craft) fields += craft.fields.size();
   ToldDone(kExported, "Changes exported",
-           "Wrote " + std::to_string(fields) + " changed values of " + std::to_string(mod->craft.size()) +
+           "Wrote " + Counted(fields, "changed value", "changed values") + " of " + std::to_string(mod->craft.size()) +
                " craft to\n" + DisplayPath(*file) + "\n\nWhoever receives it applies it with \"Apply mod file...\".",
            std::nullopt);
 }
@@ -230,15 +235,16 @@ ModPreview ShipEditor::PreviewOf(const mods::ApplyPlan& plan, const std::filesys
   if (refused) {
     preview.summary += "This mod file cannot be applied: " + plan.refused->reason + ". Nothing will be written.";
   } else if (!plan.differences.empty()) {
-    preview.summary += std::to_string(plan.differences.size()) +
-                       " values of this game differ from those the mod file was made against. \"Apply anyway\" "
-                       "writes the mod's values over them.";
+    preview.summary += Counted(plan.differences.size(), "value of this game differs from the one",
+                               "values of this game differ from those") +
+                       " the mod file was made against. \"Apply anyway\" writes the mod's values over them.";
   } else if (changing == 0) {
     preview.summary += "This game already holds every value of the mod file: nothing to apply.";
   } else {
-    preview.summary += std::to_string(changing) + " values will change, " + std::to_string(holding) +
-                       " are already as in the mod file. The first write makes a backup; if any write fails, "
-                       "every craft already written is put back.";
+    preview.summary += Counted(changing, "value will change, ", "values will change, ") +
+                       Counted(holding, "is already as in the mod file.", "are already as in the mod file.") +
+                       " The first write makes a backup; if any write fails, every craft already written is put "
+                       "back.";
   }
   return preview;
 }

@@ -2,7 +2,9 @@
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 
 namespace vellmora::ui {
@@ -60,6 +62,9 @@ ModPreviewDialog::ModPreviewDialog(const ModPreview& preview, QWidget* parent) :
   Fields->resizeColumnsToContents();
   Fields->horizontalHeader()->setStretchLastSection(true);
   layout->addWidget(Fields);
+  // Wide enough for every column without scrolling sideways.
+  int columns = Fields->frameWidth() * 2 + Fields->verticalScrollBar()->sizeHint().width();
+  for (int column = 0; column < Fields->columnCount(); ++column) columns += Fields->columnWidth(column);
 
   auto* buttons = new QDialogButtonBox(this);
   BtnApply = AddButton(*buttons, "BtnApply", "&Apply", QDialogButtonBox::AcceptRole);
@@ -73,7 +78,8 @@ ModPreviewDialog::ModPreviewDialog(const ModPreview& preview, QWidget* parent) :
   connect(BtnApplyAnyway, &QPushButton::clicked, this, [this] { done(kApplyAnyway); });
   connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
   layout->addWidget(buttons);
-  resize(620, 360);
+  const QMargins margins = layout->contentsMargins();
+  resize(std::max(520, columns + margins.left() + margins.right()), 360);
 }
 
 }  // namespace vellmora::ui

@@ -355,7 +355,7 @@ std::vector<ExportRow> ExportRows() {
   const std::string roll = FieldLine(Second(), Field::Roll, NewRoll());
   return {
       {"NoBackupYet", false, false, UnwrittenAnswer::Stay, true, std::nullopt, "There is no backup yet"},
-      {"ChangedValues", true, false, UnwrittenAnswer::Stay, true, std::vector{laser}, "Wrote 1 changed values"},
+      {"ChangedValues", true, false, UnwrittenAnswer::Stay, true, std::vector{laser}, "Wrote 1 changed value of 1 craft"},
       {"UnwrittenEditWrittenFirst", true, true, UnwrittenAnswer::Write, true, std::vector{laser, roll},
        "Wrote 2 changed values of 2 craft"},
       {"UnwrittenEditDiscarded", true, true, UnwrittenAnswer::Discard, true, std::vector{laser}, "Wrote 1"},
