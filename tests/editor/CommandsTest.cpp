@@ -73,6 +73,7 @@ class FlowView : public test::QuietView {
   std::optional<fs::path> chooseModFile(const std::string&, const fs::path&) override { return openFile; }
   PreviewAnswer previewMod(const ModPreview& preview) override {
     previews.push_back(preview);
+    if (whilePreviewed) whilePreviewed();
     return previewAnswer;
   }
   bool confirm(const std::string&, const std::string& text, const std::string& yes) override {
@@ -96,6 +97,7 @@ class FlowView : public test::QuietView {
   std::optional<fs::path> openFile;
   std::vector<ModPreview> previews;
   PreviewAnswer previewAnswer = PreviewAnswer::Cancel;
+  std::function<void()> whilePreviewed;  // another program acting while the user reads the preview
   std::vector<std::string> confirmations;
   bool confirmAnswer = false;
 
@@ -559,6 +561,23 @@ TEST(ApplyModFile, ANonModFileIsToldAndNothingShown) {
   EXPECT_TRUE(s.view.previews.empty());
   EXPECT_EQ(s.view.messages.back().title, "Not a mod file");
   EXPECT_TRUE(test::SameBytes(s.game(), BuildDemoGame().gameFile));
+  EXPECT_FALSE(s.hasBackup());
+}
+
+// What is written is what the preview showed: a change by another program
+// while it was open is found under the lock, and nothing is written.
+TEST(ApplyModFile, AGameFileChangedWhileThePreviewIsOpenIsNotWritten) {
+  Session s;
+  const fs::path modFile = s.dir / "friend.json";
+  test::WriteText(modFile, mods::FormatModFile(SharedMod()));
+  const Bytes changed = DemoWith({{At(Second(), Field::Roll), Second().raw.Roll + 9}});
+  s.view.whilePreviewed = [&] { test::WriteFileBytes(s.gameFile(), changed); };
+  s.view.previewAnswer = PreviewAnswer::Apply;
+  s.editor.ApplyModFileAt(modFile);
+  ASSERT_EQ(s.view.previews.size(), 1u);
+  EXPECT_TRUE(s.view.previews.front().canApply);
+  EXPECT_TRUE(Has(s.lastMessage(), "changed while the preview was open")) << s.lastMessage();
+  EXPECT_TRUE(test::SameBytes(s.game(), changed));
   EXPECT_FALSE(s.hasBackup());
 }
 
