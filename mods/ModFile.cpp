@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <functional>
 #include <set>
-#include <variant>
 #include <vector>
 
 #include "craft/Catalogue.h"
@@ -27,14 +26,11 @@ struct StoredRange {
   return {-32768, 32767};
 }
 
-// A document member refused: the place in the document and what is wrong there.
-struct Refusal {
-  std::string where;
-  std::string what;
-};
-
-template <class T>
-using Checked = std::variant<T, Refusal>;
+// A document member refused: the place in the document and what is wrong
+// there; ParseModFile names the file.
+[[nodiscard]] Error Refused(const std::string& where, const std::string& what) {
+  return Error{ErrorKind::BadData, "", where + " " + what};
+}
 
 [[nodiscard]] std::string TypeName(const Json& value) { return value.type_name(); }
 
@@ -43,21 +39,20 @@ using Checked = std::variant<T, Refusal>;
 
 // The members of `object` must be among `known` (or, where `extensions`
 // allows, x- members), and `required` must be there.
-[[nodiscard]] std::optional<Refusal> CheckMembers(const Json& object, const std::string& where,
-                                                  std::initializer_list<std::string_view> required,
-                                                  std::initializer_list<std::string_view> optional,
-                                                  bool extensions = false) {
-  if (!object.is_object()) return Refusal{where, "is " + TypeName(object) + ", not an object"};
+[[nodiscard]] Status CheckMembers(const Json& object, const std::string& where,
+                                  std::initializer_list<std::string_view> required,
+                                  std::initializer_list<std::string_view> optional, bool extensions = false) {
+  if (!object.is_object()) return Refused(where, "is " + TypeName(object) + ", not an object");
   for (const auto& member : object.items()) {
     const auto is = [&](std::string_view name) { return member.key() == name; };
     if (std::none_of(required.begin(), required.end(), is) && std::none_of(optional.begin(), optional.end(), is) &&
         !(extensions && IsExtension(member.key())))
-      return Refusal{where, "has an unknown member '" + member.key() + "'"};
+      return Refused(where, "has an unknown member '" + member.key() + "'");
   }
   for (const std::string_view name : required) {
-    if (!object.contains(name)) return Refusal{where, "lacks the member '" + std::string(name) + "'"};
+    if (!object.contains(name)) return Refused(where, "lacks the member '" + std::string(name) + "'");
   }
-  return std::nullopt;
+  return Success();
 }
 
 // The parser keeps a whole number past the largest signed 64-bit one as
@@ -66,142 +61,145 @@ using Checked = std::variant<T, Refusal>;
   return value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX);
 }
 
-[[nodiscard]] Checked<int> IntegerIn(const Json& value, const std::string& where, int min, int max) {
-  if (!value.is_number_integer()) return Refusal{where, "is " + TypeName(value) + ", not a whole number"};
+[[nodiscard]] Result<int> IntegerIn(const Json& value, const std::string& where, int min, int max) {
+  if (!value.is_number_integer()) return Refused(where, "is " + TypeName(value) + ", not a whole number");
   if (PastSigned64(value) || value.get<long long>() < min || value.get<long long>() > max) {
-    return Refusal{where, value.dump() + " is out of range: " + std::to_string(min) + " to " + std::to_string(max)};
+    return Refused(where, value.dump() + " is out of range: " + std::to_string(min) + " to " + std::to_string(max));
   }
   return static_cast<int>(value.get<long long>());
 }
 
-[[nodiscard]] Checked<std::string> Text(const Json& value, const std::string& where) {
-  if (!value.is_string()) return Refusal{where, "is " + TypeName(value) + ", not text"};
+[[nodiscard]] Result<std::string> Text(const Json& value, const std::string& where) {
+  if (!value.is_string()) return Refused(where, "is " + TypeName(value) + ", not text");
   return value.get<std::string>();
 }
 
 // The raw value a field gives, or the one `set` stores for its display value;
 // given both, they must agree.
-[[nodiscard]] Checked<int> RawOf(const FieldInfo& info, const Json& value, const std::string& where) {
+[[nodiscard]] Result<int> RawOf(const FieldInfo& info, const Json& value, const std::string& where) {
   const StoredRange range = StoredRangeOf(info);
   std::optional<int> display;
   if (value.contains("display")) {
-    Checked<int> given = IntegerIn(value.at("display"), where + " display", -65536, 65535);
-    if (const Refusal* refused = std::get_if<Refusal>(&given)) return *refused;
-    display = std::get<int>(given);
+    Result<int> given = IntegerIn(value.at("display"), where + " display", -65536, 65535);
+    if (!given) return given.error();
+    display = *given;
   }
   if (!value.contains("raw")) {
     const int stored = ToStored(info.scale, *display);
     if (stored < range.min || stored > range.max) {
-      return Refusal{where + " display", std::to_string(*display) + " does not fit the field's bytes"};
+      return Refused(where + " display", std::to_string(*display) + " does not fit the field's bytes");
     }
     return stored;
   }
-  Checked<int> raw = IntegerIn(value.at("raw"), where + " raw", range.min, range.max);
-  if (const Refusal* refused = std::get_if<Refusal>(&raw)) return *refused;
-  const int shown = ToDisplay(info.scale, std::get<int>(raw));
+  Result<int> raw = IntegerIn(value.at("raw"), where + " raw", range.min, range.max);
+  if (!raw) return raw.error();
+  const int shown = ToDisplay(info.scale, *raw);
   if (display && *display != shown) {
-    return Refusal{where, "display " + std::to_string(*display) + " disagrees with raw " +
-                              std::to_string(std::get<int>(raw)) + ", which shows as " + std::to_string(shown)};
+    return Refused(where, "display " + std::to_string(*display) + " disagrees with raw " +
+                              std::to_string(*raw) + ", which shows as " + std::to_string(shown));
   }
   return raw;
 }
 
-[[nodiscard]] Checked<ModField> ReadField(const FieldInfo& info, const Json& value, const std::string& where) {
-  if (auto refused = CheckMembers(value, where, {}, {"display", "raw", "before"})) return *refused;
-  if (!value.contains("raw") && !value.contains("display")) return Refusal{where, "gives neither raw nor display"};
-  Checked<int> raw = RawOf(info, value, where);
-  if (const Refusal* refused = std::get_if<Refusal>(&raw)) return *refused;
+[[nodiscard]] Result<ModField> ReadField(const FieldInfo& info, const Json& value, const std::string& where) {
+  if (Status members = CheckMembers(value, where, {}, {"display", "raw", "before"}); !members)
+    return members.error();
+  if (!value.contains("raw") && !value.contains("display")) return Refused(where, "gives neither raw nor display");
+  Result<int> raw = RawOf(info, value, where);
+  if (!raw) return raw.error();
   const StoredRange range = StoredRangeOf(info);
-  ModField field{info.field, std::get<int>(raw), std::nullopt};
+  ModField field{info.field, *raw, std::nullopt};
   if (value.contains("before")) {
-    Checked<int> before = IntegerIn(value.at("before"), where + " before", range.min, range.max);
-    if (const Refusal* refused = std::get_if<Refusal>(&before)) return *refused;
-    field.before = std::get<int>(before);
+    Result<int> before = IntegerIn(value.at("before"), where + " before", range.min, range.max);
+    if (!before) return before.error();
+    field.before = *before;
   }
   return field;
 }
 
-[[nodiscard]] Checked<ModCraft> ReadCraft(const Json& value, const std::string& where) {
-  if (auto refused = CheckMembers(value, where, {"position", "key", "fields"}, {"name", "offset"})) return *refused;
-  Checked<int> position = IntegerIn(value.at("position"), where + " position", 0, kCatalogueEntries - 1);
-  if (const Refusal* refused = std::get_if<Refusal>(&position)) return *refused;
-  ModCraft craft{std::get<int>(position), {}, {}, std::nullopt, {}};
+[[nodiscard]] Result<ModCraft> ReadCraft(const Json& value, const std::string& where) {
+  if (Status members = CheckMembers(value, where, {"position", "key", "fields"}, {"name", "offset"}); !members)
+    return members.error();
+  Result<int> position = IntegerIn(value.at("position"), where + " position", 0, kCatalogueEntries - 1);
+  if (!position) return position.error();
+  ModCraft craft{*position, {}, {}, std::nullopt, {}};
   const std::string here = where + " (position " + std::to_string(craft.position) + ")";
-  if (isNonCraft(craft.position)) return Refusal{here, "is a heading of the list, not a craft"};
-  Checked<std::string> key = Text(value.at("key"), here + " key");
-  if (const Refusal* refused = std::get_if<Refusal>(&key)) return *refused;
-  craft.key = std::get<std::string>(key);
-  if (craft.key.empty()) return Refusal{here + " key", "is empty"};
+  if (isNonCraft(craft.position)) return Refused(here, "is a heading of the list, not a craft");
+  Result<std::string> key = Text(value.at("key"), here + " key");
+  if (!key) return key.error();
+  craft.key = *key;
+  if (craft.key.empty()) return Refused(here + " key", "is empty");
   if (value.contains("name")) {
-    Checked<std::string> name = Text(value.at("name"), here + " name");
-    if (const Refusal* refused = std::get_if<Refusal>(&name)) return *refused;
-    craft.name = std::get<std::string>(name);
+    Result<std::string> name = Text(value.at("name"), here + " name");
+    if (!name) return name.error();
+    craft.name = *name;
   }
   if (value.contains("offset")) {
-    Checked<int> offset = IntegerIn(value.at("offset"), here + " offset", 0, INT32_MAX);
-    if (const Refusal* refused = std::get_if<Refusal>(&offset)) return *refused;
-    craft.offset = std::get<int>(offset);
+    Result<int> offset = IntegerIn(value.at("offset"), here + " offset", 0, INT32_MAX);
+    if (!offset) return offset.error();
+    craft.offset = *offset;
   }
   const Json& fields = value.at("fields");
-  if (!fields.is_object()) return Refusal{here + " fields", "is " + TypeName(fields) + ", not an object"};
+  if (!fields.is_object()) return Refused(here + " fields", "is " + TypeName(fields) + ", not an object");
   for (const auto& member : fields.items()) {
     const std::optional<Field> field = fieldByName(member.key());
-    if (!field) return Refusal{here, "has an unknown field '" + member.key() + "' (fields: " + FieldNameList() + ")"};
-    Checked<ModField> read = ReadField(fieldInfo(*field), member.value(), here + " " + member.key());
-    if (const Refusal* refused = std::get_if<Refusal>(&read)) return *refused;
-    craft.fields.push_back(std::get<ModField>(read));
+    if (!field) return Refused(here, "has an unknown field '" + member.key() + "' (fields: " + FieldNameList() + ")");
+    Result<ModField> read = ReadField(fieldInfo(*field), member.value(), here + " " + member.key());
+    if (!read) return read.error();
+    craft.fields.push_back(*read);
   }
   return craft;
 }
 
 // What the document says about the mod, in its order; title, author and
 // description must be text.
-[[nodiscard]] Checked<std::vector<ModNote>> ReadNotes(const Json& document) {
+[[nodiscard]] Result<std::vector<ModNote>> ReadNotes(const Json& document) {
   std::vector<ModNote> notes;
   for (const auto& member : document.items()) {
     const bool told = member.key() == "title" || member.key() == "author" || member.key() == "description";
     if (!told && !IsExtension(member.key())) continue;
-    if (told && !member.value().is_string()) return Refusal{member.key(), "is " + TypeName(member.value()) + ", not text"};
+    if (told && !member.value().is_string()) return Refused(member.key(), "is " + TypeName(member.value()) + ", not text");
     notes.push_back({member.key(), member.value().dump(-1, ' ', false, Json::error_handler_t::replace)});
   }
   return notes;
 }
 
-[[nodiscard]] Checked<ModFile> ReadDocument(const Json& document) {
-  if (auto refused = CheckMembers(document, "the document", {"format", "version", "craft"},
-                                  {"tool", "title", "author", "description"}, true))
-    return *refused;
-  Checked<std::string> format = Text(document.at("format"), "format");
-  if (const Refusal* refused = std::get_if<Refusal>(&format)) return *refused;
-  if (std::get<std::string>(format) != kModFormat) {
-    return Refusal{"format", "is '" + std::get<std::string>(format) + "', not '" + std::string(kModFormat) + "'"};
+[[nodiscard]] Result<ModFile> ReadDocument(const Json& document) {
+  if (Status members = CheckMembers(document, "the document", {"format", "version", "craft"},
+                                    {"tool", "title", "author", "description"}, true);
+      !members)
+    return members.error();
+  Result<std::string> format = Text(document.at("format"), "format");
+  if (!format) return format.error();
+  if (*format != kModFormat) {
+    return Refused("format", "is '" + *format + "', not '" + std::string(kModFormat) + "'");
   }
   const Json& version = document.at("version");
   if (!version.is_number_integer() || (!PastSigned64(version) && version.get<long long>() < 1))
-    return Refusal{"version", "is not a version number"};
+    return Refused("version", "is not a version number");
   if (PastSigned64(version) || version.get<long long>() > kModVersion) {
-    return Refusal{"version", version.dump() + " is newer than this tool reads (" +
-                                  std::to_string(kModVersion) + "); a newer vellmora-craft is needed"};
+    return Refused("version", version.dump() + " is newer than this tool reads (" +
+                                  std::to_string(kModVersion) + "); a newer vellmora-craft is needed");
   }
   ModFile mod;
   if (document.contains("tool")) {
-    Checked<std::string> tool = Text(document.at("tool"), "tool");
-    if (const Refusal* refused = std::get_if<Refusal>(&tool)) return *refused;
-    mod.tool = std::get<std::string>(tool);
+    Result<std::string> tool = Text(document.at("tool"), "tool");
+    if (!tool) return tool.error();
+    mod.tool = *tool;
   }
-  Checked<std::vector<ModNote>> notes = ReadNotes(document);
-  if (const Refusal* refused = std::get_if<Refusal>(&notes)) return *refused;
-  mod.about = std::get<std::vector<ModNote>>(notes);
+  Result<std::vector<ModNote>> notes = ReadNotes(document);
+  if (!notes) return notes.error();
+  mod.about = *notes;
   const Json& craft = document.at("craft");
-  if (!craft.is_array()) return Refusal{"craft", "is " + TypeName(craft) + ", not a list"};
+  if (!craft.is_array()) return Refused("craft", "is " + TypeName(craft) + ", not a list");
   std::set<int> positions;
   for (std::size_t i = 0; i < craft.size(); ++i) {
-    Checked<ModCraft> read = ReadCraft(craft[i], "craft entry " + std::to_string(i + 1));
-    if (const Refusal* refused = std::get_if<Refusal>(&read)) return *refused;
-    const ModCraft& entry = std::get<ModCraft>(read);
+    Result<ModCraft> read = ReadCraft(craft[i], "craft entry " + std::to_string(i + 1));
+    if (!read) return read.error();
+    const ModCraft& entry = *read;
     if (!positions.insert(entry.position).second)
-      return Refusal{"craft entry " + std::to_string(i + 1), "names position " + std::to_string(entry.position) +
-                                                                 " a second time"};
+      return Refused("craft entry " + std::to_string(i + 1), "names position " + std::to_string(entry.position) +
+                                                                 " a second time");
     mod.craft.push_back(entry);
   }
   return mod;
@@ -312,11 +310,13 @@ Result<ModFile> ParseModFile(std::string_view text, const std::string& fileName)
   if (watch.duplicate()) {
     return Error{ErrorKind::BadData, fileName, "names '" + *watch.duplicate() + "' twice in one object"};
   }
-  Checked<ModFile> mod = ReadDocument(document);
-  if (const Refusal* refused = std::get_if<Refusal>(&mod)) {
-    return Error{ErrorKind::BadData, fileName, refused->where + " " + refused->what};
+  Result<ModFile> mod = ReadDocument(document);
+  if (!mod) {
+    Error refused = mod.error();
+    refused.file = fileName;
+    return refused;
   }
-  return std::get<ModFile>(mod);
+  return mod;
 }
 
 }  // namespace vellmora::mods
