@@ -238,6 +238,12 @@ void ShipEditor::SelectEntry(int position) {
   if (!catalogueLoaded_ || position < 0 || position >= kCatalogueEntries) return;
   selected_ = position;
   record_.reset();
+  SelectCraftOrHeading(position);
+  // Reverting needs a craft shown.
+  ShowCommands();
+}
+
+void ShipEditor::SelectCraftOrHeading(int position) {
   if (catalogue_.isNonCraft(position)) {
     SetEditGroupsEnabled(true);
     ClearSelection();
@@ -252,7 +258,6 @@ void ShipEditor::SelectEntry(int position) {
   SetEditGroupsEnabled(true);
   ClearCraftDisplay();
   SearchSelected(position);
-  ShowCommands();
 }
 
 void ShipEditor::SetSpinValue(int tag, int position) {

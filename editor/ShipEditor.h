@@ -102,6 +102,7 @@ class ShipEditor {
   void OpenFolder(const std::filesystem::path& folder);
   [[nodiscard]] bool SettleUnwrittenEdits(std::string_view question);
   void CloseGameFolder();
+  void SelectCraftOrHeading(int position);
   [[nodiscard]] mods::GameRef Game();
   [[nodiscard]] bool ReadyToChange(std::string_view what, std::string_view question);
   void CheckBackup();
