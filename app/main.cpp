@@ -106,7 +106,7 @@ int main(int argc, char* argv[]) {
   const std::optional<vellmora::StartRequest> start = StartRequestOf(QApplication::arguments());
   if (!start) {
     vellmora::AttachToParentConsole();
-    std::cerr << "vellmora-editor: too many arguments\n\n" << kHelp;
+    std::fprintf(stderr, "vellmora-editor: too many arguments\n\n%.*s", static_cast<int>(kHelp.size()), kHelp.data());
     return 2;
   }
   try {
