@@ -1,15 +1,8 @@
 #include "craft/Attributes.h"
 
-#include <algorithm>
 #include <cassert>
 
 namespace vellmora {
-
-const FieldInfo& fieldInfo(Field field) {
-  const auto it = std::find_if(kFields.begin(), kFields.end(), [&](const FieldInfo& f) { return f.field == field; });
-  assert(it != kFields.end());
-  return *it;
-}
 
 std::optional<Field> fieldByName(std::string_view name) {
   for (const auto& info : kFields)
@@ -23,87 +16,15 @@ std::string FieldNameList() {
   return names;
 }
 
-namespace {
-
-// Display = stored * numerator / denominator, truncated toward zero
-// (C++ integer division truncates toward zero).
-struct Ratio {
-  int numerator;
-  int denominator;
-};
-
-Ratio DisplayRatio(Scale scale) {
-  switch (scale) {
-    case Scale::Speed: return {4, 9};  // stored / 2.25
-    case Scale::Hull: return {1, 105};
-    case Scale::Shield: return {1, 50};
-    case Scale::None: break;
-  }
-  return {1, 1};
-}
-
-// Ceiling division for non-negative operands.
-int DivideUp(int a, int b) { return (a + b - 1) / b; }
-
-}  // namespace
-
-int ToDisplay(Scale scale, int stored) {
-  const Ratio r = DisplayRatio(scale);
-  return stored * r.numerator / r.denominator;
-}
-
-int ToStored(Scale scale, int display) {
-  // The smallest magnitude m with m * num / den >= |display| reads back as
-  // display; the sign is mirrored since truncation is symmetric about zero.
-  const Ratio r = DisplayRatio(scale);
-  const int magnitude = DivideUp((display < 0 ? -display : display) * r.denominator, r.numerator);
-  return display < 0 ? -magnitude : magnitude;
-}
-
-int CraftAttributes::get(Field field) const {
-  switch (field) {
-    case Field::Hyperdrive: return Hyperdrive;
-    case Field::ShieldEquipped: return ShieldEquipped;
-    case Field::ShieldRating: return ShieldRating;
-    case Field::HullRating: return HullRating;
-    case Field::Power: return Power;
-    case Field::SpeedRating: return SpeedRating;
-    case Field::Acceleration: return Acceleration;
-    case Field::Pitch: return Pitch;
-    case Field::Roll: return Roll;
-    case Field::Laser1: return Laser1;
-    case Field::Laser2: return Laser2;
-    case Field::MissileCapacity: return MissileCapacity;
-    case Field::MissileMultiplier: return MissileMultiplier;
-    case Field::Countermeasure: return Countermeasure;
-  }
-  assert(false);
-  return 0;
-}
-
 void CraftAttributes::set(Field field, int value) {
-  const auto low8 = static_cast<std::uint8_t>(value & 0xFF);
-  const auto low16 = static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFF));
-  switch (field) {
-    case Field::Hyperdrive: Hyperdrive = low8; return;
-    case Field::ShieldEquipped: ShieldEquipped = low8; return;
-    case Field::ShieldRating: ShieldRating = low16; return;
-    case Field::HullRating: HullRating = low16; return;
-    case Field::Power: Power = low16; return;
-    case Field::SpeedRating: SpeedRating = low16; return;
-    case Field::Acceleration: Acceleration = low16; return;
-    case Field::Pitch: Pitch = low8; return;
-    case Field::Roll: Roll = low8; return;
-    case Field::Laser1: Laser1 = low8; return;
-    case Field::Laser2: Laser2 = low8; return;
-    case Field::MissileCapacity: MissileCapacity = low8; return;
-    case Field::MissileMultiplier: MissileMultiplier = low8; return;
-    case Field::Countermeasure: Countermeasure = low8; return;
-  }
-  assert(false);
+  const FieldInfo& info = fieldInfo(field);
+  const int bits = 8 * info.width;
+  int kept = value & ((1 << bits) - 1);
+  if (info.isSigned && kept >= 1 << (bits - 1)) kept -= 1 << bits;
+  values_[static_cast<std::size_t>(field)] = kept;
 }
 
-int CraftAttributes::totalMissiles() const { return int{MissileCapacity} * int{MissileMultiplier}; }
+int CraftAttributes::totalMissiles() const { return get(Field::MissileCapacity) * get(Field::MissileMultiplier); }
 
 CraftAttributes ToDisplayUnits(const CraftAttributes& raw) {
   CraftAttributes display = raw;
@@ -131,9 +52,7 @@ CraftAttributes DecodeBlock(ByteView block) {
   CraftAttributes raw;
   for (const auto& info : kFields) {
     const auto at = static_cast<std::size_t>(info.offset);
-    int value = block[at];
-    if (info.width == 2) value = static_cast<std::int16_t>(static_cast<std::uint16_t>(block[at] | (block[at + 1] << 8)));
-    raw.set(info.field, value);
+    raw.set(info.field, info.width == 2 ? block[at] | block[at + 1] << 8 : block[at]);
   }
   return raw;
 }

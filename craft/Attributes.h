@@ -31,9 +31,38 @@ enum class Field {
   MissileMultiplier,
   Countermeasure,
 };
+inline constexpr std::size_t kFieldCount = 14;
 
 // Scaled fields show stored / factor: speed and acceleration 2.25, hull 105, shield 50.
 enum class Scale { None, Speed, Hull, Shield };
+
+// Display = stored * numerator / denominator, truncated toward zero; `factor`
+// is the window's caption for it.
+struct ScaleInfo {
+  Scale scale;
+  int numerator;
+  int denominator;
+  std::string_view factor;
+};
+
+inline constexpr std::array<ScaleInfo, 4> kScales = {{
+    {Scale::None, 1, 1, ""},
+    {Scale::Speed, 4, 9, "2.25"},
+    {Scale::Hull, 1, 105, "105"},
+    {Scale::Shield, 1, 50, "50"},
+}};
+
+[[nodiscard]] constexpr const ScaleInfo& scaleInfo(Scale scale) { return kScales[static_cast<std::size_t>(scale)]; }
+
+// Whole values from min to max, both included.
+struct ValueRange {
+  long long min;
+  long long max;
+};
+
+// The window edits a flag with an equipment check box, any other field with a
+// spin control; spin and box tags are counted separately, from 1.
+enum class EditedWith { SpinControl, CheckBox };
 
 struct FieldInfo {
   Field field;
@@ -42,64 +71,123 @@ struct FieldInfo {
   int width;              // 1 or 2 bytes
   bool isSigned;
   Scale scale;
+  ValueRange editable;    // display values a user may set, as the window's controls allow
+  EditedWith editedWith;
+  int tag;                // the control's tag in the window
 };
 
-// In block order, which is also the order fields are read and written.
-inline constexpr std::array<FieldInfo, 14> kFields = {{
-    {Field::Hyperdrive, "Hyperdrive", 17, 1, false, Scale::None},
-    {Field::ShieldEquipped, "ShieldEquipped", 18, 1, false, Scale::None},
-    {Field::ShieldRating, "ShieldRating", 19, 2, true, Scale::Shield},
-    {Field::HullRating, "HullRating", 23, 2, true, Scale::Hull},
-    {Field::Power, "Power", 26, 2, true, Scale::None},
-    {Field::SpeedRating, "SpeedRating", 29, 2, true, Scale::Speed},
-    {Field::Acceleration, "Acceleration", 31, 2, true, Scale::Speed},
-    {Field::Pitch, "Pitch", 40, 1, false, Scale::None},
-    {Field::Roll, "Roll", 42, 1, false, Scale::None},
-    {Field::Laser1, "Laser1", 56, 1, false, Scale::None},
-    {Field::Laser2, "Laser2", 57, 1, false, Scale::None},
-    {Field::MissileCapacity, "MissileCapacity", 72, 1, false, Scale::None},
-    {Field::MissileMultiplier, "MissileMultiplier", 74, 1, false, Scale::None},
-    {Field::Countermeasure, "Countermeasure", 204, 1, false, Scale::None},
+// In block order, which is also the order fields are read and written, and
+// the order of Field.
+inline constexpr std::array<FieldInfo, kFieldCount> kFields = {{
+    {Field::Hyperdrive, "Hyperdrive", 17, 1, false, Scale::None, {0, 1}, EditedWith::CheckBox, 2},
+    {Field::ShieldEquipped, "ShieldEquipped", 18, 1, false, Scale::None, {0, 1}, EditedWith::CheckBox, 1},
+    {Field::ShieldRating, "ShieldRating", 19, 2, true, Scale::Shield, {0, 255}, EditedWith::SpinControl, 12},
+    {Field::HullRating, "HullRating", 23, 2, true, Scale::Hull, {0, 255}, EditedWith::SpinControl, 5},
+    {Field::Power, "Power", 26, 2, true, Scale::None, {0, 32767}, EditedWith::SpinControl, 6},
+    {Field::SpeedRating, "SpeedRating", 29, 2, true, Scale::Speed, {0, 255}, EditedWith::SpinControl, 3},
+    {Field::Acceleration, "Acceleration", 31, 2, true, Scale::Speed, {0, 255}, EditedWith::SpinControl, 4},
+    {Field::Pitch, "Pitch", 40, 1, false, Scale::None, {0, 255}, EditedWith::SpinControl, 7},
+    {Field::Roll, "Roll", 42, 1, false, Scale::None, {0, 255}, EditedWith::SpinControl, 8},
+    {Field::Laser1, "Laser1", 56, 1, false, Scale::None, {0, 255}, EditedWith::SpinControl, 9},
+    {Field::Laser2, "Laser2", 57, 1, false, Scale::None, {0, 255}, EditedWith::SpinControl, 10},
+    {Field::MissileCapacity, "MissileCapacity", 72, 1, false, Scale::None, {0, 255}, EditedWith::SpinControl, 1},
+    {Field::MissileMultiplier, "MissileMultiplier", 74, 1, false, Scale::None, {0, 255}, EditedWith::SpinControl, 2},
+    {Field::Countermeasure, "Countermeasure", 204, 1, false, Scale::None, {0, 255}, EditedWith::SpinControl, 11},
 }};
 
-// Bytes from RecordOffset to the end of the last field.
-inline constexpr std::size_t kBlockSize = 205;
+[[nodiscard]] constexpr const FieldInfo& fieldInfo(Field field) { return kFields[static_cast<std::size_t>(field)]; }
 
-[[nodiscard]] const FieldInfo& fieldInfo(Field field);
+// Bytes from RecordOffset to the end of the last field.
+inline constexpr std::size_t kBlockSize =
+    static_cast<std::size_t>(kFields.back().offset) + static_cast<std::size_t>(kFields.back().width);
+
+// The values a field's bytes can hold.
+[[nodiscard]] constexpr ValueRange StoredRange(const FieldInfo& info) {
+  const long long values = 1LL << (8 * info.width);
+  return info.isSigned ? ValueRange{-values / 2, values / 2 - 1} : ValueRange{0, values - 1};
+}
+
 [[nodiscard]] std::optional<Field> fieldByName(std::string_view name);
 // "Hyperdrive, ShieldEquipped, ...": the field names in table order, for messages.
 [[nodiscard]] std::string FieldNameList();
 
 // stored -> display, truncating toward zero.
-[[nodiscard]] int ToDisplay(Scale scale, int stored);
+[[nodiscard]] constexpr int ToDisplay(Scale scale, int stored) {
+  const ScaleInfo& ratio = scaleInfo(scale);
+  return stored * ratio.numerator / ratio.denominator;
+}
+
 // display -> the stored value nearest zero that reads back as `display`.
-[[nodiscard]] int ToStored(Scale scale, int display);
+[[nodiscard]] constexpr int ToStored(Scale scale, int display) {
+  // The smallest magnitude m with m * num / den >= |display| reads back as
+  // display; the sign is mirrored since truncation is symmetric about zero.
+  const ScaleInfo& ratio = scaleInfo(scale);
+  const int wanted = (display < 0 ? -display : display) * ratio.denominator;
+  const int magnitude = (wanted + ratio.numerator - 1) / ratio.numerator;
+  return display < 0 ? -magnitude : magnitude;
+}
 
-// The fourteen values of one craft, each in its stored width and signedness.
+namespace detail {
+
+[[nodiscard]] constexpr bool TablesInOrder() {
+  for (std::size_t i = 0; i < kScales.size(); ++i)
+    if (kScales[i].scale != static_cast<Scale>(i)) return false;
+  for (std::size_t i = 0; i < kFields.size(); ++i) {
+    const FieldInfo& info = kFields[i];
+    if (info.field != static_cast<Field>(i) || (info.width != 1 && info.width != 2)) return false;
+    if (i > 0 && kFields[i - 1].offset + kFields[i - 1].width > info.offset) return false;
+  }
+  return true;
+}
+
+// Whatever a user may set must be storable, scaled, in the field's bytes.
+[[nodiscard]] constexpr bool EditableValuesFit() {
+  for (const FieldInfo& info : kFields) {
+    const ValueRange stored = StoredRange(info);
+    const auto lowest = ToStored(info.scale, static_cast<int>(info.editable.min));
+    const auto highest = ToStored(info.scale, static_cast<int>(info.editable.max));
+    if (info.editable.min > info.editable.max || lowest < stored.min || highest > stored.max) return false;
+    if (info.editedWith == EditedWith::CheckBox && (info.editable.min != 0 || info.editable.max != 1)) return false;
+  }
+  return true;
+}
+
+// Each kind of control numbers its fields 1, 2, 3... once each.
+[[nodiscard]] constexpr bool TagsCountFromOne() {
+  for (const EditedWith kind : {EditedWith::SpinControl, EditedWith::CheckBox}) {
+    int count = 0;
+    for (const FieldInfo& info : kFields) count += info.editedWith == kind ? 1 : 0;
+    for (int tag = 1; tag <= count; ++tag) {
+      int holders = 0;
+      for (const FieldInfo& info : kFields) holders += info.editedWith == kind && info.tag == tag ? 1 : 0;
+      if (holders != 1) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace detail
+
+static_assert(detail::TablesInOrder(), "kScales and kFields follow their enums; fields lie in block order");
+static_assert(detail::EditableValuesFit(), "every value a user may set fits its field's bytes");
+static_assert(detail::TagsCountFromOne(), "control tags count from 1 without gaps or repeats");
+static_assert(kBlockSize == 205, "the block the catalogue's offsets were made against");
+
+// The fourteen values of one craft, indexed by Field, each kept as its
+// field's bytes read back: 0 to 255 for one byte, -32768 to 32767 for two.
 // The same shape holds raw units (as in the file) or display units (as shown).
-struct CraftAttributes {
-  std::uint8_t Hyperdrive = 0;
-  std::uint8_t ShieldEquipped = 0;
-  std::int16_t ShieldRating = 0;
-  std::int16_t HullRating = 0;
-  std::int16_t Power = 0;
-  std::int16_t SpeedRating = 0;
-  std::int16_t Acceleration = 0;
-  std::uint8_t Pitch = 0;
-  std::uint8_t Roll = 0;
-  std::uint8_t Laser1 = 0;
-  std::uint8_t Laser2 = 0;
-  std::uint8_t MissileCapacity = 0;
-  std::uint8_t MissileMultiplier = 0;
-  std::uint8_t Countermeasure = 0;
-
-  [[nodiscard]] int get(Field field) const;
+class CraftAttributes {
+ public:
+  [[nodiscard]] int get(Field field) const { return values_[static_cast<std::size_t>(field)]; }
   // Keeps the low 8 or 16 bits, as the field's width does.
   void set(Field field, int value);
   // MissileCapacity x MissileMultiplier, 0 to 65025; never stored.
   [[nodiscard]] int totalMissiles() const;
 
   bool operator==(const CraftAttributes&) const = default;
+
+ private:
+  std::array<int, kFieldCount> values_{};
 };
 
 // The fields whose values differ between `a` and `b`, in table order.

@@ -320,7 +320,8 @@ class OsFileSystemImpl final : public FileSystem {
     // Without MOVEFILE_REPLACE_EXISTING the move fails if `to` exists.
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) == 0) {
       const OsError os{static_cast<int>(GetLastError()), true};
-      return Error{ErrorKind::BackupFailed, DisplayPath(to), ReasonFor(os), os};
+      const bool taken = os.code == ERROR_ALREADY_EXISTS || os.code == ERROR_FILE_EXISTS;
+      return Error{taken ? ErrorKind::NameTaken : ErrorKind::WriteFailed, DisplayPath(to), ReasonFor(os), os};
     }
     return Success();
 #else
@@ -330,9 +331,9 @@ class OsFileSystemImpl final : public FileSystem {
       ::unlink(from.c_str());
       return Success();
     }
-    if (errno == EEXIST) return OsFailure(ErrorKind::BackupFailed, DisplayPath(to));
-    if (exists(to)) return Error{ErrorKind::BackupFailed, DisplayPath(to), "File exists", {}};
-    if (std::rename(from.c_str(), to.c_str()) != 0) return OsFailure(ErrorKind::BackupFailed, DisplayPath(to));
+    if (errno == EEXIST) return OsFailure(ErrorKind::NameTaken, DisplayPath(to));
+    if (exists(to)) return Error{ErrorKind::NameTaken, DisplayPath(to), "File exists", {}};
+    if (std::rename(from.c_str(), to.c_str()) != 0) return OsFailure(ErrorKind::WriteFailed, DisplayPath(to));
     return Success();
 #endif
   }

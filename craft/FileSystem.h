@@ -75,7 +75,8 @@ class FileSystem {
   virtual Result<std::unique_ptr<RandomAccessFile>> open(const std::filesystem::path& path,
                                                          OpenMode mode) = 0;
   [[nodiscard]] virtual bool exists(const std::filesystem::path& path) = 0;
-  // Gives `from` the name `to` only if no file has that name yet.
+  // Gives `from` the name `to` only if no file has that name yet (else
+  // NameTaken).
   virtual Status renameNoReplace(const std::filesystem::path& from,
                                  const std::filesystem::path& to) = 0;
   virtual Status remove(const std::filesystem::path& path) = 0;

@@ -229,7 +229,7 @@ Result<std::optional<GameFileLock>> GameFile::lockUnlessHeld() {
 namespace {
 
 Error ReplacedSinceOpened(const std::string& name) {
-  return Error{ErrorKind::KeyMoved, name,
+  return Error{ErrorKind::FileReplaced, name,
                "another program replaced the file since the editor opened it; start the editor again", {}};
 }
 
@@ -292,7 +292,7 @@ Status GameFile::checkStillTheFile(std::uint64_t sizeBefore, bool afterWrite) {
   const std::string cut = "another program cut the file short (to " + ByteCount(*size) + ", from " + ByteCount(sizeBefore) + ")";
   return afterWrite ? Error{ErrorKind::WriteFailed, file_->name(),
                             cut + " during the write: the file now holds only its first " + ByteCount(*size), {}}
-                    : Error{ErrorKind::KeyMoved, file_->name(), cut + "; pick the craft again", {}};
+                    : Error{ErrorKind::FileCutShort, file_->name(), cut + "; pick the craft again", {}};
 }
 
 bool GameFile::acceptedAsRead(const Plan& plan, Field field, int now) const {
@@ -310,7 +310,7 @@ Status GameFile::checkUnchanged(const Plan& plan) {
   if (auto keyHere = checkKeyAt(plan.offset, plan.key); !keyHere) return keyHere;
   for (Field field : plan.changed)
     if (!acceptedAsRead(plan, field, current->raw.get(field)))
-      return Error{ErrorKind::KeyMoved, file_->name(),
+      return Error{ErrorKind::FieldChanged, file_->name(),
                    "the craft's " + std::string(fieldInfo(field).name) +
                        " in the file changed since it was read (another program changed the file); pick the craft again",
                    {}};

@@ -13,11 +13,15 @@ namespace vellmora {
 enum class ErrorKind {
   OpenFailed,      // the file could not be opened at all
   ReadFailed,      // a read returned an OS error
-  WriteFailed,     // a write or flush returned an OS error
+  WriteFailed,     // a write, flush or rename returned an OS error
   CloseFailed,     // closing reported an error (pending output may be lost)
   BackupFailed,    // the backup copy could not be made; nothing was written
   BlockPastEnd,    // the craft's fields would lie past the end of the file
-  KeyMoved,        // the key or the values at the located offset changed since they were read
+  KeyMoved,        // the craft's key no longer stands at the offset it was found at; pick the craft again
+  FieldChanged,    // a value a change was made against changed in the file since it was read; nothing written
+  FileReplaced,    // another file now stands at the game file's name; open the game folder again
+  FileCutShort,    // another program made the file shorter since it was read; nothing written
+  NameTaken,       // a file already stands at the name a new file was to take
   VerifyFailed,    // the bytes read back differ from those written
   ReadOnly,        // the file is open for reading only
   BadData,         // the data itself is unusable (e.g. a backup of another game file)

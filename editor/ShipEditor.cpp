@@ -12,35 +12,19 @@ namespace vellmora {
 
 namespace {
 
-struct SpinBinding {
-  int tag;
-  Field field;
-};
+constexpr int kSpinControls = ControlCount(EditedWith::SpinControl);
 
-// In the order the spin controls are reset and filled.
-constexpr std::array<SpinBinding, 12> kSpins = {{
-    {kTagMissileCapacity, Field::MissileCapacity},
-    {kTagMissileMultiplier, Field::MissileMultiplier},
-    {kTagSpeed, Field::SpeedRating},
-    {kTagAccel, Field::Acceleration},
-    {kTagHull, Field::HullRating},
-    {kTagPower, Field::Power},
-    {kTagPitch, Field::Pitch},
-    {kTagRoll, Field::Roll},
-    {kTagLaser1, Field::Laser1},
-    {kTagLaser2, Field::Laser2},
-    {kTagCounter, Field::Countermeasure},
-    {kTagShield, Field::ShieldRating},
-}};
+// The spin controls' fields in tag order, the order they are reset and filled.
+constexpr std::array<Field, kSpinControls> kSpinFields = [] {
+  std::array<Field, kSpinControls> fields{};
+  for (int tag = 1; tag <= kSpinControls; ++tag)
+    fields[static_cast<std::size_t>(tag - 1)] = *FieldOfControl(EditedWith::SpinControl, tag);
+  return fields;
+}();
 
 constexpr std::array<Control, 3> kEditGroups = {Control::MultiplierGroup, Control::GameValues,
                                                 Control::Additional};
 
-std::optional<Field> FieldForTag(int tag) {
-  for (const auto& spin : kSpins)
-    if (spin.tag == tag) return spin.field;
-  return std::nullopt;
-}
 
 // PnlStatus is narrow: its texts stay short and the messages explain.
 constexpr const char* kNone = "None";
@@ -97,10 +81,24 @@ std::string WriteFailureAdvice(ErrorKind kind, const std::optional<std::filesyst
       return "The game file was not changed. Your values are kept: press the write button to retry, or Esc to "
              "discard them.";
     case ErrorKind::KeyMoved:
+    case ErrorKind::FieldChanged:
+    case ErrorKind::FileCutShort:
     case ErrorKind::BlockPastEnd:
       return "The game file was not changed. Your values are kept until you press Esc; then pick the craft "
              "again to read what the file holds now.";
-    default: break;
+    case ErrorKind::FileReplaced:
+      return "The game file was not changed. Your values are kept until you press Esc; then open the game "
+             "folder again to read the file that now has its name.";
+    case ErrorKind::ReadFailed:
+    case ErrorKind::WriteFailed:
+    case ErrorKind::CloseFailed:
+    case ErrorKind::VerifyFailed:
+    case ErrorKind::ReadOnly:
+    case ErrorKind::BadData:
+    case ErrorKind::NoBackup:
+    case ErrorKind::ValuesDiffer:
+    case ErrorKind::NameTaken:
+      break;
   }
   std::string advice = "The game file may hold part of the new values. Your values are kept: press the "
                        "write button to retry, or Esc to discard them.";
@@ -109,7 +107,6 @@ std::string WriteFailureAdvice(ErrorKind kind, const std::optional<std::filesyst
 }
 
 constexpr const char* kChooseGameFolder = "Choose the game folder";
-
 
 }  // namespace
 
@@ -263,10 +260,10 @@ void ShipEditor::SelectCraftOrHeading(int position) {
 void ShipEditor::SetSpinValue(int tag, int position) {
   if (mode_ == Mode::Waiting) return;
   BeginEdit();
-  const auto field = FieldForTag(tag);
+  const auto field = FieldOfControl(EditedWith::SpinControl, tag);
   if (!field) return;
   held_.display.set(*field, position);
-  if (tag == kTagMissileCapacity || tag == kTagMissileMultiplier)
+  if (field == Field::MissileCapacity || field == Field::MissileMultiplier)
     view_.setPanelText(Panel::TotalMissile, std::to_string(held_.display.totalMissiles()), Paint::Deferred);
 }
 
@@ -274,14 +271,11 @@ void ShipEditor::SetEquipment(int tag, bool ticked) {
   // The focus enters a box before the user can change it, which begins the
   // edit; but after Escape the focus may still be in the box.
   if (!tickingBoxes_ && mode_ == Mode::Browsing) BeginEdit();
-  const auto flag = static_cast<std::uint8_t>(ticked ? 1 : 0);
-  if (tag == kTagShieldBox) {
-    held_.display.ShieldEquipped = flag;
-    // A file that can only be read keeps every spin arrow disabled.
-    view_.setEnabled(Control::UDShield, ticked && Editable());
-  } else if (tag == kTagHyperdriveBox) {
-    held_.display.Hyperdrive = flag;
-  }
+  const auto field = FieldOfControl(EditedWith::CheckBox, tag);
+  if (!field) return;
+  held_.display.set(*field, ticked ? 1 : 0);
+  // A file that can only be read keeps every spin arrow disabled.
+  if (field == Field::ShieldEquipped) view_.setEnabled(Control::UDShield, ticked && Editable());
 }
 
 void ShipEditor::BeginEdit() {
@@ -408,7 +402,7 @@ void ShipEditor::ClearCraftDisplay() {
 }
 
 void ShipEditor::ResetAttributeControls() {
-  for (const auto& spin : kSpins) view_.setSpinPosition(spin.tag, 0);
+  for (int tag = 1; tag <= kSpinControls; ++tag) view_.setSpinPosition(tag, 0);
   SetEditGroupsEnabled(false);
 }
 
@@ -525,7 +519,8 @@ void ShipEditor::SetEditGroupsEnabled(bool enabled) {
 }
 
 void ShipEditor::ShowSpinPositions() {
-  for (const auto& spin : kSpins) view_.setSpinPosition(spin.tag, held_.display.get(spin.field));
+  for (int tag = 1; tag <= kSpinControls; ++tag)
+    view_.setSpinPosition(tag, held_.display.get(kSpinFields[static_cast<std::size_t>(tag - 1)]));
 }
 
 void ShipEditor::ClearSelection() {
@@ -586,8 +581,8 @@ void ShipEditor::ShowFound(RecordOffset offset, const HeldCraft& craft) {
   view_.setPanelText(Panel::TotalMissile, std::to_string(held_.display.totalMissiles()), Paint::Deferred);
   // Both boxes are unticked here, so only a flag of 1 changes a box; any
   // other flag value stays held as read.
-  TickBox(kTagHyperdriveBox, held_.display.Hyperdrive == 1);
-  TickBox(kTagShieldBox, held_.display.ShieldEquipped == 1);
+  TickBox(kTagHyperdriveBox, held_.display.get(Field::Hyperdrive) == 1);
+  TickBox(kTagShieldBox, held_.display.get(Field::ShieldEquipped) == 1);
   SetStatus(kSearchDone);
   ShowSpinPositions();
 }
@@ -595,8 +590,8 @@ void ShipEditor::ShowFound(RecordOffset offset, const HeldCraft& craft) {
 // The boxes first: a box that changes state stores 0 or 1, and a flag held
 // as read (say 2) must come back as it was.
 void ShipEditor::ShowHeld(const HeldCraft& craft) {
-  TickBox(kTagHyperdriveBox, craft.display.Hyperdrive == 1);
-  TickBox(kTagShieldBox, craft.display.ShieldEquipped == 1);
+  TickBox(kTagHyperdriveBox, craft.display.get(Field::Hyperdrive) == 1);
+  TickBox(kTagShieldBox, craft.display.get(Field::ShieldEquipped) == 1);
   held_ = craft;
   view_.setPanelText(Panel::TotalMissile, record_ ? std::to_string(held_.display.totalMissiles()) : "",
                      Paint::Deferred);

@@ -203,7 +203,7 @@ void ShipEditor::ApplyModFileAt(const std::filesystem::path& file) {
     auto now = mods::PlanApply(Game(), *mod, DisplayPath(file));
     if (!now) return now.error();
     if (now->fields != shown->fields)
-      return Error{ErrorKind::KeyMoved, DisplayPath(gameFile_->path()),
+      return Error{ErrorKind::FieldChanged, DisplayPath(gameFile_->path()),
                    "changed while the preview was open; nothing written. Apply the mod file again to see what it "
                    "would do now"};
     auto changes = mods::AcceptedChanges(*now, force, gameFile_->path());

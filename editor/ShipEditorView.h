@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "craft/Attributes.h"
+
 namespace vellmora {
 
 // GCC's -Wshadow takes the scoped enumerator Panel::Status for a shadow of
@@ -58,21 +60,35 @@ struct ModPreview {
 
 enum class PreviewAnswer { Apply, ApplyAnyway, Cancel };
 
-// Spin control tags 1 to 12 and equipment box tags 1 and 2, as the window sets them.
-inline constexpr int kTagMissileCapacity = 1;
-inline constexpr int kTagMissileMultiplier = 2;
-inline constexpr int kTagSpeed = 3;
-inline constexpr int kTagAccel = 4;
-inline constexpr int kTagHull = 5;
-inline constexpr int kTagPower = 6;
-inline constexpr int kTagPitch = 7;
-inline constexpr int kTagRoll = 8;
-inline constexpr int kTagLaser1 = 9;
-inline constexpr int kTagLaser2 = 10;
-inline constexpr int kTagCounter = 11;
-inline constexpr int kTagShield = 12;
-inline constexpr int kTagShieldBox = 1;
-inline constexpr int kTagHyperdriveBox = 2;
+// The window's control tags, as the field table numbers them: spin controls
+// and equipment boxes each from 1.
+inline constexpr int kTagMissileCapacity = fieldInfo(Field::MissileCapacity).tag;
+inline constexpr int kTagMissileMultiplier = fieldInfo(Field::MissileMultiplier).tag;
+inline constexpr int kTagSpeed = fieldInfo(Field::SpeedRating).tag;
+inline constexpr int kTagAccel = fieldInfo(Field::Acceleration).tag;
+inline constexpr int kTagHull = fieldInfo(Field::HullRating).tag;
+inline constexpr int kTagPower = fieldInfo(Field::Power).tag;
+inline constexpr int kTagPitch = fieldInfo(Field::Pitch).tag;
+inline constexpr int kTagRoll = fieldInfo(Field::Roll).tag;
+inline constexpr int kTagLaser1 = fieldInfo(Field::Laser1).tag;
+inline constexpr int kTagLaser2 = fieldInfo(Field::Laser2).tag;
+inline constexpr int kTagCounter = fieldInfo(Field::Countermeasure).tag;
+inline constexpr int kTagShield = fieldInfo(Field::ShieldRating).tag;
+inline constexpr int kTagShieldBox = fieldInfo(Field::ShieldEquipped).tag;
+inline constexpr int kTagHyperdriveBox = fieldInfo(Field::Hyperdrive).tag;
+
+// The field behind a control's tag; none for a tag no control has.
+[[nodiscard]] constexpr std::optional<Field> FieldOfControl(EditedWith kind, int tag) {
+  for (const FieldInfo& info : kFields)
+    if (info.editedWith == kind && info.tag == tag) return info.field;
+  return std::nullopt;
+}
+// How many controls of a kind the window has, so tags run from 1 to this.
+[[nodiscard]] constexpr int ControlCount(EditedWith kind) {
+  int count = 0;
+  for (const FieldInfo& info : kFields) count += info.editedWith == kind ? 1 : 0;
+  return count;
+}
 
 class ShipEditorView {
  public:

@@ -15,17 +15,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Where a value of a field must lie to fit its bytes.
-struct StoredRange {
-  int min;
-  int max;
-};
-
-[[nodiscard]] StoredRange StoredRangeOf(const FieldInfo& info) {
-  if (info.width == 1) return {0, 255};
-  return {-32768, 32767};
-}
-
 // A document member refused: the place in the document and what is wrong
 // there; ParseModFile names the file.
 [[nodiscard]] Error Refused(const std::string& where, const std::string& what) {
@@ -61,10 +50,11 @@ struct StoredRange {
   return value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX);
 }
 
-[[nodiscard]] Result<int> IntegerIn(const Json& value, const std::string& where, int min, int max) {
+[[nodiscard]] Result<int> IntegerIn(const Json& value, const std::string& where, ValueRange range) {
   if (!value.is_number_integer()) return Refused(where, "is " + TypeName(value) + ", not a whole number");
-  if (PastSigned64(value) || value.get<long long>() < min || value.get<long long>() > max) {
-    return Refused(where, value.dump() + " is out of range: " + std::to_string(min) + " to " + std::to_string(max));
+  if (PastSigned64(value) || value.get<long long>() < range.min || value.get<long long>() > range.max) {
+    return Refused(where, value.dump() + " is out of range: " + std::to_string(range.min) + " to " +
+                              std::to_string(range.max));
   }
   return static_cast<int>(value.get<long long>());
 }
@@ -77,10 +67,10 @@ struct StoredRange {
 // The raw value a field gives, or the one `set` stores for its display value;
 // given both, they must agree.
 [[nodiscard]] Result<int> RawOf(const FieldInfo& info, const Json& value, const std::string& where) {
-  const StoredRange range = StoredRangeOf(info);
+  const ValueRange range = StoredRange(info);
   std::optional<int> display;
   if (value.contains("display")) {
-    Result<int> given = IntegerIn(value.at("display"), where + " display", -65536, 65535);
+    Result<int> given = IntegerIn(value.at("display"), where + " display", {-65536, 65535});
     if (!given) return given.error();
     display = *given;
   }
@@ -91,7 +81,7 @@ struct StoredRange {
     }
     return stored;
   }
-  Result<int> raw = IntegerIn(value.at("raw"), where + " raw", range.min, range.max);
+  Result<int> raw = IntegerIn(value.at("raw"), where + " raw", range);
   if (!raw) return raw.error();
   const int shown = ToDisplay(info.scale, *raw);
   if (display && *display != shown) {
@@ -107,10 +97,10 @@ struct StoredRange {
   if (!value.contains("raw") && !value.contains("display")) return Refused(where, "gives neither raw nor display");
   Result<int> raw = RawOf(info, value, where);
   if (!raw) return raw.error();
-  const StoredRange range = StoredRangeOf(info);
+  const ValueRange range = StoredRange(info);
   ModField field{info.field, *raw, std::nullopt};
   if (value.contains("before")) {
-    Result<int> before = IntegerIn(value.at("before"), where + " before", range.min, range.max);
+    Result<int> before = IntegerIn(value.at("before"), where + " before", range);
     if (!before) return before.error();
     field.before = *before;
   }
@@ -120,7 +110,7 @@ struct StoredRange {
 [[nodiscard]] Result<ModCraft> ReadCraft(const Json& value, const std::string& where) {
   if (Status members = CheckMembers(value, where, {"position", "key", "fields"}, {"name", "offset"}); !members)
     return members.error();
-  Result<int> position = IntegerIn(value.at("position"), where + " position", 0, kCatalogueEntries - 1);
+  Result<int> position = IntegerIn(value.at("position"), where + " position", {0, kCatalogueEntries - 1});
   if (!position) return position.error();
   ModCraft craft{*position, {}, {}, std::nullopt, {}};
   const std::string here = where + " (position " + std::to_string(craft.position) + ")";
@@ -135,7 +125,7 @@ struct StoredRange {
     craft.name = *name;
   }
   if (value.contains("offset")) {
-    Result<int> offset = IntegerIn(value.at("offset"), here + " offset", 0, INT32_MAX);
+    Result<int> offset = IntegerIn(value.at("offset"), here + " offset", {0, INT32_MAX});
     if (!offset) return offset.error();
     craft.offset = *offset;
   }

@@ -19,7 +19,7 @@ namespace {
 // small negative one shows as 0 and would pass a check of the display.
 [[nodiscard]] std::optional<std::string> OutOfRange(const CraftChange& change, Field field) {
   const FieldInfo& info = fieldInfo(field);
-  const ValueRange range = EditableRange(field);
+  const ValueRange range = info.editable;
   const int display = change.after.display.get(field);
   if (display < range.min || display > range.max) {
     return std::string(info.name) + " " + std::to_string(display) + " is out of range: " + Describe(range);
@@ -104,19 +104,6 @@ void PlanCraft(ApplyPlan& plan, const CraftCatalogue& catalogue, const ModCraft&
 }
 
 }  // namespace
-
-ValueRange EditableRange(Field field) {
-  // The window's controls: two check boxes, Power's wide spin control, 0..255 for the rest.
-  switch (field) {
-    case Field::Hyperdrive:
-    case Field::ShieldEquipped:
-      return {0, 1};
-    case Field::Power:
-      return {0, 32767};
-    default:
-      return {0, 255};
-  }
-}
 
 std::string Describe(ValueRange range) {
   const std::string joiner = range.max == range.min + 1 ? " or " : " to ";

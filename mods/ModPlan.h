@@ -15,12 +15,6 @@
 
 namespace vellmora::mods {
 
-// The values a user may set for a field, as the window's controls allow.
-struct ValueRange {
-  long long min;
-  long long max;
-};
-[[nodiscard]] ValueRange EditableRange(Field field);
 // "0 to 255", "0 or 1".
 [[nodiscard]] std::string Describe(ValueRange range);
 

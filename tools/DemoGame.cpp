@@ -78,22 +78,22 @@ bool IsStation(int position) { return position > 54 && position < 70; }
 CraftAttributes RawValuesFor(int position, Lcg& rng) {
   CraftAttributes raw;
   const bool big = IsCapitalShip(position) || IsStation(position);
-  raw.Hyperdrive = static_cast<std::uint8_t>(IsStation(position) || position % 5 == 2 ? 0 : 1);
-  raw.ShieldEquipped = static_cast<std::uint8_t>(position % 7 == 3 ? 0 : 1);
+  raw.set(Field::Hyperdrive, IsStation(position) || position % 5 == 2 ? 0 : 1);
+  raw.set(Field::ShieldEquipped, position % 7 == 3 ? 0 : 1);
   // Multiples of the factors plus, now and then, a remainder that the
   // display truncates away.
-  raw.ShieldRating = static_cast<std::int16_t>(rng.between(big ? 60 : 5, big ? 220 : 60) * 50 + (position % 4 == 1 ? 17 : 0));
-  raw.HullRating = static_cast<std::int16_t>(rng.between(big ? 80 : 4, big ? 250 : 40) * 105 + (position % 3 == 0 ? 52 : 0));
-  raw.Power = static_cast<std::int16_t>(rng.between(big ? 900 : 60, big ? 4800 : 900));
-  raw.SpeedRating = static_cast<std::int16_t>(IsStation(position) ? 0 : rng.between(big ? 20 : 90, big ? 90 : 250));
-  raw.Acceleration = static_cast<std::int16_t>(IsStation(position) ? 0 : rng.between(big ? 10 : 60, big ? 60 : 200));
-  raw.Pitch = static_cast<std::uint8_t>(IsStation(position) ? 0 : rng.between(big ? 5 : 40, big ? 30 : 120));
-  raw.Roll = static_cast<std::uint8_t>(IsStation(position) ? 0 : rng.between(big ? 5 : 40, big ? 30 : 120));
-  raw.Laser1 = static_cast<std::uint8_t>(rng.between(1, big ? 12 : 6));
-  raw.Laser2 = static_cast<std::uint8_t>(rng.between(0, big ? 8 : 4));
-  raw.MissileCapacity = static_cast<std::uint8_t>(rng.between(0, 16));
-  raw.MissileMultiplier = static_cast<std::uint8_t>(rng.between(1, 4));
-  raw.Countermeasure = static_cast<std::uint8_t>(rng.between(0, 30));
+  raw.set(Field::ShieldRating, rng.between(big ? 60 : 5, big ? 220 : 60) * 50 + (position % 4 == 1 ? 17 : 0));
+  raw.set(Field::HullRating, rng.between(big ? 80 : 4, big ? 250 : 40) * 105 + (position % 3 == 0 ? 52 : 0));
+  raw.set(Field::Power, rng.between(big ? 900 : 60, big ? 4800 : 900));
+  raw.set(Field::SpeedRating, IsStation(position) ? 0 : rng.between(big ? 20 : 90, big ? 90 : 250));
+  raw.set(Field::Acceleration, IsStation(position) ? 0 : rng.between(big ? 10 : 60, big ? 60 : 200));
+  raw.set(Field::Pitch, IsStation(position) ? 0 : rng.between(big ? 5 : 40, big ? 30 : 120));
+  raw.set(Field::Roll, IsStation(position) ? 0 : rng.between(big ? 5 : 40, big ? 30 : 120));
+  raw.set(Field::Laser1, rng.between(1, big ? 12 : 6));
+  raw.set(Field::Laser2, rng.between(0, big ? 8 : 4));
+  raw.set(Field::MissileCapacity, rng.between(0, 16));
+  raw.set(Field::MissileMultiplier, rng.between(1, 4));
+  raw.set(Field::Countermeasure, rng.between(0, 30));
   return raw;
 }
 

@@ -39,8 +39,6 @@ constexpr PanelLook kLoweredPlain{Bevel::Lowered, Bevel::None, false, Qt::AlignC
 constexpr PanelLook kLoweredPlainLeft{Bevel::Lowered, Bevel::None, false, Qt::AlignLeft};
 
 constexpr int kFormFontPixels = 11;
-constexpr int kSpin8BitMaximum = 255;
-constexpr int kSpin16BitMaximum = 32767;
 constexpr int kSelectorVisibleItems = 15;
 constexpr int kSelectorItemHeight = 13;
 
@@ -78,11 +76,22 @@ Widget* Place(Widget* widget, const char* name, QRect geometry) {
   return widget;
 }
 
-BevelPanel* MakePanel(QWidget* parent, const char* name, QRect geometry, const char* caption,
+BevelPanel* MakePanel(QWidget* parent, const char* name, QRect geometry, const QString& caption,
                       const PanelLook& look) {
   auto* panel = Place(new BevelPanel(parent, look), name, geometry);
-  panel->setCaption(QString::fromLatin1(caption));
+  panel->setCaption(caption);
   return panel;
+}
+
+BevelPanel* MakePanel(QWidget* parent, const char* name, QRect geometry, const char* caption,
+                      const PanelLook& look) {
+  return MakePanel(parent, name, geometry, QString::fromLatin1(caption), look);
+}
+
+// The factor a scaled field's value box shows its stored value divided by.
+QString FactorCaption(Field field) {
+  const std::string_view factor = scaleInfo(fieldInfo(field).scale).factor;
+  return QString::fromLatin1(factor.data(), static_cast<qsizetype>(factor.size()));
 }
 
 // Labels are drawn beneath the other controls of their parent, their text
@@ -500,9 +509,9 @@ void TMainFrm::buildMultiplierColumn() {
   PnlMultiplierGroup = MakePanel(GroupBox1, "PnlMultiplierGroup", {140, 65, 105, 288}, "", kRaisedFramed);
   QWidget* column = PnlMultiplierGroup;
   // The factor panels first: the edit boxes above lie over Panel15's top edge.
-  Panel15 = MakePanel(column, "Panel15", {5, 25, 90, 20}, "2.25", kLoweredFramed);
-  Panel16 = MakePanel(column, "Panel16", {5, 45, 90, 20}, "2.25", kLoweredFramed);
-  Panel17 = MakePanel(column, "Panel17", {5, 65, 90, 20}, "105", kLoweredFramed);
+  Panel15 = MakePanel(column, "Panel15", {5, 25, 90, 20}, FactorCaption(Field::SpeedRating), kLoweredFramed);
+  Panel16 = MakePanel(column, "Panel16", {5, 45, 90, 20}, FactorCaption(Field::Acceleration), kLoweredFramed);
+  Panel17 = MakePanel(column, "Panel17", {5, 65, 90, 20}, FactorCaption(Field::HullRating), kLoweredFramed);
   Panel18 = MakePanel(column, "Panel18", {5, 85, 90, 20}, "No Idea(Raw)", kLoweredFramed);
   Panel19 = MakePanel(column, "Panel19", {5, 105, 90, 20}, "No Idea(Raw)", kLoweredFramed);
   Panel23 = MakePanel(column, "Panel23", {5, 125, 90, 20}, "No Idea(Raw)", kLoweredFramed);
@@ -515,8 +524,8 @@ void TMainFrm::buildMultiplierColumn() {
   PnlMissCap = MakeValueBox(column, "PnlMissCap", {15, 5, 25, 21});
   PnlMissMult = MakeValueBox(column, "PnlMissMult", {60, 5, 25, 21});
   // The capacity's arrows stand on its left, beside the column's edge.
-  UDMiss1 = addSpin(column, "UDMiss1", {0, 5, 15, 21}, kTagMissileCapacity, kSpin8BitMaximum, PnlMissCap);
-  UDMiss2 = addSpin(column, "UDMiss2", {85, 5, 15, 21}, kTagMissileMultiplier, kSpin8BitMaximum, PnlMissMult);
+  UDMiss1 = addSpin(column, "UDMiss1", {0, 5, 15, 21}, Field::MissileCapacity, PnlMissCap);
+  UDMiss2 = addSpin(column, "UDMiss2", {85, 5, 15, 21}, Field::MissileMultiplier, PnlMissMult);
 }
 
 void TMainFrm::buildValuesColumn() {
@@ -531,23 +540,22 @@ void TMainFrm::buildValuesColumn() {
     const char* spinName;
     int top;
     int height;
-    int tag;
-    int maximum;
+    Field field;
   };
   const ValueRow rows[] = {
-      {&PnlSpeedRate, "PnlSpeedRate", &UDSpeed, "UDSpeed", 24, 20, kTagSpeed, kSpin8BitMaximum},
-      {&PnlAccelerate, "PnlAccelerate", &UDAccel, "UDAccel", 45, 20, kTagAccel, kSpin8BitMaximum},
-      {&PnlHullRate, "PnlHullRate", &UDHull, "UDHull", 65, 20, kTagHull, kSpin8BitMaximum},
-      {&PnlPower, "PnlPower", &UDPower, "UDPower", 85, 20, kTagPower, kSpin16BitMaximum},
-      {&PnlPitch, "PnlPitch", &UDPitch, "UDPitch", 105, 20, kTagPitch, kSpin8BitMaximum},
-      {&PnlRoll, "PnlRoll", &UDRoll, "UDRoll", 125, 20, kTagRoll, kSpin8BitMaximum},
-      {&PnlLaser1, "PnlLaser1", &UDLaser1, "UDLaser1", 145, 20, kTagLaser1, kSpin8BitMaximum},
-      {&PnlLaser2, "PnlLaser2", &UDLaser2, "UDLaser2", 165, 20, kTagLaser2, kSpin8BitMaximum},
-      {&PnlCounter, "PnlCounter", &UDCounter, "UDCounter", 260, 21, kTagCounter, kSpin8BitMaximum},
+      {&PnlSpeedRate, "PnlSpeedRate", &UDSpeed, "UDSpeed", 24, 20, Field::SpeedRating},
+      {&PnlAccelerate, "PnlAccelerate", &UDAccel, "UDAccel", 45, 20, Field::Acceleration},
+      {&PnlHullRate, "PnlHullRate", &UDHull, "UDHull", 65, 20, Field::HullRating},
+      {&PnlPower, "PnlPower", &UDPower, "UDPower", 85, 20, Field::Power},
+      {&PnlPitch, "PnlPitch", &UDPitch, "UDPitch", 105, 20, Field::Pitch},
+      {&PnlRoll, "PnlRoll", &UDRoll, "UDRoll", 125, 20, Field::Roll},
+      {&PnlLaser1, "PnlLaser1", &UDLaser1, "UDLaser1", 145, 20, Field::Laser1},
+      {&PnlLaser2, "PnlLaser2", &UDLaser2, "UDLaser2", 165, 20, Field::Laser2},
+      {&PnlCounter, "PnlCounter", &UDCounter, "UDCounter", 260, 21, Field::Countermeasure},
   };
   for (const ValueRow& row : rows) {
     *row.box = MakeValueBox(column, row.boxName, {5, row.top, 80, row.height});
-    *row.spin = addSpin(column, row.spinName, {85, row.top, 15, row.height}, row.tag, row.maximum, *row.box);
+    *row.spin = addSpin(column, row.spinName, {85, row.top, 15, row.height}, row.field, *row.box);
   }
 }
 
@@ -556,9 +564,10 @@ void TMainFrm::buildAdditionalGroup() {
   ChkEqShield = MakeCheckBox(GBAdditional, "ChkEqShield", {5, 15, 150, 17}, "Equipped with shield system",
                              kTagShieldBox);
   Panel10 = MakePanel(GBAdditional, "Panel10", {5, 35, 120, 20}, "Shield Rating", kLoweredFramed);
-  PnlShldMult = MakePanel(GBAdditional, "PnlShldMult", {142, 35, 90, 20}, "50", kLoweredFramed);
+  PnlShldMult =
+      MakePanel(GBAdditional, "PnlShldMult", {142, 35, 90, 20}, FactorCaption(Field::ShieldRating), kLoweredFramed);
   PnlShield = MakeValueBox(GBAdditional, "PnlShield", {245, 35, 80, 21});
-  UDShield = addSpin(GBAdditional, "UDShield", {325, 35, 15, 21}, kTagShield, kSpin8BitMaximum, PnlShield);
+  UDShield = addSpin(GBAdditional, "UDShield", {325, 35, 15, 21}, Field::ShieldRating, PnlShield);
   UDShield->setEnabled(false);
   ChkEqHyperdrive = MakeCheckBox(GBAdditional, "ChkEqHyperdrive", {5, 60, 150, 17}, "Equipped with Hyperdrive",
                                  kTagHyperdriveBox);
@@ -614,13 +623,13 @@ QWidget* TMainFrm::addPage(const char* name, const char* caption) {
   return page;
 }
 
-UpDown* TMainFrm::addSpin(QWidget* parent, const char* name, QRect geometry, int tag, int maximum,
-                          QLineEdit* buddy) {
+UpDown* TMainFrm::addSpin(QWidget* parent, const char* name, QRect geometry, Field field, QLineEdit* buddy) {
+  const FieldInfo& info = fieldInfo(field);
   auto* spin = Place(new UpDown(parent), name, geometry);
-  SetTag(*spin, tag);
-  spin->setMaximum(maximum);
+  SetTag(*spin, info.tag);
+  spin->setMaximum(static_cast<int>(info.editable.max));
   spin->setBuddy(buddy);
-  spins_.at(static_cast<std::size_t>(tag - 1)) = spin;
+  spins_.at(static_cast<std::size_t>(info.tag - 1)) = spin;
   return spin;
 }
 

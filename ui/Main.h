@@ -34,7 +34,8 @@ namespace vellmora::ui {
 
 inline constexpr int kClientWidth = 371;
 inline constexpr int kClientHeight = 541;
-inline constexpr int kSpinControlCount = 12;
+inline constexpr int kSpinControlCount = ControlCount(EditedWith::SpinControl);
+inline constexpr int kEquipmentBoxCount = ControlCount(EditedWith::CheckBox);
 inline constexpr char kWindowTitle[] = "Vellmora Editor";
 inline constexpr int kCommandCount = 5;
 
@@ -111,7 +112,7 @@ class TMainFrm : public QWidget, public ShipEditorView {
   // The twelve spin controls, index = tag - 1.
   [[nodiscard]] const std::array<UpDown*, kSpinControlCount>& spinControls() const { return spins_; }
   // ChkEqShield and ChkEqHyperdrive, index = tag - 1.
-  [[nodiscard]] const std::array<CheckBox*, 2>& equipmentBoxes() const { return boxes_; }
+  [[nodiscard]] const std::array<CheckBox*, kEquipmentBoxCount>& equipmentBoxes() const { return boxes_; }
 
  signals:
   // The window is asked to close (system menu, close button, Alt+F4 or
@@ -154,7 +155,7 @@ class TMainFrm : public QWidget, public ShipEditorView {
   [[nodiscard]] std::vector<QWidget*> widgetsFor(Control control) const;
   [[nodiscard]] QWidget* addPage(const char* name, const char* caption);
   [[nodiscard]] std::optional<std::filesystem::path> runFileDialog(QFileDialog& dialog);
-  UpDown* addSpin(QWidget* parent, const char* name, QRect geometry, int tag, int maximum, QLineEdit* buddy);
+  UpDown* addSpin(QWidget* parent, const char* name, QRect geometry, Field field, QLineEdit* buddy);
 
   MessageHandler messageHandler_;
   QuestionHandler questionHandler_;
@@ -164,7 +165,7 @@ class TMainFrm : public QWidget, public ShipEditorView {
   std::array<QAction*, kCommandCount> commands_{};
   QMenu* contextMenu_ = nullptr;
   std::array<UpDown*, kSpinControlCount> spins_{};
-  std::array<CheckBox*, 2> boxes_{};
+  std::array<CheckBox*, kEquipmentBoxCount> boxes_{};
   // The frame margins the window was last placed with; a window manager may
   // tell the real ones only after the window is shown.
   std::optional<QMargins> placedWith_;

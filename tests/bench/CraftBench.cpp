@@ -54,7 +54,7 @@ BENCHMARK(BM_LocateAndReadAllCraft)->Unit(benchmark::kMillisecond);
 const DemoCraft& FirstCraft() { return BuildDemoGame().crafts.front(); }
 
 // Each write changes a value, so every one reaches the file.
-void ChangeLaser(HeldCraft& held, int& laser) { held.display.Laser1 = static_cast<std::uint8_t>(++laser % 7); }
+void ChangeLaser(HeldCraft& held, int& laser) { held.display.set(Field::Laser1, ++laser % 7); }
 
 void MeasureGameFileWrites(benchmark::State& state, FileSystem& fs) {
   DemoFolder folder;

@@ -28,20 +28,20 @@ TEST(AttributeLayout, DecodesLittleEndianSignedAndUnsignedFields) {
   block[74] = 4;
   block[204] = 250;
   const CraftAttributes raw = DecodeBlock(block);
-  EXPECT_EQ(raw.Hyperdrive, 1);
-  EXPECT_EQ(raw.ShieldEquipped, 2);
-  EXPECT_EQ(raw.ShieldRating, -51);
-  EXPECT_EQ(raw.HullRating, 0x1234);
-  EXPECT_EQ(raw.Power, -32768);
-  EXPECT_EQ(raw.SpeedRating, 100);
-  EXPECT_EQ(raw.Acceleration, -1);
-  EXPECT_EQ(raw.Pitch, 200);
-  EXPECT_EQ(raw.Roll, 255);
-  EXPECT_EQ(raw.Laser1, 3);
-  EXPECT_EQ(raw.Laser2, 4);
-  EXPECT_EQ(raw.MissileCapacity, 10);
-  EXPECT_EQ(raw.MissileMultiplier, 4);
-  EXPECT_EQ(raw.Countermeasure, 250);
+  EXPECT_EQ(raw.get(Field::Hyperdrive), 1);
+  EXPECT_EQ(raw.get(Field::ShieldEquipped), 2);
+  EXPECT_EQ(raw.get(Field::ShieldRating), -51);
+  EXPECT_EQ(raw.get(Field::HullRating), 0x1234);
+  EXPECT_EQ(raw.get(Field::Power), -32768);
+  EXPECT_EQ(raw.get(Field::SpeedRating), 100);
+  EXPECT_EQ(raw.get(Field::Acceleration), -1);
+  EXPECT_EQ(raw.get(Field::Pitch), 200);
+  EXPECT_EQ(raw.get(Field::Roll), 255);
+  EXPECT_EQ(raw.get(Field::Laser1), 3);
+  EXPECT_EQ(raw.get(Field::Laser2), 4);
+  EXPECT_EQ(raw.get(Field::MissileCapacity), 10);
+  EXPECT_EQ(raw.get(Field::MissileMultiplier), 4);
+  EXPECT_EQ(raw.get(Field::Countermeasure), 250);
   EXPECT_EQ(raw.totalMissiles(), 40);
 
   Bytes encoded(kBlockSize, 0);
@@ -64,8 +64,8 @@ TEST(AttributeLayout, SetKeepsTheFieldsWidth) {
   CraftAttributes a;
   a.set(Field::Pitch, 0x1FF);
   a.set(Field::Power, 0x18000);
-  EXPECT_EQ(a.Pitch, 0xFF);
-  EXPECT_EQ(a.Power, -32768);
+  EXPECT_EQ(a.get(Field::Pitch), 0xFF);
+  EXPECT_EQ(a.get(Field::Power), -32768);
   EXPECT_EQ(fieldByName("Power"), Field::Power);
   EXPECT_EQ(fieldByName("power"), std::nullopt);
 }
@@ -112,28 +112,28 @@ TEST(Conversion, EveryDisplayValueOfEveryScaledFieldRoundTrips) {
 
 TEST(HeldValues, UneditedScaledFieldsKeepTheirRawBytes) {
   CraftAttributes raw;
-  raw.SpeedRating = 100;
-  raw.Acceleration = 101;
-  raw.HullRating = 104;
-  raw.ShieldRating = -49;
-  raw.Hyperdrive = 2;
+  raw.set(Field::SpeedRating, 100);
+  raw.set(Field::Acceleration, 101);
+  raw.set(Field::HullRating, 104);
+  raw.set(Field::ShieldRating, -49);
+  raw.set(Field::Hyperdrive, 2);
   const HeldCraft held = HoldRaw(raw);
-  EXPECT_EQ(held.display.SpeedRating, 44);
-  EXPECT_EQ(held.display.HullRating, 0);
+  EXPECT_EQ(held.display.get(Field::SpeedRating), 44);
+  EXPECT_EQ(held.display.get(Field::HullRating), 0);
   EXPECT_EQ(ToRawUnits(held), raw);
 }
 
 TEST(HeldValues, EditedScaledFieldsAreConvertedOthersKept) {
   CraftAttributes raw;
-  raw.SpeedRating = 100;
-  raw.HullRating = 230;
+  raw.set(Field::SpeedRating, 100);
+  raw.set(Field::HullRating, 230);
   HeldCraft held = HoldRaw(raw);
-  held.display.SpeedRating = 3;
-  held.display.Pitch = 9;
+  held.display.set(Field::SpeedRating, 3);
+  held.display.set(Field::Pitch, 9);
   const CraftAttributes stored = ToRawUnits(held);
-  EXPECT_EQ(stored.SpeedRating, 7);
-  EXPECT_EQ(stored.HullRating, 230);
-  EXPECT_EQ(stored.Pitch, 9);
+  EXPECT_EQ(stored.get(Field::SpeedRating), 7);
+  EXPECT_EQ(stored.get(Field::HullRating), 230);
+  EXPECT_EQ(stored.get(Field::Pitch), 9);
 }
 
 class BlockInFile : public ::testing::Test {
@@ -158,11 +158,11 @@ class BlockInFile : public ::testing::Test {
 TEST_F(BlockInFile, WriteChangesOnlyFieldBytesAndReadsBack) {
   auto held = ReadCraftAttributes(*file_, kOffset);
   ASSERT_TRUE(held.ok());
-  held->display.Laser1 = 7;
-  held->display.HullRating = 3;
+  held->display.set(Field::Laser1, 7);
+  held->display.set(Field::HullRating, 3);
   auto written = WriteCraftAttributes(*file_, kOffset, *held);
   ASSERT_TRUE(written.ok());
-  EXPECT_EQ(written->HullRating, 315);
+  EXPECT_EQ(written->get(Field::HullRating), 315);
   auto again = ReadCraftAttributes(*file_, kOffset);
   ASSERT_TRUE(again.ok());
   EXPECT_EQ(again->display, held->display);

@@ -94,6 +94,27 @@ TEST_F(OsFiles, OneFileUnderTwoNamesHasOneIdentity) {
   EXPECT_EQ(*IsStillAt(OsFileSystem(), **opened, dir_ / "nothing-here"), false);
 }
 
+// A taken name is told apart from a rename that failed, and leaves both files.
+TEST_F(OsFiles, RenameNoReplaceTellsATakenNameFromAFailure) {
+  const fs::path from = file("from", Bytes{1});
+  const fs::path taken = file("taken", Bytes{2});
+  const Status refused = OsFileSystem().renameNoReplace(from, taken);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().kind, ErrorKind::NameTaken);
+  EXPECT_EQ(refused.error().file, DisplayPath(taken));
+  EXPECT_EQ(test::ReadFileBytes(from), Bytes{1});
+  EXPECT_EQ(test::ReadFileBytes(taken), Bytes{2});
+
+  const Status failed = OsFileSystem().renameNoReplace(dir_ / "missing", dir_ / "free");
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error().kind, ErrorKind::WriteFailed);
+  EXPECT_FALSE(fs::exists(dir_ / "free"));
+
+  ASSERT_TRUE(OsFileSystem().renameNoReplace(from, dir_ / "free").ok());
+  EXPECT_FALSE(fs::exists(from));
+  EXPECT_EQ(test::ReadFileBytes(dir_ / "free"), Bytes{1});
+}
+
 // The kernel's copy between two of the OS's files, as the backup is made.
 TEST_F(OsFiles, CopyFromAnotherFileCopiesEveryByteAndStopsWhereTheSourceEnds) {
   Bytes bytes(kChunkSize * 2 + 7);

@@ -44,9 +44,9 @@ Bytes SmallGame() {
   Bytes bytes(SearchWindowEnd + 300, 0x11);
   std::copy(kKey.begin(), kKey.end(), bytes.begin() + kOffset);
   CraftAttributes raw;
-  raw.SpeedRating = 100;
-  raw.HullRating = 1050;
-  raw.Laser1 = 2;
+  raw.set(Field::SpeedRating, 100);
+  raw.set(Field::HullRating, 1050);
+  raw.set(Field::Laser1, 2);
   EncodeFields(raw, std::span(bytes).subspan(kOffset, kBlockSize));
   return bytes;
 }
@@ -71,7 +71,7 @@ class GameFileTest : public ::testing::Test {
     EXPECT_TRUE(found.ok() && found->has_value());
     auto held = file.read(**found);
     EXPECT_TRUE(held.ok());
-    held->display.Laser1 = static_cast<std::uint8_t>(laser1);
+    held->display.set(Field::Laser1, static_cast<std::uint8_t>(laser1));
     return file.write(**found, kKey, *held);
   }
 
@@ -95,7 +95,7 @@ TEST_F(GameFileTest, WriteMakesBackupOfTheOriginalAndPatchesInPlace) {
   auto report = editAndWrite(file, 9);
   ASSERT_TRUE(report.ok()) << report.error().describe();
   EXPECT_EQ(report->backupMade, backup());
-  EXPECT_EQ(report->rawWritten.SpeedRating, 100) << "unedited speed keeps its bytes";
+  EXPECT_EQ(report->rawWritten.get(Field::SpeedRating), 100) << "unedited speed keeps its bytes";
   ASSERT_TRUE(file.close().ok());
   EXPECT_EQ(test::ReadFileBytes(backup()), original_);
   Bytes expected = original_;
@@ -163,7 +163,7 @@ TEST_F(GameFileTest, AWriteOpensTheFileAtTheNameOnlyIfItIsTheOneHeldOpen) {
   test::WriteFileBytes(game(), original_);
   auto refused = editAndWrite(file, 9);
   ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error().kind, ErrorKind::KeyMoved);
+  EXPECT_EQ(refused.error().kind, ErrorKind::FileReplaced);
   EXPECT_EQ(gameBytes(), original_);
   EXPECT_EQ(test::ReadFileBytes(moved), original_);
   EXPECT_FALSE(fs::exists(backup()));
@@ -238,6 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct OutsideChange {
   const char* what;
   std::function<void(const fs::path& game, Bytes& bytes)> apply;
+  ErrorKind told;
 };
 
 class GameFileChangedOutside : public GameFileTest, public ::testing::WithParamInterface<OutsideChange> {};
@@ -248,13 +249,13 @@ TEST_P(GameFileChangedOutside, WriteIsRefusedAndTheChangeKept) {
   ASSERT_TRUE(found.ok() && found->has_value());
   auto held = file.read(**found);
   ASSERT_TRUE(held.ok());
-  held->display.Laser1 = 5;
+  held->display.set(Field::Laser1, 5);
   Bytes changed = original_;
   GetParam().apply(game(), changed);
 
   auto report = file.write(**found, kKey, *held);
   ASSERT_FALSE(report.ok());
-  EXPECT_EQ(report.error().kind, ErrorKind::KeyMoved);
+  EXPECT_EQ(report.error().kind, GetParam().told);
   EXPECT_EQ(gameBytes(), changed);
   EXPECT_FALSE(fs::exists(backup()));
 }
@@ -265,12 +266,14 @@ std::vector<OutsideChange> OutsideChanges() {
        [](const fs::path& game, Bytes& bytes) {
          bytes[kOffset] = 'X';
          test::WriteFileBytes(game, bytes);
-       }},
+       },
+       ErrorKind::KeyMoved},
       {"FieldToWriteChangedKeyKept",
        [](const fs::path& game, Bytes& bytes) {
          bytes[kOffset + 56] = 3;  // Laser1, which the write changes
          test::WriteFileBytes(game, bytes);
-       }},
+       },
+       ErrorKind::FieldChanged},
   };
 #ifndef _WIN32
   // An installer renames a new file over the name; the open one lives on
@@ -279,7 +282,8 @@ std::vector<OutsideChange> OutsideChanges() {
                        const fs::path replacement = game.parent_path() / "new.exe";
                        test::WriteFileBytes(replacement, bytes);
                        fs::rename(replacement, game);
-                     }});
+                     },
+                     ErrorKind::FileReplaced});
 #endif
   return changes;
 }
@@ -341,7 +345,7 @@ void SecondEditorWrites(const fs::path& game) {
   const Bytes before = test::ReadFileBytes(game);
   auto held = other->read(kOffset);
   ASSERT_TRUE(held.ok()) << held.error().describe();
-  held->display.Laser2 = kTheirLaser2;
+  held->display.set(Field::Laser2, kTheirLaser2);
   auto report = other->write(kOffset, kKey, *held);
   ASSERT_FALSE(report.ok());
   EXPECT_EQ(report.error().kind, ErrorKind::Busy);
@@ -409,13 +413,13 @@ std::vector<RaceRow> RaceRows() {
       {"OtherFieldChangedAfterTheSync", S::Synced, otherField, Outcome::Written, B::Original},
 
       {"FieldToWriteChangedAfterTheCheck", S::Checked, fieldToWrite, Outcome::Refused, B::AsChanged,
-       ErrorKind::KeyMoved, changedField},
+       ErrorKind::FieldChanged, changedField},
       {"FieldToWriteChangedBeforeTheBackupIsNamed", S::BeforeBackupNamed, fieldToWrite, Outcome::Refused,
-       B::Original, ErrorKind::KeyMoved, changedField},
+       B::Original, ErrorKind::FieldChanged, changedField},
       {"FieldToWriteChangedAfterTheBackup", S::BackupCopied, fieldToWrite, Outcome::Refused, B::Original,
-       ErrorKind::KeyMoved, changedField},
+       ErrorKind::FieldChanged, changedField},
       {"FieldToWriteChangedBeforeTheFieldWrite", S::BeforeFieldWrite, fieldToWrite, Outcome::Refused, B::Original,
-       ErrorKind::KeyMoved, changedField},
+       ErrorKind::FieldChanged, changedField},
       {"FieldToWriteChangedAfterTheSync", S::Synced, fieldToWrite, Outcome::Refused, B::Original,
        ErrorKind::VerifyFailed, "the bytes read back differ from those written (Laser1)"},
 
@@ -428,9 +432,9 @@ std::vector<RaceRow> RaceRows() {
       {"CutShortAfterTheCheck", S::Checked, cut, Outcome::Refused, B::None, ErrorKind::BackupFailed,
        "the file changed size while it was copied"},
       {"CutShortBeforeTheBackupIsNamed", S::BeforeBackupNamed, cut, Outcome::Refused, B::Original,
-       ErrorKind::KeyMoved, cutShort},
-      {"CutShortBeforeTheFieldWrite", S::BeforeFieldWrite, cut, Outcome::Refused, B::Original, ErrorKind::KeyMoved,
-       cutShort},
+       ErrorKind::FileCutShort, cutShort},
+      {"CutShortBeforeTheFieldWrite", S::BeforeFieldWrite, cut, Outcome::Refused, B::Original,
+       ErrorKind::FileCutShort, cutShort},
       {"CutShortAfterTheSync", S::Synced, cut, Outcome::Refused, B::Original, ErrorKind::WriteFailed,
        cutShort + ", from " + std::to_string(SmallGame().size()) +
            " bytes) during the write: the file now holds only its first"},
@@ -443,9 +447,9 @@ std::vector<RaceRow> RaceRows() {
   };
 #ifndef _WIN32
   rows.push_back({"ReplacedAfterTheCheck", S::Checked, ReplaceFile, Outcome::Refused, B::Original,
-                  ErrorKind::KeyMoved, "another program replaced the file since the editor opened it"});
+                  ErrorKind::FileReplaced, "another program replaced the file since the editor opened it"});
   rows.push_back({"ReplacedBeforeTheFieldWrite", S::BeforeFieldWrite, ReplaceFile, Outcome::Refused, B::Original,
-                  ErrorKind::KeyMoved, "another program replaced the file since the editor opened it"});
+                  ErrorKind::FileReplaced, "another program replaced the file since the editor opened it"});
   rows.push_back({"ReplacedAfterTheSync", S::Synced, ReplaceFile, Outcome::Refused, B::Original,
                   ErrorKind::WriteFailed, "another program replaced the file during the write"});
 #endif
@@ -459,7 +463,7 @@ class GameFileRace : public GameFileTest, public ::testing::WithParamInterface<R
     GameFile next = openGame();
     auto held = next.read(kOffset);
     ASSERT_TRUE(held.ok()) << held.error().describe();
-    held->display.Laser2 = kTheirLaser2;
+    held->display.set(Field::Laser2, kTheirLaser2);
     auto report = next.write(kOffset, kKey, *held);
     ASSERT_TRUE(report.ok()) << report.error().describe();
     ASSERT_TRUE(next.close().ok());
@@ -530,7 +534,7 @@ TEST_F(GameFileTest, HeldLockSpansSeveralWritesAndKeepsOtherEditorsOutUntilDropp
   second.setLockWait(std::chrono::milliseconds(0));
   auto secondHeld = second.read(kOffset);  // reading is never blocked
   ASSERT_TRUE(secondHeld.ok()) << secondHeld.error().describe();
-  secondHeld->display.Laser2 = kTheirLaser2;
+  secondHeld->display.set(Field::Laser2, kTheirLaser2);
   {
     auto lock = first.lockForWriting();
     ASSERT_TRUE(lock.ok()) << lock.error().describe();
@@ -587,8 +591,8 @@ TEST_P(GameFileRetry, AcceptsOnlyTheBytesTheFailedAttemptStored) {
   GameFile file = openGame();
   auto held = file.read(kOffset);
   ASSERT_TRUE(held.ok());
-  held->display.Laser1 = kOurLaser1;
-  held->display.Laser2 = kTheirLaser2;
+  held->display.set(Field::Laser1, kOurLaser1);
+  held->display.set(Field::Laser2, kTheirLaser2);
   auto failed = file.write(kOffset, kKey, *held);
   ASSERT_FALSE(failed.ok());
   ASSERT_EQ(failed.error().kind, ErrorKind::WriteFailed);
@@ -605,7 +609,7 @@ TEST_P(GameFileRetry, AcceptsOnlyTheBytesTheFailedAttemptStored) {
     expected[kLaser2] = kTheirLaser2;
   } else {
     ASSERT_FALSE(retried.ok());
-    EXPECT_EQ(retried.error().kind, ErrorKind::KeyMoved);
+    EXPECT_EQ(retried.error().kind, ErrorKind::FieldChanged);
     EXPECT_NE(retried.error().reason.find(row.told), std::string::npos) << retried.error().reason;
   }
   EXPECT_TRUE(test::SameBytes(gameBytes(), expected));
@@ -969,8 +973,8 @@ TEST_F(GameFileTest, FailedWriteSaysFieldByFieldWhatTheFileHolds) {
   GameFile file = openGame();
   auto held = file.read(kOffset);
   ASSERT_TRUE(held.ok());
-  held->display.Laser1 = kOurLaser1;
-  held->display.Laser2 = kTheirLaser2;
+  held->display.set(Field::Laser1, kOurLaser1);
+  held->display.set(Field::Laser2, kTheirLaser2);
   auto report = file.write(kOffset, kKey, *held);
   ASSERT_TRUE(file.close().ok());
   ASSERT_FALSE(report.ok());
@@ -1041,8 +1045,8 @@ class GameFileStopSignal : public GameFileTest, public ::testing::WithParamInter
     });
     auto held = file.read(kOffset);
     if (!held) ::_exit(2);
-    held->display.Laser1 = kOurLaser1;
-    held->display.Laser2 = kTheirLaser2;
+    held->display.set(Field::Laser1, kOurLaser1);
+    held->display.set(Field::Laser2, kTheirLaser2);
     const bool ok = file.write(kOffset, kKey, *held).ok();
     ::_exit(ok ? 0 : 1);
   }

@@ -250,7 +250,7 @@ TEST_P(OpenGameFolder, AsksAboutUnwrittenEditsThenSwitches) {
   editor.Start();
   const DemoCraft& craft = SomeCraft();
   editor.SelectEntry(craft.position);
-  if (row.edited) editor.SetSpinValue(kTagLaser1, craft.raw.Laser1 + 1);
+  if (row.edited) editor.SetSpinValue(kTagLaser1, craft.raw.get(Field::Laser1) + 1);
   view.answer = row.answer;
   if (row.pick) view.folders.push_back(dir / "second");
 
@@ -272,7 +272,7 @@ TEST_P(OpenGameFolder, AsksAboutUnwrittenEditsThenSwitches) {
   Bytes expected = original;
   if (row.firstWritten)
     expected.at(static_cast<std::size_t>(craft.offset + fieldInfo(Field::Laser1).offset)) =
-        static_cast<std::uint8_t>(craft.raw.Laser1 + 1);
+        static_cast<std::uint8_t>(craft.raw.get(Field::Laser1) + 1);
   EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(GameFilePath(dir / "first")), expected));
   EXPECT_EQ(fs::exists(BackupPath(GameFilePath(dir / "first"))), row.firstWritten);
   if (row.firstWritten) {
@@ -294,8 +294,8 @@ std::size_t At(const DemoCraft& craft, Field field) {
 
 // The edits the tests make and share: Laser1 of the first craft and Roll of
 // the second, one more than the demo's values (both unscaled, one byte).
-int NewLaser1() { return First().raw.Laser1 + 1; }
-int NewRoll() { return Second().raw.Roll + 1; }
+int NewLaser1() { return First().raw.get(Field::Laser1) + 1; }
+int NewRoll() { return Second().raw.get(Field::Roll) + 1; }
 
 // The demo game file with some bytes changed.
 Bytes DemoWith(const std::vector<std::pair<std::size_t, int>>& bytes) {
@@ -475,7 +475,7 @@ struct ApplyRow {
 std::vector<ApplyRow> ApplyRows() {
   const std::size_t laser = At(First(), Field::Laser1);
   const std::size_t roll = At(Second(), Field::Roll);
-  const int otherRoll = Second().raw.Roll + 5;
+  const int otherRoll = Second().raw.get(Field::Roll) + 5;
   const auto failOnRoll = [roll](const fs::path& path, std::uint64_t offset) {
     return path.filename() == kGameFileName && offset == roll;
   };
@@ -540,7 +540,7 @@ TEST_P(ApplyModFile, PreviewsThenWritesAllOrNothing) {
     expected.at(At(Second(), Field::Roll)) = NewRoll();
     EXPECT_EQ(s.view.panels[Panel::Status], "Applied 2 craft");
     // The craft shown is read again.
-    EXPECT_EQ(s.editor.values().Laser1, NewLaser1());
+    EXPECT_EQ(s.editor.values().get(Field::Laser1), NewLaser1());
   }
   EXPECT_TRUE(test::SameBytes(s.game(), expected));
   // The backup is made before the first byte is written, and holds the game as it was.
@@ -570,7 +570,7 @@ TEST(ApplyModFile, AGameFileChangedWhileThePreviewIsOpenIsNotWritten) {
   Session s;
   const fs::path modFile = s.dir / "friend.json";
   test::WriteText(modFile, mods::FormatModFile(SharedMod()));
-  const Bytes changed = DemoWith({{At(Second(), Field::Roll), Second().raw.Roll + 9}});
+  const Bytes changed = DemoWith({{At(Second(), Field::Roll), Second().raw.get(Field::Roll) + 9}});
   s.view.whilePreviewed = [&] { test::WriteFileBytes(s.gameFile(), changed); };
   s.view.previewAnswer = PreviewAnswer::Apply;
   s.editor.ApplyModFileAt(modFile);
@@ -626,16 +626,16 @@ TEST_P(PutBack, ConfirmedWithWhatChangesAndOnlyFromATrueBackup) {
   if (row.backupMade) {
     const std::string& asked = s.view.confirmations.front();
     // What goes back: the craft shown for a revert, every changed craft for a restore.
-    EXPECT_TRUE(Has(asked, "Laser1 " + std::to_string(NewLaser1()) + " -> " + std::to_string(First().raw.Laser1)))
+    EXPECT_TRUE(Has(asked, "Laser1 " + std::to_string(NewLaser1()) + " -> " + std::to_string(First().raw.get(Field::Laser1))))
         << asked;
     EXPECT_EQ(Has(asked, "Roll " + std::to_string(NewRoll())), row.command == Command::RestoreOriginal) << asked;
   }
   EXPECT_TRUE(Has(s.lastMessage(), row.told)) << s.lastMessage();
   Bytes expected = before;
   if (row.putBack) {
-    expected.at(At(First(), Field::Laser1)) = First().raw.Laser1;
-    if (row.command == Command::RestoreOriginal) expected.at(At(Second(), Field::Roll)) = Second().raw.Roll;
-    EXPECT_EQ(s.editor.values().Laser1, First().raw.Laser1);
+    expected.at(At(First(), Field::Laser1)) = First().raw.get(Field::Laser1);
+    if (row.command == Command::RestoreOriginal) expected.at(At(Second(), Field::Roll)) = Second().raw.get(Field::Roll);
+    EXPECT_EQ(s.editor.values().get(Field::Laser1), First().raw.get(Field::Laser1));
   }
   EXPECT_TRUE(test::SameBytes(s.game(), expected));
   EXPECT_EQ(s.hasBackup(), row.backupMade);

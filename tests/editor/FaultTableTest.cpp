@@ -140,7 +140,7 @@ std::vector<FaultRow> Rows() {
 class FaultTable : public ::testing::TestWithParam<FaultRow> {
  protected:
   void SetUp() override {
-    ASSERT_NE(Picked().raw.Laser1, kNewLaser1) << "the edit must change the file";
+    ASSERT_NE(Picked().raw.get(Field::Laser1), kNewLaser1) << "the edit must change the file";
     ASSERT_TRUE(WriteDemoGame(OsFileSystem(), dir_.path()).ok());
     if (GetParam().damage) GetParam().damage(dir_.path());
   }

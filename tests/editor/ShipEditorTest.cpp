@@ -275,20 +275,20 @@ constexpr int kOtherCraft = 3;
 // Stored values that read as round display values.
 CraftAttributes SampleRaw() {
   CraftAttributes raw;
-  raw.Hyperdrive = 1;
-  raw.ShieldEquipped = 1;
-  raw.ShieldRating = 150;  // 3
-  raw.HullRating = 210;    // 2
-  raw.Power = 700;
-  raw.SpeedRating = 9;     // 4
-  raw.Acceleration = 18;   // 8
-  raw.Pitch = 40;
-  raw.Roll = 41;
-  raw.Laser1 = 3;
-  raw.Laser2 = 2;
-  raw.MissileCapacity = 3;
-  raw.MissileMultiplier = 5;
-  raw.Countermeasure = 12;
+  raw.set(Field::Hyperdrive, 1);
+  raw.set(Field::ShieldEquipped, 1);
+  raw.set(Field::ShieldRating, 150);  // 3
+  raw.set(Field::HullRating, 210);    // 2
+  raw.set(Field::Power, 700);
+  raw.set(Field::SpeedRating, 9);     // 4
+  raw.set(Field::Acceleration, 18);   // 8
+  raw.set(Field::Pitch, 40);
+  raw.set(Field::Roll, 41);
+  raw.set(Field::Laser1, 3);
+  raw.set(Field::Laser2, 2);
+  raw.set(Field::MissileCapacity, 3);
+  raw.set(Field::MissileMultiplier, 5);
+  raw.set(Field::Countermeasure, 12);
   return raw;
 }
 
@@ -354,7 +354,7 @@ TEST(ShipEditorStart, ClearsDisablesAndListsAllEntries) {
 
 TEST(ShipEditorSelect, FoundCraftShowsItsBlockInOrder) {
   CraftAttributes shown = SampleRaw();
-  shown.Hyperdrive = 0;  // the box stays unticked, so only the shield box calls back
+  shown.set(Field::Hyperdrive, 0);  // the box stays unticked, so only the shield box calls back
   Session s(GameFolder()
                 .craft(kOtherCraft, SampleRaw())
                 .craft(kCraft, shown)
@@ -396,8 +396,8 @@ TEST_P(ShipEditorFlags, TickOnlyOnOneAndWriteBackAsHeld) {
   EXPECT_EQ(s.view.ticked[kTagHyperdriveBox], c.hyperdriveTicked);
   EXPECT_EQ(s.view.ticked[kTagShieldBox], c.shieldTicked);
   EXPECT_EQ(s.view.isEnabled(Control::UDShield), c.shieldTicked);
-  EXPECT_EQ(s.editor.values().Hyperdrive, c.hyperdrive);
-  EXPECT_EQ(s.editor.values().ShieldEquipped, c.shield);
+  EXPECT_EQ(s.editor.values().get(Field::Hyperdrive), c.hyperdrive);
+  EXPECT_EQ(s.editor.values().get(Field::ShieldEquipped), c.shield);
 
   s.editor.BeginEdit();
   s.editor.Write();
@@ -428,8 +428,8 @@ TEST_P(ShipEditorNonCraft, ClearsAndDisablesAfterACraft) {
   EXPECT_FALSE(s.view.isEnabled(Control::BtnUpdate));
   // Held values stay; only the unticked boxes cleared their flags.
   CraftAttributes expectedHeld = ToDisplayUnits(SampleRaw());
-  expectedHeld.Hyperdrive = 0;
-  expectedHeld.ShieldEquipped = 0;
+  expectedHeld.set(Field::Hyperdrive, 0);
+  expectedHeld.set(Field::ShieldEquipped, 0);
   EXPECT_EQ(s.editor.values(), expectedHeld);
 }
 
@@ -559,10 +559,10 @@ TEST(ShipEditorEdit, ShieldBoxEnablesShieldRating) {
   EXPECT_FALSE(s.view.isEnabled(Control::UDShield));
   s.view.clickBox(kTagShieldBox);
   EXPECT_TRUE(s.view.isEnabled(Control::UDShield));
-  EXPECT_EQ(s.editor.values().ShieldEquipped, 1);
+  EXPECT_EQ(s.editor.values().get(Field::ShieldEquipped), 1);
   s.view.clickBox(kTagShieldBox);
   EXPECT_FALSE(s.view.isEnabled(Control::UDShield));
-  EXPECT_EQ(s.editor.values().ShieldEquipped, 0);
+  EXPECT_EQ(s.editor.values().get(Field::ShieldEquipped), 0);
   EXPECT_EQ(s.editor.mode(), ShipEditor::Mode::Editing);
 }
 
@@ -587,11 +587,11 @@ TEST(ShipEditorWrite, WrittenValuesReadBackAfterRepick) {
   EXPECT_EQ(s.editor.values(), edited);
 
   CraftAttributes stored = SampleRaw();
-  stored.SpeedRating = 7;  // the smallest stored value that reads as 3
-  stored.HullRating = 735;
-  stored.ShieldRating = 450;
-  stored.Laser2 = 4;
-  stored.Hyperdrive = 0;
+  stored.set(Field::SpeedRating, 7);  // the smallest stored value that reads as 3
+  stored.set(Field::HullRating, 735);
+  stored.set(Field::ShieldRating, 450);
+  stored.set(Field::Laser2, 4);
+  stored.set(Field::Hyperdrive, 0);
   EXPECT_EQ(s.rawInFile(kCraft), stored);
 
   s.pick(kOtherCraft);
@@ -611,7 +611,7 @@ TEST(ShipEditorWrite, LaterWriteComparesAgainstTheFileAsWritten) {
     CraftSession s(SampleRawWith({{Field::SpeedRating, 100}}));  // 44
     s.editor.SetSpinValue(kTagSpeed, 45);
     s.editor.Write();
-    EXPECT_EQ(s.rawInFile(kCraft).SpeedRating, 102);
+    EXPECT_EQ(s.rawInFile(kCraft).get(Field::SpeedRating), 102);
     if (repick) {
       s.pick(kOtherCraft);
       s.pick(kCraft);
@@ -620,17 +620,17 @@ TEST(ShipEditorWrite, LaterWriteComparesAgainstTheFileAsWritten) {
     s.editor.Write();
     results.push_back(s.rawInFile(kCraft));
   }
-  EXPECT_EQ(results[0].SpeedRating, 99);
+  EXPECT_EQ(results[0].get(Field::SpeedRating), 99);
   EXPECT_EQ(results[0], results[1]);
 }
 
 TEST(ShipEditorWrite, HeldValuesOutsideSpinRangesReachTheViewAndTheFileUnchanged) {
   CraftAttributes raw = SampleRaw();
-  raw.HullRating = 31552;    // 300, above any spin range
-  raw.Power = -5;
-  raw.ShieldRating = -51;    // -1
-  raw.SpeedRating = 100;     // 44, re-derived would be 99
-  raw.Acceleration = -100;   // -44
+  raw.set(Field::HullRating, 31552);    // 300, above any spin range
+  raw.set(Field::Power, -5);
+  raw.set(Field::ShieldRating, -51);    // -1
+  raw.set(Field::SpeedRating, 100);     // 44, re-derived would be 99
+  raw.set(Field::Acceleration, -100);   // -44
   CraftSession s(raw);
   EXPECT_EQ(s.view.spins[kTagHull], 300);
   EXPECT_EQ(s.view.spins[kTagPower], -5);
@@ -641,12 +641,12 @@ TEST(ShipEditorWrite, HeldValuesOutsideSpinRangesReachTheViewAndTheFileUnchanged
   s.editor.SetSpinValue(kTagLaser1, 5);
   s.editor.Write();
   CraftAttributes stored = raw;
-  stored.Laser1 = 5;
+  stored.set(Field::Laser1, 5);
   EXPECT_EQ(s.rawInFile(kCraft), stored);
 
   s.editor.SetSpinValue(kTagHull, 2);  // moving the control converts it
   s.editor.Write();
-  stored.HullRating = 210;
+  stored.set(Field::HullRating, 210);
   EXPECT_EQ(s.rawInFile(kCraft), stored);
 }
 
@@ -746,7 +746,7 @@ TEST_P(ShipEditorWriteFailure, SaysWhyKeepsValuesAndAllowsRetry) {
   s.editor.Write();
   if (c.retryWrites) {
     EXPECT_EQ(s.view.panels[Panel::Status], "Write Done");
-    EXPECT_EQ(s.rawInFile(kCraft).Laser1, 5);
+    EXPECT_EQ(s.rawInFile(kCraft).get(Field::Laser1), 5);
   } else {
     EXPECT_EQ(s.view.panels[Panel::Status], "Write failed");
     EXPECT_TRUE(Contains(s.view.messages.back().text, "Laser1 in the file changed since it was read"))
@@ -781,6 +781,71 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     false}),
     test::CaseName{});
+
+// What another program does to the game file between the pick and the write,
+// and what the editor then advises: each leaves the file as that program made it.
+struct ChangedOutsideCase {
+  const char* what;
+  std::function<void(const fs::path& game, Bytes& bytes)> change;
+  std::string reason;
+  std::string advice;
+};
+
+class ShipEditorChangedOutside : public ::testing::TestWithParam<ChangedOutsideCase> {};
+
+TEST_P(ShipEditorChangedOutside, RefusesTheWriteAndSaysWhatToDo) {
+  const auto& c = GetParam();
+  CraftSession s;
+  Bytes changed = s.gameBytes();
+  c.change(s.gameFile(), changed);
+  s.editor.SetSpinValue(kTagLaser1, 5);
+  s.editor.Write();
+  EXPECT_EQ(s.view.panels[Panel::Status], "Write failed");
+  const Message told = s.onlyMessage(MessageKind::Error);
+  EXPECT_TRUE(Contains(told.text, c.reason)) << told.text;
+  EXPECT_TRUE(Contains(told.text, "The game file was not changed. Your values are kept until you press Esc; then " +
+                                      c.advice))
+      << told.text;
+  EXPECT_EQ(s.editor.values().get(Field::Laser1), 5);
+  EXPECT_EQ(s.gameBytes(), changed);
+  EXPECT_FALSE(fs::exists(BackupPath(s.gameFile())));
+}
+
+std::vector<ChangedOutsideCase> ChangedOutsideCases() {
+  const auto inPlace = [](std::size_t at, std::uint8_t value) {
+    return [at, value](const fs::path& game, Bytes& bytes) {
+      bytes.at(at) = value;
+      test::WriteFileBytes(game, bytes);
+    };
+  };
+  const auto block = static_cast<std::size_t>(OffsetOf(kCraft));
+  const std::string pickAgain = "pick the craft again to read what the file holds now.";
+  std::vector<ChangedOutsideCase> cases = {
+      {"KeyOverwritten", inPlace(block, 'X'), "the craft's key is no longer at offset", pickAgain},
+      {"FieldToWriteChanged", inPlace(block + static_cast<std::size_t>(fieldInfo(Field::Laser1).offset), 77),
+       "the craft's Laser1 in the file changed since it was read", pickAgain},
+      {"CutShortInsideTheBlock",
+       [block](const fs::path& game, Bytes& bytes) {
+         bytes.resize(block + 100);
+         fs::resize_file(game, bytes.size());
+       },
+       "the craft's block at offset " + std::to_string(block) + " runs past the end of the file", pickAgain},
+  };
+#ifndef _WIN32
+  // Windows renames nothing over a file open here.
+  cases.push_back({"Replaced",
+                   [](const fs::path& game, Bytes& bytes) {
+                     test::WriteFileBytes(game.parent_path() / "new.exe", bytes);
+                     fs::rename(game.parent_path() / "new.exe", game);
+                   },
+                   "another program replaced the file since the editor opened it",
+                   "open the game folder again to read the file that now has its name."});
+#endif
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ShipEditorChangedOutside, ::testing::ValuesIn(ChangedOutsideCases()),
+                         test::CaseName{});
 
 struct NoRecordCase {
   const char* what;
@@ -1133,7 +1198,7 @@ TEST(ShipEditorEscape, ABoxChangedAfterwardsBeginsAnEdit) {
   EXPECT_EQ(s.editor.mode(), ShipEditor::Mode::Editing);
   EXPECT_TRUE(s.view.saw("enable BtnUpdate"));
   s.editor.DiscardEdit();
-  EXPECT_EQ(s.editor.values().Hyperdrive, 1);
+  EXPECT_EQ(s.editor.values().get(Field::Hyperdrive), 1);
 }
 
 // --- closing ------------------------------------------------------------------
@@ -1144,7 +1209,7 @@ TEST(ShipEditorClose, UnsavedEditsAreDropped) {
   s.editor.Write();
   s.editor.SetSpinValue(kTagLaser1, 6);
   s.editor.CloseEditor();
-  EXPECT_EQ(s.rawInFile(kCraft).Laser1, 5);
+  EXPECT_EQ(s.rawInFile(kCraft).get(Field::Laser1), 5);
   EXPECT_EQ(s.view.messages.size(), 1u);  // the backup note only
 }
 
@@ -1255,7 +1320,7 @@ TEST_P(ShipEditorLockWait, WaitsThroughTheTimerThenWritesOrSaysAnotherEditorIsWr
   // Nothing can change the values that wait to be written.
   s.editor.SetSpinValue(kTagLaser1, 6);
   s.editor.BeginEdit();
-  EXPECT_EQ(s.editor.values().Laser1, 5);
+  EXPECT_EQ(s.editor.values().get(Field::Laser1), 5);
   EXPECT_FALSE(s.view.isEnabled(Control::BtnUpdate));
 
   int ticks = 0;
@@ -1283,7 +1348,7 @@ TEST_P(ShipEditorLockWait, WaitsThroughTheTimerThenWritesOrSaysAnotherEditorIsWr
     EXPECT_TRUE(Contains(told.text, "another editor is writing")) << told.text;
     EXPECT_TRUE(Contains(told.text, DisplayPath(s.gameFile()))) << told.text;
     EXPECT_EQ(s.editor.mode(), ShipEditor::Mode::Editing);
-    EXPECT_EQ(s.editor.values().Laser1, 5);
+    EXPECT_EQ(s.editor.values().get(Field::Laser1), 5);
   }
   if (c.writes) {
     EXPECT_EQ(ticks, c.releasedAfterTicks + 1);
@@ -1304,7 +1369,7 @@ TEST_P(ShipEditorLockWait, WaitsThroughTheTimerThenWritesOrSaysAnotherEditorIsWr
     s.editor.SetSpinValue(kTagLaser1, 7);
     s.editor.Write();
     EXPECT_EQ(s.view.panels[Panel::Status], "Write Done");
-    EXPECT_EQ(s.rawInFile(kCraft).Laser1, 7);
+    EXPECT_EQ(s.rawInFile(kCraft).get(Field::Laser1), 7);
   }
 }
 
@@ -1342,12 +1407,12 @@ TEST_P(ShipEditorAfterWrite, ShowsWhatTheFileHoldsAndNamesFieldsChangedByAnother
   s.editor.Write();
   EXPECT_EQ(s.view.panels[Panel::Status], "Write Done");
   CraftAttributes expected = inFile;
-  expected.Laser2 = 4;
+  expected.set(Field::Laser2, 4);
   EXPECT_EQ(s.rawInFile(kCraft), expected);
   EXPECT_EQ(s.editor.values(), ToDisplayUnits(expected));
-  EXPECT_EQ(s.view.spins[kTagRoll], expected.Roll);
+  EXPECT_EQ(s.view.spins[kTagRoll], expected.get(Field::Roll));
   EXPECT_EQ(s.view.spins[kTagLaser2], 4);
-  EXPECT_EQ(s.view.ticked[kTagHyperdriveBox], expected.Hyperdrive == 1);
+  EXPECT_EQ(s.view.ticked[kTagHyperdriveBox], expected.get(Field::Hyperdrive) == 1);
   EXPECT_EQ(s.view.panels[Panel::TotalMissile], std::to_string(ToDisplayUnits(expected).totalMissiles()));
   // Nothing is left to write: the file holds what is shown.
   EXPECT_TRUE(s.editor.CloseQuery());

@@ -213,7 +213,8 @@ Finding CheckGameFileWrite(const test::FileContent& before, std::int64_t offset,
                             });
   std::optional<ErrorKind> expectedError;
   if (!fits) expectedError = ErrorKind::BlockPastEnd;
-  else if (!KeyAt(before, offset, key) || !fieldsAsRead) expectedError = ErrorKind::KeyMoved;
+  else if (!KeyAt(before, offset, key)) expectedError = ErrorKind::KeyMoved;
+  else if (!fieldsAsRead) expectedError = ErrorKind::FieldChanged;
   else if (earlierBackup && (earlierBackup->size() != before.size() || test::FirstDifference(*earlierBackup, before)))
     expectedError = ErrorKind::BadBackup;
   auto report = game->write(static_cast<RecordOffset>(offset), key, editing);

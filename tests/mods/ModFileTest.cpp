@@ -3,6 +3,7 @@
 #include "mods/ModFile.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 #include <vector>
@@ -82,6 +83,34 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"FieldNotAnObject", "\"Roll\": {\"display\": 7, \"raw\": 7}", "\"Roll\": 7", "Roll is number"},
         Refusal{"NestedTooDeep", "\"tool\":", "\"t\": [[[[[[[[[[1]]]]]]]]]], \"tool\":", "levels deep"}),
     test::CaseName{});
+
+// The published schema names every field of the table, in its order, each
+// with the range its bytes hold: a field added, renamed or widened in the table
+// but not in the schema fails here.
+TEST(ModFileSchema, NamesEveryFieldWithTheRangeOfItsBytes) {
+  using Json = nlohmann::ordered_json;
+  const Json schema = Json::parse(test::ReadText(VELLMORA_MOD_SCHEMA));
+  const Json& defs = schema.at("$defs");
+  const auto definition = [&](const Json& reference) -> const Json& {
+    const std::string path = reference.at("$ref").get<std::string>();
+    return defs.at(path.substr(path.rfind('/') + 1));
+  };
+  const Json& fields = defs.at("craft").at("properties").at("fields").at("properties");
+  std::vector<std::string> named;
+  for (const auto& member : fields.items()) named.push_back(member.key());
+  std::vector<std::string> inTable;
+  for (const FieldInfo& info : kFields) inTable.emplace_back(info.name);
+  EXPECT_EQ(named, inTable);
+  for (const FieldInfo& info : kFields) {
+    if (!fields.contains(info.name)) continue;
+    const Json& field = definition(fields.at(info.name));
+    for (const char* member : {"raw", "before"}) {
+      const Json& range = definition(field.at("properties").at(member));
+      EXPECT_EQ(range.at("minimum").get<long long>(), StoredRange(info).min) << info.name << " " << member;
+      EXPECT_EQ(range.at("maximum").get<long long>(), StoredRange(info).max) << info.name << " " << member;
+    }
+  }
+}
 
 }  // namespace
 }  // namespace vellmora::mods

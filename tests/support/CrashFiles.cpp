@@ -133,9 +133,9 @@ bool CrashFileSystem::exists(const fs::path& path) { return operation() && names
 
 Status CrashFileSystem::renameNoReplace(const fs::path& from, const fs::path& to) {
   if (!operation()) return Gone(DisplayPath(to));
-  if (names_.contains(to)) return Error{ErrorKind::BackupFailed, DisplayPath(to), "File exists", {}};
+  if (names_.contains(to)) return Error{ErrorKind::NameTaken, DisplayPath(to), "File exists", {}};
   const auto it = names_.find(from);
-  if (it == names_.end()) return Error{ErrorKind::BackupFailed, DisplayPath(from), "No such file or directory", {}};
+  if (it == names_.end()) return Error{ErrorKind::WriteFailed, DisplayPath(from), "No such file or directory", {}};
   names_[to] = it->second;
   names_.erase(from);
   return Success();

@@ -141,9 +141,9 @@ Result<std::unique_ptr<RandomAccessFile>> MemoryFileSystem::open(const fs::path&
 bool MemoryFileSystem::exists(const fs::path& path) { return files_.contains(path); }
 
 Status MemoryFileSystem::renameNoReplace(const fs::path& from, const fs::path& to) {
-  if (files_.contains(to)) return Error{ErrorKind::BackupFailed, DisplayPath(to), "File exists", {}};
+  if (files_.contains(to)) return Error{ErrorKind::NameTaken, DisplayPath(to), "File exists", {}};
   auto moved = files_.extract(from);
-  if (moved.empty()) return Error{ErrorKind::BackupFailed, DisplayPath(from), "No such file or directory", {}};
+  if (moved.empty()) return Error{ErrorKind::WriteFailed, DisplayPath(from), "No such file or directory", {}};
   moved.key() = to;
   files_.insert(std::move(moved));
   return Success();

@@ -156,7 +156,7 @@ bool FaultyFileSystem::exists(const fs::path& path) { return OsFileSystem().exis
 
 Status FaultyFileSystem::renameNoReplace(const fs::path& from, const fs::path& to) {
   if (faults.failRename && faults.failRename(to))
-    return InjectedError(ErrorKind::BackupFailed, to, "Permission denied");
+    return InjectedError(ErrorKind::WriteFailed, to, "Permission denied");
   return OsFileSystem().renameNoReplace(from, to);
 }
 

@@ -180,20 +180,20 @@ TEST_F(CliTest, ShowGivesTheFieldsInDisplayAndRawUnits) {
     EXPECT_EQ(field, (json{{"display", display.get(info.field)}, {"raw", craft.raw.get(info.field)}}))
         << info.name;
   }
-  EXPECT_EQ(shown.at("totalMissiles"), craft.raw.MissileCapacity * craft.raw.MissileMultiplier);
+  EXPECT_EQ(shown.at("totalMissiles"), craft.raw.get(Field::MissileCapacity) * craft.raw.get(Field::MissileMultiplier));
 
   const Outcome text = Run({"show", PositionOf(craft)});
   ASSERT_EQ(text.exitCode, 0) << text.err;
   EXPECT_NE(text.out.find("Offset: " + std::to_string(craft.offset)), std::string::npos);
-  EXPECT_TRUE(std::regex_search(text.out, std::regex("Pitch +" + std::to_string(craft.raw.Pitch) + " +" +
-                                                     std::to_string(craft.raw.Pitch) + "\n")));
+  EXPECT_TRUE(std::regex_search(text.out, std::regex("Pitch +" + std::to_string(craft.raw.get(Field::Pitch)) + " +" +
+                                                     std::to_string(craft.raw.get(Field::Pitch)) + "\n")));
 }
 
 TEST_F(CliTest, SetWritesExactlyTheNamedFieldsAndKeepsTheRestsBytes) {
   const DemoCraft& craft = DemoAt(0);
   // An unedited field that a write re-deriving it from its display value would change.
-  ASSERT_NE(craft.raw.ShieldRating % 50, 0);
-  ASSERT_EQ(craft.raw.Hyperdrive, 1);
+  ASSERT_NE(craft.raw.get(Field::ShieldRating) % 50, 0);
+  ASSERT_EQ(craft.raw.get(Field::Hyperdrive), 1);
   const Bytes original = test::ReadFileBytes(gameFile());
 
   const Outcome result =
@@ -216,8 +216,8 @@ TEST_F(CliTest, SetWritesExactlyTheNamedFieldsAndKeepsTheRestsBytes) {
 TEST_F(CliTest, DiffAfterSetListsTheChangedFieldsBeforeAndAfter) {
   const DemoCraft& first = DemoAt(0);
   const DemoCraft& second = DemoAt(5);
-  const int laser = first.raw.Laser1 + 1;
-  const int pitch = second.raw.Pitch + 1;
+  const int laser = first.raw.get(Field::Laser1) + 1;
+  const int pitch = second.raw.get(Field::Pitch) + 1;
   ASSERT_EQ(Run({"set", PositionOf(first), "Laser1=" + std::to_string(laser)}).exitCode, 0);
   ASSERT_EQ(Run({"set", PositionOf(second), "Pitch=" + std::to_string(pitch)}).exitCode, 0);
 
@@ -235,13 +235,13 @@ TEST_F(CliTest, DiffAfterSetListsTheChangedFieldsBeforeAndAfter) {
   EXPECT_EQ(changes[0].at("position"), first.position);
   EXPECT_EQ(changes[0].at("offset"), first.offset);
   EXPECT_EQ(changes[0].at("name"), BuildDemoGame().catalogue.name(first.position));
-  EXPECT_EQ(changes[0].at("fields"), (json{{"Laser1", change(first.raw.Laser1, laser)}}));
+  EXPECT_EQ(changes[0].at("fields"), (json{{"Laser1", change(first.raw.get(Field::Laser1), laser)}}));
   EXPECT_EQ(changes[1].at("position"), second.position);
-  EXPECT_EQ(changes[1].at("fields"), (json{{"Pitch", change(second.raw.Pitch, pitch)}}));
+  EXPECT_EQ(changes[1].at("fields"), (json{{"Pitch", change(second.raw.get(Field::Pitch), pitch)}}));
 
   const Outcome text = Run({"diff"});
   ASSERT_EQ(text.exitCode, 0) << text.err;
-  const std::string before = std::to_string(second.raw.Pitch);
+  const std::string before = std::to_string(second.raw.get(Field::Pitch));
   const std::string after = std::to_string(pitch);
   EXPECT_NE(text.out.find(before + " (raw " + before + ") -> " + after + " (raw " + after + ")"),
             std::string::npos)
@@ -272,7 +272,7 @@ TEST_F(CliTest, TwoSetsAtOnceKeepBothChangesAndATrueBackup) {
     int offset;
     int value;
   };
-  const std::vector<Edit> edits = {{"Pitch", 40, (craft.raw.Pitch + 1) % 256}, {"Roll", 42, (craft.raw.Roll + 1) % 256}};
+  const std::vector<Edit> edits = {{"Pitch", 40, (craft.raw.get(Field::Pitch) + 1) % 256}, {"Roll", 42, (craft.raw.get(Field::Roll) + 1) % 256}};
   constexpr int kRuns = 4;
   for (int run = 0; run < kRuns; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
@@ -342,7 +342,7 @@ TEST_F(CliTest, NamesOutsideTheAnsiCodePageReachTheFilesWhole) {
   const fs::path other = scratch_ / fs::path(u8"Ὅμηρος ゲーム");
   const fs::path mod = scratch_ / fs::path(u8"мод 日本.json");
   const DemoCraft& craft = DemoAt(0);
-  const std::string value = "Laser1=" + std::to_string(craft.raw.Laser1 % 6 + 1);
+  const std::string value = "Laser1=" + std::to_string(craft.raw.get(Field::Laser1) % 6 + 1);
   struct Step {
     std::vector<std::string> args;
     std::string printed;  // part of standard output
@@ -650,7 +650,7 @@ TEST_P(CliOutput, NeverWritesTextIntoFilesAndTellsWhatWasDone) {
   if (c.setsRoll) {
     Bytes expected = original;
     expected.at(static_cast<std::size_t>(DemoAt(0).offset + fieldInfo(Field::Roll).offset)) = 1;
-    ASSERT_NE(DemoAt(0).raw.Roll, 1);
+    ASSERT_NE(DemoAt(0).raw.get(Field::Roll), 1);
     EXPECT_EQ(test::ReadFileBytes(gameFile()), expected);
     EXPECT_EQ(test::ReadFileBytes(BackupPath(gameFile())), original);
   } else {
@@ -695,8 +695,8 @@ void WriteRollMod(const fs::path& path, int before) {
 }
 
 void WriteRollModFiles(const fs::path& /*folder*/, const fs::path& scratch) {
-  WriteRollMod(scratch / "roll.json", DemoAt(0).raw.Roll);
-  WriteRollMod(scratch / "-roll.json", DemoAt(0).raw.Roll);
+  WriteRollMod(scratch / "roll.json", DemoAt(0).raw.get(Field::Roll));
+  WriteRollMod(scratch / "-roll.json", DemoAt(0).raw.get(Field::Roll));
 }
 
 void WriteOldFile(const fs::path& /*folder*/, const fs::path& scratch) {
@@ -761,7 +761,7 @@ std::vector<Convention> Conventions() {
        ChangeRollAfterBackup},
       {"ApplyRefusedForDifferingValuesHasItsOwnStatus", {"apply", "@scratch/roll.json"}, 3, "",
        "1 values differ from those the mod file was made against", GameFileAfter::Unchanged,
-       [](const fs::path&, const fs::path& scratch) { WriteRollMod(scratch / "roll.json", DemoAt(0).raw.Roll + 1); }},
+       [](const fs::path&, const fs::path& scratch) { WriteRollMod(scratch / "roll.json", DemoAt(0).raw.get(Field::Roll) + 1); }},
       {"HelpListsTheExitStatuses", {"--help"}, 0, "  3  apply refused: values differ", ""},
   };
 }

@@ -38,11 +38,11 @@ TEST(DemoGame, IsLargeEnoughAndVaried) {
   EXPECT_GT(demo.gameFile.size(), std::size_t{SearchWindowEnd} + kBlockSize);
   int hyperdriveOff = 0, shieldOff = 0, hullNotRound = 0, speedNotRound = 0, powerOver999 = 0;
   for (const auto& craft : demo.crafts) {
-    hyperdriveOff += craft.raw.Hyperdrive == 0;
-    shieldOff += craft.raw.ShieldEquipped == 0;
-    hullNotRound += craft.raw.HullRating % 105 != 0;
-    speedNotRound += craft.raw.SpeedRating * 4 % 9 != 0;
-    powerOver999 += craft.raw.Power > 999;
+    hyperdriveOff += craft.raw.get(Field::Hyperdrive) == 0;
+    shieldOff += craft.raw.get(Field::ShieldEquipped) == 0;
+    hullNotRound += craft.raw.get(Field::HullRating) % 105 != 0;
+    speedNotRound += craft.raw.get(Field::SpeedRating) * 4 % 9 != 0;
+    powerOver999 += craft.raw.get(Field::Power) > 999;
   }
   EXPECT_GT(hyperdriveOff, 0);
   EXPECT_GT(shieldOff, 0);

@@ -63,7 +63,7 @@ class GameRunningTest : public ::testing::Test {
     const std::string& key = BuildDemoGame().catalogue.key(craft.position);
     auto held = file.read(craft.offset);
     EXPECT_TRUE(held.ok());
-    held->display.Laser1 = static_cast<std::uint8_t>(held->display.Laser1 + 1);
+    held->display.set(Field::Laser1, static_cast<std::uint8_t>(held->display.get(Field::Laser1) + 1));
     return file.write(craft.offset, key, *held);
   }
 
@@ -105,7 +105,7 @@ TEST_F(GameRunningTest, TheToolWritesNothingWhileTheGameRunsAndWritesOnceItHasEn
   const DemoCraft& craft = BuildDemoGame().crafts.front();
   const std::vector<std::string> set = {fs::absolute(VELLMORA_CRAFT_BIN).string(), "--dir", dir_.path().string(),
                                         "set", std::to_string(craft.position),
-                                        "Laser1=" + std::to_string(craft.raw.Laser1 % 6 + 1)};
+                                        "Laser1=" + std::to_string(craft.raw.get(Field::Laser1) % 6 + 1)};
   const Bytes before = gameBytes();
   {
     RunningGame running(game());

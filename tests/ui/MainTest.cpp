@@ -65,7 +65,7 @@ struct Message {
 
 const DemoCraft& FindCraft(bool shield, bool hyperdrive) {
   for (const DemoCraft& craft : BuildDemoGame().crafts)
-    if ((craft.raw.ShieldEquipped == 1) == shield && (craft.raw.Hyperdrive == 1) == hyperdrive) return craft;
+    if ((craft.raw.get(Field::ShieldEquipped) == 1) == shield && (craft.raw.get(Field::Hyperdrive) == 1) == hyperdrive) return craft;
   throw std::logic_error("the demo game has no such craft");
 }
 
@@ -198,9 +198,9 @@ class MainWindowTest : public ::testing::Test {
     EXPECT_EQ(form_->PnlStatus->caption(), status);
     EXPECT_EQ(form_->PnlPrefix->caption(), CatalogueKey(craft.position));
     EXPECT_EQ(form_->PnlTotalMissile->caption(), QString::number(display.totalMissiles()));
-    EXPECT_EQ(form_->ChkEqShield->isChecked(), craft.raw.ShieldEquipped == 1);
-    EXPECT_EQ(form_->ChkEqHyperdrive->isChecked(), craft.raw.Hyperdrive == 1);
-    EXPECT_EQ(form_->UDShield->isEnabled(), editable && craft.raw.ShieldEquipped == 1);
+    EXPECT_EQ(form_->ChkEqShield->isChecked(), craft.raw.get(Field::ShieldEquipped) == 1);
+    EXPECT_EQ(form_->ChkEqHyperdrive->isChecked(), craft.raw.get(Field::Hyperdrive) == 1);
+    EXPECT_EQ(form_->UDShield->isEnabled(), editable && craft.raw.get(Field::ShieldEquipped) == 1);
     EXPECT_TRUE(form_->PnlMultiplierGroup->isEnabled());
     EXPECT_TRUE(form_->PnlGameValues->isEnabled());
     EXPECT_TRUE(form_->GBAdditional->isEnabled());
@@ -312,7 +312,7 @@ TEST_F(MainWindowTest, OneSpinArrowClickLocksTheSelectorAndEnablesTheButton) {
   EXPECT_FALSE(form_->CboSelect->isEnabled());
   EXPECT_TRUE(form_->BtnUpdate->isEnabled());
   EXPECT_EQ(editor_->mode(), ShipEditor::Mode::Editing);
-  EXPECT_EQ(editor_->values().SpeedRating, speed + 1);
+  EXPECT_EQ(editor_->values().get(Field::SpeedRating), speed + 1);
 }
 
 TEST_F(MainWindowTest, TheFirstArrowClickMovesTheFocusFromTheSelectorToThatSpinsBoxUnselected) {
@@ -354,7 +354,7 @@ TEST_F(MainWindowTest, TheMissileArrowsUpdateTheTotal) {
   chooseByKeyboard(craft.position);
   click(form_->UDMiss1->upArrow());
   click(form_->UDMiss2->upArrow());
-  const int total = (craft.raw.MissileCapacity + 1) * (craft.raw.MissileMultiplier + 1);
+  const int total = (craft.raw.get(Field::MissileCapacity) + 1) * (craft.raw.get(Field::MissileMultiplier) + 1);
   EXPECT_EQ(form_->PnlTotalMissile->caption(), QString::number(total));
 }
 
@@ -377,8 +377,8 @@ TEST_F(MainWindowTest, PressingTheButtonWritesExactlyTheEditedFields) {
     expected[at] = static_cast<std::uint8_t>(value & 0xFF);
     expected[at + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
   };
-  put16(fieldInfo(Field::SpeedRating).offset, ToStored(Scale::Speed, display.SpeedRating + 1));
-  put16(fieldInfo(Field::Power).offset, craft.raw.Power - 1);
+  put16(fieldInfo(Field::SpeedRating).offset, ToStored(Scale::Speed, display.get(Field::SpeedRating) + 1));
+  put16(fieldInfo(Field::Power).offset, craft.raw.get(Field::Power) - 1);
   expected[static_cast<std::size_t>(craft.offset + fieldInfo(Field::Hyperdrive).offset)] = 0;
 
   EXPECT_EQ(test::ReadFileBytes(gameFile()), expected);
@@ -459,13 +459,13 @@ TEST_F(MainWindowTest, ClickingABoxEntersItBeforeTheClick) {
   QObject::connect(form_->ChkEqHyperdrive, &CheckBox::toggled, [&](bool) { events.push_back("toggled"); });
   click(form_->ChkEqHyperdrive);
   EXPECT_EQ(events, (std::vector<std::string>{"entered", "toggled"}));
-  EXPECT_EQ(editor_->values().Hyperdrive, 0);
+  EXPECT_EQ(editor_->values().get(Field::Hyperdrive), 0);
   EXPECT_FALSE(form_->CboSelect->isEnabled());
   EXPECT_TRUE(form_->BtnUpdate->isEnabled());
   // Unticking the shield box disables its spin control.
   click(form_->ChkEqShield);
   EXPECT_FALSE(form_->UDShield->isEnabled());
-  EXPECT_EQ(editor_->values().ShieldEquipped, 0);
+  EXPECT_EQ(editor_->values().get(Field::ShieldEquipped), 0);
 }
 
 TEST_F(MainWindowTest, TabOrderSkipsDisabledGroupsBothWays) {
@@ -573,7 +573,7 @@ TEST_F(MainWindowTest, EscapeDiscardsTheEditAndClosingAsksAboutAnUnwrittenOne) {
   EXPECT_EQ(questions_.size(), 2u);
   Bytes expected = before;
   expected.at(static_cast<std::size_t>(craft.offset + fieldInfo(Field::Laser1).offset)) =
-      static_cast<std::uint8_t>(craft.raw.Laser1 + 1);
+      static_cast<std::uint8_t>(craft.raw.get(Field::Laser1) + 1);
   EXPECT_EQ(test::ReadFileBytes(gameFile()), expected);
   EXPECT_EQ(test::ReadFileBytes(BackupPath(gameFile())), before);
 }
@@ -675,7 +675,7 @@ std::filesystem::path WriteMod(const std::filesystem::path& file, const DemoCraf
   const CraftCatalogue& catalogue = BuildDemoGame().catalogue;
   const mods::ModFile mod{"test",
                           {{craft.position, catalogue.name(craft.position), catalogue.key(craft.position),
-                            craft.offset, {{Field::Laser1, value, craft.raw.Laser1}}}},
+                            craft.offset, {{Field::Laser1, value, craft.raw.get(Field::Laser1)}}}},
                           {}};
   test::WriteText(file, mods::FormatModFile(mod));
   return file;
@@ -690,7 +690,7 @@ TEST_F(MainWindowTest, AModFileByShortcutOrDropIsPreviewedAndAppliedByItsButtons
   open();
   const DemoCraft& craft = FindCraft(true, true);
   chooseByKeyboard(craft.position);
-  const std::filesystem::path mod = WriteMod(folder_.path() / "friend.json", craft, craft.raw.Laser1 + 1);
+  const std::filesystem::path mod = WriteMod(folder_.path() / "friend.json", craft, craft.raw.get(Field::Laser1) + 1);
   const Bytes before = test::ReadFileBytes(gameFile());
   EXPECT_TRUE(form_->commandAction(Command::ApplyModFile)->toolTip().endsWith(QStringLiteral("(Ctrl+M)")));
 
@@ -723,20 +723,20 @@ TEST_F(MainWindowTest, AModFileByShortcutOrDropIsPreviewedAndAppliedByItsButtons
   EXPECT_EQ(dialogs_.back(), QStringLiteral("Apply mod file"));
   ASSERT_EQ(previews_.size(), 2);
   Bytes expected = before;
-  expected.at(Laser1At(craft)) = static_cast<std::uint8_t>(craft.raw.Laser1 + 1);
+  expected.at(Laser1At(craft)) = static_cast<std::uint8_t>(craft.raw.get(Field::Laser1) + 1);
   EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(gameFile()), expected));
   EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(BackupPath(gameFile())), before));
   EXPECT_EQ(form_->PnlStatus->caption(), QStringLiteral("Applied 1 craft"));
-  EXPECT_EQ(form_->PnlLaser1->text(), QString::number(craft.raw.Laser1 + 1));
+  EXPECT_EQ(form_->PnlLaser1->text(), QString::number(craft.raw.get(Field::Laser1) + 1));
 }
 
 // A mod made against other values: only Apply anyway writes it.
 TEST_F(MainWindowTest, ApplyAnywayIsOfferedOnlyWhenStartingValuesDiffer) {
   open();
   const DemoCraft& craft = FindCraft(true, true);
-  const std::filesystem::path mod = WriteMod(folder_.path() / "friend.json", craft, craft.raw.Laser1 + 1);
+  const std::filesystem::path mod = WriteMod(folder_.path() / "friend.json", craft, craft.raw.get(Field::Laser1) + 1);
   Bytes game = test::ReadFileBytes(gameFile());
-  game.at(Laser1At(craft)) = static_cast<std::uint8_t>(craft.raw.Laser1 + 5);
+  game.at(Laser1At(craft)) = static_cast<std::uint8_t>(craft.raw.get(Field::Laser1) + 5);
   test::WriteFileBytes(gameFile(), game);
   previewButton_ = [](ModPreviewDialog& preview) {
     EXPECT_FALSE(preview.BtnApply->isEnabled());
@@ -746,7 +746,7 @@ TEST_F(MainWindowTest, ApplyAnywayIsOfferedOnlyWhenStartingValuesDiffer) {
   };
   form_->fileDropped(PathToQString(mod));
   ASSERT_EQ(previews_.size(), 1);
-  EXPECT_EQ(test::ReadFileBytes(gameFile()).at(Laser1At(craft)), craft.raw.Laser1 + 1);
+  EXPECT_EQ(test::ReadFileBytes(gameFile()).at(Laser1At(craft)), craft.raw.get(Field::Laser1) + 1);
   EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(BackupPath(gameFile())), game));
 }
 
@@ -778,7 +778,7 @@ TEST_F(MainWindowTest, TheBackupCommandsWaitForATrueBackupThenExportRevertAndRes
   form_->commandAction(Command::RevertCraft)->trigger();
   EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(gameFile()), original));
   EXPECT_EQ(form_->PnlStatus->caption(), QStringLiteral("Reverted"));
-  EXPECT_EQ(form_->PnlLaser1->text(), QString::number(craft.raw.Laser1));
+  EXPECT_EQ(form_->PnlLaser1->text(), QString::number(craft.raw.get(Field::Laser1)));
 
   // Restore, declined, then confirmed.
   click(form_->UDLaser1->upArrow());
@@ -992,17 +992,17 @@ TEST_F(MainWindowTest, EveryRowShowsThePickedCraftsValueBesideItsCaption) {
   chooseByMouse(craft.position);
   const CraftAttributes shown = ToDisplayUnits(craft.raw);
   const std::pair<const char*, std::vector<int>> rows[] = {
-      {"Missile Capacity", {shown.MissileCapacity, shown.MissileMultiplier}},
-      {"Speed Rating", {shown.SpeedRating}},
-      {"Acceleration", {shown.Acceleration}},
-      {"Hull Rating", {shown.HullRating}},
-      {"No idea what this is", {shown.Power}},
-      {"Pitch", {shown.Pitch}},
-      {"Roll", {shown.Roll}},
-      {"Laser 1 (Primary)", {shown.Laser1}},
-      {"Laser 2 (Secondary)", {shown.Laser2}},
-      {"Countermeasure", {shown.Countermeasure}},
-      {"Shield Rating", {shown.ShieldRating}},
+      {"Missile Capacity", {shown.get(Field::MissileCapacity), shown.get(Field::MissileMultiplier)}},
+      {"Speed Rating", {shown.get(Field::SpeedRating)}},
+      {"Acceleration", {shown.get(Field::Acceleration)}},
+      {"Hull Rating", {shown.get(Field::HullRating)}},
+      {"No idea what this is", {shown.get(Field::Power)}},
+      {"Pitch", {shown.get(Field::Pitch)}},
+      {"Roll", {shown.get(Field::Roll)}},
+      {"Laser 1 (Primary)", {shown.get(Field::Laser1)}},
+      {"Laser 2 (Secondary)", {shown.get(Field::Laser2)}},
+      {"Countermeasure", {shown.get(Field::Countermeasure)}},
+      {"Shield Rating", {shown.get(Field::ShieldRating)}},
   };
   const auto inWindow = [&](const QWidget& widget) { return QRect(widget.mapTo(form_.get(), QPoint()), widget.size()); };
   for (const auto& [caption, values] : rows) {
@@ -1095,7 +1095,7 @@ TEST_F(MainWindowLockWaitTest, TheWindowAnswersWhileItWaitsThenWrites) {
   EXPECT_TRUE(form_->PnlGameValues->isEnabled());
   EXPECT_TRUE(form_->CboSelect->isEnabled());
   Bytes expected = before_;
-  expected.at(FieldAt(craft_, Field::Laser1)) = static_cast<std::uint8_t>(craft_.raw.Laser1 + 1);
+  expected.at(FieldAt(craft_, Field::Laser1)) = static_cast<std::uint8_t>(craft_.raw.get(Field::Laser1) + 1);
   EXPECT_EQ(test::ReadFileBytes(gameFile()), expected);
   EXPECT_EQ(test::ReadFileBytes(BackupPath(gameFile())), before_);
 }
@@ -1105,7 +1105,7 @@ TEST_F(MainWindowLockWaitTest, EscapeEndsTheWaitAndWritesNothing) {
   QTest::keyClick(form_.get(), Qt::Key_Escape);
   EXPECT_EQ(form_->PnlStatus->caption(), QStringLiteral("Edit undone"));
   EXPECT_FALSE(form_->TmrLockWait->isActive());
-  EXPECT_EQ(form_->UDLaser1->position(), craft_.raw.Laser1);
+  EXPECT_EQ(form_->UDLaser1->position(), craft_.raw.get(Field::Laser1));
   EXPECT_TRUE(form_->CboSelect->isEnabled());
   lock_.reset();
   QTest::qWait(300);
@@ -1121,7 +1121,7 @@ TEST_F(MainWindowTest, AfterAWriteTheWindowShowsWhatAnotherProgramChanged) {
   click(form_->UDLaser1->upArrow());
   // Another program changes the craft's Roll meanwhile.
   Bytes theirs = test::ReadFileBytes(gameFile());
-  const auto roll = static_cast<std::uint8_t>(craft.raw.Roll + 7);
+  const auto roll = static_cast<std::uint8_t>(craft.raw.get(Field::Roll) + 7);
   theirs.at(FieldAt(craft, Field::Roll)) = roll;
   test::WriteFileBytes(gameFile(), theirs);
   click(form_->BtnUpdate);
@@ -1130,7 +1130,7 @@ TEST_F(MainWindowTest, AfterAWriteTheWindowShowsWhatAnotherProgramChanged) {
   EXPECT_EQ(form_->UDRoll->position(), roll);
   EXPECT_EQ(form_->PnlRoll->text(), QString::number(roll));
   Bytes expected = theirs;
-  expected.at(FieldAt(craft, Field::Laser1)) = static_cast<std::uint8_t>(craft.raw.Laser1 + 1);
+  expected.at(FieldAt(craft, Field::Laser1)) = static_cast<std::uint8_t>(craft.raw.get(Field::Laser1) + 1);
   EXPECT_EQ(test::ReadFileBytes(gameFile()), expected);
   ASSERT_EQ(messages_.size(), 2u);  // this, then the backup note
   EXPECT_EQ(messages_[0].kind, MessageKind::Warning);
@@ -1168,7 +1168,7 @@ TEST_F(MainWindowTest, BrowsingAReadOnlyGameFileDisablesTheArrowsBoxesAndButtonW
 
   click(form_->UDLaser1->upArrow());
   click(form_->ChkEqHyperdrive);
-  EXPECT_EQ(form_->UDLaser1->position(), craft.raw.Laser1);
+  EXPECT_EQ(form_->UDLaser1->position(), craft.raw.get(Field::Laser1));
   EXPECT_TRUE(form_->ChkEqHyperdrive->isChecked());
   EXPECT_TRUE(form_->CboSelect->isEnabled());
   EXPECT_EQ(test::ReadFileBytes(game), before);
@@ -1199,7 +1199,7 @@ class MainWindowInUseTest : public MainWindowTest {
     click(form_->BtnUpdate);
     EXPECT_EQ(form_->PnlStatus->caption(), QStringLiteral("Write Done"));
     Bytes expected = before;
-    expected.at(FieldAt(craft, Field::Laser1)) = static_cast<std::uint8_t>(craft.raw.Laser1 + 1);
+    expected.at(FieldAt(craft, Field::Laser1)) = static_cast<std::uint8_t>(craft.raw.get(Field::Laser1) + 1);
     EXPECT_EQ(test::ReadFileBytes(gameFile()), expected);
     EXPECT_EQ(test::ReadFileBytes(BackupPath(gameFile())), before);
   }

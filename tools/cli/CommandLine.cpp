@@ -113,7 +113,7 @@ constexpr ValueRange kPositions{0, kCatalogueEntries - 1};
   std::string text;
   for (const FieldInfo& info : kFields) {
     text += "  " + std::string(info.name) + std::string(20 - info.name.size(), ' ') +
-            Describe(EditableRange(info.field)) + "\n";
+            Describe(info.editable) + "\n";
   }
   return text;
 }
@@ -230,7 +230,7 @@ class HelpFormatter final : public CLI::Formatter {
   const std::string name(word.substr(0, equals));
   const std::optional<Field> field = fieldByName(name);
   if (!field) return UsageError{"unknown field '" + name + "' (fields: " + FieldNameList() + ")"};
-  Checked<int> display = ParseInRange(name + " value", word.substr(equals + 1), EditableRange(*field));
+  Checked<int> display = ParseInRange(name + " value", word.substr(equals + 1), fieldInfo(*field).editable);
   if (const UsageError* error = std::get_if<UsageError>(&display)) return *error;
   return Assignment{*field, std::get<int>(display)};
 }

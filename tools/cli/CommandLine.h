@@ -62,9 +62,6 @@ using ParsedCommandLine = std::variant<Invocation, HelpRequest, UsageError>;
 // `args` are the words after the program name.
 [[nodiscard]] ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
 
-// The values `set` accepts for a field: those the window's controls allow.
 using mods::Describe;
-using mods::EditableRange;
-using mods::ValueRange;
 
 }  // namespace vellmora::cli
