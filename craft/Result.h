@@ -31,6 +31,7 @@ enum class ErrorKind {
   InUse,           // the game runs from the game file, so it cannot be opened for update now
   ValuesDiffer,    // values in the file are not those a change was made against; nothing written
   CraftsOverlap,   // the write would touch another craft's key or block; nothing written
+  BadUsage,        // a command line names what cannot be done; nothing was read or written
 };
 
 // The OS's own error number where there is one: errno, or on Windows the

@@ -98,6 +98,7 @@ std::string WriteFailureAdvice(ErrorKind kind, const std::optional<std::filesyst
     case ErrorKind::NoBackup:
     case ErrorKind::ValuesDiffer:
     case ErrorKind::NameTaken:
+    case ErrorKind::BadUsage:
       break;
   }
   std::string advice = "The game file may hold part of the new values. Your values are kept: press the "

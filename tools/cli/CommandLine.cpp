@@ -91,8 +91,8 @@ constexpr std::array<CommandInfo, 9> kCommands = {{
 
 constexpr std::string_view kProgram = "vellmora-craft";
 
-template <class T>
-using Checked = std::variant<T, UsageError>;
+// A word of the command line refused; Judge hands its reason on as the usage error.
+[[nodiscard]] Error Refused(std::string reason) { return Error{ErrorKind::BadUsage, "", std::move(reason)}; }
 
 constexpr ValueRange kPositions{0, kCatalogueEntries - 1};
 
@@ -205,65 +205,63 @@ class HelpFormatter final : public CLI::Formatter {
 }
 
 // `what` names the value in messages ("position", "Pitch value").
-[[nodiscard]] Checked<int> ParseInRange(const std::string& what, std::string_view text, ValueRange range) {
+[[nodiscard]] Result<int> ParseInRange(const std::string& what, std::string_view text, ValueRange range) {
   const std::optional<long long> value = ParseInteger(text);
-  if (!value) return UsageError{what + " '" + std::string(text) + "' is not a number"};
+  if (!value) return Refused(what + " '" + std::string(text) + "' is not a number");
   if (*value < range.min || *value > range.max) {
-    return UsageError{what + " " + std::string(text) + " is out of range: " + Describe(range)};
+    return Refused(what + " " + std::string(text) + " is out of range: " + Describe(range));
   }
   return static_cast<int>(*value);
 }
 
-[[nodiscard]] Checked<int> ParsePosition(std::string_view text) {
-  Checked<int> position = ParseInRange("position", text, kPositions);
-  if (const int* value = std::get_if<int>(&position); value && isNonCraft(*value)) {
-    return UsageError{"position " + std::to_string(*value) + " is a heading of the list, not a craft"};
+[[nodiscard]] Result<int> ParsePosition(std::string_view text) {
+  Result<int> position = ParseInRange("position", text, kPositions);
+  if (position && isNonCraft(*position)) {
+    return Refused("position " + std::to_string(*position) + " is a heading of the list, not a craft");
   }
   return position;
 }
 
-[[nodiscard]] Checked<Assignment> ParseAssignment(std::string_view word) {
+[[nodiscard]] Result<Assignment> ParseAssignment(std::string_view word) {
   const std::size_t equals = word.find('=');
   if (equals == std::string_view::npos) {
-    return UsageError{"'" + std::string(word) + "' is not FIELD=VALUE"};
+    return Refused("'" + std::string(word) + "' is not FIELD=VALUE");
   }
   const std::string name(word.substr(0, equals));
   const std::optional<Field> field = fieldByName(name);
-  if (!field) return UsageError{"unknown field '" + name + "' (fields: " + FieldNameList() + ")"};
-  Checked<int> display = ParseInRange(name + " value", word.substr(equals + 1), fieldInfo(*field).editable);
-  if (const UsageError* error = std::get_if<UsageError>(&display)) return *error;
-  return Assignment{*field, std::get<int>(display)};
+  if (!field) return Refused("unknown field '" + name + "' (fields: " + FieldNameList() + ")");
+  Result<int> display = ParseInRange(name + " value", word.substr(equals + 1), fieldInfo(*field).editable);
+  if (!display) return display.error();
+  return Assignment{*field, *display};
 }
 
 // Each position once, in the order given.
-[[nodiscard]] std::optional<UsageError> ParsePositions(const std::vector<std::string>& words,
-                                                       std::vector<int>& positions) {
+[[nodiscard]] Status ParsePositions(const std::vector<std::string>& words, std::vector<int>& positions) {
   for (const std::string& word : words) {
-    Checked<int> position = ParsePosition(word);
-    if (const UsageError* error = std::get_if<UsageError>(&position)) return *error;
-    const int value = std::get<int>(position);
+    Result<int> position = ParsePosition(word);
+    if (!position) return position.error();
+    const int value = *position;
     if (std::find(positions.begin(), positions.end(), value) != positions.end()) {
-      return UsageError{"position " + std::to_string(value) + " is named twice"};
+      return Refused("position " + std::to_string(value) + " is named twice");
     }
     positions.push_back(value);
   }
-  return std::nullopt;
+  return Success();
 }
 
 // Each field once: two values for one field leave no clear intent.
-[[nodiscard]] std::optional<UsageError> ParseAssignments(const std::vector<std::string>& words,
-                                                         std::vector<Assignment>& assignments) {
+[[nodiscard]] Status ParseAssignments(const std::vector<std::string>& words, std::vector<Assignment>& assignments) {
   std::set<Field> named;
   for (const std::string& word : words) {
-    Checked<Assignment> assignment = ParseAssignment(word);
-    if (const UsageError* error = std::get_if<UsageError>(&assignment)) return *error;
-    const Assignment& parsed = std::get<Assignment>(assignment);
+    Result<Assignment> assignment = ParseAssignment(word);
+    if (!assignment) return assignment.error();
+    const Assignment& parsed = *assignment;
     if (!named.insert(parsed.field).second) {
-      return UsageError{"field " + std::string(fieldInfo(parsed.field).name) + " is named twice"};
+      return Refused("field " + std::string(fieldInfo(parsed.field).name) + " is named twice");
     }
     assignments.push_back(parsed);
   }
-  return std::nullopt;
+  return Success();
 }
 
 // What CLI11 collects for one command.
@@ -288,19 +286,19 @@ struct Words {
   if (OperandCount(words) < info.least) {
     return UsageError{std::string(info.name) + " expects " + std::string(info.operands)};
   }
-  std::optional<UsageError> error;
+  Status error = Success();
   switch (info.command) {
     case Command::Show:
       error = ParsePositions({words.head}, invocation.positions);
       break;
     case Command::Set:
       error = ParsePositions({words.head}, invocation.positions);
-      if (!error) error = ParseAssignments(words.tail, invocation.assignments);
+      if (error) error = ParseAssignments(words.tail, invocation.assignments);
       break;
     case Command::Export:
       invocation.file = PathFromUtf8(words.output);
-      if (invocation.force && invocation.file.empty()) error = UsageError{"export --force replaces only a file -o names"};
-      if (!error) error = ParsePositions(words.tail, invocation.positions);
+      if (invocation.force && invocation.file.empty()) error = Refused("export --force replaces only a file -o names");
+      if (error) error = ParsePositions(words.tail, invocation.positions);
       break;
     case Command::Revert:
       error = ParsePositions(words.tail, invocation.positions);
@@ -314,7 +312,7 @@ struct Words {
     case Command::Restore:
       break;
   }
-  if (error) return *error;
+  if (!error) return UsageError{error.error().reason};
   return invocation;
 }
 

@@ -146,7 +146,7 @@ Result<Effect> RunCommand(const Invocation& invocation, std::istream& in, std::o
     case Command::Revert:
       return onFolder([&](GameFolder& folder) { return Revert(folder, invocation, out); });
   }
-  return Error{ErrorKind::BadData, "", "no such command"};
+  return Error{ErrorKind::BadUsage, "", "no such command"};
 }
 
 }  // namespace vellmora::cli
