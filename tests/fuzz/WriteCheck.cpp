@@ -194,9 +194,11 @@ Finding CheckGameFileWrite(const test::FileContent& before, std::int64_t offset,
   if (earlierBackup) files.add(BackupPath(kGamePath), *earlierBackup);
   auto game = GameFile::open(files, kGamePath);
   if (!game) return "GameFile::open failed: " + game.error().describe();
-  // The craft written is the catalogue's only one, where the catalogue can hold its key.
+  // The craft written is the catalogue's only one, where the catalogue can hold
+  // its key: one cut at a NUL would be another craft's key, found elsewhere.
   CraftCatalogue catalogue;
-  if (key.size() <= kKeyWidth) catalogue.setEntry(1, {"craft", std::string(key)});
+  if (key.size() <= kKeyWidth && key.find('\0') == std::string_view::npos)
+    catalogue.setEntry(1, {"craft", std::string(key)});
   game->setCatalogue(catalogue);
   const bool fits = BlockFits(before, offset);
   auto held = game->read(static_cast<RecordOffset>(offset));
