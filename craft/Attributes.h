@@ -171,7 +171,7 @@ namespace detail {
 static_assert(detail::TablesInOrder(), "kScales and kFields follow their enums; fields lie in block order");
 static_assert(detail::EditableValuesFit(), "every value a user may set fits its field's bytes");
 static_assert(detail::TagsCountFromOne(), "control tags count from 1 without gaps or repeats");
-static_assert(kBlockSize == 205, "the block the catalogue's offsets were made against");
+static_assert(kBlockSize == 205, "a craft's block runs 205 bytes from its offset, Countermeasure last");
 
 // The fourteen values of one craft, indexed by Field, each kept as its
 // field's bytes read back: 0 to 255 for one byte, -32768 to 32767 for two.
