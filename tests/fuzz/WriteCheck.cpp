@@ -186,29 +186,59 @@ Finding CheckBackup(test::MemoryFileSystem& files, const test::FileContent& orig
   return std::nullopt;
 }
 
+// Whether the catalogue can hold `key` as it stands: one cut at a NUL or at
+// the field's width would be another craft's key, found elsewhere.
+bool CatalogueHolds(std::string_view key) {
+  return !key.empty() && key.size() <= kKeyWidth && key.find('\0') == std::string_view::npos;
+}
+
+// A second craft for the catalogue: the first key of the input it can hold
+// that is not the written craft's, or none.
+std::string OtherKey(const FuzzGame& game, std::string_view key) {
+  for (const std::string& candidate : game.inputKeys)
+    if (CatalogueHolds(candidate) && candidate != key) return candidate;
+  return {};
+}
+
+// Whether writing `changed` into the block at `offset` touches the block of
+// the craft `otherKey` finds at another offset.
+bool TouchesOtherCraft(const test::FileContent& file, std::int64_t offset, const std::string& otherKey,
+                       const std::vector<Field>& changed) {
+  if (otherKey.empty()) return false;
+  test::MemoryFile searched(kGamePath.string(), std::make_shared<test::FileContent>(file));
+  const auto found = SearchCraftRecord(searched, otherKey);
+  if (!found || !*found || **found == offset) return false;
+  const auto block = static_cast<std::int64_t>(**found);
+  return std::any_of(changed.begin(), changed.end(), [&](Field field) {
+    const std::int64_t begin = offset + fieldInfo(field).offset;
+    return begin < block + static_cast<std::int64_t>(kBlockSize) && block < begin + fieldInfo(field).width;
+  });
+}
+
 Finding CheckGameFileWrite(const test::FileContent& before, std::int64_t offset, std::string_view key,
-                           const HeldCraft& editing, const std::optional<test::FileContent>& earlierBackup) {
+                           const std::string& otherKey, const HeldCraft& editing,
+                           const std::optional<test::FileContent>& earlierBackup) {
   const std::string what = "GameFile::write" + OffsetText(offset);
   test::MemoryFileSystem files;
   const auto content = files.add(kGamePath, before);
   if (earlierBackup) files.add(BackupPath(kGamePath), *earlierBackup);
   auto game = GameFile::open(files, kGamePath);
   if (!game) return "GameFile::open failed: " + game.error().describe();
-  // The craft written is the catalogue's only one, where the catalogue can hold
-  // its key: one cut at a NUL would be another craft's key, found elsewhere.
+  // The craft written, where the catalogue can hold its key, and another.
   CraftCatalogue catalogue;
-  if (key.size() <= kKeyWidth && key.find('\0') == std::string_view::npos)
-    catalogue.setEntry(1, {"craft", std::string(key)});
+  if (CatalogueHolds(key)) catalogue.setEntry(1, {"craft", std::string(key)});
+  if (!otherKey.empty()) catalogue.setEntry(2, {"other", otherKey});
   game->setCatalogue(catalogue);
   const bool fits = BlockFits(before, offset);
   auto held = game->read(static_cast<RecordOffset>(offset));
   if (held.ok() != fits) return "GameFile::read" + OffsetText(offset) + " disagrees with the file's size";
   if (held && held->raw != FieldsAt(before, static_cast<std::uint64_t>(offset)))
     return "GameFile::read" + OffsetText(offset) + " read other values";
-  // A key no longer in place, or a field to change that holds other bytes than
-  // were read, must stop the write before its first byte; so must anything at
-  // the backup's name that is no copy of the game file (the earlier backups
-  // made here are another game's: one byte outside the craft differs).
+  // A key no longer in place, a field to change that holds other bytes than
+  // were read, or a field to change inside the other craft's block must stop
+  // the write before its first byte; so must anything at the backup's name
+  // that is no copy of the game file (the earlier backups made here are
+  // another game's: one byte outside the craft differs).
   const auto changed = ChangedFields(editing);
   const bool fieldsAsRead = held && std::all_of(changed.begin(), changed.end(), [&](Field field) {
                               return held->raw.get(field) == editing.raw.get(field);
@@ -217,6 +247,7 @@ Finding CheckGameFileWrite(const test::FileContent& before, std::int64_t offset,
   if (!fits) expectedError = ErrorKind::BlockPastEnd;
   else if (!KeyAt(before, offset, key)) expectedError = ErrorKind::KeyMoved;
   else if (!fieldsAsRead) expectedError = ErrorKind::FieldChanged;
+  else if (TouchesOtherCraft(before, offset, otherKey, changed)) expectedError = ErrorKind::CraftsOverlap;
   else if (earlierBackup && (earlierBackup->size() != before.size() || test::FirstDifference(*earlierBackup, before)))
     expectedError = ErrorKind::BadBackup;
   auto report = game->write(static_cast<RecordOffset>(offset), key, editing);
@@ -240,7 +271,7 @@ Finding CheckWriteOverCopy(ByteView input) {
   const std::int64_t offset = ChooseOffset(request, *located);
   const HeldCraft held = HeldFor(request, game.file, offset);
   if (request.direct) return CheckDirectWrite(game.file, offset, held);
-  return CheckGameFileWrite(game.file, offset, key, held, EarlierBackup(request, game.file));
+  return CheckGameFileWrite(game.file, offset, key, OtherKey(game, key), held, EarlierBackup(request, game.file));
 }
 
 }  // namespace vellmora::fuzz
