@@ -185,10 +185,15 @@ void WriteLe32(QDataStream& out, int value) { out << static_cast<quint32>(value)
 
 }  // namespace
 
+// Drawn once: the application and the window both take it at start. A copy
+// shares the pixels until it is changed.
 QImage MainIcon() {
-  QImage icon = IndexedImage(kIconSize, kIconSize);
-  for (int y = 0; y < kIconSize; ++y)
-    for (int x = 0; x < kIconSize; ++x) icon.setPixel(x, y, static_cast<uint>(IconPixel(x, y)));
+  static const QImage icon = [] {
+    QImage drawn = IndexedImage(kIconSize, kIconSize);
+    for (int y = 0; y < kIconSize; ++y)
+      for (int x = 0; x < kIconSize; ++x) drawn.setPixel(x, y, static_cast<uint>(IconPixel(x, y)));
+    return drawn;
+  }();
   return icon;
 }
 

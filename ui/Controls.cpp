@@ -143,8 +143,11 @@ ScreenReaderListener& Listener() {
   return listener;
 }
 
+// Qt makes and keeps an interface for the panel on every event handed to it,
+// heard or not; with no screen reader there is no one to tell (the platform
+// bridges drop such events too), and seventy captions set at start make none.
 void TellScreenReaders(QAccessibleEvent& event) {
-  QAccessible::updateAccessibility(&event);
+  if (QAccessible::isActive()) QAccessible::updateAccessibility(&event);
   if (Listener()) Listener()(event);
 }
 

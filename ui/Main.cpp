@@ -264,9 +264,7 @@ TMainFrm::TMainFrm(QWidget* parent)
       }),
       questionHandler_(RunModally),
       fileDialogHandler_(RunFileDialog),
-      previewHandler_([](QDialog& dialog) { return dialog.exec(); }),
-      settings_(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                            QStringLiteral("Vellmora"), QStringLiteral("vellmora-editor"))) {
+      previewHandler_([](QDialog& dialog) { return dialog.exec(); }) {
   RegisterFontSubstitutes();
   InstallAccessibleControls();
   setPalette(ClassicPalette());
@@ -401,15 +399,23 @@ bool TMainFrm::confirm(const std::string& title, const std::string& text, const 
   return questionHandler_(box) == QMessageBox::Yes;
 }
 
+// Opened when first needed: a start in the game's own folder never reads them.
+QSettings& TMainFrm::settings() {
+  if (!settings_)
+    settings_ = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vellmora"),
+                                            QStringLiteral("vellmora-editor"));
+  return *settings_;
+}
+
 std::optional<std::filesystem::path> TMainFrm::rememberedGameFolder() {
-  const QString folder = settings_->value(QString::fromLatin1(kGameFolderKey)).toString();
+  const QString folder = settings().value(QString::fromLatin1(kGameFolderKey)).toString();
   if (folder.isEmpty()) return std::nullopt;
   return QStringToPath(folder);
 }
 
 void TMainFrm::rememberGameFolder(const std::filesystem::path& folder) {
-  settings_->setValue(QString::fromLatin1(kGameFolderKey), PathToQString(folder));
-  settings_->sync();
+  settings().setValue(QString::fromLatin1(kGameFolderKey), PathToQString(folder));
+  settings().sync();
 }
 
 void TMainFrm::setSettings(std::unique_ptr<QSettings> settings) { settings_ = std::move(settings); }

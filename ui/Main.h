@@ -155,6 +155,7 @@ class TMainFrm : public QWidget, public ShipEditorView {
   [[nodiscard]] std::vector<QWidget*> widgetsFor(Control control) const;
   [[nodiscard]] QWidget* addPage(const char* name, const char* caption);
   [[nodiscard]] std::optional<std::filesystem::path> runFileDialog(QFileDialog& dialog);
+  [[nodiscard]] QSettings& settings();
   UpDown* addSpin(QWidget* parent, const char* name, QRect geometry, Field field, QLineEdit* buddy);
 
   MessageHandler messageHandler_;
