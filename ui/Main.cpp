@@ -11,7 +11,6 @@
 #include <QMessageBox>
 #include <QMoveEvent>
 #include <QPixmap>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -25,6 +24,7 @@
 
 #include "ui/Artwork.h"
 #include "ui/ModPreviewDialog.h"
+#include "ui/WindowStyle.h"
 #include "vellmora/Version.h"
 
 namespace vellmora::ui {
@@ -143,19 +143,6 @@ QLineEdit* MakeValueBox(QWidget* parent, const char* name, QRect geometry) {
 }
 
 // Rows of the drop-down list have the classic list's fixed height.
-// Styles with a menu-like popup (Fusion, macOS) would show every item at
-// once; the classic scrolling list shows 15. A style sheet could say the
-// same, but would bring the style-sheet engine into the whole window.
-class ScrollingPopupStyle : public QProxyStyle {
- public:
-  using QProxyStyle::QProxyStyle;
-  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                QStyleHintReturn* returned) const override {
-    if (hint == SH_ComboBox_Popup) return 0;
-    return QProxyStyle::styleHint(hint, option, widget, returned);
-  }
-};
-
 class FixedHeightItems : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
@@ -277,6 +264,9 @@ TMainFrm::TMainFrm(QWidget* parent)
   setWindowIcon(QPixmap::fromImage(MainIcon()));
   setFont(FormFont(kFormFontPixels));
   setFixedSize(kClientWidth, kClientHeight);
+  // For the selector and the group boxes; the rest take the platform's style.
+  windowStyle_ = new WindowStyle;
+  windowStyle_->setParent(this);
   TmrLockWait = new QTimer(this);
   TmrLockWait->setObjectName(QStringLiteral("TmrLockWait"));
 
@@ -456,6 +446,7 @@ void TMainFrm::buildShipPage() {
   TbShipEd = addPage("TbShipEd", "Ship Editor");
 
   GroupBox1 = Place(new QGroupBox(TbShipEd), "GroupBox1", {0, 0, 360, 449});
+  GroupBox1->setStyle(windowStyle_);
   buildSelectorRow();
   Panel11 = MakePanel(GroupBox1, "Panel11", {5, 45, 135, 20}, "Attributes", kRaisedInnerFramed);
   Panel12 = MakePanel(GroupBox1, "Panel12", {140, 45, 105, 20}, "Multiplier", kRaisedFramed);
@@ -464,6 +455,7 @@ void TMainFrm::buildShipPage() {
   buildMultiplierColumn();
   buildValuesColumn();
   buildAdditionalGroup();
+  GBAdditional->setStyle(windowStyle_);
 
   BtnUpdate = Place(new GlyphButton(QStringLiteral("Click here to update current craft's attributes"), TbShipEd),
                     "BtnUpdate", {5, 456, 350, 25});
@@ -479,9 +471,7 @@ void TMainFrm::buildSelectorRow() {
   CboSelect->setEditable(false);
   CboSelect->setInsertPolicy(QComboBox::InsertAtBottom);
   CboSelect->setMaxVisibleItems(kSelectorVisibleItems);
-  auto* popupStyle = new ScrollingPopupStyle;
-  popupStyle->setParent(CboSelect);
-  CboSelect->setStyle(popupStyle);
+  CboSelect->setStyle(windowStyle_);
   CboSelect->setItemDelegate(new FixedHeightItems(CboSelect));
   // The list is a window of its own, which takes the application's colours,
   // not this window's: the list, its viewport and its scroll bars each take
@@ -594,6 +584,7 @@ void TMainFrm::buildAboutPage() {
   Panel25 = MakePanel(TabSheet1, "Panel25", {0, 0, 361, 510}, "", kLoweredPlain);
   Panel32 = MakeHeading(Panel25, "Panel32", {8, 8, 345, 25}, "Universal Editor for Vellmora", kRaisedPlain);
   GroupBox3 = Place(new QGroupBox(Panel25), "GroupBox3", {8, 30, 345, 475});
+  GroupBox3->setStyle(windowStyle_);
 
   QWidget* box = GroupBox3;
   Panel34 = MakeHeading(box, "Panel34", {5, 10, 100, 20}, "Version", kRaisedFramed);

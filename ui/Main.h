@@ -48,6 +48,8 @@ inline constexpr int kCommandCount = 5;
 // edge, so the title bar and the selector stay on the screen.
 [[nodiscard]] QPoint FramePosition(QSize frame, const QRect& available);
 
+class WindowStyle;
+
 class TMainFrm : public QWidget, public ShipEditorView {
   Q_OBJECT
 
@@ -163,6 +165,7 @@ class TMainFrm : public QWidget, public ShipEditorView {
   FileDialogHandler fileDialogHandler_;
   PreviewHandler previewHandler_;
   std::unique_ptr<QSettings> settings_;
+  WindowStyle* windowStyle_ = nullptr;
   std::array<QAction*, kCommandCount> commands_{};
   QMenu* contextMenu_ = nullptr;
   std::array<UpDown*, kSpinControlCount> spins_{};

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFile>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QImage>
@@ -19,6 +20,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyleOptionFrame>
+#include <QStyleFactory>
 #include <QStyleOptionGroupBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -640,6 +642,33 @@ TEST_F(MainLayoutTest, TheGlyphIsDrawnPixelForPixelAtTheScreensScale) {
     EXPECT_TRUE(found);
   }
 }
+
+TEST_F(MainLayoutTest, TheGroupBoxesAreDrawnPixelForPixelAsThePlatformsStyleDrawsThem) {
+  show();
+  for (QGroupBox* group : {form_->GroupBox1, form_->GBAdditional, form_->GroupBox3}) {
+    SCOPED_TRACE(group->objectName().toStdString());
+    const QImage ours = group->grab().toImage();
+    QStyle* own = group->style();
+    const std::unique_ptr<QStyle> platform(QStyleFactory::create(QApplication::style()->name()));
+    ASSERT_NE(platform, nullptr);
+    group->setStyle(platform.get());
+    const QImage theirs = group->grab().toImage();
+    group->setStyle(own);
+    EXPECT_TRUE(ours == theirs);
+  }
+}
+
+#ifdef Q_OS_LINUX
+// Qt loads every image-format plugin, and the libraries they use, to read
+// one image file; the window reads none, so none is loaded.
+TEST_F(MainLayoutTest, DrawingEveryPageLoadsNoImageFormatPlugin) {
+  show();
+  for (int page = 0; page < form_->PageControl1->count(); ++page) (void)form_->PageControl1->widget(page)->grab();
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(maps.readAll().contains("/imageformats/"));
+}
+#endif
 
 // The widths of the runs of equal colour from `from` in steps of `step`,
 // over `length` pixels.
