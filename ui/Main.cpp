@@ -290,11 +290,6 @@ TMainFrm::TMainFrm(QWidget* parent)
 // The commands hang on the window itself, so their shortcuts work wherever
 // the focus is, and show in the context menu beside their texts.
 void TMainFrm::buildCommands() {
-  contextMenu_ = new QMenu(this);
-  contextMenu_->setObjectName(QStringLiteral("ContextMenu"));
-  contextMenu_->setAccessibleName(QStringLiteral("Commands"));
-  contextMenu_->setToolTipsVisible(true);
-  contextMenu_->setPalette(palette());
   for (const CommandLook& look : kCommands) {
     auto* action = new QAction(QString::fromLatin1(look.text), this);
     action->setObjectName(QString::fromLatin1(look.text).remove(QStringLiteral("...")).remove(QLatin1Char(' ')));
@@ -304,9 +299,21 @@ void TMainFrm::buildCommands() {
     action->setToolTip(CommandTip(QString::fromLatin1(look.tip), action->shortcut()));
     action->setEnabled(false);
     addAction(action);
-    contextMenu_->addAction(action);
     commands_.at(static_cast<std::size_t>(look.command)) = action;
   }
+}
+
+// Made when first opened: the shortcuts work without it.
+QMenu* TMainFrm::contextMenu() {
+  if (contextMenu_ == nullptr) {
+    contextMenu_ = new QMenu(this);
+    contextMenu_->setObjectName(QStringLiteral("ContextMenu"));
+    contextMenu_->setAccessibleName(QStringLiteral("Commands"));
+    contextMenu_->setToolTipsVisible(true);
+    contextMenu_->setPalette(palette());
+    for (const CommandLook& look : kCommands) contextMenu_->addAction(commandAction(look.command));
+  }
+  return contextMenu_;
 }
 
 QAction* TMainFrm::commandAction(Command command) const { return commands_.at(static_cast<std::size_t>(command)); }
@@ -320,7 +327,7 @@ void TMainFrm::setCommandAvailable(Command command, bool available, const std::s
 }
 
 void TMainFrm::contextMenuEvent(QContextMenuEvent* event) {
-  contextMenu_->popup(event->globalPos());
+  contextMenu()->popup(event->globalPos());
   event->accept();
 }
 

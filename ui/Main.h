@@ -109,7 +109,7 @@ class TMainFrm : public QWidget, public ShipEditorView {
 
   // The context menu's commands, each also reachable by its shortcut.
   [[nodiscard]] QAction* commandAction(Command command) const;
-  [[nodiscard]] QMenu* contextMenu() const { return contextMenu_; }
+  [[nodiscard]] QMenu* contextMenu();
 
   // The twelve spin controls, index = tag - 1.
   [[nodiscard]] const std::array<UpDown*, kSpinControlCount>& spinControls() const { return spins_; }
