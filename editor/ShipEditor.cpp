@@ -25,7 +25,6 @@ constexpr std::array<Field, kSpinControls> kSpinFields = [] {
 constexpr std::array<Control, 3> kEditGroups = {Control::MultiplierGroup, Control::GameValues,
                                                 Control::Additional};
 
-
 // PnlStatus is narrow: its texts stay short and the messages explain.
 constexpr const char* kNone = "None";
 constexpr const char* kSearching = "Searching...";
