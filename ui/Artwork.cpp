@@ -6,7 +6,6 @@
 #include <QPointF>
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <numbers>
 
 namespace vellmora::ui {
@@ -49,27 +48,95 @@ QImage WithTransparentBackground(const QImage& indexed) {
 
 // --- the icon -------------------------------------------------------------
 
+// Enough of the maths library for the icon's design, in constant
+// expressions: the 16-colour icon is drawn by the compiler, so a start
+// neither computes it nor loads the library's pages.
+namespace maths {
+
+constexpr double kPi = std::numbers::pi;
+
+[[nodiscard]] constexpr double Abs(double x) { return x < 0 ? -x : x; }
+
+[[nodiscard]] constexpr double Nearest(double x) {
+  return static_cast<double>(static_cast<long long>(x < 0 ? x - 0.5 : x + 0.5));
+}
+
+// Newton's steps from above converge to the root from above; the first step
+// that no longer goes down has reached it.
+[[nodiscard]] constexpr double Sqrt(double x) {
+  if (x <= 0) return 0;
+  double root = x < 1 ? 1 : x;
+  for (;;) {
+    const double next = (root + x / root) / 2;
+    if (next >= root) return root;
+    root = next;
+  }
+}
+
+// Taylor's series, once x is within [-pi/2, pi/2].
+[[nodiscard]] constexpr double Sin(double x) {
+  x -= 2 * kPi * Nearest(x / (2 * kPi));
+  if (x > kPi / 2) x = kPi - x;
+  if (x < -kPi / 2) x = -kPi - x;
+  double sum = x, term = x;
+  for (int n = 3; n < 40; n += 2) {
+    term *= -x * x / ((n - 1) * n);
+    sum += term;
+  }
+  return sum;
+}
+
+[[nodiscard]] constexpr double Cos(double x) { return Sin(x + kPi / 2); }
+
+[[nodiscard]] constexpr double Atan(double x) {
+  if (Abs(x) > 1) return (x > 0 ? kPi / 2 : -kPi / 2) - Atan(1 / x);
+  // Two halvings of the angle, atan x = 2 atan(x / (1 + sqrt(1 + x^2))),
+  // leave |x| <= tan(pi / 16), where the series shrinks fast.
+  for (int halvings = 0; halvings < 2; ++halvings) x /= 1 + Sqrt(1 + x * x);
+  double sum = x, power = x;
+  for (int n = 3; n < 60; n += 2) {
+    power *= -x * x;
+    sum += power / n;
+  }
+  return 4 * sum;
+}
+
+[[nodiscard]] constexpr double Atan2(double y, double x) {
+  if (x > 0) return Atan(y / x);
+  if (x < 0) return Atan(y / x) + (y < 0 ? -kPi : kPi);
+  return y > 0 ? kPi / 2 : y < 0 ? -kPi / 2 : 0;
+}
+
+[[nodiscard]] constexpr double Asin(double x) { return Atan2(x, Sqrt(1 - x * x)); }
+
+[[nodiscard]] constexpr double Hypot(double x, double y) { return Sqrt(x * x + y * y); }
+
+// x less the multiple of y nearest to it.
+[[nodiscard]] constexpr double Remainder(double x, double y) { return x - y * Nearest(x / y); }
+
+}  // namespace maths
+
 constexpr int kIconSize = 32;
 constexpr int kFrameWidth = 3;
 constexpr double kGlobeRadius = 11.0;
 constexpr double kGlobeCentre = kIconSize / 2.0;
 
-[[nodiscard]] bool IsLand(double latitude, double longitude) {
-  const double relief = std::sin(2.0 * longitude + 0.5) * std::cos(1.5 * latitude) +
-                        0.6 * std::sin(4.0 * longitude - 1.0) * std::cos(3.0 * latitude + 0.4);
+[[nodiscard]] constexpr bool IsLand(double latitude, double longitude) {
+  using maths::Sin, maths::Cos;
+  const double relief = Sin(2.0 * longitude + 0.5) * Cos(1.5 * latitude) +
+                        0.6 * Sin(4.0 * longitude - 1.0) * Cos(3.0 * latitude + 0.4);
   return relief > 0.45;
 }
 
-[[nodiscard]] bool OnGraticule(double latitude, double longitude) {
-  constexpr double kPi = std::numbers::pi;
-  return std::abs(std::remainder(latitude, kPi / 4.0)) < 0.06 ||
-         std::abs(std::remainder(longitude, kPi / 4.0)) < 0.07;
+[[nodiscard]] constexpr bool OnGraticule(double latitude, double longitude) {
+  using maths::Abs, maths::Remainder, maths::kPi;
+  return Abs(Remainder(latitude, kPi / 4.0)) < 0.06 || Abs(Remainder(longitude, kPi / 4.0)) < 0.07;
 }
 
-[[nodiscard]] int GlobePixel(double nx, double ny) {
-  const double nz = std::sqrt(1.0 - nx * nx - ny * ny);
-  const double latitude = std::asin(-ny);
-  const double longitude = std::atan2(nx, nz) + 0.6;
+[[nodiscard]] constexpr int GlobePixel(double nx, double ny) {
+  const double nz = maths::Sqrt(1.0 - nx * nx - ny * ny);
+  const double latitude = maths::Asin(-ny);
+  const double longitude = maths::Atan2(nx, nz) + 0.6;
   // Light from the upper left and the front.
   const double light = -0.45 * nx - 0.55 * ny + 0.70 * nz;
   const bool lit = light > 0.45;
@@ -79,20 +146,25 @@ constexpr double kGlobeCentre = kIconSize / 2.0;
 }
 
 // The design's colour at a point of its 32 x 32 square.
-[[nodiscard]] int IconColourAt(double u, double v) {
+[[nodiscard]] constexpr int IconColourAt(double u, double v) {
   const double edge = std::min({u, v, kIconSize - u, kIconSize - v});
   if (edge < 1.0) return Maroon;
   if (edge < kFrameWidth) return Red;
   const double dx = u - kGlobeCentre;
   const double dy = v - kGlobeCentre;
-  const double distance = std::hypot(dx, dy);
+  const double distance = maths::Hypot(dx, dy);
   if (distance > kGlobeRadius + 1.0) return Black;
   if (distance > kGlobeRadius) return Navy;
   return GlobePixel(dx / kGlobeRadius, dy / kGlobeRadius);
 }
 
 // The 16-colour icon samples each pixel at its centre.
-[[nodiscard]] int IconPixel(int x, int y) { return IconColourAt(x + 0.5, y + 0.5); }
+constexpr auto kIconPixels = [] {
+  std::array<std::array<unsigned char, kIconSize>, kIconSize> rows{};
+  for (int y = 0; y < kIconSize; ++y)
+    for (int x = 0; x < kIconSize; ++x) rows[y][x] = static_cast<unsigned char>(IconColourAt(x + 0.5, y + 0.5));
+  return rows;
+}();
 
 // At another size, each pixel is the mean of a 4 x 4 grid of samples, so
 // the frame and the globe keep their proportions with smooth edges.
@@ -130,7 +202,7 @@ constexpr std::array<Tick, 2> kTicks = {{
   const double length2 = QPointF::dotProduct(along, along);
   const double t = std::clamp(QPointF::dotProduct(point - from, along) / length2, 0.0, 1.0);
   const QPointF nearest = from + t * along;
-  return std::hypot(point.x() - nearest.x(), point.y() - nearest.y());
+  return maths::Hypot(point.x() - nearest.x(), point.y() - nearest.y());
 }
 
 // Where the glyph is drawn for one device pixel ratio: each device pixel is
@@ -190,8 +262,7 @@ void WriteLe32(QDataStream& out, int value) { out << static_cast<quint32>(value)
 QImage MainIcon() {
   static const QImage icon = [] {
     QImage drawn = IndexedImage(kIconSize, kIconSize);
-    for (int y = 0; y < kIconSize; ++y)
-      for (int x = 0; x < kIconSize; ++x) drawn.setPixel(x, y, static_cast<uint>(IconPixel(x, y)));
+    for (int y = 0; y < kIconSize; ++y) std::copy(kIconPixels[y].begin(), kIconPixels[y].end(), drawn.scanLine(y));
     return drawn;
   }();
   return icon;
