@@ -20,6 +20,7 @@
 #include <QTabBar>
 #include <QToolTip>
 #include <algorithm>
+#include <initializer_list>
 #include <utility>
 
 #include "ui/Artwork.h"
@@ -129,6 +130,14 @@ BevelPanel* MakeHeading(QWidget* parent, const char* name, QRect geometry, const
   return panel;
 }
 
+BevelPanel* MakeInTheWorksPanel(QWidget* page, const char* name) {
+  BevelPanel* panel = MakePanel(page, name, {0, 0, 360, 510}, "IN THE WORKS", kRaisedPlain);
+  QFont works = FormFont(20, true);
+  works.setUnderline(true);
+  panel->setFont(works);
+  return panel;
+}
+
 void SetTextColour(QLabel& label, const QColor& colour) {
   QPalette palette = label.palette();
   palette.setColor(QPalette::WindowText, colour);
@@ -192,6 +201,11 @@ QString FactorDescription(const BevelPanel& factor) {
   (void)factor.caption().toDouble(&numeric);
   if (!numeric) return QStringLiteral("No factor: the game file holds this value as shown.");
   return QStringLiteral("Factor %1: the game file holds this value times %1.").arg(factor.caption());
+}
+
+// Panels that hold others, named for what they hold.
+void NameForScreenReaders(std::initializer_list<std::pair<BevelPanel*, const char*>> named) {
+  for (const auto& [panel, name] : named) panel->setAccessibleName(QString::fromLatin1(name));
 }
 
 QMessageBox::StandardButton RunModally(QMessageBox& box) {
@@ -273,11 +287,12 @@ TMainFrm::TMainFrm(QWidget* parent)
   PageControl1 = Place(new QTabWidget(this), "PageControl1", {0, 0, 370, 540});
   PageControl1->setFocusPolicy(Qt::TabFocus);
   PageControl1->tabBar()->installEventFilter(new WheelBlocker(PageControl1));
-  buildPilotPage();
+  TabSheet2 = addPage("TabSheet2", "Pilot Editor");
   buildShipPage();
-  buildMissionPage();
-  buildAboutPage();
+  TbMissionEd = addPage("TbMissionEd", "Mission Editor");
+  TabSheet1 = addPage("TabSheet1", "About");
   PageControl1->setCurrentWidget(TbShipEd);
+  connect(PageControl1, &QTabWidget::currentChanged, this, &TMainFrm::fillShownPage);
   chainTabOrder();
   describeForScreenReaders();
   PageControl1->setFocus(Qt::OtherFocusReason);
@@ -435,18 +450,16 @@ QString PathToQString(const std::filesystem::path& path) { return QString::fromS
 
 std::filesystem::path QStringToPath(const QString& text) { return {text.toStdU16String()}; }
 
-void TMainFrm::buildPilotPage() {
-  TabSheet2 = addPage("TabSheet2", "Pilot Editor");
-  Panel3 = MakePanel(TabSheet2, "Panel3", {0, 0, 360, 510}, "IN THE WORKS", kRaisedPlain);
-  QFont works = FormFont(20, true);
-  works.setUnderline(true);
-  Panel3->setFont(works);
-}
-
-void TMainFrm::buildMissionPage() {
-  TbMissionEd = addPage("TbMissionEd", "Mission Editor");
-  Panel2 = MakePanel(TbMissionEd, "Panel2", {0, 0, 360, 510}, "IN THE WORKS", kRaisedPlain);
-  Panel2->setFont(Panel3->font());
+// The window opens on the Ship Editor page; the others, with their own
+// fonts, are built when first opened, so a start does not pay for them.
+void TMainFrm::fillShownPage() {
+  QWidget* shown = PageControl1->currentWidget();
+  BevelPanel* content = nullptr;
+  if (shown == TabSheet2 && Panel3 == nullptr) content = Panel3 = MakeInTheWorksPanel(TabSheet2, "Panel3");
+  if (shown == TbMissionEd && Panel2 == nullptr) content = Panel2 = MakeInTheWorksPanel(TbMissionEd, "Panel2");
+  if (shown == TabSheet1 && Panel25 == nullptr) content = buildAboutPage();
+  // Made on a page already shown, so not shown with it.
+  if (content != nullptr) content->show();
 }
 
 void TMainFrm::buildShipPage() {
@@ -586,8 +599,7 @@ void TMainFrm::buildStatusBar() {
   PnlStatus = MakePanel(Panel30, "PnlStatus", {263, 3, 90, 15}, "", kLoweredPlain);
 }
 
-void TMainFrm::buildAboutPage() {
-  TabSheet1 = addPage("TabSheet1", "About");
+BevelPanel* TMainFrm::buildAboutPage() {
   Panel25 = MakePanel(TabSheet1, "Panel25", {0, 0, 361, 510}, "", kLoweredPlain);
   Panel32 = MakeHeading(Panel25, "Panel32", {8, 8, 345, 25}, "Universal Editor for Vellmora", kRaisedPlain);
   GroupBox3 = Place(new QGroupBox(Panel25), "GroupBox3", {8, 30, 345, 475});
@@ -618,6 +630,8 @@ void TMainFrm::buildAboutPage() {
                             "Use this program at your own risk. I will not be  responsible for what you do with "
                             "this program. Also, I am in no way affiliated with Dunmarrow.",
                             FormFont(16, true));
+  NameForScreenReaders({{Panel25, "About"}, {Panel41, "Comments"}, {Panel39, "Disclaimer"}});
+  return Panel25;
 }
 
 QWidget* TMainFrm::addPage(const char* name, const char* caption) {
@@ -672,11 +686,10 @@ void TMainFrm::describeForScreenReaders() {
     row.spin->upArrow()->setAccessibleName(name + QStringLiteral(", up"));
     row.spin->downArrow()->setAccessibleName(name + QStringLiteral(", down"));
   }
-  const std::pair<BevelPanel*, const char*> named[] = {
-      {Panel1, "Attributes"},  {PnlMultiplierGroup, "Multiplier"}, {PnlGameValues, "In Game Values"},
-      {Panel30, "Status bar"}, {Panel25, "About"},                  {Panel41, "Comments"},
-      {Panel39, "Disclaimer"}};
-  for (const auto& [panel, name] : named) panel->setAccessibleName(QString::fromLatin1(name));
+  NameForScreenReaders({{Panel1, "Attributes"},
+                        {PnlMultiplierGroup, "Multiplier"},
+                        {PnlGameValues, "In Game Values"},
+                        {Panel30, "Status bar"}});
   Panel30->setAccessibleRole(QAccessible::StatusBar);
   // The panels that show values read as their text; this says what it is.
   const std::pair<BevelPanel*, const char*> shown[] = {

@@ -137,7 +137,7 @@ class TMainFrm : public QWidget, public ShipEditorView {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  void buildPilotPage();
+  void fillShownPage();
   void buildShipPage();
   void buildSelectorRow();
   void buildNamesColumn();
@@ -145,8 +145,7 @@ class TMainFrm : public QWidget, public ShipEditorView {
   void buildValuesColumn();
   void buildAdditionalGroup();
   void buildStatusBar();
-  void buildMissionPage();
-  void buildAboutPage();
+  BevelPanel* buildAboutPage();
   void chainTabOrder();
   void describeForScreenReaders();
   void buildCommands();
@@ -181,6 +180,8 @@ class TMainFrm : public QWidget, public ShipEditorView {
   QTimer* TmrLockWait = nullptr;
   QTabWidget* PageControl1 = nullptr;
   QWidget* TabSheet2 = nullptr;
+  // The controls of the Pilot, Mission and About pages are made when their
+  // page is first opened; until then they are null.
   BevelPanel* Panel3 = nullptr;
   QWidget* TbShipEd = nullptr;
   QWidget* TbMissionEd = nullptr;

@@ -373,6 +373,16 @@ class MainLayoutTest : public ::testing::Test {
     form_->setScreen(screen);
     form_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    openEveryPage();
+  }
+
+  // A page's controls exist once it has been opened; the window is left on
+  // the page it opens on.
+  void openEveryPage() {
+    QTabBar* tabs = form_->PageControl1->tabBar();
+    for (int page = 0; page < tabs->count(); ++page)
+      QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center());
+    form_->PageControl1->setCurrentWidget(form_->TbShipEd);
   }
 
   [[nodiscard]] QWidget* control(const char* name) const {
@@ -410,6 +420,10 @@ TEST_F(MainLayoutTest, EveryControlHasItsDesignedParentPlaceCaptionFontLookAndSt
     ASSERT_NE(widget, nullptr);
     EXPECT_TRUE(IsKind(*widget, row.kind));
     EXPECT_EQ(ParentName(*widget), QString::fromLatin1(row.parent));
+    // Shown whenever its page is; of the pages only the current one is.
+    if (row.kind != Kind::Page) {
+      EXPECT_FALSE(widget->isHidden());
+    }
     if (row.geometry.isValid()) {
       EXPECT_EQ(widget->geometry(), row.geometry);
     }

@@ -811,6 +811,12 @@ TEST_F(MainWindowTest, AScreenReaderFindsEveryControlByNameReadsEveryCaptionAndH
   click(form_->UDSpeed->upArrow());
   click(form_->BtnUpdate);
   ListenAsScreenReader({});
+  // Every page opened once from the keyboard, Ctrl+Tab round to the Ship
+  // Editor page again: a page's controls are made when it is first opened.
+  form_->PageControl1->setFocus(Qt::TabFocusReason);
+  for (int page = 0; page < form_->PageControl1->count(); ++page)
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+  ASSERT_EQ(form_->PageControl1->currentWidget(), form_->TbShipEd);
 
   struct Focusable {
     QAccessible::Role role;
@@ -865,6 +871,15 @@ TEST_F(MainWindowTest, AScreenReaderFindsEveryControlByNameReadsEveryCaptionAndH
     const QString row = spin->buddy()->accessibleName();
     EXPECT_EQ(QAccessible::queryAccessibleInterface(spin->upArrow())->text(QAccessible::Name), row + ", up");
     EXPECT_EQ(QAccessible::queryAccessibleInterface(spin->downArrow())->text(QAccessible::Name), row + ", down");
+  }
+  // The panels that hold others read as what they hold.
+  const std::pair<BevelPanel*, const char*> holders[] = {
+      {form_->Panel1, "Attributes"}, {form_->Panel30, "Status bar"}, {form_->Panel25, "About"},
+      {form_->Panel41, "Comments"},  {form_->Panel39, "Disclaimer"}};
+  for (const auto& [panel, name] : holders) {
+    ASSERT_NE(panel, nullptr) << name;
+    EXPECT_TRUE(reached.count(panel)) << name;
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(panel)->text(QAccessible::Name), name);
   }
   // Every caption reads as text, on every page.
   for (QWidget* widget : form_->findChildren<QWidget*>()) {
