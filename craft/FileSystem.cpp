@@ -412,6 +412,8 @@ FileSystem& OsFileSystem() {
   return instance;
 }
 
+std::string ByteCount(std::uint64_t count) { return std::to_string(count) + " bytes"; }
+
 Result<Bytes> ReadAll(RandomAccessFile& file, std::size_t limit) {
   Bytes all;
   std::uint8_t chunk[64 * 1024];

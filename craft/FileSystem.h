@@ -102,6 +102,9 @@ class FileSystem {
 // system's ANSI code page.
 [[nodiscard]] std::filesystem::path PathFromUtf8(std::string_view utf8);
 
+// "N bytes", as messages give a size.
+[[nodiscard]] std::string ByteCount(std::uint64_t count);
+
 // Reads the whole file, at most `limit` bytes of it.
 [[nodiscard]] Result<Bytes> ReadAll(RandomAccessFile& file, std::size_t limit = SIZE_MAX);
 

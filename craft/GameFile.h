@@ -23,35 +23,13 @@
 #include "craft/Catalogue.h"
 #include "craft/CraftPlacement.h"
 #include "craft/FileSystem.h"
+#include "craft/GameBackup.h"
 #include "craft/Locator.h"
 
 namespace vellmora {
 
 inline constexpr std::string_view kGameFileName = "z_vlm__.exe";
-inline constexpr std::string_view kBackupSuffix = ".bak";
-
 [[nodiscard]] std::filesystem::path GameFilePath(const std::filesystem::path& gameFolder);
-[[nodiscard]] std::filesystem::path BackupPath(const std::filesystem::path& gameFile);
-// Whether `name` is a temporary copy a backup is made in (of any editor run).
-[[nodiscard]] bool IsBackupTemporary(const std::filesystem::path& gameFile, const std::filesystem::path& name);
-// Whether `name` (its last part only) is the game file's, the backup's or a
-// temporary's: names no other file may take in the game folder.
-[[nodiscard]] bool IsGameFileOwnName(const std::filesystem::path& gameFile, const std::filesystem::path& name);
-
-// Opens what stands at the game file's backup name, if it counts as the
-// backup: a readable regular file, not the game file itself under another
-// name, of the game file's size. NoBackup when nothing is there; BadBackup,
-// naming the entry and what to do, for anything else.
-[[nodiscard]] Result<std::unique_ptr<RandomAccessFile>> OpenBackupForReading(
-    FileSystem& fs, const std::filesystem::path& gamePath, RandomAccessFile& game);
-
-// Whether `backup` is a copy of this game file: the same size and, for every
-// craft of the catalogue found in both, its key at the same offset and every
-// byte outside the fourteen fields of these craft the same. BadBackup naming
-// the backup, the first offset that differs, the likely cause and what to do
-// otherwise.
-[[nodiscard]] Status CheckBackupIsThisGame(RandomAccessFile& game, RandomAccessFile& backup,
-                                           const CraftCatalogue& catalogue);
 
 struct WriteReport {
   CraftAttributes rawWritten;            // the stored values the held craft now stands for
@@ -136,7 +114,7 @@ class GameFile {
 
   // The backup, if it counts as one (see OpenBackupForReading).
   [[nodiscard]] Result<std::unique_ptr<RandomAccessFile>> openBackup();
-  // Whether `backup` is a copy of this open game file (see CheckBackupIsThisGame).
+  // Whether `backup` is a copy of this open game file (see CheckAgreesOutsideCraftFields).
   [[nodiscard]] Status checkBackupIsThisGame(RandomAccessFile& backup, const CraftCatalogue& catalogue);
   // Under the lock: copies the backup over the game file in place, once it is
   // shown to be this game's copy, reads it back, and checks that the name

@@ -1,0 +1,39 @@
+#pragma once
+// The game file's backup "z_vlm__.exe.bak": its name and its temporaries,
+// what counts as a backup at that name, and whether it is a copy of the game
+// file. GameFile makes, holds and restores from it.
+
+#include <filesystem>
+#include <memory>
+
+#include "craft/Catalogue.h"
+#include "craft/FileSystem.h"
+
+namespace vellmora {
+
+inline constexpr std::string_view kBackupSuffix = ".bak";
+
+[[nodiscard]] std::filesystem::path BackupPath(const std::filesystem::path& gameFile);
+// Whether `name` is a temporary copy a backup is made in (of any editor run).
+[[nodiscard]] bool IsBackupTemporary(const std::filesystem::path& gameFile, const std::filesystem::path& name);
+// Whether `name` (its last part only) is the game file's, the backup's or a
+// temporary's: names no other file may take in the game folder.
+[[nodiscard]] bool IsGameFileOwnName(const std::filesystem::path& gameFile, const std::filesystem::path& name);
+
+// Opens what stands at the game file's backup name, if it counts as the
+// backup: a readable regular file, not the game file itself under another
+// name, of the game file's size. NoBackup when nothing is there; BadBackup,
+// naming the entry and what to do, for anything else.
+[[nodiscard]] Result<std::unique_ptr<RandomAccessFile>> OpenBackupForReading(
+    FileSystem& fs, const std::filesystem::path& gamePath, RandomAccessFile& game);
+
+// Whether `backup` is a copy of this game file: for every craft of the
+// catalogue found in both, its key at the same offset, and every byte outside
+// the fourteen fields of these craft the same (a file that ends early differs
+// where it ends). BadBackup naming
+// the backup, the first offset that differs, the likely cause and what to do
+// otherwise.
+[[nodiscard]] Status CheckAgreesOutsideCraftFields(RandomAccessFile& game, RandomAccessFile& backup,
+                                                   const CraftCatalogue& catalogue);
+
+}  // namespace vellmora
