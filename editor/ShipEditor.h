@@ -114,9 +114,10 @@ class ShipEditor {
   // Takes the lock, plans again under it, and writes all of the changes or none.
   template <class Plan>
   [[nodiscard]] Result<mods::CraftWritesDone> WriteChanges(Plan plan);
-  void ToldDone(std::string_view status, std::string_view title, std::string text,
-                const std::optional<std::filesystem::path>& backupMade);
-  void ToldFailed(std::string_view title, const std::string& headline, const Error& error);
+  // A command's end, in the status bar and a message (which names the backup it made, if any).
+  void TellCommandDone(std::string_view status, std::string_view title, std::string text,
+                       const std::optional<std::filesystem::path>& backupMade);
+  void TellCommandFailed(std::string_view title, const std::string& headline, const Error& error);
   void ClearCraftDisplay();
   void ResetAttributeControls();
   void TickBox(int tag, bool ticked);

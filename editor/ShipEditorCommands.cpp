@@ -141,7 +141,7 @@ void ShipEditor::ExportChanges() {
   const auto file = view_.chooseExportFile("Export changes", folder, DisplayPath(folder.filename()) + "-changes.json");
   if (!file) return;
   auto mod = mods::ExportCraft(Game(), mods::AllCraftPositions(), true, "vellmora-editor " + std::string(kVersion));
-  if (!mod) return ToldFailed("Export failed", "The changes could not be read", mod.error());
+  if (!mod) return TellCommandFailed("Export failed", "The changes could not be read", mod.error());
   if (mod->craft.empty()) {
     view_.showMessage(MessageKind::Information, "Nothing to export",
                       "No craft value differs from the backup, so no mod file was written.");
@@ -150,13 +150,14 @@ void ShipEditor::ExportChanges() {
   Status written = mods::CheckNotTheGameFilesName(gameFile_->path(), *file);
   if (written) written = mods::WriteNewModFile(fs_, *file, mods::FormatModFile(*mod));
   if (!written)
-    return ToldFailed("Export failed", "The mod file could not be written", written.error());
+    return TellCommandFailed("Export failed", "The mod file could not be written", written.error());
   std::size_t fields = 0;
   for (const mods::ModCraft& craft : mod->craft) fields += craft.fields.size();
-  ToldDone(kExported, "Changes exported",
-           "Wrote " + Counted(fields, "changed value", "changed values") + " of " + std::to_string(mod->craft.size()) +
-               " craft to\n" + DisplayPath(*file) + "\n\nWhoever receives it applies it with \"Apply mod file...\".",
-           std::nullopt);
+  TellCommandDone(kExported, "Changes exported",
+                  "Wrote " + Counted(fields, "changed value", "changed values") + " of " +
+                      std::to_string(mod->craft.size()) + " craft to\n" + DisplayPath(*file) +
+                      "\n\nWhoever receives it applies it with \"Apply mod file...\".",
+                  std::nullopt);
 }
 
 void ShipEditor::ApplyModFile() {
@@ -169,13 +170,13 @@ std::optional<mods::ApplyPlan> ShipEditor::ReadAndPlan(const std::filesystem::pa
                                                        std::optional<mods::ModFile>& mod) {
   auto read = mods::ReadModFile(fs_, file);
   if (!read) {
-    ToldFailed("Not a mod file", "The mod file could not be read", read.error());
+    TellCommandFailed("Not a mod file", "The mod file could not be read", read.error());
     return std::nullopt;
   }
   mod = std::move(read).value();
   auto plan = mods::PlanApply(Game(), *mod, DisplayPath(file));
   if (!plan) {
-    ToldFailed("Apply failed", "The game file could not be read", plan.error());
+    TellCommandFailed("Apply failed", "The game file could not be read", plan.error());
     return std::nullopt;
   }
   return std::move(plan).value();
@@ -210,11 +211,11 @@ void ShipEditor::ApplyModFileAt(const std::filesystem::path& file) {
     if (changes) applied = ChangedCraft(*changes);
     return changes;
   });
-  if (!done) return ToldFailed("Apply failed", "The mod file was not applied", done.error());
+  if (!done) return TellCommandFailed("Apply failed", "The mod file was not applied", done.error());
   Reread();
-  ToldDone(AppliedStatus(applied), "Mod file applied",
-           "Applied " + DisplayPath(file.filename()) + ": " + std::to_string(applied) + " craft changed.",
-           done->backupMade);
+  TellCommandDone(AppliedStatus(applied), "Mod file applied",
+                  "Applied " + DisplayPath(file.filename()) + ": " + std::to_string(applied) + " craft changed.",
+                  done->backupMade);
 }
 
 ModPreview ShipEditor::PreviewOf(const mods::ApplyPlan& plan, const std::filesystem::path& file) const {
@@ -260,7 +261,7 @@ void ShipEditor::RevertCraft() {
   }
   const int position = *selected_;
   auto planned = mods::PlanRevert(Game(), {position});
-  if (!planned) return ToldFailed("Revert failed", "The backup could not be read", planned.error());
+  if (!planned) return TellCommandFailed("Revert failed", "The backup could not be read", planned.error());
   const std::string label = CraftLabel(catalogue_, position);
   if (ChangedCraft(*planned) == 0) {
     view_.showMessage(MessageKind::Information, "Revert this craft", label + " already holds its values from the backup.");
@@ -270,9 +271,9 @@ void ShipEditor::RevertCraft() {
                      "Put " + label + " back as the backup holds it?\n\n" + ChangeLines(*planned, catalogue_), "Revert"))
     return;
   auto done = WriteChanges([&] { return mods::PlanRevert(Game(), {position}); });
-  if (!done) return ToldFailed("Revert failed", "The craft was not reverted", done.error());
+  if (!done) return TellCommandFailed("Revert failed", "The craft was not reverted", done.error());
   Reread();
-  ToldDone(kReverted, "Craft reverted", label + " holds its values from the backup again.", done->backupMade);
+  TellCommandDone(kReverted, "Craft reverted", label + " holds its values from the backup again.", done->backupMade);
 }
 
 void ShipEditor::RestoreOriginal() {
@@ -287,7 +288,7 @@ void ShipEditor::RestoreOriginal() {
     return;
   }
   auto compared = mods::PlanRevert(Game(), mods::AllCraftPositions());
-  if (!compared) return ToldFailed("Restore failed", "The backup could not be read", compared.error());
+  if (!compared) return TellCommandFailed("Restore failed", "The backup could not be read", compared.error());
   const std::string lines = ChangeLines(*compared, catalogue_);
   const std::string backup = DisplayPath(BackupPath(gameFile_->path()));
   if (!view_.confirm("Restore the original game file",
@@ -299,10 +300,10 @@ void ShipEditor::RestoreOriginal() {
                      "Restore"))
     return;
   if (Status restored = gameFile_->restoreFromBackup(catalogue_); !restored)
-    return ToldFailed("Restore failed", "The original game file was not restored", restored.error());
+    return TellCommandFailed("Restore failed", "The original game file was not restored", restored.error());
   Reread();
-  ToldDone(kRestored, "Original restored", GameFileName() + " is the original again; the backup is kept.",
-           std::nullopt);
+  TellCommandDone(kRestored, "Original restored", GameFileName() + " is the original again; the backup is kept.",
+                  std::nullopt);
 }
 
 template <class Plan>
@@ -317,15 +318,15 @@ Result<mods::CraftWritesDone> ShipEditor::WriteChanges(Plan plan) {
   return mods::WriteAllOrNothing(*gameFile_, *lock, *writes);
 }
 
-void ShipEditor::ToldDone(std::string_view status, std::string_view title, std::string text,
-                          const std::optional<std::filesystem::path>& backupMade) {
+void ShipEditor::TellCommandDone(std::string_view status, std::string_view title, std::string text,
+                                 const std::optional<std::filesystem::path>& backupMade) {
   SetStatus(status, Paint::AtOnce);
   if (backupMade)
     text += "\n\nBefore changing " + GameFileName() + ", the editor saved a copy of it as:\n" + DisplayPath(*backupMade);
   view_.showMessage(MessageKind::Information, std::string(title), text);
 }
 
-void ShipEditor::ToldFailed(std::string_view title, const std::string& headline, const Error& error) {
+void ShipEditor::TellCommandFailed(std::string_view title, const std::string& headline, const Error& error) {
   view_.showMessage(MessageKind::Error, std::string(title), Explained(headline, error, ""));
 }
 

@@ -1,164 +1,30 @@
+// The window's behaviour: the ship editor's display operations on the
+// controls MainLayout.cpp builds, the dialogs, the commands and the window's
+// place on the screen.
+
 #include "ui/Main.h"
 
-#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QMimeData>
-#include <QUrl>
-#include <QFont>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMoveEvent>
-#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QStyle>
-#include <QStyledItemDelegate>
-#include <QTabBar>
-#include <QToolTip>
+#include <QUrl>
 #include <algorithm>
-#include <initializer_list>
 #include <utility>
 
-#include "ui/Artwork.h"
 #include "ui/ModPreviewDialog.h"
-#include "ui/WindowStyle.h"
-#include "vellmora/Version.h"
 
 namespace vellmora::ui {
 
 namespace {
-
-constexpr PanelLook kRaisedFramed{Bevel::Raised, Bevel::None, true, Qt::AlignCenter};
-constexpr PanelLook kLoweredFramed{Bevel::Lowered, Bevel::None, true, Qt::AlignCenter};
-constexpr PanelLook kRaisedInnerFramed{Bevel::None, Bevel::Raised, true, Qt::AlignCenter};
-constexpr PanelLook kRaisedPlain{Bevel::Raised, Bevel::None, false, Qt::AlignCenter};
-constexpr PanelLook kLoweredPlain{Bevel::Lowered, Bevel::None, false, Qt::AlignCenter};
-constexpr PanelLook kLoweredPlainLeft{Bevel::Lowered, Bevel::None, false, Qt::AlignLeft};
-
-constexpr int kFormFontPixels = 11;
-constexpr int kSelectorVisibleItems = 15;
-constexpr int kSelectorItemHeight = 13;
-
-constexpr char kFormFontFamily[] = "MS Sans Serif";
-constexpr char kAuthor[] = "The Vellmora Editor developers";
-constexpr char kQuip[] = "Fly fast, shoot straight, and always keep a backup.";
-
-constexpr QColor kNavy(0, 0, 128);
-// A pure red on the classic face reads at about 2.5:1; this red reaches the
-// 4.5:1 that small text needs and still reads as the warning colour.
-constexpr QColor kWarningRed(176, 0, 0);
-
-// "MS Sans Serif" exists on Windows only; elsewhere the nearest faces in
-// metrics and look. A caption they would cut off takes a narrow face.
-void RegisterFontSubstitutes() {
-  QFont::insertSubstitutions(QString::fromLatin1(kFormFontFamily),
-                             {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma"),
-                              QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-                              QStringLiteral("Arimo"), QStringLiteral("Helvetica"),
-                              QStringLiteral("DejaVu Sans Condensed")});
-}
-
-QFont FormFont(int pixelSize, bool bold = false) {
-  QFont font(QString::fromLatin1(kFormFontFamily));
-  font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(pixelSize);
-  font.setBold(bold);
-  return font;
-}
-
-template <class Widget>
-Widget* Place(Widget* widget, const char* name, QRect geometry) {
-  widget->setObjectName(QString::fromLatin1(name));
-  widget->setGeometry(geometry);
-  return widget;
-}
-
-BevelPanel* MakePanel(QWidget* parent, const char* name, QRect geometry, const QString& caption,
-                      const PanelLook& look) {
-  auto* panel = Place(new BevelPanel(parent, look), name, geometry);
-  panel->setCaption(caption);
-  return panel;
-}
-
-BevelPanel* MakePanel(QWidget* parent, const char* name, QRect geometry, const char* caption,
-                      const PanelLook& look) {
-  return MakePanel(parent, name, geometry, QString::fromLatin1(caption), look);
-}
-
-// The factor a scaled field's value box shows its stored value divided by.
-QString FactorCaption(Field field) {
-  const std::string_view factor = scaleInfo(fieldInfo(field).scale).factor;
-  return QString::fromLatin1(factor.data(), static_cast<qsizetype>(factor.size()));
-}
-
-// Labels are drawn beneath the other controls of their parent, their text
-// from the top left unless told otherwise.
-QLabel* MakeLabel(QWidget* parent, const char* name, QRect geometry, const QString& text, const QFont& font) {
-  auto* label = Place(new QLabel(text, parent), name, geometry);
-  label->setFont(font);
-  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  label->lower();
-  return label;
-}
-
-// A fixed box of wrapped text, in a face or size that shows all of it.
-QLabel* MakeWrappedLabel(QWidget* parent, const char* name, QRect geometry, const char* text, const QFont& font,
-                         Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop) {
-  const QString wrapped = QString::fromLatin1(text);
-  QLabel* label = MakeLabel(parent, name, geometry, wrapped, FontToFitWrapped(font, wrapped, geometry.size()));
-  label->setWordWrap(true);
-  label->setAlignment(alignment);
-  return label;
-}
-
-CheckBox* MakeCheckBox(QWidget* parent, const char* name, QRect geometry, const char* caption, int tag) {
-  auto* box = Place(new CheckBox(QString::fromLatin1(caption), parent), name, geometry);
-  box->fitCaption(box->font());
-  SetTag(*box, tag);
-  return box;
-}
-
-// The About page's headings: bold 16 px.
-BevelPanel* MakeHeading(QWidget* parent, const char* name, QRect geometry, const char* caption,
-                        const PanelLook& look) {
-  BevelPanel* panel = MakePanel(parent, name, geometry, caption, look);
-  panel->setFont(FormFont(16, true));
-  return panel;
-}
-
-BevelPanel* MakeInTheWorksPanel(QWidget* page, const char* name) {
-  BevelPanel* panel = MakePanel(page, name, {0, 0, 360, 510}, "IN THE WORKS", kRaisedPlain);
-  QFont works = FormFont(20, true);
-  works.setUnderline(true);
-  panel->setFont(works);
-  return panel;
-}
-
-void SetTextColour(QLabel& label, const QColor& colour) {
-  QPalette palette = label.palette();
-  palette.setColor(QPalette::WindowText, colour);
-  label.setPalette(palette);
-}
-
-QLineEdit* MakeValueBox(QWidget* parent, const char* name, QRect geometry) {
-  auto* box = Place(new QLineEdit(parent), name, geometry);
-  box->setReadOnly(true);
-  box->setFocusPolicy(Qt::StrongFocus);
-  return box;
-}
-
-// Rows of the drop-down list have the classic list's fixed height.
-class FixedHeightItems : public QStyledItemDelegate {
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    return {QStyledItemDelegate::sizeHint(option, index).width(), kSelectorItemHeight};
-  }
-};
 
 // Tags count from 1; a tag outside the array names no control.
 template <class Widget, std::size_t Count>
@@ -194,19 +60,6 @@ void SetButtonText(QMessageBox& box, QMessageBox::StandardButton button, const c
 
 constexpr char kSelectorLocked[] =
     "Locked while changes are not written: press the write button to write them, or Esc to discard them.";
-
-// What a value box's factor panel means, for a screen reader.
-QString FactorDescription(const BevelPanel& factor) {
-  bool numeric = false;
-  (void)factor.caption().toDouble(&numeric);
-  if (!numeric) return QStringLiteral("No factor: the game file holds this value as shown.");
-  return QStringLiteral("Factor %1: the game file holds this value times %1.").arg(factor.caption());
-}
-
-// Panels that hold others, named for what they hold.
-void NameForScreenReaders(std::initializer_list<std::pair<BevelPanel*, const char*>> named) {
-  for (const auto& [panel, name] : named) panel->setAccessibleName(QString::fromLatin1(name));
-}
 
 QMessageBox::StandardButton RunModally(QMessageBox& box) {
   return static_cast<QMessageBox::StandardButton>(box.exec());
@@ -256,6 +109,7 @@ QString Text(const std::string& utf8) { return QString::fromUtf8(utf8); }
 
 }  // namespace
 
+
 TMainFrm::TMainFrm(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -266,36 +120,8 @@ TMainFrm::TMainFrm(QWidget* parent)
       questionHandler_(RunModally),
       fileDialogHandler_(RunFileDialog),
       previewHandler_([](QDialog& dialog) { return dialog.exec(); }) {
-  RegisterFontSubstitutes();
-  InstallAccessibleControls();
-  setPalette(ClassicPalette());
-  setObjectName(QStringLiteral("MainFrm"));
-  // The mark of unwritten edits goes before the name, which stays last, as
-  // the platforms expect the application's name.
-  setWindowTitle(QStringLiteral("[*]") + QString::fromLatin1(kWindowTitle));
-  // Tooltips are windows of their own, shared by the whole program.
-  QToolTip::setPalette(palette());
-  setWindowIcon(QPixmap::fromImage(MainIcon()));
-  setFont(FormFont(kFormFontPixels));
-  setFixedSize(kClientWidth, kClientHeight);
-  // For the selector and the group boxes; the rest take the platform's style.
-  windowStyle_ = new WindowStyle;
-  windowStyle_->setParent(this);
-  TmrLockWait = new QTimer(this);
-  TmrLockWait->setObjectName(QStringLiteral("TmrLockWait"));
-
-  PageControl1 = Place(new QTabWidget(this), "PageControl1", {0, 0, 370, 540});
-  PageControl1->setFocusPolicy(Qt::TabFocus);
-  PageControl1->tabBar()->installEventFilter(new WheelBlocker(PageControl1));
-  TabSheet2 = addPage("TabSheet2", "Pilot Editor");
-  buildShipPage();
-  TbMissionEd = addPage("TbMissionEd", "Mission Editor");
-  TabSheet1 = addPage("TabSheet1", "About");
-  PageControl1->setCurrentWidget(TbShipEd);
-  connect(PageControl1, &QTabWidget::currentChanged, this, &TMainFrm::fillShownPage);
-  chainTabOrder();
-  describeForScreenReaders();
-  PageControl1->setFocus(Qt::OtherFocusReason);
+  buildWindow();
+  checkSpinSlots();
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(escape, &QShortcut::activated, this, &TMainFrm::escapePressed);
   buildCommands();
@@ -448,262 +274,9 @@ void TMainFrm::clearSelector() { CboSelect->clear(); }
 
 QString PathToQString(const std::filesystem::path& path) { return QString::fromStdU16String(path.u16string()); }
 
-std::filesystem::path QStringToPath(const QString& text) { return {text.toStdU16String()}; }
 
-// The window opens on the Ship Editor page; the others, with their own
-// fonts, are built when first opened, so a start does not pay for them.
-void TMainFrm::fillShownPage() {
-  QWidget* shown = PageControl1->currentWidget();
-  BevelPanel* content = nullptr;
-  if (shown == TabSheet2 && Panel3 == nullptr) content = Panel3 = MakeInTheWorksPanel(TabSheet2, "Panel3");
-  if (shown == TbMissionEd && Panel2 == nullptr) content = Panel2 = MakeInTheWorksPanel(TbMissionEd, "Panel2");
-  if (shown == TabSheet1 && Panel25 == nullptr) content = buildAboutPage();
-  // Made on a page already shown, so not shown with it.
-  if (content != nullptr) content->show();
-}
 
-void TMainFrm::buildShipPage() {
-  TbShipEd = addPage("TbShipEd", "Ship Editor");
 
-  GroupBox1 = Place(new QGroupBox(TbShipEd), "GroupBox1", {0, 0, 360, 449});
-  GroupBox1->setStyle(windowStyle_);
-  buildSelectorRow();
-  Panel11 = MakePanel(GroupBox1, "Panel11", {5, 45, 135, 20}, "Attributes", kRaisedInnerFramed);
-  Panel12 = MakePanel(GroupBox1, "Panel12", {140, 45, 105, 20}, "Multiplier", kRaisedFramed);
-  Panel13 = MakePanel(GroupBox1, "Panel13", {245, 45, 110, 20}, "In Game Values", kRaisedFramed);
-  buildNamesColumn();
-  buildMultiplierColumn();
-  buildValuesColumn();
-  buildAdditionalGroup();
-  GBAdditional->setStyle(windowStyle_);
-
-  BtnUpdate = Place(new GlyphButton(QStringLiteral("Click here to update current craft's attributes"), TbShipEd),
-                    "BtnUpdate", {5, 456, 350, 25});
-  BtnUpdate->fitCaption(FormFont(13, true));
-  BtnUpdate->setGlyphs(CheckGlyph, CheckGlyphDisabled);
-  BtnUpdate->setEnabled(false);
-  BtnUpdate->setToolTip(QStringLiteral("Writes the values shown into the game file. Esc discards the changes."));
-  buildStatusBar();
-}
-
-void TMainFrm::buildSelectorRow() {
-  CboSelect = Place(new QComboBox(GroupBox1), "CboSelect", {5, 15, 200, 21});
-  CboSelect->setEditable(false);
-  CboSelect->setInsertPolicy(QComboBox::InsertAtBottom);
-  CboSelect->setMaxVisibleItems(kSelectorVisibleItems);
-  CboSelect->setStyle(windowStyle_);
-  CboSelect->setItemDelegate(new FixedHeightItems(CboSelect));
-  // The list is a window of its own, which takes the application's colours,
-  // not this window's: the list, its viewport and its scroll bars each take
-  // this one's.
-  CboSelect->setPalette(palette());
-  QWidget* const list = CboSelect->view()->window();
-  list->setPalette(palette());
-  for (QWidget* part : list->findChildren<QWidget*>()) part->setPalette(palette());
-  CboSelect->setFocusPolicy(Qt::StrongFocus);
-  Panel14 = MakePanel(GroupBox1, "Panel14", {205, 15, 75, 20}, "Prefix", kRaisedFramed);
-  PnlPrefix = MakePanel(GroupBox1, "PnlPrefix", {280, 15, 75, 20}, "", kRaisedFramed);
-}
-
-void TMainFrm::buildNamesColumn() {
-  Panel1 = MakePanel(GroupBox1, "Panel1", {5, 65, 135, 288}, "", kRaisedFramed);
-  Label4 = MakeLabel(Panel1, "Label4", {83, 105, 15, 41}, QStringLiteral("{"), FormFont(27, true));
-  Panel4 = MakePanel(Panel1, "Panel4", {5, 5, 120, 20}, "Missile Capacity", kLoweredFramed);
-  Panel5 = MakePanel(Panel1, "Panel5", {5, 25, 120, 20}, "Speed Rating", kLoweredFramed);
-  Panel20 = MakePanel(Panel1, "Panel20", {5, 45, 120, 20}, "Acceleration", kLoweredFramed);
-  Panel6 = MakePanel(Panel1, "Panel6", {5, 65, 120, 20}, "Hull Rating", kLoweredFramed);
-  Panel7 = MakePanel(Panel1, "Panel7", {5, 85, 120, 20}, "No idea what this is", kLoweredFramed);
-  Panel21 = MakePanel(Panel1, "Panel21", {5, 115, 75, 20}, "Maneuvaribility", kLoweredFramed);
-  Panel8 = MakePanel(Panel1, "Panel8", {95, 105, 30, 20}, "Pitch", kLoweredFramed);
-  Panel9 = MakePanel(Panel1, "Panel9", {95, 125, 30, 20}, "Roll", kLoweredFramed);
-  Panel22 = MakePanel(Panel1, "Panel22", {5, 145, 120, 20}, "Laser 1 (Primary)", kLoweredFramed);
-  Panel24 = MakePanel(Panel1, "Panel24", {5, 165, 120, 20}, "Laser 2 (Secondary)", kLoweredFramed);
-  Panel28 = MakePanel(Panel1, "Panel28", {5, 260, 120, 20}, "Countermeasure", kLoweredFramed);
-}
-
-void TMainFrm::buildMultiplierColumn() {
-  PnlMultiplierGroup = MakePanel(GroupBox1, "PnlMultiplierGroup", {140, 65, 105, 288}, "", kRaisedFramed);
-  QWidget* column = PnlMultiplierGroup;
-  // The factor panels first: the edit boxes above lie over Panel15's top edge.
-  Panel15 = MakePanel(column, "Panel15", {5, 25, 90, 20}, FactorCaption(Field::SpeedRating), kLoweredFramed);
-  Panel16 = MakePanel(column, "Panel16", {5, 45, 90, 20}, FactorCaption(Field::Acceleration), kLoweredFramed);
-  Panel17 = MakePanel(column, "Panel17", {5, 65, 90, 20}, FactorCaption(Field::HullRating), kLoweredFramed);
-  Panel18 = MakePanel(column, "Panel18", {5, 85, 90, 20}, "No Idea(Raw)", kLoweredFramed);
-  Panel19 = MakePanel(column, "Panel19", {5, 105, 90, 20}, "No Idea(Raw)", kLoweredFramed);
-  Panel23 = MakePanel(column, "Panel23", {5, 125, 90, 20}, "No Idea(Raw)", kLoweredFramed);
-  Panel27 = MakePanel(column, "Panel27", {5, 145, 90, 20}, "None", kLoweredFramed);
-  Panel26 = MakePanel(column, "Panel26", {5, 165, 90, 20}, "None", kLoweredFramed);
-  Panel29 = MakePanel(column, "Panel29", {5, 260, 90, 20}, "None", kLoweredFramed);
-
-  Label3 = MakeLabel(column, "Label3", {43, 5, 15, 15}, QStringLiteral("X"), FormFont(13, true));
-  Label3->setAlignment(Qt::AlignCenter);
-  PnlMissCap = MakeValueBox(column, "PnlMissCap", {15, 5, 25, 21});
-  PnlMissMult = MakeValueBox(column, "PnlMissMult", {60, 5, 25, 21});
-  // The capacity's arrows stand on its left, beside the column's edge.
-  UDMiss1 = addSpin(column, "UDMiss1", {0, 5, 15, 21}, Field::MissileCapacity, PnlMissCap);
-  UDMiss2 = addSpin(column, "UDMiss2", {85, 5, 15, 21}, Field::MissileMultiplier, PnlMissMult);
-}
-
-void TMainFrm::buildValuesColumn() {
-  PnlGameValues = MakePanel(GroupBox1, "PnlGameValues", {245, 65, 110, 288}, "", kRaisedFramed);
-  QWidget* column = PnlGameValues;
-  PnlTotalMissile = MakePanel(column, "PnlTotalMissile", {5, 5, 95, 20}, "", kLoweredFramed);
-
-  struct ValueRow {
-    QLineEdit** box;
-    const char* boxName;
-    UpDown** spin;
-    const char* spinName;
-    int top;
-    int height;
-    Field field;
-  };
-  const ValueRow rows[] = {
-      {&PnlSpeedRate, "PnlSpeedRate", &UDSpeed, "UDSpeed", 24, 20, Field::SpeedRating},
-      {&PnlAccelerate, "PnlAccelerate", &UDAccel, "UDAccel", 45, 20, Field::Acceleration},
-      {&PnlHullRate, "PnlHullRate", &UDHull, "UDHull", 65, 20, Field::HullRating},
-      {&PnlPower, "PnlPower", &UDPower, "UDPower", 85, 20, Field::Power},
-      {&PnlPitch, "PnlPitch", &UDPitch, "UDPitch", 105, 20, Field::Pitch},
-      {&PnlRoll, "PnlRoll", &UDRoll, "UDRoll", 125, 20, Field::Roll},
-      {&PnlLaser1, "PnlLaser1", &UDLaser1, "UDLaser1", 145, 20, Field::Laser1},
-      {&PnlLaser2, "PnlLaser2", &UDLaser2, "UDLaser2", 165, 20, Field::Laser2},
-      {&PnlCounter, "PnlCounter", &UDCounter, "UDCounter", 260, 21, Field::Countermeasure},
-  };
-  for (const ValueRow& row : rows) {
-    *row.box = MakeValueBox(column, row.boxName, {5, row.top, 80, row.height});
-    *row.spin = addSpin(column, row.spinName, {85, row.top, 15, row.height}, row.field, *row.box);
-  }
-}
-
-void TMainFrm::buildAdditionalGroup() {
-  GBAdditional = Place(new QGroupBox(QStringLiteral("Additional"), GroupBox1), "GBAdditional", {5, 360, 350, 81});
-  ChkEqShield = MakeCheckBox(GBAdditional, "ChkEqShield", {5, 15, 150, 17}, "Equipped with shield system",
-                             kTagShieldBox);
-  Panel10 = MakePanel(GBAdditional, "Panel10", {5, 35, 120, 20}, "Shield Rating", kLoweredFramed);
-  PnlShldMult =
-      MakePanel(GBAdditional, "PnlShldMult", {142, 35, 90, 20}, FactorCaption(Field::ShieldRating), kLoweredFramed);
-  PnlShield = MakeValueBox(GBAdditional, "PnlShield", {245, 35, 80, 21});
-  UDShield = addSpin(GBAdditional, "UDShield", {325, 35, 15, 21}, Field::ShieldRating, PnlShield);
-  UDShield->setEnabled(false);
-  ChkEqHyperdrive = MakeCheckBox(GBAdditional, "ChkEqHyperdrive", {5, 60, 150, 17}, "Equipped with Hyperdrive",
-                                 kTagHyperdriveBox);
-  boxes_ = {ChkEqShield, ChkEqHyperdrive};
-}
-
-void TMainFrm::buildStatusBar() {
-  Panel30 = MakePanel(TbShipEd, "Panel30", {0, 488, 360, 25}, "", kRaisedFramed);
-  Panel31 = MakePanel(Panel30, "Panel31", {5, 3, 70, 15}, "Offset (Dec) :", kLoweredPlainLeft);
-  PnlOffset = MakePanel(Panel30, "PnlOffset", {75, 3, 70, 15}, "", kLoweredPlain);
-  PnlFound = MakePanel(Panel30, "PnlFound", {149, 3, 70, 15}, "", kLoweredPlain);
-  Panel33 = MakePanel(Panel30, "Panel33", {223, 3, 40, 15}, "Status :", kLoweredPlainLeft);
-  PnlStatus = MakePanel(Panel30, "PnlStatus", {263, 3, 90, 15}, "", kLoweredPlain);
-}
-
-BevelPanel* TMainFrm::buildAboutPage() {
-  Panel25 = MakePanel(TabSheet1, "Panel25", {0, 0, 361, 510}, "", kLoweredPlain);
-  Panel32 = MakeHeading(Panel25, "Panel32", {8, 8, 345, 25}, "Universal Editor for Vellmora", kRaisedPlain);
-  GroupBox3 = Place(new QGroupBox(Panel25), "GroupBox3", {8, 30, 345, 475});
-  GroupBox3->setStyle(windowStyle_);
-
-  QWidget* box = GroupBox3;
-  Panel34 = MakeHeading(box, "Panel34", {5, 10, 100, 20}, "Version", kRaisedFramed);
-  Panel36 = MakeHeading(box, "Panel36", {105, 10, 235, 20}, "Alpha 0.3", kRaisedFramed);
-  Panel36->setToolTip(QStringLiteral("Release ") + QString::fromLatin1(kVersion.data(), qsizetype(kVersion.size())));
-  Panel35 = MakeHeading(box, "Panel35", {5, 30, 100, 20}, "Author", kRaisedFramed);
-  Panel37 = MakeHeading(box, "Panel37", {105, 30, 235, 20}, kAuthor, kRaisedFramed);
-  Label5 = MakeWrappedLabel(box, "Label5", {8, 80, 329, 65}, kQuip, FormFont(20, true), Qt::AlignCenter);
-  SetTextColour(*Label5, kNavy);
-  Panel40 = MakeHeading(box, "Panel40", {5, 185, 335, 20}, "Comments", kRaisedFramed);
-  Panel41 = MakePanel(box, "Panel41", {5, 205, 335, 150}, "", kRaisedFramed);
-  Label2 = MakeWrappedLabel(Panel41, "Label2", {5, 5, 325, 100},
-                            "NOTE : Multiply the In Game values by 16 for capital ships. This is the strength "
-                            "multiplier for the capital ships. Its recommended that you only change the fighter's "
-                            "attributes, because I have not added the x16 code for the capital ships yet.",
-                            FormFont(15, true));
-  Label6 = MakeLabel(Panel41, "Label6", {16, 112, 293, 20}, QStringLiteral("PLEASE READ THE README.TXT!!"),
-                     FormFont(16, true));
-  SetTextColour(*Label6, kWarningRed);
-  Label6->adjustSize();
-  Panel38 = MakeHeading(box, "Panel38", {5, 360, 335, 20}, "Disclaimer", kRaisedFramed);
-  Panel39 = MakePanel(box, "Panel39", {5, 380, 335, 90}, "", kRaisedFramed);
-  Label1 = MakeWrappedLabel(Panel39, "Label1", {5, 5, 325, 80},
-                            "Use this program at your own risk. I will not be  responsible for what you do with "
-                            "this program. Also, I am in no way affiliated with Dunmarrow.",
-                            FormFont(16, true));
-  NameForScreenReaders({{Panel25, "About"}, {Panel41, "Comments"}, {Panel39, "Disclaimer"}});
-  return Panel25;
-}
-
-QWidget* TMainFrm::addPage(const char* name, const char* caption) {
-  auto* page = new QWidget;
-  page->setObjectName(QString::fromLatin1(name));
-  PageControl1->addTab(page, QString::fromLatin1(caption));
-  return page;
-}
-
-UpDown* TMainFrm::addSpin(QWidget* parent, const char* name, QRect geometry, Field field, QLineEdit* buddy) {
-  const FieldInfo& info = fieldInfo(field);
-  auto* spin = Place(new UpDown(parent), name, geometry);
-  SetTag(*spin, info.tag);
-  spin->setMaximum(static_cast<int>(info.editable.max));
-  spin->setBuddy(buddy);
-  spins_.at(static_cast<std::size_t>(info.tag - 1)) = spin;
-  return spin;
-}
-
-void TMainFrm::describeForScreenReaders() {
-  PageControl1->setAccessibleName(QStringLiteral("Pages"));
-  CboSelect->setAccessibleName(QStringLiteral("Craft"));
-  CboSelect->view()->setAccessibleName(QStringLiteral("Craft list"));
-  struct ValueRow {
-    QLineEdit* box;
-    UpDown* spin;
-    const char* name;
-    const BevelPanel* factor;  // none for the missile boxes
-    const char* note;
-  };
-  const ValueRow rows[] = {
-      {PnlMissCap, UDMiss1, "Missile capacity", nullptr, "Times the missile multiplier gives the total missiles."},
-      {PnlMissMult, UDMiss2, "Missile multiplier", nullptr, "Times the missile capacity gives the total missiles."},
-      {PnlSpeedRate, UDSpeed, "Speed rating", Panel15, ""},
-      {PnlAccelerate, UDAccel, "Acceleration", Panel16, ""},
-      {PnlHullRate, UDHull, "Hull rating", Panel17, ""},
-      {PnlPower, UDPower, "Power", Panel18, "Captioned \"No idea what this is\". "},
-      {PnlPitch, UDPitch, "Pitch", Panel19, "Maneuverability. "},
-      {PnlRoll, UDRoll, "Roll", Panel23, "Maneuverability. "},
-      {PnlLaser1, UDLaser1, "Laser 1 (primary)", Panel27, ""},
-      {PnlLaser2, UDLaser2, "Laser 2 (secondary)", Panel26, ""},
-      {PnlCounter, UDCounter, "Countermeasure", Panel29, ""},
-      {PnlShield, UDShield, "Shield rating", PnlShldMult, ""},
-  };
-  for (const ValueRow& row : rows) {
-    const QString name = QString::fromLatin1(row.name);
-    row.box->setAccessibleName(name);
-    row.box->setAccessibleDescription(QString::fromLatin1(row.note) +
-                                      (row.factor != nullptr ? FactorDescription(*row.factor) : QString()));
-    // Inside a group box the group's title would name it.
-    row.spin->setAccessibleName(name + QStringLiteral(" arrows"));
-    row.spin->upArrow()->setAccessibleName(name + QStringLiteral(", up"));
-    row.spin->downArrow()->setAccessibleName(name + QStringLiteral(", down"));
-  }
-  NameForScreenReaders({{Panel1, "Attributes"},
-                        {PnlMultiplierGroup, "Multiplier"},
-                        {PnlGameValues, "In Game Values"},
-                        {Panel30, "Status bar"}});
-  Panel30->setAccessibleRole(QAccessible::StatusBar);
-  // The panels that show values read as their text; this says what it is.
-  const std::pair<BevelPanel*, const char*> shown[] = {
-      {PnlPrefix, "Search key"}, {PnlTotalMissile, "Total missiles"}, {PnlOffset, "Record offset, decimal"},
-      {PnlFound, "Search result"}, {PnlStatus, "Status"}};
-  for (const auto& [panel, what] : shown) panel->setAccessibleDescription(QString::fromLatin1(what));
-}
-
-void TMainFrm::chainTabOrder() {
-  QWidget* const order[] = {PageControl1,  CboSelect, PnlMissMult, PnlMissCap,  PnlSpeedRate,    PnlAccelerate,
-                            PnlHullRate,   PnlPower,  PnlPitch,    PnlRoll,     PnlLaser2,       PnlLaser1,
-                            PnlCounter,    ChkEqShield, ChkEqHyperdrive, PnlShield, BtnUpdate, PageControl1};
-  for (std::size_t i = 0; i + 1 < std::size(order); ++i) QWidget::setTabOrder(order[i], order[i + 1]);
-}
 
 BevelPanel* TMainFrm::panelFor(Panel panel) const {
   switch (panel) {

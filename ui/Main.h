@@ -29,6 +29,7 @@
 #include "editor/ShipEditorView.h"
 #include "ui/Controls.h"
 #include "ui/UpDown.h"
+#include "ui/ValueRows.h"
 
 namespace vellmora::ui {
 
@@ -137,6 +138,8 @@ class TMainFrm : public QWidget, public ShipEditorView {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  void buildWindow();
+  void checkSpinSlots() const;
   void fillShownPage();
   void buildShipPage();
   void buildSelectorRow();
@@ -144,6 +147,7 @@ class TMainFrm : public QWidget, public ShipEditorView {
   void buildMultiplierColumn();
   void buildValuesColumn();
   void buildAdditionalGroup();
+  void buildRowParts(Column column, QWidget* parent);
   void buildStatusBar();
   BevelPanel* buildAboutPage();
   void chainTabOrder();

@@ -19,6 +19,7 @@
 #include <QMap>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyleOptionFrame>
 #include <QStyleFactory>
 #include <QStyleOptionGroupBox>
@@ -297,6 +298,17 @@ bool IsKind(const QWidget& widget, Kind kind) {
   return false;
 }
 
+// Whether a widget is of a kind the layout lists: one of the page control's
+// pages, or any other kind but the parts Qt's own widgets are made of.
+bool IsDesignedKind(const QWidget& widget) {
+  if (const QTabWidget* tabs = PagesOf(widget); tabs != nullptr && tabs->indexOf(const_cast<QWidget*>(&widget)) >= 0)
+    return true;
+  for (const Kind kind : {Kind::Tabs, Kind::Panel, Kind::Label, Kind::GroupBox, Kind::Selector, Kind::Button,
+                          Kind::Edit, Kind::Spin, Kind::Check})
+    if (IsKind(widget, kind)) return true;
+  return false;
+}
+
 // The font the caption is drawn in: a panel picks its own to fit.
 QFont DrawnFont(const QWidget& widget, Kind kind) {
   return kind == Kind::Panel ? static_cast<const BevelPanel&>(widget).captionFont() : widget.font();
@@ -461,6 +473,21 @@ TEST_F(MainLayoutTest, EveryControlHasItsDesignedParentPlaceCaptionFontLookAndSt
       EXPECT_GT(StackIndex(*widget), StackIndex(*sibling)) << beneath;
     }
   }
+}
+
+TEST_F(MainLayoutTest, TheWindowHoldsNoControlTheLayoutDoesNotList) {
+  show();
+  QSet<QString> listed;
+  for (const Row& row : Layout()) listed.insert(QString::fromLatin1(row.name));
+  int seenControls = 0;
+  for (const QWidget* widget : form_->findChildren<QWidget*>()) {
+    if (widget->window() != form_.get() || !IsDesignedKind(*widget)) continue;
+    ++seenControls;
+    EXPECT_TRUE(listed.contains(widget->objectName()))
+        << widget->metaObject()->className() << " \"" << widget->objectName().toStdString() << "\" in "
+        << ParentName(*widget).toStdString();
+  }
+  EXPECT_EQ(seenControls, static_cast<int>(Layout().size()));
 }
 
 TEST_F(MainLayoutTest, EveryControlHasItsTagAndIsUsableAsDesignedAtStartAndAfterPickingACraftWithoutAShield) {

@@ -468,6 +468,13 @@ TEST_F(MainWindowTest, ClickingABoxEntersItBeforeTheClick) {
   EXPECT_EQ(editor_->values().get(Field::ShieldEquipped), 0);
 }
 
+// The object names of `widgets`, so that a failure says which control is where.
+std::vector<std::string> NamesOf(const std::vector<QWidget*>& widgets) {
+  std::vector<std::string> names;
+  for (const QWidget* widget : widgets) names.push_back(widget == nullptr ? "(none)" : widget->objectName().toStdString());
+  return names;
+}
+
 TEST_F(MainWindowTest, TabOrderSkipsDisabledGroupsBothWays) {
   open();
   QWidget* const pageTabs = form_->PageControl1;
@@ -477,11 +484,11 @@ TEST_F(MainWindowTest, TabOrderSkipsDisabledGroupsBothWays) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
       visited.push_back(focused());
     }
-    return visited;
+    return NamesOf(visited);
   };
   // At start the three groups and the button are disabled.
-  EXPECT_EQ(walk(Qt::NoModifier, 2), (std::vector<QWidget*>{form_->CboSelect, pageTabs}));
-  EXPECT_EQ(walk(Qt::ShiftModifier, 2), (std::vector<QWidget*>{form_->CboSelect, pageTabs}));
+  EXPECT_EQ(walk(Qt::NoModifier, 2), NamesOf({form_->CboSelect, pageTabs}));
+  EXPECT_EQ(walk(Qt::ShiftModifier, 2), NamesOf({form_->CboSelect, pageTabs}));
 
   chooseByKeyboard(FindCraft(true, true).position);
   pageTabs->setFocus(Qt::TabFocusReason);
@@ -491,14 +498,14 @@ TEST_F(MainWindowTest, TabOrderSkipsDisabledGroupsBothWays) {
       form_->PnlHullRate, form_->PnlPower,    form_->PnlPitch,    form_->PnlRoll,         form_->PnlLaser2,
       form_->PnlLaser1,   form_->PnlCounter,  form_->ChkEqShield, form_->ChkEqHyperdrive, form_->PnlShield,
       form_->BtnUpdate,   pageTabs,           form_->PnlMissMult};
-  EXPECT_EQ(walk(Qt::NoModifier, forwards.size()), forwards);
+  EXPECT_EQ(walk(Qt::NoModifier, forwards.size()), NamesOf(forwards));
 
   const std::vector<QWidget*> backwards = {
       pageTabs,          form_->BtnUpdate,       form_->PnlShield,   form_->ChkEqHyperdrive, form_->ChkEqShield,
       form_->PnlCounter, form_->PnlLaser1,       form_->PnlLaser2,   form_->PnlRoll,         form_->PnlPitch,
       form_->PnlPower,   form_->PnlHullRate,     form_->PnlAccelerate, form_->PnlSpeedRate,  form_->PnlMissCap,
       form_->PnlMissMult, pageTabs};
-  EXPECT_EQ(walk(Qt::ShiftModifier, backwards.size()), backwards);
+  EXPECT_EQ(walk(Qt::ShiftModifier, backwards.size()), NamesOf(backwards));
 }
 
 TEST_F(MainWindowTest, TheWindowHasAFixedSizeAndNoMaximiseButton) {
