@@ -12,6 +12,11 @@ else()
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-qual
     -Wimplicit-fallthrough $<$<BOOL:${VELLMORA_WERROR}>:-Werror>)
 endif()
+# Under the sanitizers GCC warns of uninitialised values falsely (its manual
+# advises against -Werror with them): such a build leaves that warning out.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+  target_compile_options(vellmora_warnings INTERFACE -Wno-maybe-uninitialized)
+endif()
 # GCC 12 at -O3 reports -Wrestrict and -Wmaybe-uninitialized inside libstdc++'s
 # own std::string code (GCC bug 105329 and relatives), not in ours: they stay
 # warnings there but do not fail a Release build.

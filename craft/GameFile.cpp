@@ -57,6 +57,11 @@ Result<std::optional<RecordOffset>> GameFile::search(std::string_view key) {
   return SearchCraftRecord(*file_, key);
 }
 
+Result<std::vector<PlacedCraft>> GameFile::locateAll(const CraftCatalogue& catalogue) {
+  assert(file_);
+  return LocateAllCraft(*file_, catalogue);
+}
+
 Result<HeldCraft> GameFile::read(RecordOffset offset) {
   assert(file_);
   return ReadCraftAttributes(*file_, offset);

@@ -89,6 +89,8 @@ class GameFile {
   [[nodiscard]] const std::filesystem::path& path() const { return path_; }
 
   [[nodiscard]] Result<std::optional<RecordOffset>> search(std::string_view key);
+  // Every craft of `catalogue` found, with one read of the search window.
+  [[nodiscard]] Result<std::vector<PlacedCraft>> locateAll(const CraftCatalogue& catalogue);
   [[nodiscard]] Result<HeldCraft> read(RecordOffset offset);
 
   // Takes the exclusive write lock, waiting at most the lock wait for another

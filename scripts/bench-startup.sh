@@ -5,10 +5,8 @@
 # pairs run alternately in one go on a virtual X display. Release build in
 # build/bench.
 #   scripts/bench-startup.sh [PAIRS]      (default 21)
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
-source scripts/packages.sh
+# shellcheck source=scripts/common.sh
+source "$(dirname "$0")/common.sh"
 scripts/install-deps.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
 pairs=${1:-21}
 
@@ -16,7 +14,6 @@ build=build/bench
 cmake --preset release -B "$build" -DBUILD_TESTING=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target vellmora-editor vellmora-craft vellmora_bare_window >/dev/null
 
-source scripts/common.sh
 work=$(mktemp -d)
 at_exit "rm -rf '$work'"
 "$build/tools/vellmora-craft" make-demo "$work/game" >/dev/null

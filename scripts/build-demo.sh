@@ -2,10 +2,8 @@
 # Installs what building the program needs and builds vellmora-editor and
 # vellmora-craft into build/demo, without the tests. Used by run-demo.sh and
 # screenshot.sh; extra arguments name further package lists' packages.
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
-source scripts/packages.sh
+# shellcheck source=scripts/common.sh
+source "$(dirname "$0")/common.sh"
 scripts/install-deps.sh "${BUILD_PACKAGES[@]}" "$@"
 
 build=build/demo

@@ -13,11 +13,8 @@
 # place and an interrupted run never leaves a half-built Qt to be reused.
 #   scripts/build-qt-windows.sh        (progress on stderr, the folder on stdout)
 # Environment: JOBS (parallel build jobs, default: all processors).
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-source "$root/scripts/packages.sh"
-# find_root_command only: this script keeps its own log and exit steps.
-source "$root/scripts/common.sh"
+# shellcheck source=scripts/common.sh
+source "$(dirname "$0")/common.sh"
 "$root/scripts/install-deps.sh" "${QT_WINDOWS_PACKAGES[@]}"
 
 say() { echo "$*" >&2; }

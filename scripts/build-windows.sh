@@ -6,10 +6,8 @@
 # the build folder, as is the wine prefix that the build's own helper runs in.
 #   scripts/build-windows.sh [BUILD_FOLDER]     (default build/win)
 # Environment: JOBS (parallel build jobs, default: all processors).
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
-source scripts/packages.sh
+# shellcheck source=scripts/common.sh
+source "$(dirname "$0")/common.sh"
 source scripts/windows-env.sh
 scripts/install-deps.sh "${WINDOWS_PACKAGES[@]}"
 

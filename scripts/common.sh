@@ -1,7 +1,15 @@
-# Sourced by the scripts: steps to undo at exit, quiet steps, a virtual X
-# display, the way to root and the project's version. Expects $root, the
-# project's folder.
+# The prologue of every script, sourced first of all:
+#   source "$(dirname "$0")/common.sh"
+# Any failing command, unset variable or failing stage of a pipe ends the
+# script; root is the project's folder, where the script then works; the
+# Debian packages each command needs are named (scripts/packages.sh). Then
+# the common steps: steps to undo at exit, quiet steps, a virtual X display,
+# the way to root and the project's version.
 # shellcheck shell=bash
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+source "$root/scripts/packages.sh"
 
 # Steps to undo at exit go into at_exit; they run newest first.
 exit_steps=()

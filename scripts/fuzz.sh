@@ -7,10 +7,8 @@
 # Environment: FUZZ_BUILD (build folder, default build/fuzz).
 # Inputs that add coverage collect in FUZZ_BUILD/corpus/<target>, so a later
 # run starts where the last one stopped.
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
-source scripts/packages.sh
+# shellcheck source=scripts/common.sh
+source "$(dirname "$0")/common.sh"
 scripts/install-deps.sh "${FUZZ_PACKAGES[@]}"
 
 seconds=${1:-60}
@@ -26,8 +24,8 @@ cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/vellmora_fuzz_}"
 # mod file of a few craft about as much.
 max_len() { case $1 in catalogue) echo 5000 ;; modfile) echo 8192 ;; *) echo 4096 ;; esac; }
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# The sanitizers' run-time options of the test run (CMakePresets.json).
+eval "$(cmake -DPRESET=sanitizer-options -P cmake/PresetEnvironment.cmake)"
 pids=()
 for target in "${targets[@]}"; do
   work=$build/corpus/$target

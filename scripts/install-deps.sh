@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages named as arguments that are not installed yet:
 # with apt-get as root, through sudo otherwise; where neither can, lists them.
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-source "$root/scripts/common.sh"
+# shellcheck source=scripts/common.sh
+source "$(dirname "$0")/common.sh"
 
 missing=()
 for pkg in "$@"; do

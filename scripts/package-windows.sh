@@ -6,17 +6,14 @@
 # vellmora-editor-<version>, so that unzipping never scatters them among the
 # game's own files. Prints the zip's path last.
 #   scripts/package-windows.sh [BUILD_FOLDER]     (default build/win)
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
-source scripts/packages.sh
+# shellcheck source=scripts/common.sh
+source "$(dirname "$0")/common.sh"
 scripts/install-deps.sh "${PACKAGE_WINDOWS_PACKAGES[@]}"
 
 build=$(mkdir -p "${1:-build/win}" && cd "${1:-build/win}" && pwd)
 scripts/build-windows.sh "$build" >&2
 qt=$(scripts/build-qt-windows.sh)
 
-source scripts/common.sh
 version=$(project_version "$build")
 name=vellmora-editor-$version-windows-x64
 folder=vellmora-editor-$version

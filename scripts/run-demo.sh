@@ -2,9 +2,8 @@
 # Builds the program and starts vellmora-editor on the demo game folder
 # build/demo-game (its working directory), writing that folder first if it
 # does not exist yet. Needs a display.
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
+# shellcheck source=scripts/common.sh
+source "$(dirname "$0")/common.sh"
 scripts/build-demo.sh
 
 game=build/demo-game

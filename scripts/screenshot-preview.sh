@@ -6,16 +6,13 @@
 # vellmora-craft; the first is changed too, so the preview shows a value that
 # will change, one the game already holds and one that differs from the
 # mod's starting value.
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
+# shellcheck source=scripts/common.sh
+source "$(dirname "$0")/common.sh"
 output=$(realpath -m "${1:-docs/screenshot-preview.png}")
-source scripts/packages.sh
 scripts/build-demo.sh "${SCREENSHOT_PACKAGES[@]}"
 build=build/demo
 craft="$root/$build/tools/vellmora-craft"
 
-source scripts/common.sh
 work=$(mktemp -d)
 at_exit "rm -rf '$work'"
 

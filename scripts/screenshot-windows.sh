@@ -4,9 +4,8 @@
 # Windows platform under a virtual X display, picks a craft in the selector
 # with the keyboard, and saves a picture of the window:
 # docs/screenshot-windows.png, or the path given as the argument.
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
+# shellcheck source=scripts/common.sh
+source "$(dirname "$0")/common.sh"
 output=$(realpath -m "${1:-docs/screenshot-windows.png}")
 source scripts/packages.sh
 source scripts/windows-env.sh

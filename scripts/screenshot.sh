@@ -5,15 +5,13 @@
 # SCREENSHOT_SCALE (default 1) is the desktop's scale factor, as
 # QT_SCALE_FACTOR gives it: scripts/screenshot.sh docs/screenshot-2x.png with
 # SCREENSHOT_SCALE=2 takes the high-DPI picture.
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
+# shellcheck source=scripts/common.sh
+source "$(dirname "$0")/common.sh"
 output=$(realpath -m "${1:-docs/screenshot.png}")
 source scripts/packages.sh
 scripts/build-demo.sh "${SCREENSHOT_PACKAGES[@]}"
 build=build/demo
 
-source scripts/common.sh
 work=$(mktemp -d)
 at_exit "rm -rf '$work'"
 

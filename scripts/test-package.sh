@@ -6,14 +6,11 @@
 # as bash-completion loads it, the desktop entry, AppStream's validate and
 # compose (which needs the icon), and lintian with every tag shown.
 #   scripts/test-package.sh BUILD_FOLDER
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
-source scripts/packages.sh
+# shellcheck source=scripts/common.sh
+source "$(dirname "$0")/common.sh"
 scripts/install-deps.sh "${PACKAGE_PACKAGES[@]}"
 
 build=$(cd "${1:?usage: scripts/test-package.sh BUILD_FOLDER}" && pwd)
-source scripts/common.sh
 version=$(project_version "$build")
 
 work=$(mktemp -d)

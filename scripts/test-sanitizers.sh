@@ -6,10 +6,8 @@
 #   scripts/test-sanitizers.sh [BUILD_FOLDER [CMAKE_OPTION...]]
 #   (default build/sanitizers; e.g. -DVELLMORA_BUILD_UI=OFF)
 # Environment: JOBS (parallel build and test jobs, default: all processors).
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
-source scripts/packages.sh
+# shellcheck source=scripts/common.sh
+source "$(dirname "$0")/common.sh"
 scripts/install-deps.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 
 build=$(mkdir -p "${1:-build/sanitizers}" && cd "${1:-build/sanitizers}" && pwd)
@@ -23,17 +21,16 @@ jobs=${JOBS:-$(nproc)}
 reports=$build/sanitizer-reports
 rm -rf "$reports"
 mkdir -p "$reports"
-export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:log_path=$reports/asan"
-export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:abort_on_error=1"
+eval "$(cmake -DPRESET=sanitizers -P cmake/PresetEnvironment.cmake)"
+export ASAN_OPTIONS="$ASAN_OPTIONS:log_path=$reports/asan"
 ulimit -c 0
-export QT_QPA_PLATFORM=offscreen
 
-# The build is the sanitizers preset (CMakePresets.json): -O1 keeps the
-# traces readable and the run quick; assertions stay on; GCC warns of
-# uninitialised values falsely under the sanitizers (its manual advises
-# against -Werror with them), so only this build leaves that warning out;
-# benchmarks measure nothing useful here.
+# The build and the run-time options are the sanitizers presets
+# (CMakePresets.json): -O1 keeps the traces readable and the run quick;
+# assertions stay on; GCC warns of uninitialised values falsely under the
+# sanitizers (its manual advises against -Werror with them), so only such a
+# build leaves that warning out (cmake/Warnings.cmake); benchmarks measure
+# nothing useful here.
 cmake --preset sanitizers -B "$build" "$@" >/dev/null
 status=0
 cmake --build "$build" -j "$jobs" || status=$?

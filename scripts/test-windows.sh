@@ -10,10 +10,8 @@
 # platform, on a virtual display, at its fixed size.
 #   scripts/test-windows.sh [BUILD_FOLDER]     (default build/win)
 # Environment: JOBS (parallel build and test jobs, default: all processors).
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
-source scripts/packages.sh
+# shellcheck source=scripts/common.sh
+source "$(dirname "$0")/common.sh"
 source scripts/windows-env.sh
 scripts/install-deps.sh "${WINDOWS_PACKAGES[@]}"
 
@@ -68,8 +66,7 @@ zip=$(scripts/package-windows.sh "$build" | tail -n 1)
 # The reference: the command-line tool built for this machine, which also
 # writes the demo game folder.
 linux=$build/linux-tool
-quietly "$build/linux-tool.log" cmake -S "$root" -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVELLMORA_BUILD_UI=OFF -DBUILD_TESTING=OFF -DVELLMORA_BUILD_BENCHMARKS=OFF
+quietly "$build/linux-tool.log" cmake --preset tool -B "$linux"
 quietly "$build/linux-tool.log" cmake --build "$linux" -j "$jobs" --target vellmora-craft
 
 trial=$build/zip-test

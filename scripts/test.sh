@@ -4,19 +4,19 @@
 # UndefinedBehaviorSanitizer, and everything cross-built for Windows and run
 # under wine, with the Windows download made and tried.
 # Environment: JOBS (parallel build and test jobs, default: all processors).
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
-source scripts/packages.sh
+# shellcheck source=scripts/common.sh
+source "$(dirname "$0")/common.sh"
 scripts/install-deps.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
 
 jobs=${JOBS:-$(nproc)}
+# The ci preset's folder (CMakePresets.json); the packages are made from it.
 build=build/test
+
+# Each step is headed "== Step" and fails the run on its own.
 echo "== Build and test"
-# The packages are made from this build: Debian's hardening flags.
-cmake --preset dev -B "$build" -DVELLMORA_WERROR=ON -DVELLMORA_DEBIAN_BUILDFLAGS=ON >/dev/null
-cmake --build "$build" -j "$jobs"
-QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" -j "$jobs" --output-on-failure
+cmake --preset ci >/dev/null
+cmake --build --preset ci -j "$jobs"
+ctest --preset ci -j "$jobs"
 
 echo "== Debian package"
 scripts/test-package.sh "$build"

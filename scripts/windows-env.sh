@@ -1,7 +1,6 @@
-# Sourced by the Windows scripts: wine in a prefix of its own, and the common
-# steps (at_exit, quietly, start_xvfb) of scripts/common.sh.
+# Sourced by the Windows scripts after scripts/common.sh: wine in a prefix of
+# its own.
 # shellcheck shell=bash
-source "$root/scripts/common.sh"
 
 # Wine gets a home of its own, but the cached Qt stays in the user's.
 export VELLMORA_CACHE=${VELLMORA_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vellmora}

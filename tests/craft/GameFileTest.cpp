@@ -77,6 +77,16 @@ class GameFileTest : public ::testing::Test {
 
   [[nodiscard]] bool noTemporaryLeft() const { return Temporaries(dir_.path()).empty(); }
 
+  // Puts a second craft's key at `offset` of the game file; the catalogue of both.
+  CraftCatalogue addOtherCraftAt(RecordOffset offset) {
+    constexpr std::string_view kOtherKey = "OTHERKEY";
+    std::copy(kOtherKey.begin(), kOtherKey.end(), original_.begin() + offset);
+    test::WriteFileBytes(game(), original_);
+    CraftCatalogue catalogue = OneCraftCatalogue();
+    catalogue.setEntry(2, {"Other craft", std::string(kOtherKey)});
+    return catalogue;
+  }
+
   test::TempDir dir_;
   test::FaultyFileSystem fs_;
   Bytes original_ = SmallGame();
@@ -931,11 +941,7 @@ class GameFileOtherCraft : public GameFileTest, public ::testing::WithParamInter
 
 TEST_P(GameFileOtherCraft, AWriteTouchingAnotherCraftsKeyOrBlockIsRefused) {
   constexpr RecordOffset kLater = kOffset + 70;
-  constexpr std::string_view kOtherKey = "OTHERKEY";
-  std::copy(kOtherKey.begin(), kOtherKey.end(), original_.begin() + kLater);
-  test::WriteFileBytes(game(), original_);
-  CraftCatalogue catalogue = OneCraftCatalogue();
-  catalogue.setEntry(2, {"Other craft", std::string(kOtherKey)});
+  const CraftCatalogue catalogue = addOtherCraftAt(kLater);
   GameFile file = openGame();
   file.setCatalogue(catalogue);
   auto held = file.read(kOffset);
@@ -964,6 +970,35 @@ INSTANTIATE_TEST_SUITE_P(Fields, GameFileOtherCraft,
                                            OverlapRow{"FieldOverTheOtherCraftsKey", Field::MissileCapacity, true},
                                            OverlapRow{"FieldInsideTheOtherBlock", Field::Countermeasure, true}),
                          test::CaseName{});
+
+// What the tool's list shows: every craft placed with one read of the window,
+// each where a search of its own key finds it; a key not in the window is
+// left out.
+TEST_F(GameFileTest, LocatesEveryCraftWithOneReadWhereEachSearchFindsIt) {
+  constexpr RecordOffset kLater = kOffset + 300;
+  CraftCatalogue catalogue = addOtherCraftAt(kLater);
+  catalogue.setEntry(3, {"Missing craft", "NOWHERE"});
+  GameFile file = openGame();
+  int reads = 0;
+  fs_.faults.failRead = [&](const fs::path&, std::uint64_t, std::size_t) {
+    ++reads;
+    return false;
+  };
+  auto placed = file.locateAll(catalogue);
+  ASSERT_TRUE(placed.ok()) << placed.error().describe();
+  EXPECT_EQ(reads, 1);
+  ASSERT_EQ(placed->size(), 2U);
+  EXPECT_EQ((*placed)[0].position, 1);
+  EXPECT_EQ((*placed)[0].offset, kOffset);
+  EXPECT_EQ((*placed)[1].position, 2);
+  EXPECT_EQ((*placed)[1].offset, kLater);
+  for (const PlacedCraft& craft : *placed) {
+    auto found = file.search(catalogue.key(craft.position));
+    ASSERT_TRUE(found.ok() && found->has_value());
+    EXPECT_EQ(**found, craft.offset);
+  }
+  ASSERT_TRUE(file.close().ok());
+}
 
 // --- failures after the first byte -------------------------------------------
 

@@ -19,17 +19,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// One read of the search window places every craft.
 [[nodiscard]] Status List(GameFolder& folder, bool json, std::ostream& out) {
+  Result<std::vector<PlacedCraft>> placed = folder.game.locateAll(folder.catalogue);
+  if (!placed) return placed.error();
   std::vector<ListedEntry> entries;
-  for (int position = 0; position < kCatalogueEntries; ++position) {
-    ListedEntry entry{position, folder.catalogue.entry(position), isNonCraft(position), std::nullopt};
-    if (!entry.nonCraft) {
-      Result<std::optional<RecordOffset>> found = folder.game.search(entry.entry.key);
-      if (!found) return found.error();
-      entry.offset = *found;
-    }
-    entries.push_back(entry);
-  }
+  for (int position = 0; position < kCatalogueEntries; ++position)
+    entries.push_back({position, folder.catalogue.entry(position), isNonCraft(position), std::nullopt});
+  for (const PlacedCraft& craft : *placed) entries[static_cast<std::size_t>(craft.position)].offset = craft.offset;
   if (Status closed = folder.game.close(); !closed) return closed;
   PrintList(entries, json, out);
   return Success();
