@@ -42,6 +42,14 @@ std::int64_t TellEnd(std::FILE* f) {
   return _ftelli64(f);
 }
 int SyncToDisk(std::FILE* f) { return _commit(_fileno(f)); }
+int SetLength(std::FILE* f, std::uint64_t size) {
+  if (size > static_cast<std::uint64_t>(std::numeric_limits<__int64>::max())) {
+    errno = EOVERFLOW;
+    return -1;
+  }
+  errno = _chsize_s(_fileno(f), static_cast<__int64>(size));
+  return errno == 0 ? 0 : -1;
+}
 
 Result<FileIdentity> IdentityOfHandle(HANDLE handle, const std::string& name) {
   BY_HANDLE_FILE_INFORMATION info{};
@@ -65,6 +73,13 @@ std::int64_t TellEnd(std::FILE* f) {
   return ftello(f);
 }
 int SyncToDisk(std::FILE* f) { return fsync(fileno(f)); }
+int SetLength(std::FILE* f, std::uint64_t size) {
+  if (size > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+    errno = EOVERFLOW;
+    return -1;
+  }
+  return ftruncate(fileno(f), static_cast<off_t>(size));
+}
 #endif
 
 // A buffered binary stream. Every access seeks first, which both addresses
@@ -98,6 +113,16 @@ class OsFile final : public RandomAccessFile {
       std::clearerr(file_);
       return OsFailure(ErrorKind::WriteFailed, name_);
     }
+    return Success();
+  }
+
+  Status setSize(std::uint64_t size) override {
+    ClearOsError();
+    if (std::fflush(file_) != 0) {
+      std::clearerr(file_);
+      return OsFailure(ErrorKind::WriteFailed, name_);
+    }
+    if (SetLength(file_, size) != 0) return OsFailure(ErrorKind::WriteFailed, name_);
     return Success();
   }
 
@@ -144,7 +169,7 @@ class OsFile final : public RandomAccessFile {
     if (file_ == nullptr) return Error{ErrorKind::ReadFailed, name_, "the file is closed", {}};
     ClearOsError();
 #ifdef _WIN32
-    return IdentityOfHandle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file_))), name_);
+    return IdentityOfHandle(handle(), name_);
 #else
     struct stat info{};
     if (fstat(fileno(file_), &info) != 0) return OsFailure(ErrorKind::ReadFailed, name_);
@@ -152,12 +177,46 @@ class OsFile final : public RandomAccessFile {
 #endif
   }
 
+  Result<std::uint32_t> access() override {
+    if (file_ == nullptr) return Error{ErrorKind::ReadFailed, name_, "the file is closed", {}};
+    ClearOsError();
+#ifdef _WIN32
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileInformationByHandle(handle(), &info) == 0) return WindowsFailure(ErrorKind::ReadFailed);
+    return static_cast<std::uint32_t>(info.dwFileAttributes);
+#else
+    struct stat info{};
+    if (fstat(fileno(file_), &info) != 0) return OsFailure(ErrorKind::ReadFailed, name_);
+    return static_cast<std::uint32_t>(info.st_mode & 07777);
+#endif
+  }
+
+  Status shareReadAccess(std::uint32_t access) override {
+    if (file_ == nullptr) return Error{ErrorKind::WriteFailed, name_, "the file is closed", {}};
+    ClearOsError();
+#ifdef _WIN32
+    constexpr DWORD kShared =
+        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    FILE_BASIC_INFO info{};  // times of 0 stay as they are
+    info.FileAttributes = static_cast<DWORD>(access) & kShared;
+    if (info.FileAttributes == 0) info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    if (SetFileInformationByHandle(handle(), FileBasicInfo, &info, sizeof info) == 0)
+      return WindowsFailure(ErrorKind::WriteFailed);
+#else
+    struct stat info{};
+    if (fstat(fileno(file_), &info) != 0) return OsFailure(ErrorKind::WriteFailed, name_);
+    const mode_t mode = static_cast<mode_t>((access & 0444U) | S_IRUSR) | (info.st_mode & S_IWUSR);
+    if (fchmod(fileno(file_), mode) != 0) return OsFailure(ErrorKind::WriteFailed, name_);
+#endif
+    return Success();
+  }
+
   Result<bool> tryLock() override {
     if (file_ == nullptr) return Error{ErrorKind::WriteFailed, name_, "the file is closed", {}};
     ClearOsError();
 #ifdef _WIN32
     OVERLAPPED range = LockRange();
-    if (LockFileEx(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file_))),
+    if (LockFileEx(handle(),
                    LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &range) == 0) {
       const DWORD code = GetLastError();
       if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING) return false;
@@ -181,7 +240,7 @@ class OsFile final : public RandomAccessFile {
     locked_ = false;
 #ifdef _WIN32
     OVERLAPPED range = LockRange();
-    UnlockFileEx(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file_))), 0, 1, 0, &range);
+    UnlockFileEx(handle(), 0, 1, 0, &range);
 #else
     flock(fileno(file_), LOCK_UN);
 #endif
@@ -218,6 +277,12 @@ class OsFile final : public RandomAccessFile {
 #endif
 
 #ifdef _WIN32
+  [[nodiscard]] HANDLE handle() const { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file_))); }
+  [[nodiscard]] Error WindowsFailure(ErrorKind kind) const {
+    const OsError os{static_cast<int>(GetLastError()), true};
+    return Error{kind, name_, ReasonFor(os), os};
+  }
+
   // One byte at 2^62: no file reaches it, so the lock never blocks a reader
   // of the real bytes (Windows enforces byte-range locks on reads).
   static OVERLAPPED LockRange() {

@@ -37,6 +37,8 @@ class RandomAccessFile {
   // only at the end of the file.
   virtual Result<std::size_t> readAt(std::uint64_t offset, std::span<std::uint8_t> out) = 0;
   virtual Status writeAt(std::uint64_t offset, ByteView bytes) = 0;
+  // Makes the file `size` bytes long: cut short, or grown with zero bytes.
+  virtual Status setSize(std::uint64_t size) = 0;
   // Copies the first `size` bytes of `from` over this file from offset 0 and
   // returns how many there were (fewer if `from` ends early). The OS's files
   // let the kernel copy in place where the file system offers it; any other
@@ -52,6 +54,13 @@ class RandomAccessFile {
   virtual Status close() = 0;
   [[nodiscard]] virtual const std::string& name() const = 0;
   [[nodiscard]] virtual Result<FileIdentity> identity() = 0;
+  // Who may read the file: its POSIX permission bits, or its Windows attributes.
+  [[nodiscard]] virtual Result<std::uint32_t> access() = 0;
+  // Lets read this file whoever `access` (another file's access()) lets read
+  // that one, and no one else: the owner keeps reading and writing as before;
+  // no write for others, no set-id. On Windows: the hidden, system, archive
+  // and not-indexed attributes (a file copied from needs no read-only one).
+  virtual Status shareReadAccess(std::uint32_t access) = 0;
   // Tries once, without waiting, to take the editors' exclusive write lock on
   // this file: false when another open file (of this or another program)
   // holds it. The lock lies outside the file's bytes, so readers are never

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "craft/GameFile.h"
+#include "craft/OsErrors.h"
 #include "craft/StopSignals.h"
 
 namespace vellmora {
@@ -85,6 +86,13 @@ Result<std::unique_ptr<RandomAccessFile>> OpenBackupForReading(FileSystem& fs, c
   // What a link leads to can change under it, or be some other game's copy.
   if (fs.isLink(path)) return NotABackup(name, "it is a symbolic link, not a file of its own");
   auto opened = fs.open(path, OpenMode::Read);
+  // A true copy this user may not read is still the original: never advise discarding it.
+  if (!opened && IsNoRights(opened.error().os))
+    return Error{ErrorKind::BackupUnreadable, name,
+                 "the backup cannot be read: " + opened.error().reason +
+                     ". Nothing written; the backup is kept: get the rights to read it (from its owner or an "
+                     "administrator), then try again",
+                 opened.error().os};
   if (!opened) return NotABackup(name, opened.error().reason);
   RandomAccessFile& backup = **opened;
   auto backupIdentity = backup.identity();
@@ -232,7 +240,11 @@ Status GameFile::copyToTemporary(const fs::path& temporary, std::uint64_t size, 
   auto created = fs_->open(temporary, OpenMode::CreateNew);
   if (!created) return created.error();
   RandomAccessFile& copy = **created;
-  Status done = CopyVerified(*file_, copy, size, StopRequested);
+  // Whoever may read the game may read its original, whatever the umask
+  // says, before the copy takes the backup's name.
+  auto access = file_->access();
+  Status done = access ? copy.shareReadAccess(*access) : Status(access.error());
+  if (done) done = CopyVerified(*file_, copy, size, StopRequested);
   if (done) {
     auto identity = copy.identity();
     if (identity) copied = *identity;

@@ -147,6 +147,11 @@ bool IsInUse(const OsError& error) {
   return code == kSharingViolation || code == kLockViolation || code == kUserMappedFile;
 }
 
+bool IsNoRights(const OsError& error) {
+  if (error.isWindowsCode) return static_cast<unsigned long>(error.code) == kAccessDenied;
+  return error.code == EACCES || error.code == EPERM;
+}
+
 bool IsMissing(const OsError& error) {
   if (error.isWindowsCode) {
     const auto code = static_cast<unsigned long>(error.code);

@@ -21,6 +21,8 @@ void ClearOsError();
 // Whether the OS refused a file because another program has it open or
 // runs from it (a sharing or lock violation, a busy program file).
 [[nodiscard]] bool IsInUse(const OsError& error);
+// Whether the OS refused for lack of rights (permissions, an access list).
+[[nodiscard]] bool IsNoRights(const OsError& error);
 // Whether the file or a folder on its path does not exist.
 [[nodiscard]] bool IsMissing(const OsError& error);
 

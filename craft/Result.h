@@ -27,6 +27,7 @@ enum class ErrorKind {
   BadData,         // the data itself is unusable (e.g. a backup of another game file)
   NoBackup,        // nothing stands at the backup's name yet
   BadBackup,       // something stands at the backup's name that is no true copy; writes are blocked
+  BackupUnreadable,  // the backup is there, but this user lacks the rights to read it; writes wait for them
   Busy,            // another editor holds the game file's write lock
   InUse,           // the game runs from the game file, so it cannot be opened for update now
   ValuesDiffer,    // values in the file are not those a change was made against; nothing written

@@ -76,6 +76,7 @@ std::string WriteFailureAdvice(ErrorKind kind, const std::optional<std::filesyst
              "again, or Esc to discard them.";
     case ErrorKind::OpenFailed:
     case ErrorKind::BadBackup:
+    case ErrorKind::BackupUnreadable:
     case ErrorKind::CraftsOverlap:
       return "The game file was not changed. Your values are kept: press the write button to retry, or Esc to "
              "discard them.";

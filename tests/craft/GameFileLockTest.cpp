@@ -46,11 +46,14 @@ class LockCountingFiles final : public FileSystem {
       return inner_->readAt(offset, out);
     }
     Status writeAt(std::uint64_t offset, ByteView bytes) override { return inner_->writeAt(offset, bytes); }
+    Status setSize(std::uint64_t size) override { return inner_->setSize(size); }
     Status sync() override { return inner_->sync(); }
     Result<std::uint64_t> size() override { return inner_->size(); }
     Status close() override { return inner_->close(); }
     const std::string& name() const override { return inner_->name(); }
     Result<FileIdentity> identity() override { return inner_->identity(); }
+    Result<std::uint32_t> access() override { return inner_->access(); }
+    Status shareReadAccess(std::uint32_t access) override { return inner_->shareReadAccess(access); }
     Result<bool> tryLock() override {
       auto got = inner_->tryLock();
       ++attempts_;

@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#else
+#include <windows.h>
 #endif
 
 namespace vellmora {
@@ -723,6 +725,87 @@ std::vector<HostileBackup> HostileBackups() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, GameFileHostileBackup, ::testing::ValuesIn(HostileBackups()), test::CaseName{});
+
+// --- the backup's access -----------------------------------------------------
+
+#ifndef _WIN32
+struct AccessRow {
+  const char* what;
+  mode_t gameMode;
+  mode_t umask;
+  mode_t backupMode;
+};
+
+class GameFileBackupAccess : public GameFileTest, public ::testing::WithParamInterface<AccessRow> {
+ protected:
+  void TearDown() override { ::umask(saved_); }
+  mode_t saved_ = ::umask(0);
+};
+
+// The backup is as readable as the game file, whatever the umask lets a new
+// file have: another user who may change the game must be able to read its
+// original. Write is the owner's only, and no set-id bit is copied.
+TEST_P(GameFileBackupAccess, BackupTakesTheGameFilesReadBits) {
+  const AccessRow& row = GetParam();
+  ::umask(row.umask);
+  ASSERT_EQ(::chmod(game().c_str(), row.gameMode), 0);
+  GameFile file = openGame();
+  auto report = editAndWrite(file, 9);
+  ASSERT_TRUE(report.ok()) << report.error().describe();
+  ASSERT_TRUE(file.close().ok());
+  struct stat info{};
+  ASSERT_EQ(::stat(backup().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, row.backupMode) << std::oct << (info.st_mode & 07777);
+  EXPECT_EQ(test::ReadFileBytes(backup()), original_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, GameFileBackupAccess,
+                         ::testing::Values(AccessRow{"ReadableByAllUnderUmask077", 0644, 077, 0644},
+                                           AccessRow{"GroupOnlyUnderUmask0", 0640, 0, 0640},
+                                           AccessRow{"OwnerOnlyUnderUmask022", 0600, 022, 0600},
+                                           AccessRow{"NoWriteForOthersFromAWritableGame", 0666, 0, 0644},
+                                           AccessRow{"NoSetIdBits", 06755, 022, 0644}),
+                         test::CaseName{});
+#else
+TEST_F(GameFileTest, BackupTakesTheGameFilesAttributesButNotReadOnly) {
+  ASSERT_NE(SetFileAttributesW(game().c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE), 0);
+  GameFile file = openGame();
+  auto report = editAndWrite(file, 9);
+  ASSERT_TRUE(report.ok()) << report.error().describe();
+  ASSERT_TRUE(file.close().ok());
+  const DWORD attributes = GetFileAttributesW(backup().c_str());
+  ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(attributes & FILE_ATTRIBUTE_HIDDEN, 0U);
+  EXPECT_EQ(attributes & FILE_ATTRIBUTE_READONLY, 0U);
+  ASSERT_NE(SetFileAttributesW(game().c_str(), FILE_ATTRIBUTE_NORMAL), 0);
+  ASSERT_NE(SetFileAttributesW(backup().c_str(), FILE_ATTRIBUTE_NORMAL), 0);
+}
+#endif
+
+// A true copy this user may not read is kept: the advice is to get the
+// rights, never to move the original away.
+TEST_F(GameFileTest, UnreadableBackupAsksForTheRightsAndIsKept) {
+  test::WriteFileBytes(backup(), original_);
+  fs_.faults.failOpen = [this](const fs::path& p, OpenMode) { return p == backup(); };
+  GameFile file = openGame();
+  const auto expectKept = [&](const Status& outcome) {
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.error().kind, ErrorKind::BackupUnreadable);
+    EXPECT_EQ(outcome.error().file, DisplayPath(backup()));
+    EXPECT_NE(outcome.error().reason.find("Permission denied"), std::string::npos) << outcome.error().reason;
+    EXPECT_NE(outcome.error().reason.find("get the rights to read it"), std::string::npos) << outcome.error().reason;
+    EXPECT_EQ(outcome.error().reason.find("Move it"), std::string::npos) << outcome.error().reason;
+    EXPECT_EQ(outcome.error().reason.find("away"), std::string::npos) << outcome.error().reason;
+  };
+  auto written = editAndWrite(file, kOurLaser1);
+  expectKept(written.ok() ? Status(Success()) : Status(written.error()));
+  expectKept(file.restoreFromBackup(OneCraftCatalogue()));
+  auto opened = file.openBackup();
+  expectKept(opened.ok() ? Status(Success()) : Status(opened.error()));
+  ASSERT_TRUE(file.close().ok());
+  EXPECT_TRUE(test::SameBytes(gameBytes(), original_));
+  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(backup()), original_));
+}
 
 // --- restore -----------------------------------------------------------------
 

@@ -72,11 +72,14 @@ class FailingReads final : public RandomAccessFile {
     return Error{ErrorKind::ReadFailed, name_, "Input/output error", {5, false}};
   }
   Status writeAt(std::uint64_t, ByteView) override { return Success(); }
+  Status setSize(std::uint64_t) override { return Success(); }
   Status sync() override { return Success(); }
   Result<std::uint64_t> size() override { return std::uint64_t{kFull}; }
   Status close() override { return Success(); }
   const std::string& name() const override { return name_; }
   Result<FileIdentity> identity() override { return FileIdentity{}; }
+  Result<std::uint32_t> access() override { return 0644U; }
+  Status shareReadAccess(std::uint32_t) override { return Success(); }
   Result<bool> tryLock() override { return true; }
   void unlock() override {}
   bool holdsLock() const override { return false; }

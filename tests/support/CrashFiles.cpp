@@ -31,6 +31,12 @@ class CrashFile final : public RandomAccessFile {
     std::copy(bytes.begin(), bytes.end(), data.begin() + static_cast<std::ptrdiff_t>(offset));
     return Success();
   }
+  Status setSize(std::uint64_t size) override {
+    if (!files_.operation()) return Gone(name_);
+    if (!writable_) return Error{ErrorKind::WriteFailed, name_, "Bad file descriptor", {}};
+    node_->data.resize(static_cast<std::size_t>(size));
+    return Success();
+  }
   Status sync() override {
     if (!files_.operation()) return Gone(name_);
     node_->durable = node_->data;
@@ -50,6 +56,16 @@ class CrashFile final : public RandomAccessFile {
   Result<FileIdentity> identity() override {
     if (!files_.operation()) return Gone(name_);
     return FileIdentity{1, node_->id};
+  }
+  Result<std::uint32_t> access() override {
+    if (!files_.operation()) return Gone(name_);
+    return node_->access;
+  }
+  // Kept across a power cut: only the names and bytes are modelled as lost.
+  Status shareReadAccess(std::uint32_t access) override {
+    if (!files_.operation()) return Gone(name_);
+    node_->access = (access & 0444U) | 0400U | (node_->access & 0200U);
+    return Success();
   }
   Result<bool> tryLock() override {
     if (!files_.operation()) return Gone(name_);

@@ -48,6 +48,7 @@ class CrashFileSystem final : public FileSystem {
     Bytes data;
     Bytes durable;
     const void* lockedBy = nullptr;
+    std::uint32_t access = 0644;
   };
   // Counts one operation; throws Crashed at the chosen one; false once stopped.
   [[nodiscard]] bool operation();

@@ -73,6 +73,18 @@ Status MemoryFile::writeAt(std::uint64_t offset, ByteView bytes) {
   return Success();
 }
 
+Status MemoryFile::setSize(std::uint64_t size) {
+  if (!content_) return closedError();
+  FileContent& content = *content_;
+  if (size < content.prefixLength) {
+    content.prefixLength = size;
+    content.stored.clear();
+  } else {
+    content.stored.resize(static_cast<std::size_t>(size - content.prefixLength), 0);
+  }
+  return Success();
+}
+
 Status MemoryFile::sync() {
   if (!content_) return closedError();
   return Success();
@@ -101,6 +113,17 @@ FileIdentity IdentityOf(const FileContent& content) {
 Result<FileIdentity> MemoryFile::identity() {
   if (!content_) return closedError();
   return IdentityOf(*content_);
+}
+
+Result<std::uint32_t> MemoryFile::access() {
+  if (!content_) return closedError();
+  return content_->access;
+}
+
+Status MemoryFile::shareReadAccess(std::uint32_t access) {
+  if (!content_) return closedError();
+  content_->access = (access & 0444U) | 0400U | (content_->access & 0200U);
+  return Success();
 }
 
 Result<bool> MemoryFile::tryLock() {

@@ -23,6 +23,7 @@ struct FileContent {
   Bytes stored;
   // The open file holding the write lock, if any.
   const void* lockedBy = nullptr;
+  std::uint32_t access = 0644;
 
   [[nodiscard]] std::uint64_t size() const { return prefixLength + stored.size(); }
   // The byte at `offset`, which must lie inside the file.
@@ -44,12 +45,16 @@ class MemoryFile final : public RandomAccessFile {
 
   Result<std::size_t> readAt(std::uint64_t offset, std::span<std::uint8_t> out) override;
   Status writeAt(std::uint64_t offset, ByteView bytes) override;
+  Status setSize(std::uint64_t size) override;
   Status sync() override;
   Result<std::uint64_t> size() override;
   Status close() override;
   [[nodiscard]] const std::string& name() const override { return name_; }
   // One file: one content, however many names lead to it.
   Result<FileIdentity> identity() override;
+  // The POSIX bits, as a POSIX system would share them.
+  Result<std::uint32_t> access() override;
+  Status shareReadAccess(std::uint32_t access) override;
   Result<bool> tryLock() override;
   void unlock() override;
   [[nodiscard]] bool holdsLock() const override;

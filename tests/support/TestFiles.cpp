@@ -112,6 +112,11 @@ class FaultyFile final : public RandomAccessFile {
     }
     return inner_->writeAt(offset, bytes);
   }
+  Status setSize(std::uint64_t size) override {
+    if (faults_.failSetSize && faults_.failSetSize(path_))
+      return InjectedError(ErrorKind::WriteFailed, path_, "No space left on device");
+    return inner_->setSize(size);
+  }
   Status sync() override {
     if (faults_.failSync && faults_.failSync(path_))
       return InjectedError(ErrorKind::WriteFailed, path_, "Input/output error");
@@ -127,6 +132,8 @@ class FaultyFile final : public RandomAccessFile {
   }
   const std::string& name() const override { return inner_->name(); }
   Result<FileIdentity> identity() override { return inner_->identity(); }
+  Result<std::uint32_t> access() override { return inner_->access(); }
+  Status shareReadAccess(std::uint32_t access) override { return inner_->shareReadAccess(access); }
   Result<bool> tryLock() override { return inner_->tryLock(); }
   void unlock() override { inner_->unlock(); }
   bool holdsLock() const override { return inner_->holdsLock(); }
@@ -140,8 +147,14 @@ class FaultyFile final : public RandomAccessFile {
 }  // namespace
 
 Result<std::unique_ptr<RandomAccessFile>> FaultyFileSystem::open(const fs::path& path, OpenMode mode) {
-  if (faults.failOpen && faults.failOpen(path, mode))
-    return InjectedError(ErrorKind::OpenFailed, path, "Permission denied");
+  if (faults.failOpen && faults.failOpen(path, mode)) {
+#ifdef _WIN32
+    const OsError denied{5, true};  // ERROR_ACCESS_DENIED
+#else
+    const OsError denied{EACCES, false};
+#endif
+    return Error{ErrorKind::OpenFailed, DisplayPath(path), "Permission denied", denied};
+  }
   if (faults.inUse && faults.inUse(path, mode)) {
     const OsError sharingViolation{32, true};
     return Error{ErrorKind::OpenFailed, DisplayPath(path), ReasonFor(sharingViolation), sharingViolation};

@@ -62,6 +62,7 @@ auto WithoutWaitingOn(const std::filesystem::path& fifo, Work work) {
 
 // Which operations fail; each predicate sees the file's path.
 struct Faults {
+  // Refused for lack of rights, with the OS's access-denied code.
   std::function<bool(const std::filesystem::path&, OpenMode)> failOpen;
   // Refused as Windows refuses a file that a running program was started
   // from: a sharing violation.
@@ -72,6 +73,7 @@ struct Faults {
   // Called with the path and the byte offset of each writeAt.
   std::function<bool(const std::filesystem::path&, std::uint64_t)> failWrite;
   std::function<bool(const std::filesystem::path&)> failSync;
+  std::function<bool(const std::filesystem::path&)> failSetSize;
   // A sync that succeeds at once without reaching the disk (a disk that
   // ignores flushes); the benchmark prices the sync with it.
   std::function<bool(const std::filesystem::path&)> skipSync;
