@@ -14,6 +14,7 @@
 #include "app/EventTable.h"
 #include "craft/Console.h"
 #include "craft/FileSystem.h"
+#include "craft/OwnFiles.h"
 #include "craft/ProcessStart.h"
 #include "editor/ShipEditor.h"
 #include "ui/Artwork.h"
@@ -96,6 +97,12 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "vellmora-editor: %s\n", ready.error().describe().c_str());
     return 1;
   }
+  // Nothing printed, Qt's own warnings included, may reach a game folder's
+  // files that the shell aimed standard output or error at: the current
+  // folder's, or those of a folder an argument names.
+  std::vector<std::filesystem::path> folders(argv + 1, argv + argc);
+  folders.emplace_back(".");
+  vellmora::DivertStreamsFromOwnFiles(vellmora::OsFileSystem(), folders);
   // Answered before any window or display is needed, so scripts and packages can ask.
   if (argc == 2 && IsTextRequest(argv[1])) return PrintText(argv[1]);
   QApplication application(argc, argv);

@@ -3,8 +3,9 @@
 #include <nlohmann/json.hpp>
 #include <algorithm>
 #include <cstdint>
-#include <functional>
+#include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "craft/Catalogue.h"
@@ -141,20 +142,31 @@ using Json = nlohmann::ordered_json;
   return craft;
 }
 
+// The document as read: its tree, with each x- member of the document held
+// as its compact JSON text instead (a null in the tree).
+struct ReadDocumentText {
+  Json document;
+  std::map<std::string, std::string> extensions;
+};
+
 // What the document says about the mod, in its order; title, author and
 // description must be text.
-[[nodiscard]] Result<std::vector<ModNote>> ReadNotes(const Json& document) {
+[[nodiscard]] Result<std::vector<ModNote>> ReadNotes(const ReadDocumentText& read) {
   std::vector<ModNote> notes;
-  for (const auto& member : document.items()) {
-    const bool told = member.key() == "title" || member.key() == "author" || member.key() == "description";
-    if (!told && !IsExtension(member.key())) continue;
-    if (told && !member.value().is_string()) return Refused(member.key(), "is " + TypeName(member.value()) + ", not text");
+  for (const auto& member : read.document.items()) {
+    if (IsExtension(member.key())) {
+      notes.push_back({member.key(), read.extensions.at(member.key())});
+      continue;
+    }
+    if (member.key() != "title" && member.key() != "author" && member.key() != "description") continue;
+    if (!member.value().is_string()) return Refused(member.key(), "is " + TypeName(member.value()) + ", not text");
     notes.push_back({member.key(), member.value().dump(-1, ' ', false, Json::error_handler_t::replace)});
   }
   return notes;
 }
 
-[[nodiscard]] Result<ModFile> ReadDocument(const Json& document) {
+[[nodiscard]] Result<ModFile> ReadDocument(const ReadDocumentText& text) {
+  const Json& document = text.document;
   if (Status members = CheckMembers(document, "the document", {"format", "version", "craft"},
                                     {"tool", "title", "author", "description"}, true);
       !members)
@@ -177,7 +189,7 @@ using Json = nlohmann::ordered_json;
     if (!tool) return tool.error();
     mod.tool = *tool;
   }
-  Result<std::vector<ModNote>> notes = ReadNotes(document);
+  Result<std::vector<ModNote>> notes = ReadNotes(text);
   if (!notes) return notes.error();
   mod.about = *notes;
   const Json& craft = document.at("craft");
@@ -203,37 +215,192 @@ using Json = nlohmann::ordered_json;
 constexpr int kDeepestLevel = 8;
 constexpr std::size_t kMostMembers = 64;
 
-// A member named twice in one object would silently lose one of its values.
-class DuplicateKeyWatch {
+// Reads the document in one pass, each step in time bounded by the bounds
+// above, so reading takes time in proportion to the file: the tree is built
+// only for the members a mod file has, and an x- member's value, which may be
+// anything, is written out as text as it is read. Every object, inside x-
+// members too, is checked for a member named twice, which would silently lose
+// one of its values.
+class DocumentReader final : public nlohmann::json_sax<Json> {
  public:
-  bool operator()(int depth, Json::parse_event_t event, Json& parsed) {
-    using Event = Json::parse_event_t;
-    const auto level = static_cast<std::size_t>(depth);
-    if ((event == Event::object_start || event == Event::array_start) && depth > kDeepestLevel) {
-      tooDeep_ = true;
-      return false;
+  bool null() override { return scalar(nullptr, "null"); }
+  bool boolean(bool value) override { return scalar(value, value ? "true" : "false"); }
+  bool number_integer(number_integer_t value) override { return scalar(value, std::to_string(value)); }
+  bool number_unsigned(number_unsigned_t value) override { return scalar(value, std::to_string(value)); }
+  bool number_float(number_float_t value, const string_t&) override { return scalar(value, std::nullopt); }
+  bool string(string_t& value) override {
+    if (!inText()) return scalar(std::move(value), std::nullopt);
+    if (placeNext()) AppendQuoted(*text_, value);
+    return ended();
+  }
+  bool binary(binary_t&) override { return true; }  // JSON text holds none
+  bool start_object(std::size_t) override { return open(true); }
+  bool start_array(std::size_t) override { return open(false); }
+  bool end_object() override { return close('}'); }
+  bool end_array() override { return close(']'); }
+
+  bool key(string_t& name) override {
+    Frame& frame = frames_.back();
+    dropNext_ = !frame.kept;
+    if (frame.keys.size() >= kMostMembers) {
+      tooWide_ = true;
+      dropNext_ = true;
+      return true;
     }
-    if (event == Event::object_start) {
-      keys_.resize(level + 1);
-      keys_[level].clear();
-    } else if (event == Event::key && level > 0 && level <= keys_.size()) {
-      if (keys_[level - 1].size() >= kMostMembers) {
-        tooWide_ = true;
-        return false;
-      }
-      const std::string key = parsed.get<std::string>();
-      if (!keys_[level - 1].insert(key).second && !duplicate_) duplicate_ = key;
+    if (std::find(frame.keys.begin(), frame.keys.end(), name) != frame.keys.end()) {
+      if (!duplicate_) duplicate_ = name;
+      dropNext_ = true;
+      return true;
     }
+    frame.keys.push_back(name);
+    if (dropNext_) return true;
+    if (inText()) {
+      if (!frame.empty) text_->push_back(',');
+      AppendQuoted(*text_, name);
+      text_->push_back(':');
+    } else if (frames_.size() == 1 && IsExtension(name)) {
+      textFrom_ = 1;
+      text_ = &read_.extensions[name];
+      (*frame.node)[name] = nullptr;
+    }
+    frame.empty = false;
+    key_ = std::move(name);
     return true;
   }
+
+  bool parse_error(std::size_t byte, const std::string&, const Json::exception& error) override {
+    failedAt_ = byte;
+    numberTooLarge_ = error.id == 406;
+    return false;
+  }
+
+  [[nodiscard]] ReadDocumentText& read() { return read_; }
+  [[nodiscard]] std::optional<std::size_t> failedAt() const { return failedAt_; }
+  [[nodiscard]] bool numberTooLarge() const { return numberTooLarge_; }
   [[nodiscard]] const std::optional<std::string>& duplicate() const { return duplicate_; }
   [[nodiscard]] bool tooDeep() const { return tooDeep_; }
   [[nodiscard]] bool tooWide() const { return tooWide_; }
 
  private:
+  struct Frame {
+    bool object;
+    bool kept;    // whether its values are kept, in the tree or as text
+    Json* node;   // in the tree; null while written as text
+    bool empty = true;
+    std::vector<std::string> keys = {};
+  };
+
+  [[nodiscard]] static std::string Dumped(const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  }
+  [[nodiscard]] bool inText() const { return text_ != nullptr && frames_.size() >= textFrom_; }
+
+  // Where the next value goes: whether it is kept, and a comma before it in text.
+  [[nodiscard]] bool placeNext() {
+    if (frames_.empty()) return true;
+    Frame& parent = frames_.back();
+    if (parent.object) return !std::exchange(dropNext_, false);
+    if (!parent.kept) return false;
+    if (inText() && !parent.empty) text_->push_back(',');
+    parent.empty = false;
+    return true;
+  }
+
+  // Stores `value` where it goes; the tree node it became, if it is in the tree.
+  Json* put(Json value) {
+    if (inText()) {
+      *text_ += Dumped(value);
+      return nullptr;
+    }
+    if (frames_.empty()) {
+      read_.document = std::move(value);
+      return &read_.document;
+    }
+    Json& parent = *frames_.back().node;
+    if (frames_.back().object) return &(parent[key_] = std::move(value));
+    parent.push_back(std::move(value));
+    return &parent.back();
+  }
+
+  // A value that holds no other, with its text where that is short to write.
+  bool scalar(Json value, const std::optional<std::string>& asText) {
+    if (!placeNext()) return ended();
+    if (inText() && asText) {
+      *text_ += *asText;
+    } else {
+      put(std::move(value));
+    }
+    return ended();
+  }
+
+  // Text as a JSON string, escaped as the parser's own output escapes it.
+  static void AppendQuoted(std::string& out, std::string_view text) {
+    constexpr char kHex[] = "0123456789abcdef";
+    out.push_back('"');
+    for (const char c : text) {
+      const auto byte = static_cast<unsigned char>(c);
+      switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+          if (byte < 0x20) {
+            out += "\\u00";
+            out.push_back(kHex[byte >> 4]);
+            out.push_back(kHex[byte & 0xF]);
+          } else {
+            out.push_back(c);
+          }
+      }
+    }
+    out.push_back('"');
+  }
+
+  bool open(bool object) {
+    bool kept = placeNext();
+    if (frames_.size() > static_cast<std::size_t>(kDeepestLevel)) {
+      tooDeep_ = true;
+      kept = false;
+    }
+    Json* node = nullptr;
+    if (kept) {
+      if (inText()) text_->push_back(object ? '{' : '[');
+      else node = put(object ? Json::object() : Json::array());
+    }
+    frames_.push_back({object, kept, node});
+    return true;
+  }
+
+  bool close(char mark) {
+    const bool kept = frames_.back().kept;
+    frames_.pop_back();
+    if (kept && inText()) text_->push_back(mark);
+    return ended();
+  }
+
+  // After a value: an x- member's value may be complete.
+  bool ended() {
+    if (text_ != nullptr && frames_.size() == textFrom_) {
+      text_ = nullptr;
+      textFrom_ = 0;
+    }
+    return true;
+  }
+
+  ReadDocumentText read_;
+  std::vector<Frame> frames_;
+  std::string key_;
+  bool dropNext_ = false;
+  std::string* text_ = nullptr;  // the x- member's text being written
+  std::size_t textFrom_ = 0;     // the depth of the members written as text
+  std::optional<std::size_t> failedAt_;
+  bool numberTooLarge_ = false;
   bool tooDeep_ = false;
   bool tooWide_ = false;
-  std::vector<std::set<std::string>> keys_;
   std::optional<std::string> duplicate_;
 };
 
@@ -279,28 +446,27 @@ std::string NoteText(const ModNote& note) {
 }
 
 Result<ModFile> ParseModFile(std::string_view text, const std::string& fileName) {
-  DuplicateKeyWatch watch;
-  Json document;
-  try {
-    document = Json::parse(text.begin(), text.end(), std::ref(watch));
-  } catch (const Json::parse_error& error) {
-    return Error{ErrorKind::BadData, fileName, "is not a mod file: not JSON at " + PlaceOf(text, error.byte)};
-  } catch (const Json::out_of_range&) {
+  DocumentReader reader;
+  (void)Json::sax_parse(text.begin(), text.end(), &reader);
+  if (reader.numberTooLarge()) {
     // The parser's other refusal: a number past what a double holds (1e999).
     return Error{ErrorKind::BadData, fileName, "is not a mod file: it holds a number too large to read"};
   }
-  if (watch.tooDeep()) {
+  if (reader.failedAt()) {
+    return Error{ErrorKind::BadData, fileName, "is not a mod file: not JSON at " + PlaceOf(text, *reader.failedAt())};
+  }
+  if (reader.tooDeep()) {
     return Error{ErrorKind::BadData, fileName,
                  "nests values more than " + std::to_string(kDeepestLevel) + " levels deep; not a mod file"};
   }
-  if (watch.tooWide()) {
+  if (reader.tooWide()) {
     return Error{ErrorKind::BadData, fileName,
                  "has an object of more than " + std::to_string(kMostMembers) + " members; not a mod file"};
   }
-  if (watch.duplicate()) {
-    return Error{ErrorKind::BadData, fileName, "names '" + *watch.duplicate() + "' twice in one object"};
+  if (reader.duplicate()) {
+    return Error{ErrorKind::BadData, fileName, "names '" + *reader.duplicate() + "' twice in one object"};
   }
-  Result<ModFile> mod = ReadDocument(document);
+  Result<ModFile> mod = ReadDocument(reader.read());
   if (!mod) {
     Error refused = mod.error();
     refused.file = fileName;

@@ -71,9 +71,46 @@ void RefuseCraft(ApplyPlan& plan, const ModCraft& craft, const Error& why) {
   if (!plan.refused) plan.refused = why;
 }
 
-// Plans one craft of the mod file found in the game as `now`.
-void PlanCraft(ApplyPlan& plan, const CraftCatalogue& catalogue, const ModCraft& craft, const ShownCraft& now,
-               const std::string& label, const std::string& modName) {
+// What the true backup holds, for a reverse: the game as shipped may hold a
+// value `set` never stores, and putting that back is a reverse's job. Only
+// the backup's own bytes count, so a hand-edited value before cannot bring in
+// any other. Opened at the first such value; none without a true backup.
+class BackupValues {
+ public:
+  explicit BackupValues(GameRef game) : game_(game) {}
+
+  [[nodiscard]] Result<std::optional<CraftAttributes>> at(RecordOffset offset) {
+    if (!opened_) {
+      opened_ = true;
+      Result<std::unique_ptr<RandomAccessFile>> backup = OpenTrueBackup(game_);
+      if (backup) backup_ = std::move(*backup);
+    }
+    if (!backup_) return std::optional<CraftAttributes>();
+    Result<HeldCraft> held = ReadCraftAttributes(*backup_, offset);
+    if (!held) return held.error();
+    return std::optional<CraftAttributes>(held->raw);
+  }
+  [[nodiscard]] Status close() { return backup_ ? backup_->close() : Success(); }
+
+ private:
+  GameRef game_;
+  bool opened_ = false;
+  std::unique_ptr<RandomAccessFile> backup_;
+};
+
+// Whether a reverse may put back `raw`, out of `set`'s range: the backup holds it there.
+[[nodiscard]] Result<bool> IsTheOriginal(BackupValues* originals, RecordOffset offset, Field field, int raw) {
+  if (originals == nullptr) return false;
+  Result<std::optional<CraftAttributes>> original = originals->at(offset);
+  if (!original) return original.error();
+  return *original && (*original)->get(field) == raw;
+}
+
+// Plans one craft of the mod file found in the game as `now`; `originals`
+// is given for a reverse.
+[[nodiscard]] Status PlanCraft(ApplyPlan& plan, const CraftCatalogue& catalogue, const ModCraft& craft,
+                               const ShownCraft& now, const std::string& label, const std::string& modName,
+                               BackupValues* originals) {
   CraftAttributes target = now.held.raw;
   const std::size_t first = plan.fields.size();
   for (const ModField& field : craft.fields) {
@@ -87,6 +124,10 @@ void PlanCraft(ApplyPlan& plan, const CraftCatalogue& catalogue, const ModCraft&
   for (std::size_t i = first; i < plan.fields.size(); ++i) {
     PlannedField& planned = plan.fields[i];
     if (std::optional<std::string> out = OutOfRange(change, planned.field)) {
+      Result<bool> original = IsTheOriginal(originals, now.offset, planned.field, planned.mod);
+      if (!original) return original.error();
+      if (*original) continue;
+      if (originals != nullptr) *out += "; a reverse puts back such a value only where the backup holds it";
       planned.verdict = Verdict::Refused;
       planned.reason = *out;
       if (!plan.refused) plan.refused = Error{ErrorKind::BadData, modName, label + ": " + *out + " (nothing written)"};
@@ -98,9 +139,10 @@ void PlanCraft(ApplyPlan& plan, const CraftCatalogue& catalogue, const ModCraft&
       plan.fields[i].reason = *shared;
     }
     if (!plan.refused) plan.refused = Error{ErrorKind::BadData, modName, *shared};
-    return;
+    return Success();
   }
   plan.changes.push_back(std::move(change));
+  return Success();
 }
 
 }  // namespace
@@ -110,8 +152,9 @@ std::string Describe(ValueRange range) {
   return std::to_string(range.min) + joiner + std::to_string(range.max);
 }
 
-Result<ApplyPlan> PlanApply(GameRef game, const ModFile& mod, const std::string& modName) {
+Result<ApplyPlan> PlanApply(GameRef game, const ModFile& mod, const std::string& modName, bool reverse) {
   ApplyPlan plan;
+  BackupValues originals(game);
   for (const ModCraft& craft : mod.craft) {
     const std::string label = CraftLabel(game.catalogue, craft.position);
     const std::string ourKey = AnsiToUtf8(game.catalogue.key(craft.position));
@@ -128,8 +171,11 @@ Result<ApplyPlan> PlanApply(GameRef game, const ModFile& mod, const std::string&
       RefuseCraft(plan, craft, now.error());
       continue;
     }
-    PlanCraft(plan, game.catalogue, craft, *now, label, modName);
+    if (Status planned = PlanCraft(plan, game.catalogue, craft, *now, label, modName, reverse ? &originals : nullptr);
+        !planned)
+      return planned.error();
   }
+  if (Status closed = originals.close(); !closed) return closed.error();
   return plan;
 }
 

@@ -53,8 +53,11 @@ struct ApplyPlan {
 };
 
 // Reads each craft of the mod file in the game; a file that cannot be read
-// is an Error, a craft that cannot be applied a refusal inside the plan.
-[[nodiscard]] Result<ApplyPlan> PlanApply(GameRef game, const ModFile& mod, const std::string& modName);
+// is an Error, a craft that cannot be applied a refusal inside the plan. A
+// mod applied in `reverse` (its values before as its values) may put back a
+// stored value `set` never stores where the true backup holds that value.
+[[nodiscard]] Result<ApplyPlan> PlanApply(GameRef game, const ModFile& mod, const std::string& modName,
+                                          bool reverse = false);
 
 // The changes to write: refused if anything is refused, or if starting values
 // differ and `force` is not given (ValuesDiffer naming `gamePath` and every

@@ -9,6 +9,7 @@
 // diff --exit-code answers as diff(1): 0 same, 1 craft differ, 2 a problem.
 
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "craft/AnsiText.h"
 #include "craft/Console.h"
 #include "craft/OsErrors.h"
+#include "craft/OwnFiles.h"
 #include "craft/ProcessStart.h"
 #include "tools/cli/CommandLine.h"
 #include "tools/cli/Commands.h"
@@ -43,9 +45,50 @@ int FailureStatus(const vellmora::cli::Invocation& invocation, const vellmora::E
   return error.kind == vellmora::ErrorKind::ValuesDiffer ? kExitValuesDiffer : kExitProblem;
 }
 
+// The game folder the words name, for a help or usage text, which has no
+// Invocation: the one --dir names, else the current one.
+std::filesystem::path NamedGameFolder(const std::vector<std::string>& args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--dir" && i + 1 < args.size()) return vellmora::PathFromUtf8(args[i + 1]);
+    if (args[i].starts_with("--dir=")) return vellmora::PathFromUtf8(std::string_view(args[i]).substr(6));
+  }
+  return ".";
+}
+
+// The folders whose own files the command's output must not reach.
+std::vector<std::filesystem::path> GuardedFolders(const std::vector<std::string>& args,
+                                                  const vellmora::cli::ParsedCommandLine& parsed) {
+  using namespace vellmora::cli;
+  const auto* invocation = std::get_if<Invocation>(&parsed);
+  if (invocation == nullptr) return {NamedGameFolder(args)};
+  if (invocation->command == Command::MakeDemo) return {invocation->gameFolder, invocation->file};
+  return {invocation->gameFolder};
+}
+
+// Standard output or error that the shell aimed at the game file, its backup,
+// a temporary copy or the catalogue would receive the report: the command
+// refuses before anything is printed, telling so on a stream that is safe,
+// if there is one.
+bool RefusedForStreamsAtOwnFiles(const std::vector<std::filesystem::path>& folders) {
+  for (const std::filesystem::path& folder : folders) {
+    const vellmora::StreamsAtOwnFiles found = vellmora::FindStreamsAtOwnFiles(vellmora::OsFileSystem(), folder);
+    if (!found.any()) continue;
+    const std::string message =
+        vellmora::DescribeStreamsAtOwnFiles(found, folder, vellmora::OsFileSystem(), "vellmora-craft restore");
+    if (!found.error) {
+      Complain(message);
+    } else if (!found.output) {
+      std::cout << "vellmora-craft: " << vellmora::EscapeControls(message) << '\n' << std::flush;
+    }
+    return true;
+  }
+  return false;
+}
+
 int Run(const std::vector<std::string>& args) {
   using namespace vellmora::cli;
   const ParsedCommandLine parsed = ParseCommandLine(args);
+  if (RefusedForStreamsAtOwnFiles(GuardedFolders(args, parsed))) return kExitProblem;
   if (const auto* help = std::get_if<HelpRequest>(&parsed)) {
     vellmora::ClearOsError();
     std::cout << help->text << std::flush;

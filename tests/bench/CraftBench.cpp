@@ -5,16 +5,20 @@
 // durability per write can be read off; the first write of a session with a
 // backup standing shows what checking that backup costs. The first write of
 // game files of growing size shows the backup copy's time beside `cp` and a
-// sync of the same file, and that its memory stays flat.
+// sync of the same file, and that its memory stays flat. A mod file as large
+// as the reader takes, made of small objects, shows that reading stays linear.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #ifndef _WIN32
 #include <sys/resource.h>
 #endif
 
 #include "craft/GameFile.h"
+#include "mods/ModFile.h"
 #include "tests/support/TestFiles.h"
 #include "tools/DemoGame.h"
 
@@ -50,6 +54,37 @@ void BM_LocateAndReadAllCraft(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(BuildDemoGame().crafts.size()));
 }
 BENCHMARK(BM_LocateAndReadAllCraft)->Unit(benchmark::kMillisecond);
+
+// A mod file of 16 MiB whose x- member lists small objects, as a hostile
+// file would, and one list of empty objects: each read whole (and refused
+// for nothing) in well under a second.
+std::string ModFileOfSmallObjects(std::string_view object) {
+  constexpr std::size_t kSize = std::size_t{16} << 20;
+  const std::string head = R"({"format": "vellmora-craft-mod", "version": 1, "x-data": [)";
+  const std::string tail = R"(], "craft": []})";
+  std::string text = head;
+  text.reserve(kSize);
+  while (text.size() + object.size() + 1 + tail.size() <= kSize) {
+    if (text.size() > head.size()) text += ',';
+    text += object;
+  }
+  return text + tail;
+}
+
+void MeasureModFileRead(benchmark::State& state, std::string_view object) {
+  const std::string text = ModFileOfSmallObjects(object);
+  for (auto _ : state) {
+    auto mod = mods::ParseModFile(text, "large.json");
+    if (!mod) std::abort();
+    benchmark::DoNotOptimize(mod);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+
+void BM_ReadModFileOfSmallObjects(benchmark::State& state) { MeasureModFileRead(state, R"({"a":1})"); }
+BENCHMARK(BM_ReadModFileOfSmallObjects)->Unit(benchmark::kMillisecond);
+void BM_ReadModFileOfEmptyObjects(benchmark::State& state) { MeasureModFileRead(state, "{}"); }
+BENCHMARK(BM_ReadModFileOfEmptyObjects)->Unit(benchmark::kMillisecond);
 
 const DemoCraft& FirstCraft() { return BuildDemoGame().crafts.front(); }
 

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/TestFiles.h"
@@ -38,6 +41,67 @@ TEST(ModFileTest, TakesAValidDocumentWhole) {
   EXPECT_EQ(craft.fields[0].before, 91);
   EXPECT_EQ(craft.fields[1].field, Field::Roll);
   EXPECT_EQ(craft.fields[1].before, std::nullopt);
+}
+
+// An x- member whose object has `count` members.
+std::string ManyMembers(int count) {
+  std::string text = "\"x-many\": {";
+  for (int i = 0; i < count; ++i) text += (i > 0 ? ", \"m" : "\"m") + std::to_string(i) + "\": 0";
+  return text + "}";
+}
+
+// The notes keep each member's value as the compact JSON of what the file
+// holds, in the document's order, whatever an x- member holds.
+TEST(ModFileTest, KeepsTheNotesAndExtensionsAsTheirCompactJson) {
+  const std::string extension =
+      R"({"url": "https://example.org/\u00e9\"q\"", "list": [1, -2, 3.5, 1e3, true, null, [], {}, [{"a": [ ]}]],)"
+      R"( "big": 18446744073709551615, "nested": {"z": 1, "a": {"b": "\t"}}})";
+  std::string text = kValid;
+  text.replace(text.find("\"tool\":"), 0,
+               R"("x-first": 7, "title": "T", "x-data": )" + extension + R"(, "x-last": "end", )");
+  auto mod = ParseModFile(text, kFile);
+  ASSERT_TRUE(mod.ok()) << mod.error().describe();
+  std::vector<std::pair<std::string, std::string>> notes;
+  for (const ModNote& note : mod->about) notes.emplace_back(note.name, note.json);
+  const std::string compact = nlohmann::ordered_json::parse(extension).dump();
+  EXPECT_EQ(notes, (std::vector<std::pair<std::string, std::string>>{
+                       {"x-first", "7"}, {"title", "\"T\""}, {"x-data", compact}, {"x-last", "\"end\""}}));
+  EXPECT_EQ(mod->craft.size(), 1u);
+}
+
+// A mod file whose x- member lists `count` empty objects.
+std::string WithEmptyObjects(std::size_t count) {
+  std::string list;
+  list.reserve(count * 3);
+  for (std::size_t i = 0; i < count; ++i) list += i > 0 ? ",{}" : "{}";
+  std::string text = kValid;
+  text.replace(text.find("\"tool\":"), 0, "\"x-list\": [" + list + "], ");
+  return text;
+}
+
+// The shortest of a few readings, so a moment the machine is busy elsewhere
+// does not count.
+std::chrono::nanoseconds FastestRead(const std::string& text) {
+  auto fastest = std::chrono::nanoseconds::max();
+  for (int run = 0; run < 5; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    const Result<ModFile> mod = ParseModFile(text, kFile);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(mod.ok());
+    fastest = std::min(fastest, std::chrono::duration_cast<std::chrono::nanoseconds>(took));
+  }
+  return fastest;
+}
+
+// Reading takes time in proportion to the file: four times the objects take
+// about four times as long, never the sixteen times a reader quadratic in a
+// list's length takes. A ratio, not a time limit, so a slow machine, the
+// sanitizers or wine slow both sides alike.
+TEST(ModFileTest, ReadingTakesTimeInProportionToTheFile) {
+  const std::string small = WithEmptyObjects(10000);
+  const std::string large = WithEmptyObjects(40000);
+  const double ratio = static_cast<double>(FastestRead(large).count()) / static_cast<double>(FastestRead(small).count());
+  EXPECT_LT(ratio, 8.0) << "four times the objects took " << ratio << " times as long";
 }
 
 struct Refusal {
@@ -81,7 +145,12 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"EmptyKey", "\"key\": \"VKAJ2\"", "\"key\": \"\"", "key is empty"},
         Refusal{"CraftTwice", "}}]}", "}}, {\"position\": 12, \"key\": \"K\", \"fields\": {}}]}", "a second time"},
         Refusal{"FieldNotAnObject", "\"Roll\": {\"display\": 7, \"raw\": 7}", "\"Roll\": 7", "Roll is number"},
-        Refusal{"NestedTooDeep", "\"tool\":", "\"t\": [[[[[[[[[[1]]]]]]]]]], \"tool\":", "levels deep"}),
+        Refusal{"NestedTooDeep", "\"tool\":", "\"t\": [[[[[[[[[[1]]]]]]]]]], \"tool\":", "levels deep"},
+        Refusal{"MemberTwiceInsideAnExtension", "\"tool\":", "\"x-a\": [{\"k\": 1, \"k\": 2}], \"tool\":",
+                "names 'k' twice"},
+        Refusal{"ExtensionTwice", "\"tool\":", "\"x-a\": 1, \"x-a\": {}, \"tool\":", "names 'x-a' twice"},
+        Refusal{"ExtensionNestedTooDeep", "\"tool\":", "\"x-a\": [[[[[[[[[1]]]]]]]]], \"tool\":", "levels deep"},
+        Refusal{"ExtensionOfManyMembers", "\"tool\":", ManyMembers(65) + ", \"tool\":", "more than 64 members"}),
     test::CaseName{});
 
 // The published schema names every field of the table, in its order, each

@@ -91,13 +91,26 @@ void Drain(HANDLE pipe, std::string& into) {
   while (ReadFile(pipe, chunk, sizeof chunk, &got, nullptr) != 0 && got > 0) into.append(chunk, got);
 }
 
+// The file a redirection names, opened for the child to inherit; null for none.
+HANDLE OpenRedirect(const Redirect& redirect) {
+  if (redirect.file.empty()) return nullptr;
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  const bool append = redirect.mode == Redirect::Mode::Append;
+  const DWORD access = append ? FILE_APPEND_DATA | SYNCHRONIZE : GENERIC_READ | GENERIC_WRITE;
+  const DWORD disposition = redirect.mode == Redirect::Mode::Truncate ? CREATE_ALWAYS : OPEN_ALWAYS;
+  return CreateFileW(redirect.file.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     &inheritable, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 }  // namespace
 
 ProcessOutcome RunProcess(const std::vector<std::string>& command, const fs::path& workingDir,
-                          const fs::path& stdinFile) {
+                          const fs::path& stdinFile, const Redirects& redirects) {
   ProcessOutcome outcome;
   OutputPipe out;
   OutputPipe err;
+  const HANDLE outFile = OpenRedirect(redirects.out);
+  const HANDLE errFile = OpenRedirect(redirects.err);
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE nothing = CreateFileW(stdinFile.empty() ? L"NUL" : stdinFile.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
                                OPEN_EXISTING, 0, nullptr);
@@ -113,8 +126,8 @@ ProcessOutcome RunProcess(const std::vector<std::string>& command, const fs::pat
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = nothing;
-  startup.hStdOutput = out.write;
-  startup.hStdError = err.write;
+  startup.hStdOutput = outFile != nullptr ? outFile : out.write;
+  startup.hStdError = errFile != nullptr ? errFile : err.write;
   PROCESS_INFORMATION child{};
   const std::wstring folder = workingDir.empty() ? std::wstring() : workingDir.wstring();
   // Wine under a full parallel test run now and then refuses a process start
@@ -128,6 +141,8 @@ ProcessOutcome RunProcess(const std::vector<std::string>& command, const fs::pat
   }
   const DWORD startError = created != 0 ? 0 : GetLastError();
   CloseHandle(nothing);
+  for (const HANDLE file : {outFile, errFile})
+    if (file != nullptr && file != INVALID_HANDLE_VALUE) CloseHandle(file);
   out.closeWriteEnd();
   err.closeWriteEnd();
   if (created == 0) {
@@ -193,10 +208,22 @@ void DrainBoth(Pipe& out, Pipe& err, ProcessOutcome& outcome) {
   }
 }
 
+// Sends `descriptor` to the redirection's file, or to the pipe's write end.
+void AddOutput(posix_spawn_file_actions_t& actions, int descriptor, const Redirect& redirect, const Pipe& pipe) {
+  if (redirect.file.empty()) {
+    posix_spawn_file_actions_adddup2(&actions, pipe.ends[1], descriptor);
+    return;
+  }
+  const int flags = redirect.mode == Redirect::Mode::ReadWrite ? O_RDWR | O_CREAT
+                    : redirect.mode == Redirect::Mode::Append  ? O_WRONLY | O_APPEND | O_CREAT
+                                                               : O_WRONLY | O_TRUNC | O_CREAT;
+  posix_spawn_file_actions_addopen(&actions, descriptor, redirect.file.c_str(), flags, 0644);
+}
+
 }  // namespace
 
 ProcessOutcome RunProcess(const std::vector<std::string>& command, const fs::path& workingDir,
-                          const fs::path& stdinFile) {
+                          const fs::path& stdinFile, const Redirects& redirects) {
   ProcessOutcome outcome;
   Pipe out;
   Pipe err;
@@ -210,8 +237,8 @@ ProcessOutcome RunProcess(const std::vector<std::string>& command, const fs::pat
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, stdinFile.empty() ? "/dev/null" : stdinFile.c_str(),
                                    O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out.ends[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err.ends[1], STDERR_FILENO);
+  AddOutput(actions, STDOUT_FILENO, redirects.out, out);
+  AddOutput(actions, STDERR_FILENO, redirects.err, err);
   if (!workingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());
   pid_t child = 0;
   const int failed = posix_spawnp(&child, argv.front(), &actions, nullptr, argv.data(), environ);

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "craft/GameFile.h"
 #include "tests/support/TestFiles.h"
 #include "tests/tools/ChildProcess.h"
+#include "tools/DemoGame.h"
 
 namespace vellmora {
 namespace {
@@ -51,6 +53,25 @@ TEST_P(EditorCommandLine, AnswersWithoutAWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, EditorCommandLine, ::testing::ValuesIn(Rows()), test::CaseName{});
+
+// Standard output or error that the shell aimed at the game file gets
+// nothing: not the usage, not Qt's own warning that there is no display.
+TEST(EditorOutput, NothingPrintedReachesTheGameFile) {
+  test::TempDir folder;
+  ASSERT_TRUE(WriteDemoGame(OsFileSystem(), folder.path()).ok());
+  const fs::path game = GameFilePath(folder.path());
+  std::vector<std::string> command = {"env"};
+  command.insert(command.end(), kNoDisplay.begin(), kNoDisplay.end());
+  command.push_back(fs::absolute(VELLMORA_EDITOR_BIN).string());
+  const test::Redirect toGame{game, test::Redirect::Mode::ReadWrite};
+  std::vector<std::string> help = command;
+  help.push_back("--help");
+  EXPECT_EQ(test::RunProcess(help, folder.path(), {}, {toGame, {}}).exitCode, 0);
+  // Without a display Qt warns on standard error, then ends the program.
+  const test::ProcessOutcome window = test::RunProcess(command, folder.path(), {}, {{}, toGame});
+  EXPECT_NE(window.exitCode, 0);
+  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(game), BuildDemoGame().gameFile));
+}
 
 }  // namespace
 }  // namespace vellmora

@@ -479,6 +479,8 @@ struct ReverseCase {
   std::string says;  // on stdout for success, stderr otherwise
   bool original;     // the copy gets its original bytes back; otherwise it keeps them
   std::function<void(ModCliTest& test, const fs::path& fresh)> prepare = {};
+  std::function<void(const fs::path& folder)> shipped = {};  // both folders, before the mod is made
+  std::function<void(json& mod)> edit = {};                   // the mod file, by hand, once applied
 };
 
 void PrintTo(const ReverseCase& c, std::ostream* out) { *out << c.what; }
@@ -493,8 +495,23 @@ std::vector<ReverseCase> ReverseCases() {
     ASSERT_EQ(RunTool(fresh, {"set", PositionOf(5), "Pitch=77"}).exitCode, 0);
     (void)test;
   };
+  // The game as shipped holds a shield value set never stores (raw -49, shown as 0).
+  const auto shieldBelowWhatSetStores = [](const fs::path& folder) {
+    Bytes game = test::ReadFileBytes(GameFilePath(folder));
+    const auto at = static_cast<std::size_t>(DemoAt(5).offset + fieldInfo(Field::ShieldRating).offset);
+    game.at(at) = 0xCF;  // -49, little-endian
+    game.at(at + 1) = 0xFF;
+    test::WriteFileBytes(GameFilePath(folder), game);
+  };
+  const auto shieldBeforeMadeUp = [](json& mod) { mod["craft"][1]["fields"]["ShieldRating"]["before"] = -49; };
   return {
       {"TakesTheModOff", {"--changed"}, {}, 0, "Reversed 2 craft.", true},
+      {"PutsBackAnOriginalValueSetNeverStores", {"--changed"}, {}, 0, "Reversed 2 craft.", true, {},
+       shieldBelowWhatSetStores},
+      {"AMadeUpValueBeforeSetNeverStores", {"--changed"}, {}, 1,
+       "ShieldRating raw -49 is out of range: set stores 0 to 12750; a reverse puts back such a value only where the "
+       "backup holds it",
+       false, {}, {}, shieldBeforeMadeUp},
       {"DryRun", {"--changed"}, {"--dry-run"}, 0, "Dry run: 2 craft would change; nothing written.", false},
       {"AFieldHoldsAnotherValue", {"--changed"}, {}, 3, "1 values differ from those the mod file sets", false,
        pitchChanged},
@@ -505,10 +522,19 @@ std::vector<ReverseCase> ReverseCases() {
 
 TEST_P(Reverse, PutsBackTheValuesBeforeOrRefusesWhole) {
   const ReverseCase& c = GetParam();
+  if (c.shipped) {
+    c.shipped(modded_.path());
+    c.shipped(fresh_.path());
+  }
   const Bytes original = test::ReadFileBytes(GameFilePath(fresh_.path()));
   Mod();
   ASSERT_NO_FATAL_FAILURE(Export(modded_, c.exportArgs));
   ASSERT_EQ(Run(fresh_, {"apply", ModFile().string()}).exitCode, 0);
+  if (c.edit) {
+    json mod = json::parse(test::ReadText(ModFile()));
+    c.edit(mod);
+    WriteText(ModFile(), mod.dump(2));
+  }
   if (c.prepare) c.prepare(*this, fresh_.path());
   const Bytes before = test::ReadFileBytes(GameFilePath(fresh_.path()));
 

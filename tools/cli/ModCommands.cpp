@@ -212,7 +212,7 @@ Result<Effect> Apply(GameFolder& folder, const Invocation& invocation, std::istr
   if (!mod) return mod.error();
   Result<std::optional<GameFileLock>> lock = LockUnlessDryRun(folder, invocation.dryRun);
   if (!lock) return lock.error();
-  Result<mods::ApplyPlan> plan = mods::PlanApply(folder.ref(), *mod, modName);
+  Result<mods::ApplyPlan> plan = mods::PlanApply(folder.ref(), *mod, modName, invocation.reverse);
   if (!plan) return plan.error();
   Result<std::vector<CraftChange>> changes =
       mods::AcceptedChanges(*plan, invocation.force, folder.game.path(), invocation.reverse);
