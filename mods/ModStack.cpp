@@ -156,21 +156,16 @@ StackPlan PlanStackRemove(std::span<const Layer> layers, const Ground& ground, s
   return plan;
 }
 
-StackPlan PlanStackRevert(std::span<const Layer> layers, const Ground& ground, const std::vector<std::string>& keys) {
+StackPlan PlanStackRevert(std::span<const Layer> layers, const Ground& ground, const std::map<std::string, int>& craft) {
   StackPlan plan{{layers.begin(), layers.end()}, {}, {}, {}};
-  const auto named = [&](const FieldKey& at) { return std::find(keys.begin(), keys.end(), at.key) != keys.end(); };
+  const auto named = [&](const FieldKey& at) { return craft.contains(at.key); };
   for (Layer& layer : plan.layers) std::erase_if(layer.fields, [&](const LayerField& field) { return named(field.at); });
   std::map<FieldKey, int> game;
   std::map<FieldKey, int> positions;
   for (const auto& [at, values] : ground) {
     if (!named(at)) continue;
     game[at] = values.original;
-    positions[at] = -1;
-  }
-  for (const Layer& layer : layers) {
-    for (const LayerField& field : layer.fields) {
-      if (named(field.at)) positions[field.at] = field.position;
-    }
+    positions[at] = craft.at(at.key);
   }
   plan.writes = WritesTo(ground, game, positions);
   return plan;

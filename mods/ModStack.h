@@ -161,10 +161,10 @@ struct StackPlan {
 [[nodiscard]] StackPlan PlanStackRemove(std::span<const Layer> layers, const Ground& ground, std::size_t index,
                                         bool force = false);
 
-// Takes the craft of `key` out of every layer; its fields go back to the
-// original (own edits too).
+// Takes the named craft (key, catalogue position) out of every layer; their
+// fields go back to the original (own edits too).
 [[nodiscard]] StackPlan PlanStackRevert(std::span<const Layer> layers, const Ground& ground,
-                                        const std::vector<std::string>& keys);
+                                        const std::map<std::string, int>& craft);
 
 // Every field set by two or more of the files, the layers and the own edits.
 struct Setter {

@@ -326,9 +326,9 @@ Result<Effect> RevertCraft(GameFolder& folder, const Invocation& invocation, std
   }
   Result<Opened> opened = OpenStack(folder, invocation.dryRun);
   if (!opened) return opened.error();
-  std::vector<std::string> keys;
-  for (const int position : invocation.positions) keys.push_back(AnsiToUtf8(folder.catalogue.key(position)));
-  const mods::StackPlan plan = mods::PlanStackRevert(LayersOf(opened->view), opened->view.ground, keys);
+  std::map<std::string, int> craft;
+  for (const int position : invocation.positions) craft.try_emplace(AnsiToUtf8(folder.catalogue.key(position)), position);
+  const mods::StackPlan plan = mods::PlanStackRevert(LayersOf(opened->view), opened->view.ground, craft);
   Result<mods::StepDone> done = mods::CarryStep(StackOf(folder), opened->lock, opened->view, plan, "revert");
   if (!done) return done.error();
   Result<std::vector<CraftChange>> all = WithUnchanged(folder, invocation.positions, done->changes);
