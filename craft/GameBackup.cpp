@@ -9,6 +9,7 @@
 
 #include "craft/GameFile.h"
 #include "craft/OsErrors.h"
+#include "craft/StackNames.h"
 #include "craft/StopSignals.h"
 
 namespace vellmora {
@@ -52,7 +53,8 @@ bool IsGameFileOwnName(const fs::path& gameFile, const fs::path& name) {
   };
   const auto text = folded(name.filename().native());
   return text == folded(gameFile.filename().native()) || text == folded(BackupPath(gameFile).filename().native()) ||
-         IsBackupTemporary(fs::path(folded(gameFile.native())), fs::path(text));
+         IsBackupTemporary(fs::path(folded(gameFile.native())), fs::path(text)) ||
+         IsStackOwnName(fs::path(folded(gameFile.native())), fs::path(text));
 }
 
 namespace {

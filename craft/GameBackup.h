@@ -16,8 +16,9 @@ inline constexpr std::string_view kBackupSuffix = ".bak";
 [[nodiscard]] std::filesystem::path BackupPath(const std::filesystem::path& gameFile);
 // Whether `name` is a temporary copy a backup is made in (of any editor run).
 [[nodiscard]] bool IsBackupTemporary(const std::filesystem::path& gameFile, const std::filesystem::path& name);
-// Whether `name` (its last part only) is the game file's, the backup's or a
-// temporary's: names no other file may take in the game folder.
+// Whether `name` (its last part only) is the game file's, the backup's, a
+// temporary's or the mod stack's (StackNames.h): names no other file may take
+// in the game folder.
 [[nodiscard]] bool IsGameFileOwnName(const std::filesystem::path& gameFile, const std::filesystem::path& name);
 
 // Opens what stands at the game file's backup name, if it counts as the

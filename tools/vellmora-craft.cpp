@@ -41,7 +41,7 @@ std::string OutputProblem() {
 // The status of a command that failed with `error`.
 int FailureStatus(const vellmora::cli::Invocation& invocation, const vellmora::Error& error) {
   using namespace vellmora::cli;
-  if (invocation.command == Command::Diff && invocation.exitCode) return kDiffProblem;
+  if (invocation.exitCode) return kDiffProblem;  // diff --exit-code, conflicts
   return error.kind == vellmora::ErrorKind::ValuesDiffer ? kExitValuesDiffer : kExitProblem;
 }
 

@@ -3,7 +3,9 @@
 // and by a power cut that keeps only what a sync made durable. After each
 // stop every field holds its value before or after, the backup is absent or
 // the original, and running the same command again finishes the change with
-// a true backup and no temporary left.
+// a true backup and no temporary left. The stack's steps also leave a record
+// that reads whole (the old one, the new one, or one pending that the next
+// run settles), and afterwards the layers the finished step gives.
 
 #include <gtest/gtest.h>
 
@@ -11,8 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "craft/AnsiText.h"
 #include "craft/GameFile.h"
+#include "craft/StackNames.h"
 #include "mods/CraftWrites.h"
+#include "mods/Sha256.h"
+#include "mods/StackFiles.h"
+#include "mods/StackSteps.h"
 #include "tests/support/CrashFiles.h"
 #include "tests/support/TestFiles.h"
 #include "tools/DemoGame.h"
@@ -73,6 +80,8 @@ struct CrashRow {
   bool backupBefore;  // the original, at the backup's name
   Command command;
   Bytes gameAfter;
+  std::optional<std::string> recordBefore = {};  // the stack record's text
+  std::optional<std::size_t> layersAfter = {};   // none: no record is made
 };
 
 void PrintTo(const CrashRow& row, std::ostream* out) { *out << row.what; }
@@ -88,6 +97,79 @@ void PrintTo(const CrashRow& row, std::ostream* out) { *out << row.what; }
     if (!written) return written.error();
     return closed;
   };
+}
+
+// Craft `index` changed `by` as CrashRows' writes change it, as a mod file named `name`.
+[[nodiscard]] StackFile ModOf(std::size_t index, int by, const std::string& name) {
+  StackFile file{name, "", name + ".json", Sha256Hex(name), {}};
+  const CraftAttributes target = Changed(index, by);
+  const int position = Craft(index).position;
+  const std::string key = AnsiToUtf8(BuildDemoGame().catalogue.key(position));
+  for (const Field field : {Field::Roll, Field::Laser1, Field::Power})
+    file.fields.push_back({position, {key, field}, target.get(field), Craft(index).raw.get(field)});
+  return file;
+}
+
+using StackPlanner = std::function<Result<StackPlan>(const StackView&)>;
+
+// One step of the stack as a fresh run of a program takes it: lock, settle, plan, carry.
+[[nodiscard]] Command StackStep(StackPlanner planner, std::string step) {
+  return [=](test::CrashFileSystem& files) -> Status {
+    GameFile game = Open(files);
+    const CraftCatalogue catalogue = BuildDemoGame().catalogue;
+    const StackGame stack{{CataloguePath(kFolder), catalogue, game}, files, "vellmora-craft test"};
+    const Status done = [&]() -> Status {
+      Result<GameFileLock> lock = game.lockForWriting();
+      if (!lock) return lock.error();
+      const std::optional<GameFileLock> held(std::move(lock).value());
+      Result<StackView> view = ReadStackForWriting(stack, *held);
+      if (!view) return view.error();
+      Result<StackPlan> plan = planner(*view);
+      if (!plan) return plan.error();
+      Result<StepDone> carried = CarryStep(stack, held, *view, *plan, step);
+      if (!carried) return carried.error();
+      return Success();
+    }();
+    Status closed = game.close();
+    return done ? closed : done;
+  };
+}
+
+[[nodiscard]] std::vector<Layer> LayersOf(const StackView& view) {
+  return view.record ? view.record->layers : std::vector<Layer>();
+}
+
+// apply of two mod files, craft 0 by one and craft 1 by the other.
+[[nodiscard]] Command ApplyTwo() {
+  return StackStep(
+      [](const StackView& view) {
+        return PlanStackApply(LayersOf(view), view.ground, std::vector{ModOf(0, 1, "a"), ModOf(1, 2, "b")}, false,
+                              "2026-12-26T00:00:00Z");
+      },
+      "apply");
+}
+
+// remove of the bottom layer, the one of mod file "a"; once it is off, nothing to do.
+[[nodiscard]] Command RemoveBottom() {
+  return StackStep(
+      [](const StackView& view) -> Result<StackPlan> {
+        const std::vector<Layer> layers = LayersOf(view);
+        const std::optional<std::size_t> index = LayerOfFile(layers, Sha256Hex("a"));
+        if (!index) return StackPlan{layers, {}, {}, {}};
+        return PlanStackRemove(layers, view.ground, *index);
+      },
+      "remove");
+}
+
+// The record apply of the two files leaves on the original.
+[[nodiscard]] std::string RecordOfTwoLayers() {
+  test::CrashFileSystem files;
+  files.add(CataloguePath(kFolder), BuildDemoGame().catalogue.serialize());
+  files.add(kGame, BuildDemoGame().gameFile);
+  if (Status done = ApplyTwo()(files); !done) throw std::runtime_error(done.error().describe());
+  const std::optional<Bytes> record = files.bytes(StackRecordPath(kGame));
+  if (!record) throw std::runtime_error("apply made no record");
+  return std::string(record->begin(), record->end());
 }
 
 std::vector<CrashRow> CrashRows() {
@@ -122,6 +204,10 @@ std::vector<CrashRow> CrashRows() {
          return done ? closed : done;
        },
        bothChanged},
+      {"StackApplyOfTwoFiles", original, false, ApplyTwo(), bothChanged, std::nullopt, 2},
+      {"StackApplyOfTwoFilesOverABackup", original, true, ApplyTwo(), bothChanged, std::nullopt, 2},
+      {"StackRemoveOfTheBottomLayer", bothChanged, true, RemoveBottom(), WithValues({{1, Changed(1, 2)}}),
+       RecordOfTwoLayers(), 1},
   };
 }
 
@@ -157,20 +243,39 @@ class CrashPoints : public ::testing::TestWithParam<std::tuple<CrashRow, bool>> 
     files.add(CataloguePath(kFolder), BuildDemoGame().catalogue.serialize());
     files.add(kGame, row.gameBefore);
     if (row.backupBefore) files.add(BackupPath(kGame), BuildDemoGame().gameFile);
+    if (row.recordBefore) files.add(StackRecordPath(kGame), Bytes(row.recordBefore->begin(), row.recordBefore->end()));
     return files;
   }
 };
+
+// The record at its name reads whole; `layers`: finished, with that many,
+// and the same as `expected` (a run that was not stopped) where given.
+[[nodiscard]] ::testing::AssertionResult RecordWhole(test::CrashFileSystem& files, std::optional<std::size_t> layers,
+                                                     const std::optional<StackRecord>& expected = std::nullopt) {
+  Result<std::optional<StackRecord>> record = ReadStackRecord(files, kGame, BuildDemoGame().catalogue);
+  if (!record) return ::testing::AssertionFailure() << record.error().describe();
+  if (!layers) return ::testing::AssertionSuccess();
+  if (!*record) return ::testing::AssertionFailure() << "no record";
+  if ((*record)->pending) return ::testing::AssertionFailure() << "the step is still pending";
+  if ((*record)->layers.size() != *layers) return ::testing::AssertionFailure() << (*record)->layers.size() << " layers";
+  if (expected && !(**record == *expected)) return ::testing::AssertionFailure() << "the layers differ from an unstopped run's";
+  return ::testing::AssertionSuccess();
+}
 
 TEST_P(CrashPoints, EveryStopLeavesWholeFieldsAndATrueBackupAndTheCommandCanFinish) {
   const auto& [row, powerCut] = GetParam();
   const Bytes& original = BuildDemoGame().gameFile;
   std::uint64_t operations = 0;
+  std::optional<StackRecord> finished;
   {
     test::CrashFileSystem files = Prepared(row);
     const Status done = row.command(files);
     ASSERT_TRUE(done.ok()) << done.error().describe();
     operations = files.operations();
     ASSERT_TRUE(test::SameBytes(*files.bytes(kGame), row.gameAfter));
+    ASSERT_TRUE(RecordWhole(files, row.layersAfter));
+    ASSERT_EQ(files.bytes(StackRecordPath(kGame)).has_value(), row.layersAfter.has_value());
+    if (row.layersAfter) finished = **ReadStackRecord(files, kGame, BuildDemoGame().catalogue);
   }
   ASSERT_GT(operations, 0U);
   for (std::uint64_t at = 0; at < operations; ++at) {
@@ -184,6 +289,7 @@ TEST_P(CrashPoints, EveryStopLeavesWholeFieldsAndATrueBackupAndTheCommandCanFini
     if (const auto backup = files.bytes(BackupPath(kGame))) {
       EXPECT_TRUE(test::SameBytes(*backup, original)) << "the backup after the stop";
     }
+    EXPECT_TRUE(RecordWhole(files, std::nullopt)) << "the record after the stop";
 
     const Status again = row.command(files);
     ASSERT_TRUE(again.ok()) << again.error().describe();
@@ -192,6 +298,8 @@ TEST_P(CrashPoints, EveryStopLeavesWholeFieldsAndATrueBackupAndTheCommandCanFini
     ASSERT_TRUE(backup.has_value()) << "no backup after the command finished";
     EXPECT_TRUE(test::SameBytes(*backup, original)) << "the backup is not the original";
     EXPECT_TRUE(NoTemporary(files));
+    EXPECT_TRUE(RecordWhole(files, row.layersAfter, finished)) << "the record after the command finished";
+    EXPECT_FALSE(files.bytes(StackRecordTemporary(kGame)).has_value()) << "the record's temporary is left";
   }
 }
 

@@ -504,6 +504,16 @@ std::vector<ReverseCase> ReverseCases() {
     test::WriteFileBytes(GameFilePath(folder), game);
   };
   const auto shieldBeforeMadeUp = [](json& mod) { mod["craft"][1]["fields"]["ShieldRating"]["before"] = -49; };
+  // Without the stack's record the reverse goes by the mod file's values
+  // before alone (StackCliTest covers it taken off as a layer).
+  const auto withoutRecord = [](ModCliTest& test, const fs::path& fresh) {
+    fs::remove(GameFilePath(fresh).string() + ".mods.json");
+    (void)test;
+  };
+  const auto pitchChangedWithoutRecord = [=](ModCliTest& test, const fs::path& fresh) {
+    pitchChanged(test, fresh);
+    withoutRecord(test, fresh);
+  };
   return {
       {"TakesTheModOff", {"--changed"}, {}, 0, "Reversed 2 craft.", true},
       {"PutsBackAnOriginalValueSetNeverStores", {"--changed"}, {}, 0, "Reversed 2 craft.", true, {},
@@ -514,9 +524,9 @@ std::vector<ReverseCase> ReverseCases() {
        false, {}, {}, shieldBeforeMadeUp},
       {"DryRun", {"--changed"}, {"--dry-run"}, 0, "Dry run: 2 craft would change; nothing written.", false},
       {"AFieldHoldsAnotherValue", {"--changed"}, {}, 3, "1 values differ from those the mod file sets", false,
-       pitchChanged},
+       pitchChangedWithoutRecord},
       {"ForceOverAnotherValue", {"--changed"}, {"--force"}, 0, "Reversed 2 craft.", true, pitchChanged},
-      {"NoValuesBefore", {}, {}, 1, "gives no value before, so the mod cannot be reversed", false},
+      {"NoValuesBefore", {}, {}, 1, "gives no value before, so the mod cannot be reversed", false, withoutRecord},
   };
 }
 

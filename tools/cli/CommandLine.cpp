@@ -43,7 +43,7 @@ struct CommandInfo {
   std::size_t least;      // how many operands the command needs
 };
 
-constexpr std::array<CommandInfo, 9> kCommands = {{
+constexpr std::array<CommandInfo, 12> kCommands = {{
     {"list", Command::List, "[--json]", "every catalogue position with its name, key and state",
      "States: found (at an offset), not-found, non-craft (a heading of the list).", kJson, "", "", 0},
     {"show", Command::Show, "POSITION [--json]", "one craft's fields in display units and raw",
@@ -71,8 +71,8 @@ constexpr std::array<CommandInfo, 9> kCommands = {{
      "names a file (-o - is standard output too); a file that exists is replaced\n"
      "only with --force, and never one of the game folder's own.",
      kChanged | kOutput | kForce, "", "POSITION", 0},
-    {"apply", Command::Apply, "FILE [--reverse] [--dry-run] [--force] [--json]",
-     "applies a mod file to the game file",
+    {"apply", Command::Apply, "FILE [FILE...] [--reverse] [--dry-run] [--force] [--json]",
+     "applies mod files to the game file, as layers of the stack",
      "Finds each craft of the mod file by its key and writes its fields, all or\n"
      "nothing: every check passes before the first byte is written, and craft\n"
      "already written are put back if a later write fails. Values before that\n"
@@ -80,13 +80,35 @@ constexpr std::array<CommandInfo, 9> kCommands = {{
      "--force. --reverse takes the mod off again: each field that holds the mod's\n"
      "value goes back to its value before, under the same checks. Prints the\n"
      "changes as diff does; --dry-run also shows the mod file's title, author,\n"
-     "description and x- members, and writes nothing. FILE - is standard input.",
-     kJson | kDryRun | kForce | kReverse, "FILE", "", 1},
+     "description and x- members, and writes nothing. FILE - is standard input.\n"
+     "Each file becomes a layer of the stack of applied mods (see 'mods'), in the\n"
+     "order given, all files or none. A field that a lower layer or your own edit\n"
+     "set, holding neither the file's value nor its value before, is a conflict\n"
+     "(exit status 3) unless --force, which lets the later file win. A file already\n"
+     "in the stack does nothing; --reverse of one is 'remove FILE'.",
+     kJson | kDryRun | kForce | kReverse, "FILE", "FILE", 1},
     {"revert", Command::Revert, "POSITION... [--dry-run] [--json]", "puts craft back as the backup holds them",
      "Writes the fourteen fields of each named craft back to their bytes in the\n"
      "backup and leaves every other craft alone. Craft that already match are\n"
      "reported and not written. --dry-run prints the changes and writes nothing.",
      kJson | kDryRun, "", "POSITION", 1},
+    {"mods", Command::Mods, "[--json]", "the stack of applied mods and your own edits",
+     "The layers bottom to top, numbered from 1: title (else file name), author,\n"
+     "SHA-256, when applied, craft and field counts and which of its fields a\n"
+     "higher layer or your own edit covers; then your own edits (values the game\n"
+     "file holds that no layer explains).",
+     kJson, "", "", 0},
+    {"remove", Command::Remove, "LAYER|FILE [--dry-run] [--force] [--json]", "takes one layer off the stack",
+     "LAYER is a layer's number as 'mods' shows it; a FILE is matched by its\n"
+     "SHA-256. Fields where the layer is on top go back to the value beneath it;\n"
+     "fields a higher layer covers keep their value; your own edits stay (--force\n"
+     "puts the value beneath over them too). --dry-run writes nothing.",
+     kJson | kDryRun | kForce, "LAYER", "", 1},
+    {"conflicts", Command::Conflicts, "FILE [FILE...] [--json]", "fields set twice, without writing",
+     "Every craft field set by two or more of the files, the layers and your own\n"
+     "edits, with each one's value and the winner by order (the last). Exit status\n"
+     "0 no conflict, 1 conflicts, 2 a problem.",
+     kJson, "FILE", "FILE", 1},
 }};
 
 constexpr std::string_view kProgram = "vellmora-craft";
@@ -147,9 +169,12 @@ constexpr std::size_t kOverviewColumn = 29;
          "  " + std::to_string(kExitProblem) + "  a file or data problem; nothing changed unless stderr says so\n" +
          "  " + std::to_string(kExitUsage) + "  bad usage or values\n" +
          "  " + std::to_string(kExitValuesDiffer) +
-         "  apply refused: values differ from those the mod file was made against\n" +
+         "  apply refused: values differ from those the mod file was made against, or a\n"
+         "     field conflicts with a layer or your own edit\n" +
          "\nWith diff --exit-code: " + std::to_string(kDiffSame) + " no craft differ, " + std::to_string(kDiffDiffers) +
-         " craft differ, " + std::to_string(kDiffProblem) + " a problem";
+         " craft differ, " + std::to_string(kDiffProblem) + " a problem\n" +
+         "conflicts: " + std::to_string(kDiffSame) + " no conflict, " + std::to_string(kDiffDiffers) + " conflicts, " +
+         std::to_string(kDiffProblem) + " a problem";
 }
 
 [[nodiscard]] std::string CommandFooter(const CommandInfo& info) {
@@ -281,6 +306,18 @@ struct Words {
   return word.starts_with("--") || (word.size() > 1 && word[0] == '-' && (word[1] < '0' || word[1] > '9'));
 }
 
+// apply's and conflicts' files, in the order given; --reverse takes one.
+[[nodiscard]] Status ModFiles(const Words& words, Invocation& invocation) {
+  invocation.file = PathFromUtf8(words.head);
+  invocation.files.push_back(invocation.file);
+  for (const std::string& word : words.tail) invocation.files.push_back(PathFromUtf8(word));
+  if (invocation.reverse && invocation.files.size() > 1) return Refused("apply --reverse takes one FILE");
+  if (std::count_if(invocation.files.begin(), invocation.files.end(), NamesStandardStream) > 1)
+    return Refused("standard input (-) can be named once");
+  invocation.exitCode = invocation.command == Command::Conflicts;
+  return Success();
+}
+
 // The operands of a command CLI11 has matched, judged and stored.
 [[nodiscard]] ParsedCommandLine Judge(const CommandInfo& info, const Words& words, Invocation invocation) {
   if (OperandCount(words) < info.least) {
@@ -303,13 +340,18 @@ struct Words {
     case Command::Revert:
       error = ParsePositions(words.tail, invocation.positions);
       break;
-    case Command::MakeDemo:
     case Command::Apply:
+    case Command::Conflicts:
+      error = ModFiles(words, invocation);
+      break;
+    case Command::MakeDemo:
+    case Command::Remove:
       invocation.file = PathFromUtf8(words.head);
       break;
     case Command::List:
     case Command::Diff:
     case Command::Restore:
+    case Command::Mods:
       break;
   }
   if (!error) return UsageError{error.error().reason};
@@ -344,6 +386,7 @@ struct Words {
   if (operand == "POSITION") return "a catalogue position";
   if (operand == "ASSIGNMENT") return "FIELD=VALUE, each field once";
   if (operand == "FILE") return "the mod file, - for standard input";
+  if (operand == "LAYER") return "a layer's number (see mods) or its mod file";
   return "the folder to write";
 }
 
@@ -357,8 +400,9 @@ void AddOptions(CLI::App& app, const CommandInfo& info, Invocation& invocation, 
   if ((info.options & kDryRun) != 0U) app.add_flag("--dry-run", invocation.dryRun, "print the changes, write nothing");
   if ((info.options & kForce) != 0U) {
     app.add_flag("--force", invocation.force,
-                 info.command == Command::Export ? "replace the file -o names if it exists"
-                                                 : "write even where the values before differ");
+                 info.command == Command::Export   ? "replace the file -o names if it exists"
+                 : info.command == Command::Remove ? "put the value beneath over your own edits too"
+                                                   : "write even where the values before differ");
   }
   if ((info.options & kReverse) != 0U)
     app.add_flag("--reverse", invocation.reverse, "take the mod off: its fields back to their values before");

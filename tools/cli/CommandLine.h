@@ -14,7 +14,7 @@
 
 namespace vellmora::cli {
 
-enum class Command { List, Show, Set, Diff, Restore, MakeDemo, Export, Apply, Revert };
+enum class Command { List, Show, Set, Diff, Restore, MakeDemo, Export, Apply, Revert, Mods, Remove, Conflicts };
 
 struct Assignment {
   Field field;
@@ -27,12 +27,13 @@ struct Invocation {
   bool json = false;
   std::vector<int> positions;           // show and set (one), export, revert
   std::vector<Assignment> assignments;  // set
-  std::filesystem::path file;           // make-demo: the folder; apply: the mod file; export: -o
+  std::filesystem::path file;           // make-demo: the folder; apply: the first mod file; export: -o; remove: LAYER|FILE
+  std::vector<std::filesystem::path> files;  // apply, conflicts: every mod file, in the order given
   bool changedOnly = false;             // export
   bool dryRun = false;                  // apply, revert
   bool force = false;                   // apply; export: replace the file -o names
   bool reverse = false;                 // apply: take the mod off again
-  bool exitCode = false;                // diff: exit status 1 when craft differ
+  bool exitCode = false;                // diff: exit status 1 when craft differ; conflicts: always
 };
 
 // "-" as apply's FILE or export's -o: standard input or output, as in other tools.
@@ -45,7 +46,8 @@ enum ExitStatus : int {
   kExitUsage = 2,         // bad usage or values; no file opened
   kExitValuesDiffer = 3,  // apply refused: values differ from those the mod file was made against
 };
-// diff --exit-code, as diff(1) and git: no craft differ, craft differ, any problem.
+// diff --exit-code, as diff(1) and git: no craft differ, craft differ, any
+// problem; conflicts the same for fields set twice.
 enum DiffExitStatus : int { kDiffSame = 0, kDiffDiffers = 1, kDiffProblem = 2 };
 
 // Printed as it stands, exit status 0.

@@ -12,6 +12,7 @@
 #include "tools/cli/GameFolder.h"
 #include "tools/cli/ModCommands.h"
 #include "tools/cli/Report.h"
+#include "tools/cli/StackCommands.h"
 
 namespace vellmora::cli {
 
@@ -83,17 +84,6 @@ namespace fs = std::filesystem;
   return changes.empty() ? Effect::NothingWritten : Effect::CraftDiffer;
 }
 
-// Copies the backup over the game file in place, so the game file keeps its
-// permissions and links, once the backup is shown to be this game's copy.
-[[nodiscard]] Status Restore(GameFolder& folder, std::ostream& out) {
-  if (Status restored = folder.game.restoreFromBackup(folder.catalogue); !restored)
-    return mods::WithBackupAdvice(restored.error());
-  if (Status closed = folder.game.close(); !closed) return closed;
-  out << "Restored " << PathText(folder.game.path()) << " from " << PathText(BackupPath(folder.game.path()))
-      << "; the backup is kept.\n";
-  return Success();
-}
-
 [[nodiscard]] Status MakeDemo(const fs::path& folder, std::ostream& out) {
   if (Status written = WriteDemoGame(OsFileSystem(), folder); !written) return written;
   out << "Wrote the demo game files " << PathText(CataloguePath(folder)) << " and "
@@ -132,16 +122,22 @@ Result<Effect> RunCommand(const Invocation& invocation, std::istream& in, std::o
     case Command::Diff:
       return onFolder([&](GameFolder& folder) { return Diff(folder, invocation.json, out, notes); });
     case Command::Restore:
-      return onFolder([&](GameFolder& folder) { return Made(Restore(folder, out), true); });
+      return onFolder([&](GameFolder& folder) { return Made(RestoreGame(folder, out, notes), true); });
     case Command::Export:
       return onFolder([&](GameFolder& folder) {
         return Made(Export(folder, invocation, out),
                     !invocation.file.empty() && !NamesStandardStream(invocation.file));
       });
     case Command::Apply:
-      return onFolder([&](GameFolder& folder) { return Apply(folder, invocation, in, out); });
+      return onFolder([&](GameFolder& folder) { return ApplyFiles(folder, invocation, in, out, notes); });
     case Command::Revert:
-      return onFolder([&](GameFolder& folder) { return Revert(folder, invocation, out); });
+      return onFolder([&](GameFolder& folder) { return RevertCraft(folder, invocation, out, notes); });
+    case Command::Mods:
+      return onFolder([&](GameFolder& folder) { return ListMods(folder, invocation, out, notes); });
+    case Command::Remove:
+      return onFolder([&](GameFolder& folder) { return RemoveLayer(folder, invocation, out, notes); });
+    case Command::Conflicts:
+      return onFolder([&](GameFolder& folder) { return ShowConflicts(folder, invocation, in, out, notes); });
   }
   return Error{ErrorKind::BadUsage, "", "no such command"};
 }

@@ -107,16 +107,6 @@ constexpr std::string_view kStandardInput = "standard input";
   return mod;
 }
 
-// Checks and writes share one lock, so no other editor writes in between; a
-// dry run writes nothing and needs none.
-[[nodiscard]] Result<std::optional<GameFileLock>> LockUnlessDryRun(GameFolder& folder, bool dryRun) {
-  if (dryRun) return std::optional<GameFileLock>();
-  if (Status writable = CheckWritable(folder); !writable) return writable.error();
-  Result<GameFileLock> lock = folder.game.lockForWriting();
-  if (!lock) return lock.error();
-  return std::optional<GameFileLock>(std::move(lock).value());
-}
-
 struct Wording {
   std::string_view format;     // of the JSON report
   std::string_view unchanged;  // after "craft N (Name): "
@@ -173,6 +163,14 @@ void PrintOutcome(const GameFolder& folder, std::span<const CraftChange> changes
 
 }  // namespace
 
+Result<std::optional<GameFileLock>> LockUnlessDryRun(GameFolder& folder, bool dryRun) {
+  if (dryRun) return std::optional<GameFileLock>();
+  if (Status writable = CheckWritable(folder); !writable) return writable.error();
+  Result<GameFileLock> lock = folder.game.lockForWriting();
+  if (!lock) return lock.error();
+  return std::optional<GameFileLock>(std::move(lock).value());
+}
+
 Status Export(GameFolder& folder, const Invocation& invocation, std::ostream& out) {
   Result<std::vector<int>> positions = FoundPositions(folder, invocation.positions);
   if (!positions) return positions.error();
@@ -186,8 +184,6 @@ Status Export(GameFolder& folder, const Invocation& invocation, std::ostream& ou
   return WriteModText(folder, invocation, mods::FormatModFile(*mod), mod->craft.size(), out);
 }
 
-// Where a dry run found each craft of the mod file, and the offset the mod
-// file records where that differs.
 void PrintPlaces(const GameFolder& folder, std::span<const CraftChange> changes, const ModFile& mod,
                  std::ostream& out) {
   for (const CraftChange& change : changes) {

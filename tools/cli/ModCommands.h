@@ -5,12 +5,15 @@
 // first byte and write all the craft or none.
 
 #include <istream>
+#include <optional>
 #include <ostream>
+#include <span>
 
 #include "craft/Result.h"
 #include "tools/cli/CommandLine.h"
 #include "tools/cli/Commands.h"
 #include "tools/cli/GameFolder.h"
+#include "tools/cli/Report.h"
 
 namespace vellmora::cli {
 
@@ -21,5 +24,14 @@ namespace vellmora::cli {
 [[nodiscard]] Result<Effect> Apply(GameFolder& folder, const Invocation& invocation, std::istream& in,
                                    std::ostream& out);
 [[nodiscard]] Result<Effect> Revert(GameFolder& folder, const Invocation& invocation, std::ostream& out);
+
+// Checks and writes share one lock, so no other editor writes in between; a
+// dry run writes nothing and needs none.
+[[nodiscard]] Result<std::optional<GameFileLock>> LockUnlessDryRun(GameFolder& folder, bool dryRun);
+
+// Where a dry run found each craft of `mod`, and the offset the mod file
+// records where that differs.
+void PrintPlaces(const GameFolder& folder, std::span<const CraftChange> changes, const mods::ModFile& mod,
+                 std::ostream& out);
 
 }  // namespace vellmora::cli

@@ -1,0 +1,205 @@
+#include "mods/ModStack.h"
+
+#include <algorithm>
+
+namespace vellmora::mods {
+
+namespace {
+
+[[nodiscard]] const LayerField* FieldAt(const Layer& layer, const FieldKey& at) {
+  const auto found = std::find_if(layer.fields.begin(), layer.fields.end(),
+                                  [&](const LayerField& field) { return field.at == at; });
+  return found == layer.fields.end() ? nullptr : &*found;
+}
+
+[[nodiscard]] LayerField* FieldAt(Layer& layer, const FieldKey& at) {
+  return const_cast<LayerField*>(FieldAt(std::as_const(layer), at));
+}
+
+[[nodiscard]] std::string NumberedName(std::span<const Layer> layers, std::size_t index) {
+  return "layer " + std::to_string(index + 1) + ", " + LayerName(layers[index]);
+}
+
+constexpr std::string_view kOwnEdit = "your own edit";
+
+// The writes that take the game from `ground` to `wanted`, in key order.
+[[nodiscard]] std::vector<StepWrite> WritesTo(const Ground& ground, const std::map<FieldKey, int>& wanted,
+                                              const std::map<FieldKey, int>& positions) {
+  std::vector<StepWrite> writes;
+  for (const auto& [at, value] : wanted) {
+    const int now = ground.at(at).game;
+    if (now != value) writes.push_back({positions.at(at), at, now, value});
+  }
+  return writes;
+}
+
+}  // namespace
+
+std::string LayerName(const Layer& layer) { return layer.title.empty() ? layer.fileName : layer.title; }
+
+std::optional<std::size_t> TopLayer(std::span<const Layer> layers, const FieldKey& at, std::size_t below) {
+  for (std::size_t i = std::min(below, layers.size()); i-- > 0;) {
+    if (FieldAt(layers[i], at) != nullptr) return i;
+  }
+  return std::nullopt;
+}
+
+int Explained(std::span<const Layer> layers, const FieldKey& at, int original) {
+  const std::optional<std::size_t> top = TopLayer(layers, at);
+  return top ? FieldAt(layers[*top], at)->value : original;
+}
+
+std::vector<OwnEdit> OwnEdits(std::span<const Layer> layers, const Ground& ground,
+                              const std::map<std::string, int>& positions) {
+  std::vector<OwnEdit> edits;
+  for (const auto& [at, values] : ground) {
+    const int explained = Explained(layers, at, values.original);
+    if (values.game == explained) continue;
+    const auto position = positions.find(at.key);
+    edits.push_back({position == positions.end() ? -1 : position->second, at, values.game, explained});
+  }
+  return edits;
+}
+
+std::vector<Cover> CoveredFields(std::span<const Layer> layers, std::size_t index, const Ground& ground) {
+  std::vector<Cover> covers;
+  const Layer& layer = layers[index];
+  for (std::size_t i = 0; i < layer.fields.size(); ++i) {
+    const LayerField& field = layer.fields[i];
+    const std::optional<std::size_t> top = TopLayer(layers, field.at);
+    if (top && *top > index) {
+      covers.push_back({i, top});
+      continue;
+    }
+    const auto values = ground.find(field.at);
+    if (values != ground.end() && values->second.game != field.value) covers.push_back({i, std::nullopt});
+  }
+  return covers;
+}
+
+std::optional<std::size_t> LayerOfFile(std::span<const Layer> layers, const std::string& sha256) {
+  for (std::size_t i = 0; i < layers.size(); ++i) {
+    if (layers[i].sha256 == sha256) return i;
+  }
+  return std::nullopt;
+}
+
+Result<StackPlan> PlanStackApply(std::span<const Layer> layers, const Ground& ground,
+                                 std::span<const StackFile> files, bool force, const std::string& appliedAt) {
+  StackPlan plan{{layers.begin(), layers.end()}, {}, {}, {}};
+  std::map<FieldKey, int> game;
+  std::map<FieldKey, int> positions;
+  for (const StackFile& file : files) {
+    if (const std::optional<std::size_t> same = LayerOfFile(plan.layers, file.sha256)) {
+      plan.notes.push_back(file.fileName + " is " + NumberedName(plan.layers, *same) +
+                           " already (the same SHA-256): nothing to do for it");
+      continue;
+    }
+    for (std::size_t i = 0; i < plan.layers.size() && !file.title.empty(); ++i) {
+      if (plan.layers[i].title != file.title) continue;
+      return Error{ErrorKind::BadData, file.fileName,
+                   "has the title of layer " + std::to_string(i + 1) + " ('" + file.title +
+                       "') but other bytes: remove layer " + std::to_string(i + 1) +
+                       " first ('vellmora-craft remove " + std::to_string(i + 1) + "'), then apply it (nothing written)",
+                   {}};
+    }
+    Layer layer{file.title, file.author, file.fileName, file.sha256, appliedAt, {}};
+    for (const StackFileField& field : file.fields) {
+      const auto values = ground.find(field.at);
+      if (values == ground.end()) {
+        return Error{ErrorKind::BadData, file.fileName,
+                     "craft " + std::to_string(field.position) + " is not found in the game file (nothing written)", {}};
+      }
+      const int now = game.contains(field.at) ? game.at(field.at) : values->second.game;
+      const int explained = Explained(plan.layers, field.at, values->second.original);
+      const std::optional<std::size_t> top = TopLayer(plan.layers, field.at);
+      const bool ownEdit = now != explained;
+      const bool conflict = now != field.value && (field.before ? now != *field.before : top || ownEdit);
+      if (conflict) {
+        const std::string source = ownEdit ? std::string(kOwnEdit)
+                                   : top   ? NumberedName(plan.layers, *top)
+                                           : std::string("the original");
+        plan.conflicts.push_back({field.position, field.at, LayerName(layer), field.value, field.before, source, now});
+      }
+      layer.fields.push_back({field.position, field.at, field.value, conflict && ownEdit ? explained : now});
+      game[field.at] = field.value;
+      positions[field.at] = field.position;
+    }
+    plan.layers.push_back(std::move(layer));
+  }
+  if (!force && !plan.conflicts.empty()) plan.layers.assign(layers.begin(), layers.end());
+  plan.writes = WritesTo(ground, game, positions);
+  if (!force && !plan.conflicts.empty()) plan.writes.clear();
+  return plan;
+}
+
+StackPlan PlanStackRemove(std::span<const Layer> layers, const Ground& ground, std::size_t index, bool force) {
+  StackPlan plan{{layers.begin(), layers.end()}, {}, {}, {}};
+  std::map<FieldKey, int> game;
+  std::map<FieldKey, int> positions;
+  for (const LayerField& field : layers[index].fields) {
+    // The nearest layer above on this field takes over what this one covered.
+    LayerField* above = nullptr;
+    for (std::size_t i = index + 1; i < plan.layers.size() && above == nullptr; ++i) above = FieldAt(plan.layers[i], field.at);
+    if (above != nullptr) {
+      above->beneath = field.beneath;
+      continue;
+    }
+    const auto values = ground.find(field.at);
+    // An own edit over the field stays as the player made it.
+    if (values == ground.end() || (values->second.game != field.value && !force)) continue;
+    game[field.at] = field.beneath;
+    positions[field.at] = field.position;
+  }
+  plan.layers.erase(plan.layers.begin() + static_cast<std::ptrdiff_t>(index));
+  plan.writes = WritesTo(ground, game, positions);
+  return plan;
+}
+
+StackPlan PlanStackRevert(std::span<const Layer> layers, const Ground& ground, const std::map<std::string, int>& craft) {
+  StackPlan plan{{layers.begin(), layers.end()}, {}, {}, {}};
+  const auto named = [&](const FieldKey& at) { return craft.contains(at.key); };
+  for (Layer& layer : plan.layers) std::erase_if(layer.fields, [&](const LayerField& field) { return named(field.at); });
+  std::map<FieldKey, int> game;
+  std::map<FieldKey, int> positions;
+  for (const auto& [at, values] : ground) {
+    if (!named(at)) continue;
+    game[at] = values.original;
+    positions[at] = craft.at(at.key);
+  }
+  plan.writes = WritesTo(ground, game, positions);
+  return plan;
+}
+
+std::vector<Overlap> Overlaps(std::span<const Layer> layers, const Ground& ground, std::span<const StackFile> files,
+                              const std::map<std::string, int>& positions) {
+  std::map<FieldKey, Overlap> found;
+  const auto add = [&](const FieldKey& at, int position, Setter setter) {
+    Overlap& overlap = found.try_emplace(at, Overlap{position, at, {}}).first->second;
+    overlap.setters.push_back(std::move(setter));
+  };
+  for (std::size_t i = 0; i < layers.size(); ++i) {
+    for (const LayerField& field : layers[i].fields) add(field.at, field.position, {NumberedName(layers, i), field.value});
+  }
+  for (const OwnEdit& edit : OwnEdits(layers, ground, positions)) add(edit.at, edit.position, {std::string(kOwnEdit), edit.value});
+  for (const StackFile& file : files) {
+    for (const StackFileField& field : file.fields) {
+      add(field.at, field.position, {file.title.empty() ? file.fileName : file.title, field.value});
+    }
+  }
+  std::vector<Overlap> overlaps;
+  for (auto& [at, overlap] : found) {
+    if (overlap.setters.size() >= 2) overlaps.push_back(std::move(overlap));
+  }
+  return overlaps;
+}
+
+std::map<FieldKey, int> StackResult(std::span<const Layer> layers) {
+  std::map<FieldKey, int> result;
+  for (const Layer& layer : layers) {
+    for (const LayerField& field : layer.fields) result[field.at] = field.value;
+  }
+  return result;
+}
+
+}  // namespace vellmora::mods

@@ -1,0 +1,243 @@
+#include "mods/StackRecord.h"
+
+#include <nlohmann/json.hpp>
+
+#include "craft/AnsiText.h"
+#include "mods/Sha256.h"
+
+namespace vellmora::mods {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// What a reader must hold to be told: a reason, the member it is at.
+struct Refusal {
+  std::string reason;
+};
+
+[[nodiscard]] Json FieldsJson(const Layer& layer) {
+  Json fields = Json::array();
+  for (const LayerField& field : layer.fields) {
+    fields.push_back({{"position", field.position},
+                      {"key", field.at.key},
+                      {"field", fieldInfo(field.at.field).name},
+                      {"value", field.value},
+                      {"beneath", field.beneath}});
+  }
+  return fields;
+}
+
+[[nodiscard]] Json LayersJson(const std::vector<Layer>& layers) {
+  Json list = Json::array();
+  for (const Layer& layer : layers) {
+    list.push_back({{"title", layer.title},
+                    {"author", layer.author},
+                    {"file", layer.fileName},
+                    {"sha256", layer.sha256},
+                    {"applied", layer.applied},
+                    {"fields", FieldsJson(layer)}});
+  }
+  return list;
+}
+
+[[nodiscard]] Json Body(const StackRecord& record, const std::string& tool) {
+  Json document = {{"format", kStackFormat},
+                   {"version", kStackVersion},
+                   {"tool", tool},
+                   {"original", {{"size", record.originalSize}, {"sha256", record.originalSha256}}},
+                   {"layers", LayersJson(record.layers)}};
+  if (record.pending) {
+    Json writes = Json::array();
+    for (const StepWrite& write : record.pending->writes) {
+      writes.push_back({{"position", write.position},
+                        {"key", write.at.key},
+                        {"field", fieldInfo(write.at.field).name},
+                        {"from", write.from},
+                        {"to", write.to}});
+    }
+    document["pending"] = {{"step", record.pending->step}, {"layers", LayersJson(record.pending->layers)},
+                           {"writes", std::move(writes)}};
+  }
+  return document;
+}
+
+[[nodiscard]] std::string SealOf(const Json& body) {
+  return Sha256Hex(body.dump(-1, ' ', false, Json::error_handler_t::strict));
+}
+
+// Reading: each accessor throws a Refusal naming the member.
+void OnlyMembers(const Json& object, std::initializer_list<std::string_view> names, const std::string& where) {
+  if (!object.is_object()) throw Refusal{where + " is not an object"};
+  for (const auto& [name, value] : object.items()) {
+    if (std::find(names.begin(), names.end(), name) == names.end()) throw Refusal{"unknown member '" + where + "." + name + "'"};
+  }
+}
+
+[[nodiscard]] const Json& Member(const Json& object, const std::string& name, const std::string& where) {
+  const auto found = object.find(name);
+  if (found == object.end()) throw Refusal{"'" + where + "." + name + "' is missing"};
+  return *found;
+}
+
+[[nodiscard]] std::string Text(const Json& object, const std::string& name, const std::string& where) {
+  const Json& value = Member(object, name, where);
+  if (!value.is_string()) throw Refusal{"'" + where + "." + name + "' is not text"};
+  return value.get<std::string>();
+}
+
+[[nodiscard]] long long Integer(const Json& object, const std::string& name, const std::string& where, long long least,
+                                long long most) {
+  const Json& value = Member(object, name, where);
+  if (!value.is_number_integer()) throw Refusal{"'" + where + "." + name + "' is not a whole number"};
+  const long long number = value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(LLONG_MAX)
+                               ? LLONG_MAX
+                               : value.get<long long>();
+  if (number < least || number > most) throw Refusal{"'" + where + "." + name + "' is out of range"};
+  return number;
+}
+
+[[nodiscard]] const Json& List(const Json& object, const std::string& name, const std::string& where) {
+  const Json& value = Member(object, name, where);
+  if (!value.is_array()) throw Refusal{"'" + where + "." + name + "' is not a list"};
+  return value;
+}
+
+[[nodiscard]] std::string Sha(const Json& object, const std::string& where) {
+  std::string sha = Text(object, "sha256", where);
+  if (!IsSha256Hex(sha)) throw Refusal{"'" + where + ".sha256' is not 64 lower-case hex digits"};
+  return sha;
+}
+
+struct FieldRead {
+  int position;
+  FieldKey at;
+};
+
+// The craft a record names must be the catalogue's craft at its position.
+[[nodiscard]] FieldRead CraftField(const Json& item, const std::string& where, const CraftCatalogue& catalogue) {
+  const auto position = static_cast<int>(Integer(item, "position", where, 0, kCatalogueEntries - 1));
+  if (isNonCraft(position)) throw Refusal{"'" + where + ".position' " + std::to_string(position) + " is a heading, not a craft"};
+  const std::string key = Text(item, "key", where);
+  const std::string ours = AnsiToUtf8(catalogue.key(position));
+  if (key != ours) {
+    throw Refusal{"names craft " + std::to_string(position) + " with the key '" + key + "', which the catalogue lacks (it has '" +
+                  ours + "' there)"};
+  }
+  const std::optional<Field> field = fieldByName(Text(item, "field", where));
+  if (!field) throw Refusal{"'" + where + ".field' is no field name"};
+  return {position, {key, *field}};
+}
+
+[[nodiscard]] int StoredValue(const Json& item, const std::string& name, const std::string& where, Field field) {
+  const ValueRange range = StoredRange(fieldInfo(field));
+  return static_cast<int>(Integer(item, name, where, range.min, range.max));
+}
+
+[[nodiscard]] std::vector<Layer> ReadLayers(const Json& list, const std::string& where, const CraftCatalogue& catalogue) {
+  std::vector<Layer> layers;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const std::string at = where + "[" + std::to_string(i) + "]";
+    const Json& item = list[i];
+    OnlyMembers(item, {"title", "author", "file", "sha256", "applied", "fields"}, at);
+    Layer layer{Text(item, "title", at), Text(item, "author", at), Text(item, "file", at), Sha(item, at),
+                Text(item, "applied", at), {}};
+    const Json& fields = List(item, "fields", at);
+    for (std::size_t j = 0; j < fields.size(); ++j) {
+      const std::string fieldAt = at + ".fields[" + std::to_string(j) + "]";
+      OnlyMembers(fields[j], {"position", "key", "field", "value", "beneath"}, fieldAt);
+      const FieldRead read = CraftField(fields[j], fieldAt, catalogue);
+      for (const LayerField& earlier : layer.fields) {
+        if (earlier.at == read.at) throw Refusal{"'" + fieldAt + "' names a field of its layer twice"};
+      }
+      layer.fields.push_back({read.position, read.at, StoredValue(fields[j], "value", fieldAt, read.at.field),
+                              StoredValue(fields[j], "beneath", fieldAt, read.at.field)});
+    }
+    layers.push_back(std::move(layer));
+  }
+  return layers;
+}
+
+[[nodiscard]] PendingStep ReadPending(const Json& item, const CraftCatalogue& catalogue) {
+  OnlyMembers(item, {"step", "layers", "writes"}, "pending");
+  PendingStep pending{Text(item, "step", "pending"), ReadLayers(List(item, "layers", "pending"), "pending.layers", catalogue),
+                      {}};
+  const Json& writes = List(item, "writes", "pending");
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    const std::string at = "pending.writes[" + std::to_string(i) + "]";
+    OnlyMembers(writes[i], {"position", "key", "field", "from", "to"}, at);
+    const FieldRead read = CraftField(writes[i], at, catalogue);
+    pending.writes.push_back({read.position, read.at, StoredValue(writes[i], "from", at, read.at.field),
+                              StoredValue(writes[i], "to", at, read.at.field)});
+  }
+  return pending;
+}
+
+[[nodiscard]] StackRecord ReadRecord(const Json& document, const CraftCatalogue& catalogue) {
+  if (!document.is_object() || !document.contains("format") || document["format"] != kStackFormat)
+    throw Refusal{"is not a mod stack record (its format is not '" + std::string(kStackFormat) + "')"};
+  const long long version = Integer(document, "version", "", 1, LLONG_MAX);
+  if (version > kStackVersion) {
+    throw Refusal{"was written by a newer release (record version " + std::to_string(version) + ", this one reads " +
+                  std::to_string(kStackVersion) + "): use that release"};
+  }
+  OnlyMembers(document, {"format", "version", "tool", "original", "layers", "pending", "seal"}, "");
+  (void)Text(document, "tool", "");
+  const Json& original = Member(document, "original", "");
+  OnlyMembers(original, {"size", "sha256"}, "original");
+  StackRecord record;
+  record.originalSize = static_cast<std::uint64_t>(Integer(original, "size", "original", 0, LLONG_MAX));
+  record.originalSha256 = Sha(original, "original");
+  record.layers = ReadLayers(List(document, "layers", ""), "layers", catalogue);
+  if (document.contains("pending")) record.pending = ReadPending(document["pending"], catalogue);
+  return record;
+}
+
+// Cut off deeper than a record nests, before a hostile file is built whole.
+constexpr int kDeepestLevel = 6;
+
+}  // namespace
+
+std::string FormatStackRecord(const StackRecord& record, const std::string& tool) {
+  Json document = Body(record, tool);
+  document["seal"] = SealOf(document);
+  return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+Result<StackRecord> ParseStackRecord(std::string_view text, const std::string& fileName, const CraftCatalogue& catalogue) {
+  const auto refused = [&](const std::string& why) {
+    return Error{ErrorKind::BadData, fileName,
+                 why + "; nothing written. Move the record out of the game folder: the game file and its backup "
+                       "stay as they are, and the mods applied are then your own edits",
+                 {}};
+  };
+  if (text.size() > kLargestRecord) return refused("is larger than any mod stack record");
+  bool tooDeep = false;
+  Json document;
+  try {
+    document = Json::parse(text.begin(), text.end(), [&](int depth, Json::parse_event_t event, Json&) {
+      const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+      if (opens && depth > kDeepestLevel) tooDeep = true;
+      return !tooDeep;
+    });
+  } catch (const Json::exception&) {
+    return refused("is cut short or not JSON (a crash or another program may have damaged it)");
+  }
+  if (tooDeep) return refused("nests values deeper than a mod stack record");
+  try {
+    StackRecord record = ReadRecord(document, catalogue);
+    const auto seal = document.find("seal");
+    if (seal == document.end() || !seal->is_string()) return refused("has no seal");
+    Json body = document;
+    body.erase("seal");
+    if (seal->get<std::string>() != SealOf(body))
+      return refused("was changed by hand or by another program (its seal does not match its content)");
+    return record;
+  } catch (const Refusal& refusal) {
+    return refused(refusal.reason);
+  } catch (const Json::exception&) {
+    return refused("holds text that is not UTF-8");
+  }
+}
+
+}  // namespace vellmora::mods

@@ -1,0 +1,33 @@
+#pragma once
+// The stack record z_vlm__.exe.mods.json as text: the layers applied and the
+// step in progress, sealed with the SHA-256 of its own content so a record
+// changed by hand or by another program is refused rather than trusted
+// (docs/mod-files.md, docs/mod-stack.schema.json).
+
+#include <string>
+#include <string_view>
+
+#include "craft/Catalogue.h"
+#include "craft/Result.h"
+#include "mods/ModStack.h"
+
+namespace vellmora::mods {
+
+inline constexpr std::string_view kStackFormat = "vellmora-mod-stack";
+// Raised for any change that readers of an older version cannot read.
+inline constexpr int kStackVersion = 1;
+// Far more than 63 craft of fourteen fields in a few hundred layers take.
+inline constexpr std::size_t kLargestRecord = std::size_t{16} << 20U;
+
+// The document, written by `tool`.
+[[nodiscard]] std::string FormatStackRecord(const StackRecord& record, const std::string& tool);
+
+// Reads a record; anything it cannot trust whole (cut short, not JSON,
+// another format, a newer version, a member it does not know or one
+// missing, a value that does not fit its field, a seal that does not match,
+// a craft whose key is not the catalogue's at its position) is a BadData
+// Error naming `fileName`, saying what is wrong and to move the record away.
+[[nodiscard]] Result<StackRecord> ParseStackRecord(std::string_view text, const std::string& fileName,
+                                                   const CraftCatalogue& catalogue);
+
+}  // namespace vellmora::mods

@@ -1,0 +1,206 @@
+// The stack model over literal values: apply (onto the original, covering a
+// layer, with and without `before`, onto and under own edits, several files
+// at once, the same file again), remove at each height, revert, own edits
+// and overlaps. Two craft fields are enough to tell every case apart.
+#include "mods/ModStack.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/TestFiles.h"
+
+namespace vellmora::mods {
+namespace {
+
+const FieldKey kPitch{"VKAA0", Field::Pitch};
+const FieldKey kRoll{"VKAA0", Field::Roll};
+const FieldKey kOther{"VKAB1", Field::Pitch};
+
+struct Value {
+  FieldKey at;
+  int value;
+  int beneath;
+};
+
+[[nodiscard]] Layer L(const std::string& title, const std::vector<Value>& fields) {
+  Layer layer{title, "", title + ".json", title, "2026-12-26T00:00:00Z", {}};
+  for (const Value& field : fields) layer.fields.push_back({1, field.at, field.value, field.beneath});
+  return layer;
+}
+
+struct Wanted {
+  FieldKey at;
+  int value;
+  std::optional<int> before;
+};
+
+[[nodiscard]] StackFile F(const std::string& title, const std::vector<Wanted>& fields, std::string sha = {}) {
+  StackFile file{title, "", title + ".json", sha.empty() ? title : sha, {}};
+  for (const Wanted& field : fields) file.fields.push_back({1, field.at, field.value, field.before});
+  return file;
+}
+
+// Pitch and Roll of one craft, Pitch of another: original 110/96/41 unless given.
+[[nodiscard]] Ground G(int pitch, int roll = 96, int other = 41) {
+  return {{kPitch, {110, pitch}}, {kRoll, {96, roll}}, {kOther, {41, other}}};
+}
+
+[[nodiscard]] std::vector<StepWrite> W(const std::vector<std::tuple<FieldKey, int, int>>& writes) {
+  std::vector<StepWrite> list;
+  for (const auto& [at, from, to] : writes) list.push_back({1, at, from, to});
+  return list;
+}
+
+struct ApplyCase {
+  std::string what;
+  std::vector<Layer> layers;
+  Ground ground;
+  std::vector<StackFile> files;
+  bool force;
+  std::vector<std::string> conflictSources;  // none: it applies
+  std::vector<Layer> after;                  // when it applies (or is forced)
+  std::vector<StepWrite> writes;
+};
+
+std::vector<ApplyCase> ApplyCases() {
+  const Layer a = L("A", {{kPitch, 9, 110}});
+  return {
+      {"OntoTheOriginal", {}, G(110), {F("A", {{kPitch, 9, 110}})}, false, {}, {a}, W({{kPitch, 110, 9}})},
+      {"OntoTheOriginalWithoutBefore", {}, G(110), {F("A", {{kPitch, 9, {}}})}, false, {}, {a}, W({{kPitch, 110, 9}})},
+      {"BeforeTheOriginalDoesNotHold", {}, G(110), {F("A", {{kPitch, 9, 100}})}, false, {"the original"}, {}, {}},
+      {"TheSameValueAsTheLayerBelowIsNoConflict", {a}, G(9), {F("B", {{kPitch, 9, {}}})}, false, {},
+       {a, L("B", {{kPitch, 9, 9}})}, {}},
+      {"CoveringALayerWithoutBeforeConflicts", {a}, G(9), {F("B", {{kPitch, 12, {}}})}, false, {"layer 1, A"}, {}, {}},
+      {"APatchMadeOnTheLayerCoversIt", {a}, G(9), {F("B", {{kPitch, 12, 9}})}, false, {},
+       {a, L("B", {{kPitch, 12, 9}})}, W({{kPitch, 9, 12}})},
+      {"ABeforeOfTheOriginalUnderALayerConflicts", {a}, G(9), {F("B", {{kPitch, 12, 110}})}, false, {"layer 1, A"}, {}, {}},
+      {"ForcedTheLaterFileWinsAndRecordsWhatItCovers", {a}, G(9), {F("B", {{kPitch, 12, {}}})}, true, {"layer 1, A"},
+       {a, L("B", {{kPitch, 12, 9}})}, W({{kPitch, 9, 12}})},
+      {"OntoAnOwnEditConflicts", {}, G(77), {F("A", {{kPitch, 9, {}}})}, false, {"your own edit"}, {}, {}},
+      {"ForcedOverAnOwnEditDropsIt", {}, G(77), {F("A", {{kPitch, 9, {}}})}, true, {"your own edit"}, {a},
+       W({{kPitch, 77, 9}})},
+      {"APatchOfTheOwnEditCoversIt", {}, G(77), {F("A", {{kPitch, 9, 77}})}, false, {}, {L("A", {{kPitch, 9, 77}})},
+       W({{kPitch, 77, 9}})},
+      {"AnOwnEditAboveALayerConflicts", {a}, G(77), {F("B", {{kPitch, 12, 9}})}, false, {"your own edit"}, {}, {}},
+      {"TheGameHoldingTheFilesValueIsNoConflict", {a}, G(12), {F("B", {{kPitch, 12, {}}})}, false, {},
+       {a, L("B", {{kPitch, 12, 12}})}, {}},
+      {"AnOwnEditOnAnotherFieldStays", {}, G(110, 50), {F("A", {{kPitch, 9, 110}})}, false, {}, {a},
+       W({{kPitch, 110, 9}})},
+      {"TwoFilesAtOnceTheSecondOnTheFirst", {}, G(110), {F("A", {{kPitch, 9, 110}}), F("B", {{kPitch, 12, 9}})}, false,
+       {}, {a, L("B", {{kPitch, 12, 9}})}, W({{kPitch, 110, 12}})},
+      {"TwoFilesAtOnceInConflictWriteNothing", {}, G(110),
+       {F("A", {{kPitch, 9, 110}}), F("B", {{kPitch, 12, {}}, {kRoll, 5, 96}})}, false, {"layer 1, A"}, {}, {}},
+      {"TheSameFileAgainDoesNothing", {a}, G(9), {F("Again", {{kPitch, 9, 110}}, "A")}, false, {}, {a}, {}},
+  };
+}
+
+class StackApply : public ::testing::TestWithParam<ApplyCase> {};
+
+TEST_P(StackApply, LayersWritesAndConflictsAreAsTheModelSays) {
+  const ApplyCase& c = GetParam();
+  Result<StackPlan> plan = PlanStackApply(c.layers, c.ground, c.files, c.force, "2026-12-26T00:00:00Z");
+  ASSERT_TRUE(plan.ok()) << plan.error().describe();
+  std::vector<std::string> sources;
+  for (const Conflict& conflict : plan->conflicts) sources.push_back(conflict.source);
+  EXPECT_EQ(sources, c.conflictSources);
+  const bool applies = c.conflictSources.empty() || c.force;
+  EXPECT_EQ(plan->layers, applies ? c.after : c.layers);
+  EXPECT_EQ(plan->writes, applies ? c.writes : std::vector<StepWrite>());
+}
+
+INSTANTIATE_TEST_SUITE_P(Model, StackApply, ::testing::ValuesIn(ApplyCases()), test::CaseName());
+
+TEST(StackApplyTest, AFileOfALayersTitleWithOtherBytesIsRefused) {
+  const std::vector<Layer> layers = {L("A", {{kPitch, 9, 110}}), L("B", {{kRoll, 5, 96}})};
+  Result<StackPlan> plan = PlanStackApply(layers, G(9, 5), std::vector{F("B", {{kRoll, 6, {}}}, "other")}, true, "");
+  ASSERT_FALSE(plan.ok());
+  EXPECT_NE(plan.error().reason.find("remove layer 2 first"), std::string::npos) << plan.error().reason;
+}
+
+TEST(StackApplyTest, TheSameFileAgainSaysWhichLayerItIs) {
+  const std::vector<Layer> layers = {L("A", {{kPitch, 9, 110}})};
+  Result<StackPlan> plan = PlanStackApply(layers, G(9), std::vector{F("A", {{kPitch, 9, 110}})}, false, "");
+  ASSERT_TRUE(plan.ok());
+  ASSERT_EQ(plan->notes.size(), 1U);
+  EXPECT_NE(plan->notes[0].find("is layer 1, A already"), std::string::npos) << plan->notes[0];
+}
+
+struct RemoveCase {
+  std::string what;
+  std::vector<Layer> layers;
+  Ground ground;
+  std::size_t index;
+  bool force;
+  std::vector<Layer> after;
+  std::vector<StepWrite> writes;
+};
+
+std::vector<RemoveCase> RemoveCases() {
+  const Layer a = L("A", {{kPitch, 9, 110}, {kRoll, 50, 96}});
+  const Layer b = L("B", {{kPitch, 12, 9}});
+  const Layer c = L("C", {{kPitch, 15, 12}});
+  return {
+      {"TheOnlyLayer", {a}, G(9, 50), 0, false, {}, W({{kPitch, 9, 110}, {kRoll, 50, 96}})},
+      {"TheTopGoesBackToTheLayerBeneath", {a, b}, G(12, 50), 1, false, {a}, W({{kPitch, 12, 9}})},
+      {"TheBottomUnderACoverHandsItsValueBeneathUp", {a, b}, G(12, 50), 0, false, {L("B", {{kPitch, 12, 110}})},
+       W({{kRoll, 50, 96}})},
+      {"TheMiddleOfThree", {a, b, c}, G(15, 50), 1, false, {a, L("C", {{kPitch, 15, 9}})}, {}},
+      {"AnOwnEditAboveStays", {a}, G(77, 50), 0, false, {}, W({{kRoll, 50, 96}})},
+      {"ForcedAnOwnEditAboveGoesToo", {a}, G(77, 50), 0, true, {}, W({{kPitch, 77, 110}, {kRoll, 50, 96}})},
+      {"AValueTheGameHeldAlreadyWritesNothing", {L("A", {{kPitch, 110, 110}})}, G(110), 0, false, {}, {}},
+  };
+}
+
+class StackRemove : public ::testing::TestWithParam<RemoveCase> {};
+
+TEST_P(StackRemove, FieldsOnTopGoBackAndCoversTakeOverWhatWasBeneath) {
+  const RemoveCase& c = GetParam();
+  const StackPlan plan = PlanStackRemove(c.layers, c.ground, c.index, c.force);
+  EXPECT_EQ(plan.layers, c.after);
+  EXPECT_EQ(plan.writes, c.writes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Model, StackRemove, ::testing::ValuesIn(RemoveCases()), test::CaseName());
+
+TEST(StackModelTest, RevertTakesTheCraftOutOfEveryLayerAndItsOwnEditsBack) {
+  const std::vector<Layer> layers = {L("A", {{kPitch, 9, 110}, {kOther, 7, 41}}), L("B", {{kPitch, 12, 9}})};
+  const StackPlan plan = PlanStackRevert(layers, G(12, 50, 7), {{"VKAA0", 1}});
+  EXPECT_EQ(plan.layers, (std::vector<Layer>{L("A", {{kOther, 7, 41}}), L("B", {})}));
+  EXPECT_EQ(plan.writes, W({{kPitch, 12, 110}, {kRoll, 50, 96}}));
+}
+
+TEST(StackModelTest, OwnEditsAreWhatTheLayersDoNotExplainAboveOrBesideThem) {
+  const std::vector<Layer> layers = {L("A", {{kPitch, 9, 110}})};
+  const std::map<std::string, int> positions = {{"VKAA0", 1}, {"VKAB1", 2}};
+  EXPECT_EQ(OwnEdits(layers, G(9), positions), std::vector<OwnEdit>());
+  EXPECT_EQ(OwnEdits(layers, G(77, 50), positions),
+            (std::vector<OwnEdit>{{1, kPitch, 77, 9}, {1, kRoll, 50, 96}}));
+  // Back at the original under a layer is an own edit too: the layer no longer shows.
+  EXPECT_EQ(OwnEdits(layers, G(110), positions), (std::vector<OwnEdit>{{1, kPitch, 110, 9}}));
+}
+
+TEST(StackModelTest, CoversNameTheHigherLayerOrTheOwnEdit) {
+  const std::vector<Layer> layers = {L("A", {{kPitch, 9, 110}, {kRoll, 50, 96}}), L("B", {{kPitch, 12, 9}})};
+  const std::vector<Cover> covers = CoveredFields(layers, 0, G(12, 5));
+  ASSERT_EQ(covers.size(), 2U);
+  EXPECT_EQ(covers[0].fieldIndex, 0U);
+  EXPECT_EQ(covers[0].layer, std::optional<std::size_t>(1));
+  EXPECT_EQ(covers[1].fieldIndex, 1U);
+  EXPECT_EQ(covers[1].layer, std::nullopt);
+  EXPECT_TRUE(CoveredFields(layers, 1, G(12, 5)).empty());
+}
+
+TEST(StackModelTest, OverlapsListEverySetterBottomToTopTheLastWinning) {
+  const std::vector<Layer> layers = {L("A", {{kPitch, 9, 110}})};
+  const std::map<std::string, int> positions = {{"VKAA0", 1}};
+  const std::vector<StackFile> files = {F("B", {{kPitch, 12, {}}, {kRoll, 5, {}}}), F("C", {{kOther, 3, {}}})};
+  const std::vector<Overlap> overlaps = Overlaps(layers, G(9, 50), files, positions);
+  EXPECT_EQ(overlaps, (std::vector<Overlap>{{1, kPitch, {{"layer 1, A", 9}, {"B", 12}}},
+                                            {1, kRoll, {{"your own edit", 50}, {"B", 5}}}}));
+  EXPECT_TRUE(Overlaps(layers, G(9), std::vector{F("C", {{kOther, 3, {}}})}, positions).empty());
+}
+
+}  // namespace
+}  // namespace vellmora::mods

@@ -1,0 +1,34 @@
+#pragma once
+// The commands of the stack of applied mods: apply of one or several mod
+// files as layers, mods, remove, conflicts, and revert and restore where a
+// record exists. The model and every write live in the mod library
+// (mods/StackSteps.h); these read the command line and print.
+
+#include <istream>
+#include <ostream>
+
+#include "craft/Result.h"
+#include "tools/cli/CommandLine.h"
+#include "tools/cli/Commands.h"
+#include "tools/cli/GameFolder.h"
+
+namespace vellmora::cli {
+
+// `in` holds the mod file named "-"; `notes` get what a person should know
+// besides the report (a step found pending and settled, a file already applied).
+[[nodiscard]] Result<Effect> ApplyFiles(GameFolder& folder, const Invocation& invocation, std::istream& in,
+                                        std::ostream& out, std::ostream& notes);
+[[nodiscard]] Result<Effect> ListMods(GameFolder& folder, const Invocation& invocation, std::ostream& out,
+                                      std::ostream& notes);
+[[nodiscard]] Result<Effect> RemoveLayer(GameFolder& folder, const Invocation& invocation, std::ostream& out,
+                                         std::ostream& notes);
+// Effect::CraftDiffer when fields are set twice.
+[[nodiscard]] Result<Effect> ShowConflicts(GameFolder& folder, const Invocation& invocation, std::istream& in,
+                                           std::ostream& out, std::ostream& notes);
+// revert: with a record, the craft are taken out of every layer too.
+[[nodiscard]] Result<Effect> RevertCraft(GameFolder& folder, const Invocation& invocation, std::ostream& out,
+                                         std::ostream& notes);
+// restore: with a record, the record is emptied too.
+[[nodiscard]] Status RestoreGame(GameFolder& folder, std::ostream& out, std::ostream& notes);
+
+}  // namespace vellmora::cli

@@ -1,0 +1,182 @@
+#include "tools/cli/StackReport.h"
+
+#include <nlohmann/json.hpp>
+
+#include "craft/AnsiText.h"
+#include "craft/CraftPlacement.h"
+#include "tools/cli/Report.h"
+
+namespace vellmora::cli {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using mods::Layer;
+
+void PrintJson(std::string_view format, Json body, std::ostream& out) {
+  Json document = {{"format", format}, {"version", kJsonOutputVersion}};
+  document.update(body);
+  out << document.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+}
+
+[[nodiscard]] Json FieldJson(const CraftCatalogue& catalogue, int position, const mods::FieldKey& at) {
+  return {{"position", position},
+          {"name", position >= 0 ? AnsiToUtf8(catalogue.name(position)) : std::string()},
+          {"key", at.key},
+          {"field", fieldInfo(at.field).name}};
+}
+
+[[nodiscard]] std::size_t CraftCount(const Layer& layer) {
+  std::vector<std::string> keys;
+  for (const mods::LayerField& field : layer.fields) {
+    if (std::find(keys.begin(), keys.end(), field.at.key) == keys.end()) keys.push_back(field.at.key);
+  }
+  return keys.size();
+}
+
+[[nodiscard]] std::string CoverName(std::span<const Layer> layers, const mods::Cover& cover) {
+  if (!cover.layer) return "your own edit";
+  return "layer " + std::to_string(*cover.layer + 1) + ", " + mods::LayerName(layers[*cover.layer]);
+}
+
+[[nodiscard]] Json LayerJson(const CraftCatalogue& catalogue, std::span<const Layer> layers, std::size_t index,
+                             const mods::Ground& ground) {
+  const Layer& layer = layers[index];
+  Json covered = Json::array();
+  for (const mods::Cover& cover : mods::CoveredFields(layers, index, ground)) {
+    const mods::LayerField& field = layer.fields[cover.fieldIndex];
+    Json item = FieldJson(catalogue, field.position, field.at);
+    item["by"] = CoverName(layers, cover);
+    covered.push_back(std::move(item));
+  }
+  Json fields = Json::array();
+  for (const mods::LayerField& field : layer.fields) {
+    Json item = FieldJson(catalogue, field.position, field.at);
+    item["value"] = field.value;
+    item["beneath"] = field.beneath;
+    fields.push_back(std::move(item));
+  }
+  return {{"layer", index + 1},    {"title", layer.title},   {"author", layer.author},
+          {"file", layer.fileName}, {"sha256", layer.sha256}, {"applied", layer.applied},
+          {"craftCount", CraftCount(layer)}, {"fieldCount", layer.fields.size()}, {"fields", std::move(fields)},
+          {"covered", std::move(covered)}};
+}
+
+}  // namespace
+
+std::string FieldLabel(const CraftCatalogue& catalogue, int position, Field field) {
+  return EscapeControls(CraftLabel(catalogue, position)) + " " + std::string(fieldInfo(field).name);
+}
+
+std::string ValueText(Field field, int raw) {
+  const FieldInfo& info = fieldInfo(field);
+  const int display = ToDisplay(info.scale, raw);
+  return display == raw ? std::to_string(raw) : std::to_string(display) + " (raw " + std::to_string(raw) + ")";
+}
+
+std::string ConflictText(const CraftCatalogue& catalogue, const mods::Conflict& conflict) {
+  std::string text = FieldLabel(catalogue, conflict.position, conflict.at.field) + " is " +
+                     ValueText(conflict.at.field, conflict.sourceValue) + " (" + conflict.source + "); " +
+                     EscapeControls(conflict.file) + " sets " + ValueText(conflict.at.field, conflict.fileValue);
+  if (conflict.before) text += ", made against " + ValueText(conflict.at.field, *conflict.before);
+  return text;
+}
+
+void PrintMods(const CraftCatalogue& catalogue, const ModsReport& report, bool asJson, std::ostream& out) {
+  if (asJson) {
+    Json layers = Json::array();
+    for (std::size_t i = 0; i < report.layers.size(); ++i) layers.push_back(LayerJson(catalogue, report.layers, i, report.ground));
+    Json edits = Json::array();
+    for (const mods::OwnEdit& edit : report.ownEdits) {
+      Json item = FieldJson(catalogue, edit.position, edit.at);
+      item["value"] = edit.value;
+      item["beneath"] = edit.beneath;
+      edits.push_back(std::move(item));
+    }
+    PrintJson("vellmora-craft-mods", {{"record", report.hasRecord}, {"layers", std::move(layers)}, {"ownEdits", std::move(edits)}},
+              out);
+    return;
+  }
+  if (report.layers.empty()) out << "No mods applied as layers.\n";
+  for (std::size_t i = 0; i < report.layers.size(); ++i) {
+    const Layer& layer = report.layers[i];
+    out << i + 1 << ". " << EscapeControls(mods::LayerName(layer));
+    if (!layer.author.empty()) out << " by " << EscapeControls(layer.author);
+    out << "\n   " << EscapeControls(layer.fileName) << ", SHA-256 " << layer.sha256 << ", applied " << layer.applied << "\n   "
+        << CraftCount(layer) << " craft, " << layer.fields.size() << " fields\n";
+    for (const mods::Cover& cover : mods::CoveredFields(report.layers, i, report.ground)) {
+      const mods::LayerField& field = layer.fields[cover.fieldIndex];
+      out << "   covered: " << FieldLabel(catalogue, field.position, field.at.field) << " by "
+          << EscapeControls(CoverName(report.layers, cover)) << '\n';
+    }
+  }
+  if (report.ownEdits.empty()) {
+    out << "No own edits.\n";
+    return;
+  }
+  out << "Own edits:\n";
+  for (const mods::OwnEdit& edit : report.ownEdits) {
+    out << "   " << FieldLabel(catalogue, edit.position, edit.at.field) << " " << ValueText(edit.at.field, edit.beneath)
+        << " -> " << ValueText(edit.at.field, edit.value) << '\n';
+  }
+}
+
+void PrintOverlaps(const CraftCatalogue& catalogue, std::span<const mods::Overlap> overlaps, bool asJson,
+                   std::ostream& out) {
+  if (asJson) {
+    Json list = Json::array();
+    for (const mods::Overlap& overlap : overlaps) {
+      Json item = FieldJson(catalogue, overlap.position, overlap.at);
+      Json setters = Json::array();
+      for (const mods::Setter& setter : overlap.setters) setters.push_back({{"by", setter.name}, {"value", setter.value}});
+      item["setters"] = std::move(setters);
+      item["winner"] = overlap.setters.back().name;
+      list.push_back(std::move(item));
+    }
+    PrintJson("vellmora-craft-conflicts", {{"conflicts", std::move(list)}}, out);
+    return;
+  }
+  for (const mods::Overlap& overlap : overlaps) {
+    out << FieldLabel(catalogue, overlap.position, overlap.at.field) << ":";
+    for (const mods::Setter& setter : overlap.setters)
+      out << " " << EscapeControls(setter.name) << " " << ValueText(overlap.at.field, setter.value) << ";";
+    out << " " << EscapeControls(overlap.setters.back().name) << " wins\n";
+  }
+  out << overlaps.size() << (overlaps.size() == 1 ? " field is" : " fields are") << " set more than once.\n";
+}
+
+void PrintStackApplyJson(const CraftCatalogue& catalogue, const StackApplyReport& report, std::ostream& out) {
+  Json layers = Json::array();
+  for (std::size_t i = 0; i < report.added.size(); ++i) {
+    const Layer& layer = report.added[i];
+    layers.push_back({{"layer", report.firstNumber + i},
+                      {"title", layer.title},
+                      {"file", layer.fileName},
+                      {"sha256", layer.sha256},
+                      {"fieldCount", layer.fields.size()}});
+  }
+  Json conflicts = Json::array();
+  for (const mods::Conflict& conflict : report.conflicts) {
+    Json item = FieldJson(catalogue, conflict.position, conflict.at);
+    item["file"] = conflict.file;
+    item["value"] = conflict.fileValue;
+    item["before"] = conflict.before ? Json(*conflict.before) : Json();
+    item["source"] = conflict.source;
+    item["sourceValue"] = conflict.sourceValue;
+    conflicts.push_back(std::move(item));
+  }
+  Json writes = Json::array();
+  for (const mods::StepWrite& write : report.writes) {
+    Json item = FieldJson(catalogue, write.position, write.at);
+    item["from"] = write.from;
+    item["to"] = write.to;
+    writes.push_back(std::move(item));
+  }
+  PrintJson("vellmora-craft-apply-stack",
+            {{"dryRun", report.dryRun}, {"written", report.written}, {"layers", std::move(layers)},
+             {"alreadyApplied", Json(std::vector<std::string>(report.skipped.begin(), report.skipped.end()))},
+             {"conflicts", std::move(conflicts)}, {"writes", std::move(writes)}},
+            out);
+}
+
+}  // namespace vellmora::cli

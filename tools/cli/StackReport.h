@@ -1,0 +1,48 @@
+#pragma once
+// What the stack commands print: text for people, JSON for scripts
+// (docs/json-output.md). Values are the stored (raw) ones, as in the record;
+// text shows the display value beside a scaled field's raw one.
+
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "craft/Catalogue.h"
+#include "mods/ModStack.h"
+
+namespace vellmora::cli {
+
+// "craft 12 (Name) Pitch".
+[[nodiscard]] std::string FieldLabel(const CraftCatalogue& catalogue, int position, Field field);
+// "9", or "3 (raw 150)" for a scaled field.
+[[nodiscard]] std::string ValueText(Field field, int raw);
+
+// One line per conflict: "craft 5 (Name) Pitch is 9 (layer 1, Fighters); b.json sets 7, made against 110".
+[[nodiscard]] std::string ConflictText(const CraftCatalogue& catalogue, const mods::Conflict& conflict);
+
+struct ModsReport {
+  bool hasRecord;
+  std::span<const mods::Layer> layers;
+  const mods::Ground& ground;
+  std::span<const mods::OwnEdit> ownEdits;
+};
+void PrintMods(const CraftCatalogue& catalogue, const ModsReport& report, bool asJson, std::ostream& out);
+
+void PrintOverlaps(const CraftCatalogue& catalogue, std::span<const mods::Overlap> overlaps, bool asJson,
+                   std::ostream& out);
+
+// apply of several files --json: the layers it adds, the conflicts, the writes.
+struct StackApplyReport {
+  bool dryRun;
+  bool written;
+  std::span<const mods::Layer> added;
+  std::size_t firstNumber;  // the number of the first layer added
+  std::span<const std::string> skipped;
+  std::span<const mods::Conflict> conflicts;
+  std::span<const mods::StepWrite> writes;
+};
+void PrintStackApplyJson(const CraftCatalogue& catalogue, const StackApplyReport& report, std::ostream& out);
+
+}  // namespace vellmora::cli
