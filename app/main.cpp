@@ -9,12 +9,15 @@
 #include <system_error>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "app/EditorSettings.h"
 #include "app/EventTable.h"
 #include "craft/Console.h"
 #include "craft/FileSystem.h"
 #include "craft/OwnFiles.h"
+#include "craft/GameSearch.h"
 #include "craft/ProcessStart.h"
 #include "editor/ShipEditor.h"
 #include "ui/Artwork.h"
@@ -25,7 +28,12 @@ namespace {
 
 void RunEditor(const vellmora::StartRequest& start) {
   vellmora::ui::TMainFrm MainFrm;
-  vellmora::ShipEditor editor(MainFrm, vellmora::OsFileSystem(), start.folder);
+  vellmora::app::EditorSettings settings = vellmora::app::OpenEditorSettings(QApplication::applicationDirPath());
+  if (settings.settings) MainFrm.setSettings(std::move(settings.settings), settings.portableFolder);
+  if (settings.note) MainFrm.showMessage(vellmora::MessageKind::Information, "Settings", *settings.note);
+  vellmora::StartFolder folder = start.folder;
+  folder.findGames = vellmora::FindGamesHere;
+  vellmora::ShipEditor editor(MainFrm, vellmora::OsFileSystem(), std::move(folder));
   vellmora::app::MainFrmEvents events(MainFrm, editor);
   events.FormCreate();
   if (editor.stopped()) return;
@@ -45,7 +53,10 @@ constexpr std::string_view kHelp =
     "Opens the editor window on the game in FOLDER, where the game executable\n"
     "z_vlm__.exe and the craft catalogue data/Ship.dat lie. Without FOLDER it\n"
     "opens the game in the current folder; if there is none there, the game\n"
-    "folder chosen last time; if that is gone too, it asks for the folder.\n"
+    "folder chosen last time; if that is gone too, the game it finds in the\n"
+    "Steam and GOG libraries and the Wine and Proton prefixes (a list when it\n"
+    "finds several); else it asks for the folder. A vellmora-editor.ini beside\n"
+    "the program keeps its settings there instead of the user's settings.\n"
     "With MODFILE (alone, or after FOLDER) it then shows what that mod file would\n"
     "change and asks whether to apply it. Before its first write it copies\n"
     "z_vlm__.exe to z_vlm__.exe.bak there.\n"

@@ -107,8 +107,6 @@ std::string WriteFailureAdvice(ErrorKind kind, const std::optional<std::filesyst
   return advice;
 }
 
-constexpr const char* kChooseGameFolder = "Choose the game folder";
-
 }  // namespace
 
 std::optional<StartRequest> ReadStartArguments(FileSystem& fs, const std::vector<std::filesystem::path>& arguments,
@@ -153,13 +151,11 @@ std::optional<std::filesystem::path> ShipEditor::FindGameFolder() {
   if (start_.given) return start_.given;
   if (!MissingGameFiles(fs_, start_.workingDirectory)) return start_.workingDirectory;
   const auto remembered = view_.rememberedGameFolder();
-  if (!remembered) return AskForGameFolder();
+  if (!remembered) return SearchOrAsk(std::nullopt);
   const auto missing = MissingGameFiles(fs_, *remembered);
   if (!missing) return remembered;
-  view_.showMessage(MessageKind::Warning, "Game folder gone",
-                    "The game folder used last time,\n" + DisplayPath(*remembered) + "\nholds " + *missing +
-                        " now.\n\nChoose the folder the game is in.");
-  return AskForGameFolder();
+  return SearchOrAsk("The game folder used last time,\n" + DisplayPath(*remembered) + "\nholds " + *missing +
+                     " now.\n\nChoose the folder the game is in.");
 }
 
 // Asks until the user picks a folder that holds the game, or cancels.
@@ -217,7 +213,9 @@ void ShipEditor::OpenFolder(const std::filesystem::path& folder) {
   const std::filesystem::path absolute = Absolute(folder);
   // Started in the game folder, the title stays the program's name alone.
   const bool working = absolute == Absolute(start_.workingDirectory);
-  view_.showGameFolder(working ? "" : DisplayPath(absolute.filename()), DisplayPath(absolute));
+  const std::optional<FoundGame> found = std::exchange(foundAt_, std::nullopt);
+  view_.showGameFolder(working ? "" : DisplayPath(absolute.filename()),
+                       DisplayPath(absolute) + (found ? "\nFound in " + found->where : ""));
   ClearCraftDisplay();
   ResetAttributeControls();
   const auto catalogueProblem = ReadCatalogue();
@@ -230,6 +228,7 @@ void ShipEditor::OpenFolder(const std::filesystem::path& folder) {
   }
   FillSelector();
   if (const auto problem = gameFileProblem ? gameFileProblem : catalogueProblem) SetStatus(*problem);
+  else if (found) SetStatus("Found in " + found->store);
 }
 
 void ShipEditor::SelectEntry(int position) {

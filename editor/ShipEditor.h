@@ -4,6 +4,7 @@
 // ShipEditorView; every byte of the game folder goes through the craft library.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "craft/FileSystem.h"
 #include "craft/GameFile.h"
 #include "craft/Locator.h"
+#include "craft/SearchSteps.h"
 #include "editor/ShipEditorView.h"
 #include "mods/CraftChanges.h"
 #include "mods/ModPlan.h"
@@ -22,10 +24,13 @@ namespace vellmora {
 
 // Where Start looks for the game: a folder the user named (on the command
 // line) is used as it is; otherwise the working directory if the game is
-// there, then the folder remembered from the last run, then the user is asked.
+// there, then the folder remembered from the last run, then the stores'
+// libraries `findGames` searches (one game found is opened, several are
+// offered in a list), then the user is asked.
 struct StartFolder {
   std::optional<std::filesystem::path> given;
   std::filesystem::path workingDirectory;
+  std::function<GameSearchResult()> findGames = nullptr;  // none: no search
 };
 
 // The command line `[FOLDER] [MODFILE]` (the arguments after the program's
@@ -94,11 +99,15 @@ class ShipEditor {
   bool catalogueLoaded_ = false;
   int lockTriesLeft_ = 0;  // while Waiting: timer ticks until the write gives up
   bool stopped_ = false;
+  // Where the search found the folder about to be opened, to be told once.
+  std::optional<FoundGame> foundAt_;
   // Why there is no true backup to compare with and put back from; none while there is one.
   std::optional<std::string> noBackup_ = std::string();
 
   [[nodiscard]] std::optional<std::filesystem::path> FindGameFolder();
   [[nodiscard]] std::optional<std::filesystem::path> AskForGameFolder();
+  [[nodiscard]] std::optional<std::filesystem::path> SearchOrAsk(const std::optional<std::string>& gone);
+  [[nodiscard]] std::optional<std::filesystem::path> ChooseFoundFolder(const GameSearchResult& search);
   void OpenFolder(const std::filesystem::path& folder);
   [[nodiscard]] bool SettleUnwrittenEdits(std::string_view question);
   void CloseGameFolder();

@@ -60,6 +60,19 @@ struct ModPreview {
 
 enum class PreviewAnswer { Apply, ApplyAnyway, Cancel };
 
+// A game folder the search found, as the list of found folders shows it.
+struct FoundFolderChoice {
+  std::string folder;  // the full path
+  std::string where;   // "the Steam library /home/a/.local/share/Steam"
+};
+
+// The answer to that list: one of its folders, the folder picker instead, or Cancel.
+struct FoundFolderAnswer {
+  enum class Kind { Folder, ChooseAnother, Cancel };
+  Kind kind = Kind::Cancel;
+  std::size_t index = 0;  // the folder chosen, for Kind::Folder
+};
+
 // The window's control tags, as the field table numbers them: spin controls
 // and equipment boxes each from 1.
 inline constexpr int kTagMissileCapacity = fieldInfo(Field::MissileCapacity).tag;
@@ -124,11 +137,17 @@ class ShipEditorView {
 
   // The platform's folder picker under `title`; none when the user cancels.
   [[nodiscard]] virtual std::optional<std::filesystem::path> chooseGameFolder(const std::string& title) = 0;
+  // In the picker's place when the search found several game folders: a
+  // short list of them under `title`, with "Choose another folder..." for
+  // the picker; `notes` say what could not be searched.
+  [[nodiscard]] virtual FoundFolderAnswer chooseFoundGameFolder(const std::string& title,
+                                                               const std::vector<FoundFolderChoice>& found,
+                                                               const std::vector<std::string>& notes) = 0;
   // The game folder kept from the last run, if any; and the one to keep.
   [[nodiscard]] virtual std::optional<std::filesystem::path> rememberedGameFolder() = 0;
   virtual void rememberGameFolder(const std::filesystem::path& folder) = 0;
   // The folder the editor works on: its name where the user sees it at a
-  // glance, the full path nearby.
+  // glance, the full path nearby (with where the search found it, if it did).
   virtual void showGameFolder(const std::string& name, const std::string& fullPath) = 0;
   // A command can be chosen, or not and why (said where the command is offered).
   virtual void setCommandAvailable(Command command, bool available, const std::string& reason) = 0;

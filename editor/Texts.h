@@ -9,6 +9,9 @@
 
 namespace vellmora {
 
+// The title of the folder picker and of the list of found game folders in its place.
+inline constexpr const char* kChooseGameFolder = "Choose the game folder";
+
 [[nodiscard]] std::string Quoted(std::string_view text);
 
 // "headline:", the file (unless the headline names it) and the reason, then

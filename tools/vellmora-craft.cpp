@@ -16,11 +16,13 @@
 
 #include "craft/AnsiText.h"
 #include "craft/Console.h"
+#include "craft/ConsoleStart.h"
 #include "craft/OsErrors.h"
 #include "craft/OwnFiles.h"
 #include "craft/ProcessStart.h"
 #include "tools/cli/CommandLine.h"
 #include "tools/cli/Commands.h"
+#include "tools/cli/DoubleClickIntro.h"
 
 
 namespace {
@@ -131,7 +133,14 @@ int main(int argc, char** argv) {
   // Names and paths outside the ANSI code page reach the tool and the console whole.
   vellmora::UseWideConsoleOutput();
   try {
-    return Run(vellmora::CommandLineArguments(argc, argv));
+    const std::vector<std::string> args = vellmora::CommandLineArguments(argc, argv);
+    // A console of its own closes when the tool ends: what to do is said first.
+    if (vellmora::StartedByDoubleClick(args.size())) {
+      std::cout << vellmora::cli::kDoubleClickIntro << std::flush;
+      vellmora::WaitForAKey();
+      return ExitStatus::kExitDone;
+    }
+    return Run(args);
   } catch (const std::exception& failure) {
     // Only running out of memory and the like get here; the library reports
     // everything a user can meet as values.

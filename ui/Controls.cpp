@@ -3,6 +3,8 @@
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFontInfo>
@@ -365,6 +367,14 @@ void GlyphButton::keyPressEvent(QKeyEvent* event) {
 
 bool WheelBlocker::eventFilter(QObject* watched, QEvent* event) {
   return event->type() == QEvent::Wheel || QObject::eventFilter(watched, event);
+}
+
+QPushButton* AddDialogButton(QDialogButtonBox& buttons, const char* name, const char* text,
+                             QDialogButtonBox::ButtonRole role) {
+  QPushButton* button = buttons.addButton(QString::fromLatin1(text), role);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setAccessibleName(QString::fromLatin1(text).remove(QLatin1Char('&')));
+  return button;
 }
 
 }  // namespace vellmora::ui

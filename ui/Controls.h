@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QImage>
 #include <QPalette>
 #include <QPixmap>
@@ -146,5 +147,10 @@ class WheelBlocker : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 };
+
+// A button of a dialog's button row, named for tests and screen readers
+// (its text less the mnemonic's &).
+QPushButton* AddDialogButton(QDialogButtonBox& buttons, const char* name, const char* text,
+                             QDialogButtonBox::ButtonRole role);
 
 }  // namespace vellmora::ui

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "editor/GameFolderSetting.h"
 #include "ui/ModPreviewDialog.h"
 
 namespace vellmora::ui {
@@ -248,15 +249,20 @@ QSettings& TMainFrm::settings() {
 std::optional<std::filesystem::path> TMainFrm::rememberedGameFolder() {
   const QString folder = settings().value(QString::fromLatin1(kGameFolderKey)).toString();
   if (folder.isEmpty()) return std::nullopt;
+  if (portableFolder_) return GameFolderFromSetting(QStringToPath(folder), *portableFolder_);
   return QStringToPath(folder);
 }
 
 void TMainFrm::rememberGameFolder(const std::filesystem::path& folder) {
-  settings().setValue(QString::fromLatin1(kGameFolderKey), PathToQString(folder));
+  const std::filesystem::path kept = portableFolder_ ? GameFolderSetting(folder, *portableFolder_) : folder;
+  settings().setValue(QString::fromLatin1(kGameFolderKey), PathToQString(kept));
   settings().sync();
 }
 
-void TMainFrm::setSettings(std::unique_ptr<QSettings> settings) { settings_ = std::move(settings); }
+void TMainFrm::setSettings(std::unique_ptr<QSettings> settings, std::optional<std::filesystem::path> portableFolder) {
+  settings_ = std::move(settings);
+  portableFolder_ = std::move(portableFolder);
+}
 
 void TMainFrm::setFileDialogHandler(FileDialogHandler handler) { fileDialogHandler_ = std::move(handler); }
 

@@ -80,6 +80,9 @@ class TMainFrm : public QWidget, public ShipEditorView {
   void startLockWaitTimer(std::chrono::milliseconds interval) override;
   void stopLockWaitTimer() override;
   [[nodiscard]] std::optional<std::filesystem::path> chooseGameFolder(const std::string& title) override;
+  [[nodiscard]] FoundFolderAnswer chooseFoundGameFolder(const std::string& title,
+                                                       const std::vector<FoundFolderChoice>& found,
+                                                       const std::vector<std::string>& notes) override;
   [[nodiscard]] std::optional<std::filesystem::path> rememberedGameFolder() override;
   void rememberGameFolder(const std::filesystem::path& folder) override;
   void showGameFolder(const std::string& name, const std::string& fullPath) override;
@@ -103,10 +106,14 @@ class TMainFrm : public QWidget, public ShipEditorView {
   void setFileDialogHandler(FileDialogHandler handler);
   // And the mod preview.
   void setPreviewHandler(PreviewHandler handler);
+  // And the list of game folders found (ui/FoundFoldersDialog.cpp).
+  void setFoundFoldersHandler(PreviewHandler handler);
   // Where the game folder is remembered between runs: the user's settings
-  // (the registry on Windows, the XDG config folder elsewhere) unless a test
-  // gives its own.
-  void setSettings(std::unique_ptr<QSettings> settings);
+  // (the registry on Windows, the XDG config folder elsewhere) unless the
+  // program or a test gives its own. A settings file of a portable program
+  // folder keeps the game folder relative to `portableFolder` where it can.
+  void setSettings(std::unique_ptr<QSettings> settings,
+                   std::optional<std::filesystem::path> portableFolder = std::nullopt);
 
   // The context menu's commands, each also reachable by its shortcut.
   [[nodiscard]] QAction* commandAction(Command command) const;
@@ -167,7 +174,9 @@ class TMainFrm : public QWidget, public ShipEditorView {
   QuestionHandler questionHandler_;
   FileDialogHandler fileDialogHandler_;
   PreviewHandler previewHandler_;
+  PreviewHandler foundFoldersHandler_;  // none: the list runs modally
   std::unique_ptr<QSettings> settings_;
+  std::optional<std::filesystem::path> portableFolder_;
   WindowStyle* windowStyle_ = nullptr;
   std::array<QAction*, kCommandCount> commands_{};
   QMenu* contextMenu_ = nullptr;

@@ -7,18 +7,13 @@
 #include <algorithm>
 #include <array>
 
+#include "ui/Controls.h"
+
 namespace vellmora::ui {
 
 namespace {
 
 constexpr std::array<const char*, 5> kColumns = {"Craft", "Field", "In this game", "In the mod", "Verdict"};
-
-QPushButton* AddButton(QDialogButtonBox& buttons, const char* name, const char* text, QDialogButtonBox::ButtonRole role) {
-  QPushButton* button = buttons.addButton(QString::fromLatin1(text), role);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setAccessibleName(QString::fromLatin1(text).remove(QLatin1Char('&')));
-  return button;
-}
 
 void Fill(QTableWidget& table, const std::vector<ModPreviewRow>& rows) {
   table.setRowCount(static_cast<int>(rows.size()));
@@ -67,9 +62,9 @@ ModPreviewDialog::ModPreviewDialog(const ModPreview& preview, QWidget* parent) :
   for (int column = 0; column < Fields->columnCount(); ++column) columns += Fields->columnWidth(column);
 
   auto* buttons = new QDialogButtonBox(this);
-  BtnApply = AddButton(*buttons, "BtnApply", "&Apply", QDialogButtonBox::AcceptRole);
-  BtnApplyAnyway = AddButton(*buttons, "BtnApplyAnyway", "Apply &anyway", QDialogButtonBox::ActionRole);
-  BtnCancel = AddButton(*buttons, "BtnCancel", "Cancel", QDialogButtonBox::RejectRole);
+  BtnApply = AddDialogButton(*buttons, "BtnApply", "&Apply", QDialogButtonBox::AcceptRole);
+  BtnApplyAnyway = AddDialogButton(*buttons, "BtnApplyAnyway", "Apply &anyway", QDialogButtonBox::ActionRole);
+  BtnCancel = AddDialogButton(*buttons, "BtnCancel", "Cancel", QDialogButtonBox::RejectRole);
   BtnApply->setEnabled(preview.canApply);
   BtnApplyAnyway->setVisible(preview.canForce);
   // The safe answer is the one Enter gives when the values do not match.

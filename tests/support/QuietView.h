@@ -23,6 +23,10 @@ class QuietView : public ShipEditorView {
   void startLockWaitTimer(std::chrono::milliseconds) override {}
   void stopLockWaitTimer() override {}
   std::optional<std::filesystem::path> chooseGameFolder(const std::string&) override { return std::nullopt; }
+  FoundFolderAnswer chooseFoundGameFolder(const std::string&, const std::vector<FoundFolderChoice>&,
+                                          const std::vector<std::string>&) override {
+    return {};
+  }
   std::optional<std::filesystem::path> rememberedGameFolder() override { return std::nullopt; }
   void rememberGameFolder(const std::filesystem::path&) override {}
   void showGameFolder(const std::string&, const std::string&) override {}

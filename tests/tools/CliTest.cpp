@@ -305,7 +305,7 @@ TEST_F(CliTest, TwoSetsAtOnceKeepBothChangesAndATrueBackup) {
 TEST_F(CliTest, HelpPrintsUsageForTheToolAndEachCommand) {
   const Outcome general = Run({"--help"});
   EXPECT_EQ(general.exitCode, 0);
-  EXPECT_NE(general.out.find("Usage: vellmora-craft [--dir DIR] COMMAND"), std::string::npos);
+  EXPECT_NE(general.out.find("Usage: vellmora-craft [--dir DIR | --find] COMMAND"), std::string::npos);
   EXPECT_NE(general.out.find("make-demo DIR"), std::string::npos);
   const Outcome set = Run({"set", "--help"});
   EXPECT_EQ(set.exitCode, 0);

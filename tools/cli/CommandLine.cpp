@@ -43,7 +43,7 @@ struct CommandInfo {
   std::size_t least;      // how many operands the command needs
 };
 
-constexpr std::array<CommandInfo, 12> kCommands = {{
+constexpr std::array<CommandInfo, 13> kCommands = {{
     {"list", Command::List, "[--json]", "every catalogue position with its name, key and state",
      "States: found (at an offset), not-found, non-craft (a heading of the list).", kJson, "", "", 0},
     {"show", Command::Show, "POSITION [--json]", "one craft's fields in display units and raw",
@@ -109,6 +109,12 @@ constexpr std::array<CommandInfo, 12> kCommands = {{
      "edits, with each one's value and the winner by order (the last). Exit status\n"
      "0 no conflict, 1 conflicts, 2 a problem.",
      kJson, "FILE", "FILE", 1},
+    {"where", Command::Where, "", "lists the game folders found in the stores' libraries",
+     "Looks for the game (z_vlm__.exe with data/Ship.dat) in the top-level folders\n"
+     "of every Steam library, in GOG's list of installed games, and in the Wine\n"
+     "and Proton prefixes, and prints each game folder found and where it was\n"
+     "found. --find uses the one found; with several, name one with --dir.",
+     kNoOptions, "", "", 0},
 }};
 
 constexpr std::string_view kProgram = "vellmora-craft";
@@ -205,9 +211,10 @@ class HelpFormatter final : public CLI::Formatter {
     const CommandInfo* info = FindCommand(app->get_name());
     if (info == nullptr) {
       return "Usage: " + std::string(kProgram) +
-             " [--dir DIR] COMMAND ...\n"
+             " [--dir DIR | --find] COMMAND ...\n"
              "Reads and edits the craft of the game in DIR (default: the current folder),\n"
-             "which holds data/Ship.dat and z_vlm__.exe.\n";
+             "which holds data/Ship.dat and z_vlm__.exe; with --find, of the game found\n"
+             "in the Steam and GOG libraries and the Wine and Proton prefixes (see where).\n";
     }
     return "Usage: " + std::string(kProgram) + " [--dir DIR] " + UsageLine(*info) + "\n" +
            std::string(info->description) + "\n";
@@ -352,6 +359,7 @@ struct Words {
     case Command::Diff:
     case Command::Restore:
     case Command::Mods:
+    case Command::Where:
       break;
   }
   if (!error) return UsageError{error.error().reason};
@@ -425,7 +433,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   root.footer(GeneralFooter());
   root.allow_extras();
   std::string folder = invocation.gameFolder.string();
-  root.add_option("--dir", folder, "the game folder")->type_name("DIR");
+  CLI::Option* dir = root.add_option("--dir", folder, "the game folder")->type_name("DIR");
+  root.add_flag("--find", invocation.findGame, "the one game folder found in the stores' libraries")
+      ->excludes(dir);
   root.set_version_flag("--version", std::string(kProgram) + " " + std::string(kVersion));
 
   std::map<const CLI::App*, std::pair<const CommandInfo*, Words>> commands;

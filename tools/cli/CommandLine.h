@@ -14,7 +14,7 @@
 
 namespace vellmora::cli {
 
-enum class Command { List, Show, Set, Diff, Restore, MakeDemo, Export, Apply, Revert, Mods, Remove, Conflicts };
+enum class Command { List, Show, Set, Diff, Restore, MakeDemo, Export, Apply, Revert, Mods, Remove, Conflicts, Where };
 
 struct Assignment {
   Field field;
@@ -23,6 +23,7 @@ struct Assignment {
 
 struct Invocation {
   std::filesystem::path gameFolder = ".";
+  bool findGame = false;  // --find: the game folder is the one the search finds
   Command command = Command::List;
   bool json = false;
   std::vector<int> positions;           // show and set (one), export, revert

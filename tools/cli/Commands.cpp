@@ -8,7 +8,9 @@
 #include "craft/Catalogue.h"
 #include "craft/FileSystem.h"
 #include "craft/GameFile.h"
+#include "craft/GameSearch.h"
 #include "tools/DemoGame.h"
+#include "tools/cli/FindGame.h"
 #include "tools/cli/GameFolder.h"
 #include "tools/cli/ModCommands.h"
 #include "tools/cli/Report.h"
@@ -102,8 +104,11 @@ namespace fs = std::filesystem;
 // Every command prints only after its files are written and closed, so a
 // command that succeeded has made its change.
 Result<Effect> RunCommand(const Invocation& invocation, std::istream& in, std::ostream& out, std::ostream& notes) {
-  const auto onFolder = [&invocation](const auto& command) -> Result<Effect> {
-    Result<GameFolder> folder = OpenGameFolder(invocation.gameFolder);
+  const auto onFolder = [&invocation, &notes](const auto& command) -> Result<Effect> {
+    Result<std::filesystem::path> path = invocation.gameFolder;
+    if (invocation.findGame) path = FoundGameFolder(FindGamesHere(), notes);
+    if (!path) return path.error();
+    Result<GameFolder> folder = OpenGameFolder(*path);
     if (!folder) return folder.error();
     return command(*folder);
   };
@@ -138,6 +143,8 @@ Result<Effect> RunCommand(const Invocation& invocation, std::istream& in, std::o
       return onFolder([&](GameFolder& folder) { return RemoveLayer(folder, invocation, out, notes); });
     case Command::Conflicts:
       return onFolder([&](GameFolder& folder) { return ShowConflicts(folder, invocation, in, out, notes); });
+    case Command::Where:
+      return Where(FindGamesHere(), out, notes);
   }
   return Error{ErrorKind::BadUsage, "", "no such command"};
 }

@@ -1,0 +1,281 @@
+#include "craft/GameSearch.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <utility>
+
+#include "craft/Catalogue.h"
+#include "craft/GameFile.h"
+#include "craft/LibraryFolders.h"
+
+namespace vellmora {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What every step works through; the workers share them.
+struct Services {
+  std::shared_ptr<FileSystem> fs;
+  std::shared_ptr<Registry> registry;
+};
+
+// A folder holding more names than this is no game library; the rest are left.
+constexpr std::size_t kMaxNamesInFolder = 4096;
+// A Wine hive is a few megabytes; no more is read of a larger one.
+constexpr std::size_t kMaxRegistryFile = std::size_t{64} << 20U;
+
+// GOG keeps one key per installed game below these, the folder in its value "path".
+const std::vector<std::string>& GogKeys() {
+  static const std::vector<std::string> keys = {"HKLM\\SOFTWARE\\WOW6432Node\\GOG.com\\Games",
+                                                "HKLM\\SOFTWARE\\GOG.com\\Games"};
+  return keys;
+}
+
+[[nodiscard]] bool SameName(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+[[nodiscard]] std::string NameOf(const fs::path& path) {
+  const auto text = path.filename().u8string();
+  return {text.begin(), text.end()};
+}
+
+// The names directly in `folder`, in order; none if it cannot be listed.
+[[nodiscard]] std::vector<fs::path> Children(FileSystem& files, const fs::path& folder) {
+  Result<std::vector<fs::path>> listed = files.list(folder);
+  if (!listed) return {};
+  std::vector<fs::path> names = std::move(*listed);
+  std::sort(names.begin(), names.end());
+  if (names.size() > kMaxNamesInFolder) names.resize(kMaxNamesInFolder);
+  return names;
+}
+
+void Check(FileSystem& files, const fs::path& folder, std::string_view store, const std::string& where,
+           StepOutcome& out) {
+  if (!IsGameFolder(files, folder)) return;
+  FoundGame game{folder, std::string(store), where, std::nullopt};
+  if (Result<FileIdentity> identity = files.identityAt(folder)) game.identity = *identity;
+  out.found.push_back(std::move(game));
+}
+
+// Whether the step's folder is there and not searched by another step yet.
+[[nodiscard]] bool Claim(FileSystem& files, const fs::path& folder, std::string_view tag, const ClaimFolder& claim) {
+  const Result<FileIdentity> identity = files.identityAt(folder);
+  return identity && claim(tag, *identity);
+}
+
+// A text file another program keeps: none when it is not there; a file that
+// cannot be read, or is larger than `limit`, is a note.
+[[nodiscard]] std::optional<std::string> ReadTextFile(FileSystem& files, const fs::path& file, std::size_t limit,
+                                                      std::vector<std::string>& notes) {
+  if (!files.exists(file)) return std::nullopt;
+  Result<std::unique_ptr<RandomAccessFile>> opened = files.open(file, OpenMode::Read);
+  if (!opened) {
+    notes.push_back(opened.error().describe());
+    return std::nullopt;
+  }
+  Result<Bytes> bytes = ReadAll(**opened, limit + 1);
+  if (!bytes) {
+    notes.push_back(bytes.error().describe());
+    return std::nullopt;
+  }
+  if (bytes->size() > limit) {
+    notes.push_back(DisplayPath(file) + ": larger than " + std::to_string(limit >> 20U) + " MiB; not read");
+    return std::nullopt;
+  }
+  return std::string(bytes->begin(), bytes->end());
+}
+
+// The folders GOG lists in `registry`.
+[[nodiscard]] std::vector<std::string> GogFolders(Registry& registry) {
+  std::vector<std::string> folders;
+  for (const std::string& key : GogKeys())
+    for (const std::string& game : registry.subkeys(key))
+      if (std::optional<std::string> path = registry.text(key + '\\' + game, "path")) folders.push_back(*path);
+  return folders;
+}
+
+// The libraries Steam's folder lists besides itself: its current list, else
+// the one older versions kept.
+[[nodiscard]] std::vector<std::string> ListedLibraries(FileSystem& files, const fs::path& steam,
+                                                       std::vector<std::string>& notes) {
+  for (const fs::path& list : {steam / "steamapps" / "libraryfolders.vdf", steam / "config" / "libraryfolders.vdf"}) {
+    if (!files.exists(list)) continue;
+    const std::optional<std::string> text = ReadTextFile(files, list, kMaxLibraryFileSize, notes);
+    if (!text) return {};
+    LibraryList read = ReadLibraryFolders(*text);
+    if (read.problem) notes.push_back(DisplayPath(list) + ": " + *read.problem);
+    return read.paths;
+  }
+  return {};
+}
+
+SearchStep PrefixStep(Services services, fs::path prefix, std::string store) {
+  const std::string label = "the " + store + " prefix " + DisplayPath(prefix);
+  return {label, [services, prefix, store, label](const ClaimFolder& claim) {
+            FileSystem& files = *services.fs;
+            StepOutcome out;
+            if (!Claim(files, prefix, "prefix", claim)) {
+              out.searched = false;
+              return out;
+            }
+            for (const fs::path& folder : Children(files, prefix / "drive_c")) {
+              const std::string name = NameOf(folder);
+              if (!SameName(name, "GOG Games") && !SameName(name.substr(0, 13), "Program Files")) continue;
+              for (const fs::path& game : Children(files, folder)) Check(files, game, store, label, out);
+            }
+            // GOG's list in the prefix's registry names folders elsewhere too.
+            if (const auto hive = ReadTextFile(files, prefix / "system.reg", kMaxRegistryFile, out.notes)) {
+              RegistryText registry;
+              (void)ReadWineRegistry(*hive, "HKLM", GogKeys(), registry);
+              for (const std::string& folder : GogFolders(registry))
+                if (const auto inside = InWinePrefix(prefix, folder)) Check(files, *inside, store, label, out);
+            }
+            return out;
+          }};
+}
+
+SearchStep LibraryStep(Services services, fs::path library) {
+  const std::string label = "the Steam library " + DisplayPath(library);
+  return {label, [services, library, label](const ClaimFolder& claim) {
+            FileSystem& files = *services.fs;
+            StepOutcome out;
+            if (!Claim(files, library, "library", claim)) {
+              out.searched = false;
+              return out;
+            }
+            for (const fs::path& game : Children(files, library / "steamapps" / "common"))
+              Check(files, game, "Steam", label, out);
+            // Proton keeps one prefix per Windows game it runs.
+            for (const fs::path& app : Children(files, library / "steamapps" / "compatdata"))
+              out.next.push_back(PrefixStep(services, app / "pfx", "Proton"));
+            return out;
+          }};
+}
+
+SearchStep SteamStep(Services services, fs::path steam) {
+  return {"Steam's folder " + DisplayPath(steam), [services, steam](const ClaimFolder&) {
+            StepOutcome out;
+            out.next.push_back(LibraryStep(services, steam));
+            for (const std::string& library : ListedLibraries(*services.fs, steam, out.notes))
+              out.next.push_back(LibraryStep(services, PathFromUtf8(library)));
+            return out;
+          }};
+}
+
+// Steam's folders, claimed in their order, so of several names for one folder
+// (~/.steam/steam is a link) the first is the one searched and shown.
+SearchStep SteamFoldersStep(Services services, std::vector<fs::path> folders) {
+  return {"Steam's folders", [services, folders](const ClaimFolder& claim) {
+            StepOutcome out;
+            out.searched = false;
+            for (const fs::path& steam : folders)
+              if (Claim(*services.fs, steam, "steam", claim)) out.next.push_back(SteamStep(services, steam));
+            return out;
+          }};
+}
+
+SearchStep GogStep(Services services, std::vector<std::string> folders) {
+  const std::string label = "GOG's list of installed games";
+  return {label, [services, folders, label](const ClaimFolder&) {
+            StepOutcome out;
+            for (const std::string& folder : folders) Check(*services.fs, PathFromUtf8(folder), "GOG", label, out);
+            return out;
+          }};
+}
+
+SearchStep RegistryStep(Services services) {
+  return {"the registry", [services](const ClaimFolder&) {
+            Registry& registry = *services.registry;
+            StepOutcome out;
+            const std::optional<std::string> steam[] = {
+                registry.text("HKCU\\Software\\Valve\\Steam", "SteamPath"),
+                registry.text("HKLM\\SOFTWARE\\WOW6432Node\\Valve\\Steam", "InstallPath"),
+                registry.text("HKLM\\SOFTWARE\\Valve\\Steam", "InstallPath")};
+            std::vector<fs::path> folders;
+            for (const auto& folder : steam)
+              if (folder && !folder->empty()) folders.push_back(PathFromUtf8(*folder));
+            if (!folders.empty()) out.next.push_back(SteamFoldersStep(services, std::move(folders)));
+            if (std::vector<std::string> gog = GogFolders(registry); !gog.empty())
+              out.next.push_back(GogStep(services, std::move(gog)));
+            return out;
+          }};
+}
+
+[[nodiscard]] std::optional<fs::path> Environment(const char* name) {
+  const char* value = std::getenv(name);  // NOLINT(concurrency-mt-unsafe): read before any worker starts
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  return fs::path(value);
+}
+
+}  // namespace
+
+bool IsGameFolder(FileSystem& fs, const std::filesystem::path& folder) {
+  return fs.exists(GameFilePath(folder)) && fs.exists(CataloguePath(folder));
+}
+
+std::optional<fs::path> InWinePrefix(const fs::path& prefix, const std::string& windowsPath) {
+  if (windowsPath.size() < 2 || windowsPath[1] != ':' ||
+      std::isalpha(static_cast<unsigned char>(windowsPath[0])) == 0)
+    return std::nullopt;
+  const char drive[] = {static_cast<char>(std::tolower(static_cast<unsigned char>(windowsPath[0]))), ':', '\0'};
+  fs::path inside = prefix / "dosdevices" / drive;
+  std::string_view rest = std::string_view(windowsPath).substr(2);
+  while (!rest.empty()) {
+    const std::size_t cut = rest.find_first_of("\\/");
+    const std::string_view part = rest.substr(0, cut);
+    rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
+    // A path that climbs out of its drive is no install folder.
+    if (part == "..") return std::nullopt;
+    if (!part.empty() && part != ".") inside /= PathFromUtf8(part);
+  }
+  return inside;
+}
+
+SearchPlaces PosixPlaces(const fs::path& home, const std::optional<fs::path>& wine) {
+  SearchPlaces places;
+  places.steamFolders = {home / ".local/share/Steam",
+                         home / ".steam/steam",
+                         home / ".steam/root",
+                         home / "snap/steam/common/.local/share/Steam",
+                         home / ".var/app/com.valvesoftware.Steam/data/Steam",
+                         home / ".var/app/com.valvesoftware.Steam/.local/share/Steam"};
+  if (wine) places.winePrefixes.push_back(*wine);
+  places.winePrefixes.push_back(home / ".wine");
+  return places;
+}
+
+SearchPlaces UserPlaces() {
+#ifdef _WIN32
+  SearchPlaces places;
+  places.registry = true;
+  return places;
+#else
+  const std::optional<fs::path> home = Environment("HOME");
+  if (!home) return {};
+  return PosixPlaces(*home, Environment("WINEPREFIX"));
+#endif
+}
+
+GameSearchResult FindGames(std::shared_ptr<FileSystem> fs, std::shared_ptr<Registry> registry,
+                           const SearchPlaces& places, std::chrono::milliseconds deadline) {
+  const Services services{std::move(fs), std::move(registry)};
+  std::vector<SearchStep> steps;
+  if (!places.steamFolders.empty()) steps.push_back(SteamFoldersStep(services, places.steamFolders));
+  for (const fs::path& prefix : places.winePrefixes) steps.push_back(PrefixStep(services, prefix, "Wine"));
+  if (places.registry) steps.push_back(RegistryStep(services));
+  return RunSearchSteps(std::move(steps), deadline);
+}
+
+GameSearchResult FindGamesHere() {
+  // The OS's file system and registry live as long as the program: the
+  // workers share them without owning them.
+  return FindGames(std::shared_ptr<FileSystem>(std::shared_ptr<void>(), &OsFileSystem()),
+                   std::shared_ptr<Registry>(std::shared_ptr<void>(), &OsRegistry()), UserPlaces());
+}
+
+}  // namespace vellmora

@@ -1,0 +1,60 @@
+#pragma once
+// Finds the game where the stores a player uses put it: every Steam library
+// (Steam's own folder and those its libraryfolders.vdf lists), GOG's list of
+// installed games, and the Wine and Proton prefixes a Linux player runs
+// Windows games in. Only the top-level folders of each library are looked at,
+// never the disk below them, and a folder counts only when it holds both
+// z_vlm__.exe and data/Ship.dat. The looking runs on workers abandoned at a
+// deadline (craft/SearchSteps.h), so a library that hangs cannot hang the
+// program.
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "craft/FileSystem.h"
+#include "craft/Registry.h"
+#include "craft/SearchSteps.h"
+
+namespace vellmora {
+
+// Where to look.
+struct SearchPlaces {
+  std::vector<std::filesystem::path> steamFolders;  // Steam's own folders; links to one are searched once
+  std::vector<std::filesystem::path> winePrefixes;  // folders holding drive_c and system.reg
+  bool registry = false;                            // Steam's and GOG's keys in the registry
+};
+
+// The places of a Linux (or other POSIX) user with this home folder: Steam as
+// installed natively, by Snap and by Flatpak, and the Wine prefix `wine`
+// names ($WINEPREFIX) besides ~/.wine.
+[[nodiscard]] SearchPlaces PosixPlaces(const std::filesystem::path& home,
+                                       const std::optional<std::filesystem::path>& wine);
+// This user's places: the registry on Windows, else PosixPlaces from the
+// environment.
+[[nodiscard]] SearchPlaces UserPlaces();
+
+// A Windows path ("C:\\GOG Games\\X") inside the Wine prefix, through the
+// prefix's drive links (dosdevices/c:); none for a path without a drive letter.
+[[nodiscard]] std::optional<std::filesystem::path> InWinePrefix(const std::filesystem::path& prefix,
+                                                                const std::string& windowsPath);
+
+// Whether `folder` holds the game: z_vlm__.exe and data/Ship.dat.
+[[nodiscard]] bool IsGameFolder(FileSystem& fs, const std::filesystem::path& folder);
+
+// How long the window and the tool wait for the search.
+inline constexpr std::chrono::milliseconds kGameSearchDeadline{3000};
+
+// Searches the places. The file system and the registry are shared with the
+// workers, which may outlive the call.
+[[nodiscard]] GameSearchResult FindGames(std::shared_ptr<FileSystem> fs, std::shared_ptr<Registry> registry,
+                                         const SearchPlaces& places,
+                                         std::chrono::milliseconds deadline = kGameSearchDeadline);
+
+// The same over this computer's files and registry, in this user's places.
+[[nodiscard]] GameSearchResult FindGamesHere();
+
+}  // namespace vellmora

@@ -1,0 +1,229 @@
+#include "craft/Registry.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+#include <utility>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace vellmora {
+
+namespace {
+
+[[nodiscard]] std::string Lower(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+  return lower;
+}
+
+// A UTF-16 code unit given as "\x" and hex digits, as UTF-8 (a lone
+// surrogate becomes U+FFFD).
+void AppendCodeUnit(std::string& out, unsigned unit) {
+  if (unit >= 0xD800 && unit <= 0xDFFF) unit = 0xFFFD;
+  if (unit < 0x80) {
+    out += static_cast<char>(unit);
+  } else if (unit < 0x800) {
+    out += static_cast<char>(0xC0 | (unit >> 6U));
+    out += static_cast<char>(0x80 | (unit & 0x3FU));
+  } else {
+    out += static_cast<char>(0xE0 | (unit >> 12U));
+    out += static_cast<char>(0x80 | ((unit >> 6U) & 0x3FU));
+    out += static_cast<char>(0x80 | (unit & 0x3FU));
+  }
+}
+
+[[nodiscard]] int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Wine's escapes inside a quoted text or a key name, up to `end` (a closing
+// quote or bracket, not itself escaped). `at` is left after it; none if the
+// line ends first.
+[[nodiscard]] std::optional<std::string> Unescape(std::string_view line, std::size_t& at, char end) {
+  std::string out;
+  while (at < line.size()) {
+    const char c = line[at++];
+    if (c == end) return out;
+    if (c != '\\' || at >= line.size()) {
+      out += c;
+      continue;
+    }
+    const char escaped = line[at++];
+    switch (escaped) {
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case 't': out += '\t'; break;
+      case '0': out += '\0'; break;
+      case 'x': {
+        unsigned unit = 0;
+        int digits = 0;
+        for (; digits < 4 && at < line.size() && HexDigit(line[at]) >= 0; ++digits, ++at)
+          unit = unit * 16 + static_cast<unsigned>(HexDigit(line[at]));
+        if (digits == 0) out += 'x';
+        else AppendCodeUnit(out, unit);
+        break;
+      }
+      default: out += escaped; break;
+    }
+  }
+  return std::nullopt;
+}
+
+[[nodiscard]] bool Below(std::string_view key, const std::vector<std::string>& wanted) {
+  const std::string lower = Lower(key);
+  return std::any_of(wanted.begin(), wanted.end(), [&lower](const std::string& prefix) {
+    const std::string want = Lower(prefix);
+    return lower.starts_with(want) && (lower.size() == want.size() || lower[want.size()] == '\\');
+  });
+}
+
+}  // namespace
+
+void RegistryText::set(std::string_view key, std::string_view name, std::string value) {
+  Key& entry = keys_[Lower(key)];
+  if (entry.name.empty()) entry.name = key;
+  entry.values[Lower(name)] = std::move(value);
+}
+
+std::optional<std::string> RegistryText::text(std::string_view key, std::string_view name) {
+  const auto found = keys_.find(Lower(key));
+  if (found == keys_.end()) return std::nullopt;
+  const auto value = found->second.values.find(Lower(name));
+  if (value == found->second.values.end()) return std::nullopt;
+  return value->second;
+}
+
+std::vector<std::string> RegistryText::subkeys(std::string_view key) {
+  const std::string prefix = Lower(key) + '\\';
+  std::vector<std::string> names;
+  std::set<std::string> seen;
+  for (auto it = keys_.lower_bound(prefix); it != keys_.end() && it->first.starts_with(prefix); ++it) {
+    const std::string_view rest = std::string_view(it->second.name).substr(prefix.size());
+    const std::string_view child = rest.substr(0, rest.find('\\'));
+    if (seen.insert(Lower(child)).second) names.emplace_back(child);
+  }
+  return names;
+}
+
+std::size_t ReadWineRegistry(std::string_view text, std::string_view hive, const std::vector<std::string>& wanted,
+                             RegistryText& into) {
+  std::size_t read = 0;
+  std::optional<std::string> key;  // the key being read, if it is wanted
+  while (!text.empty()) {
+    const std::size_t newline = text.find('\n');
+    std::string_view line = text.substr(0, newline);
+    text = newline == std::string_view::npos ? std::string_view() : text.substr(newline + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::size_t at = 1;
+    if (line.starts_with('[')) {
+      key.reset();
+      const std::optional<std::string> name = Unescape(line, at, ']');
+      if (name && Below(std::string(hive) + '\\' + *name, wanted)) key = std::string(hive) + '\\' + *name;
+    } else if (key && line.starts_with('"')) {
+      const std::optional<std::string> name = Unescape(line, at, '"');
+      if (!name || line.substr(at, 2) != "=\"") continue;
+      at += 2;
+      if (std::optional<std::string> value = Unescape(line, at, '"')) {
+        into.set(*key, *name, std::move(*value));
+        ++read;
+      }
+    }
+  }
+  return read;
+}
+
+#ifdef _WIN32
+
+namespace {
+
+[[nodiscard]] std::wstring Wide(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(std::max(size, 0)), L'\0');
+  if (size > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
+  return wide;
+}
+
+[[nodiscard]] std::string Utf8(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(std::max(size, 0)), '\0');
+  if (size > 0)
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), size, nullptr, nullptr);
+  return utf8;
+}
+
+// "HKLM\\SOFTWARE\\X" as the root key and the path below it.
+[[nodiscard]] std::optional<std::pair<HKEY, std::wstring>> Split(std::string_view key) {
+  const std::size_t slash = key.find('\\');
+  const std::string root = Lower(key.substr(0, slash));
+  const std::wstring below = slash == std::string_view::npos ? std::wstring() : Wide(key.substr(slash + 1));
+  if (root == "hklm") return std::pair{HKEY_LOCAL_MACHINE, below};
+  if (root == "hkcu") return std::pair{HKEY_CURRENT_USER, below};
+  return std::nullopt;
+}
+
+class WindowsRegistry final : public Registry {
+ public:
+  std::optional<std::string> text(std::string_view key, std::string_view name) override {
+    const auto split = Split(key);
+    if (!split) return std::nullopt;
+    const std::wstring value = Wide(name);
+    DWORD bytes = 0;
+    // REG_EXPAND_SZ comes back expanded.
+    constexpr DWORD kStrings = RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ;
+    if (RegGetValueW(split->first, split->second.c_str(), value.c_str(), kStrings, nullptr, nullptr, &bytes) !=
+        ERROR_SUCCESS)
+      return std::nullopt;
+    std::wstring data(bytes / sizeof(wchar_t) + 1, L'\0');
+    bytes = static_cast<DWORD>(data.size() * sizeof(wchar_t));
+    if (RegGetValueW(split->first, split->second.c_str(), value.c_str(), kStrings, nullptr, data.data(), &bytes) !=
+        ERROR_SUCCESS)
+      return std::nullopt;
+    data.resize(wcsnlen(data.c_str(), data.size()));
+    return Utf8(data);
+  }
+
+  std::vector<std::string> subkeys(std::string_view key) override {
+    std::vector<std::string> names;
+    const auto split = Split(key);
+    HKEY opened = nullptr;
+    if (!split || RegOpenKeyExW(split->first, split->second.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS)
+      return names;
+    // Key names are at most 255 characters.
+    wchar_t name[256];
+    for (DWORD index = 0;; ++index) {
+      DWORD length = 256;
+      if (RegEnumKeyExW(opened, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+      names.push_back(Utf8(std::wstring_view(name, length)));
+    }
+    RegCloseKey(opened);
+    return names;
+  }
+};
+
+}  // namespace
+
+Registry& OsRegistry() {
+  static WindowsRegistry registry;
+  return registry;
+}
+
+#else
+
+Registry& OsRegistry() {
+  static RegistryText empty;
+  return empty;
+}
+
+#endif
+
+}  // namespace vellmora

@@ -1,0 +1,75 @@
+#include "craft/Registry.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace vellmora {
+namespace {
+
+// A hive as Wine writes it, with keys the search wants and keys it does not.
+constexpr std::string_view kSystemReg = R"(WINE REGISTRY Version 2
+;; All keys relative to \\Machine
+
+#arch=win64
+
+[Software\\Classes\\.txt] 1600000000
+#time=1d6a
+@="txtfile"
+
+[Software\\Wow6432Node\\GOG.com\\Games\\1207658930] 1600000001
+#time=1d6b
+"exe"="C:\\GOG Games\\Vellmora\\z_vlm__.exe"
+"gameName"="Vellmora"
+"path"="C:\\GOG Games\\Vellmora"
+"size"=dword:00000010
+
+[Software\\Wow6432Node\\GOG.com\\Games\\1207658931] 1600000002
+"PATH"="D:\\Spiele\\Vellm\xf6ra \"Gold\""
+"broken"="no closing quote
+
+[Software\\Wow6432Node\\GOG.com\\GamesElsewhere\\1] 1600000003
+"path"="C:\\not\\below"
+)";
+
+TEST(WineRegistry, ReadsTheStringsOfTheWantedKeysOnly) {
+  RegistryText registry;
+  const std::size_t read =
+      ReadWineRegistry(kSystemReg, "HKLM", {"HKLM\\Software\\Wow6432Node\\GOG.com\\Games"}, registry);
+  EXPECT_EQ(read, 4U);
+  EXPECT_EQ(registry.subkeys("HKLM\\SOFTWARE\\WOW6432Node\\GOG.com\\Games"),
+            (std::vector<std::string>{"1207658930", "1207658931"}));
+  EXPECT_EQ(registry.text("hklm\\software\\wow6432node\\gog.com\\games\\1207658930", "Path"),
+            "C:\\GOG Games\\Vellmora");
+  // \x gives a UTF-16 code unit; \" a quote.
+  EXPECT_EQ(registry.text("HKLM\\Software\\Wow6432Node\\GOG.com\\Games\\1207658931", "path"),
+            "D:\\Spiele\\Vellm\xc3\xb6ra \"Gold\"");
+  EXPECT_FALSE(registry.text("HKLM\\Software\\Wow6432Node\\GOG.com\\Games\\1207658931", "broken"));
+  EXPECT_FALSE(registry.text("HKLM\\Software\\Wow6432Node\\GOG.com\\Games\\1207658930", "size"));
+  EXPECT_FALSE(registry.text("HKLM\\Software\\Classes\\.txt", ""));
+  EXPECT_TRUE(registry.subkeys("HKLM\\Software\\Wow6432Node\\GOG.com\\GamesElsewhere").empty());
+}
+
+TEST(WineRegistry, DamagedTextReadsWhatItCan) {
+  const std::string damaged[] = {"", "[", "[Software\\\\GOG.com\\\\Games\\\\1", "\"path\"=\"C:\\\\x\"",
+                                 "[Software\\\\GOG.com\\\\Games\\\\1]\n\"path\"=", "[Software\\\\GOG.com\\\\Games\\\\1]\n\"path\"=\"\\x"};
+  for (const std::string& text : damaged) {
+    RegistryText registry;
+    (void)ReadWineRegistry(text, "HKLM", {"HKLM\\Software\\GOG.com\\Games"}, registry);
+    EXPECT_FALSE(registry.text("HKLM\\Software\\GOG.com\\Games\\1", "path").has_value()) << text;
+  }
+}
+
+TEST(RegistryText, ListsEachSubkeyOnceWhateverItsCase) {
+  RegistryText registry;
+  registry.set("HKLM\\A\\One", "v", "1");
+  registry.set("HKLM\\A\\one\\Deeper", "v", "2");
+  registry.set("HKLM\\A\\One!", "v", "3");
+  registry.set("HKLM\\AB\\Two", "v", "4");
+  EXPECT_EQ(registry.subkeys("hklm\\a"), (std::vector<std::string>{"One", "One!"}));
+  EXPECT_EQ(registry.text("HKLM\\A\\ONE", "V"), "1");
+}
+
+}  // namespace
+}  // namespace vellmora
