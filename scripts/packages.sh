@@ -9,8 +9,10 @@ BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev nlohmann-json3-dev libcli11-d
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev python3-jsonschema)
 # Making and checking the Debian packages: dpkg-buildflags and dpkg-shlibdeps,
 # lintian, appstreamcli validate and compose, desktop-file-validate, man,
-# bash-completion's loader, and file for the icons' sizes.
-PACKAGE_PACKAGES=(dpkg-dev lintian appstream appstream-compose desktop-file-utils man-db bash-completion file)
+# bash-completion's loader, and file for the icons' sizes; the MIME database,
+# gio and xdg-mime for the desktop's "Open with".
+PACKAGE_PACKAGES=(dpkg-dev lintian appstream appstream-compose desktop-file-utils man-db bash-completion file
+  shared-mime-info libglib2.0-bin xdg-utils)
 WINDOWS_PACKAGES=(cmake ninja-build nlohmann-json3-dev libcli11-dev g++-mingw-w64-x86-64-posix googletest wine wine64
   xvfb xdotool unzip fonts-liberation2 fonts-liberation)
 # Qt cross-built for Windows from Debian's qt6-base source package, with the

@@ -3,7 +3,8 @@
 # installing them: names, Depends and Recommends (the command-line tool pulls
 # in no Qt), the files each holds, both programs run from a copy unpacked in a
 # temporary folder, the manual pages as man renders them, the bash completion
-# as bash-completion loads it, the desktop entry, AppStream's validate and
+# as bash-completion loads it, the desktop entry and its "Open with" for mod
+# files (scripts/test-open-with.sh), AppStream's validate and
 # compose (which needs the icon), and lintian with every tag shown.
 #   scripts/test-package.sh BUILD_FOLDER
 # shellcheck source=scripts/common.sh
@@ -61,7 +62,7 @@ contents "$craft" "$work/craft" usr/bin/vellmora-craft usr/share/man/man1/vellmo
 icons=()
 for size in 16 32 48 64 128 256; do icons+=("usr/share/icons/hicolor/${size}x${size}/apps/vellmora-editor.png"); done
 contents "$editor" "$work/editor" usr/bin/vellmora-editor usr/share/man/man1/vellmora-editor.1.gz \
-  usr/share/applications/vellmora-editor.desktop "${icons[@]}" "$doc"/vellmora-editor/{copyright,changelog.gz,README.md}
+  usr/share/applications/vellmora-editor.desktop usr/share/mime/packages/vellmora-editor.xml "${icons[@]}" "$doc"/vellmora-editor/{copyright,changelog.gz,README.md}
 [ ! -e "$work/editor/usr/bin/vellmora-craft" ] || fail "vellmora-editor holds vellmora-craft too"
 for size in 16 32 48 64 128 256; do
   file "$work/editor/usr/share/icons/hicolor/${size}x${size}/apps/vellmora-editor.png" | grep -q "PNG image data, $size x $size," ||
@@ -103,6 +104,7 @@ complete_words() {
 grep -qx 1 <<<"$(complete_words vellmora-craft --dir "$work/demo" show "")" || fail "no position 1 among show's completions"
 
 desktop-file-validate "$work/editor/usr/share/applications/vellmora-editor.desktop" || fail "desktop-file-validate"
+scripts/test-open-with.sh "$work/editor" "$tool"
 metainfo=("$work"/editor/usr/share/metainfo/*.metainfo.xml)
 [ -f "${metainfo[0]}" ] || fail "no AppStream metainfo"
 appstreamcli validate --no-net "${metainfo[@]}" >"$work/appstream.log" 2>&1 ||
