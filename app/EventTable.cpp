@@ -14,6 +14,8 @@ MainFrmEvents::MainFrmEvents(ui::TMainFrm& form, ShipEditor& editor)
   // items the program appends raise nothing.
   connect(form.CboSelect, &QComboBox::activated, this, &MainFrmEvents::CboSelectChange);
   for (ui::UpDown* spin : form.spinControls()) connect(spin, &ui::UpDown::clicked, this, &MainFrmEvents::UDMiss1Click);
+  // F2, a double click or "Set value..." on any of the twelve value boxes.
+  connect(&form, &ui::TMainFrm::valueAsked, this, &MainFrmEvents::PnlMissCapSetValue);
   for (ui::CheckBox* box : form.equipmentBoxes()) {
     // toggled(), unlike clicked(), also follows the program's changes of state.
     connect(box, &ui::CheckBox::toggled, this, &MainFrmEvents::ChkEqShieldClick);
@@ -68,6 +70,10 @@ void MainFrmEvents::CboSelectChange(int index) {
 void MainFrmEvents::UDMiss1Click(int position) {
   const int tag = ui::TagOf(sender());
   run([this, tag, position] { editor_.SetSpinValue(tag, position); });
+}
+
+void MainFrmEvents::PnlMissCapSetValue(int tag) {
+  run([this, tag] { editor_.EnterValue(tag); });
 }
 
 void MainFrmEvents::ChkEqShieldClick(bool ticked) {

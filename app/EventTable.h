@@ -27,6 +27,7 @@ class MainFrmEvents : public QObject {
   void FormKeyDown();
   void CboSelectChange(int index);
   void UDMiss1Click(int position);
+  void PnlMissCapSetValue(int tag);
   void ChkEqShieldClick(bool ticked);
   void ChkEqShieldEnter();
   void BtnUpdateClick();

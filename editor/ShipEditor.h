@@ -67,6 +67,7 @@ class ShipEditor {
   void RestoreOriginal();                      // Restore the original game file...
   void SelectEntry(int position);              // CboSelectChange
   void SetSpinValue(int tag, int position);    // UDMiss1Click
+  void EnterValue(int tag);                    // PnlMissCapSetValue: F2, a double click or "Set value..."
   void SetEquipment(int tag, bool ticked);     // ChkEqShieldClick
   void BeginEdit();                            // ChkEqShieldEnter
   void Write();                                // BtnUpdateClick
@@ -81,6 +82,10 @@ class ShipEditor {
   [[nodiscard]] const std::filesystem::path& gameFolder() const { return gameFolder_; }
   [[nodiscard]] const std::optional<RecordOffset>& record() const { return record_; }
   [[nodiscard]] const CraftAttributes& values() const { return held_.display; }
+  // The row of this spin control's tag, where its arrows could be clicked
+  // now (a game file that can be written, no write waiting, the edit groups
+  // enabled, the shield's row only while its box is ticked); none elsewhere.
+  [[nodiscard]] std::optional<ValueEntry> ValueEntryFor(int tag) const;
 
  private:
   // Members and helpers are the implementation's; see ShipEditor.cpp.
@@ -94,7 +99,8 @@ class ShipEditor {
   HeldCraft held_;
   HeldCraft unedited_;  // held_ as it was when the edit began
   Mode mode_ = Mode::Browsing;
-  bool tickingBoxes_ = false;  // the editor itself is setting the equipment boxes
+  bool tickingBoxes_ = false;
+  bool editGroupsEnabled_ = false;  // the editor itself is setting the equipment boxes
   std::optional<int> selected_;  // the catalogue position last picked
   bool catalogueLoaded_ = false;
   int lockTriesLeft_ = 0;  // while Waiting: timer ticks until the write gives up

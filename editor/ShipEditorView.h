@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "craft/Attributes.h"
+#include "editor/ValueEntry.h"
 
 namespace vellmora {
 
@@ -166,6 +167,12 @@ class ShipEditorView {
   [[nodiscard]] virtual PreviewAnswer previewMod(const ModPreview& preview) = 0;
   // A yes-or-no question whose yes button says what it does ("Revert").
   [[nodiscard]] virtual bool confirm(const std::string& title, const std::string& text, const std::string& yes) = 0;
+  // The input for the value of the row with `entry`'s tag, saying its range
+  // and holding its current value, selected; what the user typed, none when
+  // cancelled. The focus then goes back to the row's box.
+  [[nodiscard]] virtual std::optional<std::string> askValue(const ValueEntry& entry) = 0;
+  // The text the value boxes group thousands with (UTF-8).
+  [[nodiscard]] virtual std::string digitGroupSeparator() const = 0;
 };
 
 }  // namespace vellmora

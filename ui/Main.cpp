@@ -8,8 +8,11 @@
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
+#include <QLocale>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QMoveEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -22,6 +25,7 @@
 
 #include "editor/GameFolderSetting.h"
 #include "ui/ModPreviewDialog.h"
+#include "ui/ValueInput.h"
 
 namespace vellmora::ui {
 
@@ -120,13 +124,62 @@ TMainFrm::TMainFrm(QWidget* parent)
       }),
       questionHandler_(RunModally),
       fileDialogHandler_(RunFileDialog),
-      previewHandler_([](QDialog& dialog) { return dialog.exec(); }) {
+      previewHandler_([](QDialog& dialog) { return dialog.exec(); }),
+      valueInputHandler_([](ValueInput& input) { return input.exec(); }) {
   buildWindow();
   checkSpinSlots();
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(escape, &QShortcut::activated, this, &TMainFrm::escapePressed);
   buildCommands();
+  watchValueBoxes();
   setAcceptDrops(true);
+}
+
+void TMainFrm::watchValueBoxes() {
+  for (const ValueRow& row : ValueRows()) (this->*row.box)->installEventFilter(this);
+}
+
+// A value box asks for its row's input by F2, a double click, or its menu,
+// which keeps the box's own Copy and Select All.
+bool TMainFrm::eventFilter(QObject* watched, QEvent* event) {
+  const auto row = std::ranges::find_if(ValueRows(), [&](const ValueRow& r) { return this->*r.box == watched; });
+  if (row == ValueRows().end()) return QWidget::eventFilter(watched, event);
+  const int tag = fieldInfo(row->field).tag;
+  switch (event->type()) {
+    case QEvent::KeyPress: {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() != Qt::Key_F2 || key->modifiers() != Qt::NoModifier) break;
+      emit valueAsked(tag);
+      return true;
+    }
+    case QEvent::MouseButtonDblClick:
+      if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) break;
+      emit valueAsked(tag);
+      return true;
+    case QEvent::ContextMenu:
+      showValueBoxMenu(*row, static_cast<QContextMenuEvent*>(event)->globalPos());
+      return true;
+    default: break;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// Made each time it opens, as the box's own menu is.
+void TMainFrm::showValueBoxMenu(const ValueRow& row, const QPoint& globalPos) {
+  QLineEdit* box = this->*row.box;
+  QMenu* menu = box->createStandardContextMenu();
+  menu->setObjectName(QStringLiteral("ValueBoxMenu"));
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->setPalette(palette());
+  menu->addSeparator();
+  QAction* setValue = menu->addAction(QStringLiteral("Set value..."));
+  setValue->setObjectName(QStringLiteral("SetValue"));
+  setValue->setShortcut(QKeySequence(Qt::Key_F2));
+  // Offered where the row's arrows could be clicked.
+  setValue->setEnabled((this->*row.spin)->isEnabled());
+  const int tag = fieldInfo(row.field).tag;
+  connect(setValue, &QAction::triggered, this, [this, tag] { emit valueAsked(tag); });
+  menu->popup(globalPos);
 }
 
 // The commands hang on the window itself, so their shortcuts work wherever
@@ -228,6 +281,31 @@ PreviewAnswer TMainFrm::previewMod(const ModPreview& preview) {
 }
 
 void TMainFrm::setPreviewHandler(PreviewHandler handler) { previewHandler_ = std::move(handler); }
+
+std::optional<std::string> TMainFrm::askValue(const ValueEntry& entry) {
+  const ValueRow* row = ValueRowOf(entry.tag);
+  if (row == nullptr) return std::nullopt;
+  const QString title = Text(std::string(RowTitle(*row)));
+  const QString prompt = QStringLiteral("%1: a whole number from %2 to %3, as the box shows it.\n%4")
+                             .arg(title)
+                             .arg(entry.range.min)
+                             .arg(entry.range.max)
+                             .arg(FactorDescription(row->field));
+  const QString separator = QString::fromStdString(digitGroupSeparator());
+  ValueInput input(title, prompt, FormatPosition(entry.current, separator),
+                   [entry, separator](const QString& text) {
+                     return CheckTypedValue(text.toStdString(), entry, separator.toStdString());
+                   },
+                   this);
+  const bool accepted = valueInputHandler_(input) == QDialog::Accepted;
+  (this->*row->box)->setFocus(Qt::OtherFocusReason);
+  if (!accepted) return std::nullopt;
+  return input.typed().toStdString();
+}
+
+std::string TMainFrm::digitGroupSeparator() const { return QLocale::system().groupSeparator().toStdString(); }
+
+void TMainFrm::setValueInputHandler(ValueInputHandler handler) { valueInputHandler_ = std::move(handler); }
 
 bool TMainFrm::confirm(const std::string& title, const std::string& text, const std::string& yes) {
   QMessageBox box(QMessageBox::Question, Text(title), Text(text), QMessageBox::Yes | QMessageBox::Cancel, this);

@@ -50,6 +50,7 @@ inline constexpr int kCommandCount = 5;
 [[nodiscard]] QPoint FramePosition(QSize frame, const QRect& available);
 
 class WindowStyle;
+class ValueInput;
 
 class TMainFrm : public QWidget, public ShipEditorView {
   Q_OBJECT
@@ -62,6 +63,8 @@ class TMainFrm : public QWidget, public ShipEditorView {
   using FileDialogHandler = std::function<QStringList(QFileDialog& dialog)>;
   // Runs the mod preview and returns its result code.
   using PreviewHandler = std::function<int(QDialog& dialog)>;
+  // Runs a row's value input and returns its result code.
+  using ValueInputHandler = std::function<int(ValueInput& input)>;
 
   explicit TMainFrm(QWidget* parent = nullptr);
 
@@ -95,6 +98,8 @@ class TMainFrm : public QWidget, public ShipEditorView {
                                                                  const std::filesystem::path& folder) override;
   [[nodiscard]] PreviewAnswer previewMod(const ModPreview& preview) override;
   [[nodiscard]] bool confirm(const std::string& title, const std::string& text, const std::string& yes) override;
+  [[nodiscard]] std::optional<std::string> askValue(const ValueEntry& entry) override;
+  [[nodiscard]] std::string digitGroupSeparator() const override;
 
   // Messages go to a standard message box unless a handler replaces it (a
   // test answers them this way instead of blocking on a modal box).
@@ -104,10 +109,11 @@ class TMainFrm : public QWidget, public ShipEditorView {
   void setQuestionHandler(QuestionHandler handler);
   // File and folder dialogs likewise.
   void setFileDialogHandler(FileDialogHandler handler);
-  // And the mod preview.
+  // And the mod preview, and a row's value input.
   void setPreviewHandler(PreviewHandler handler);
   // And the list of game folders found (ui/FoundFoldersDialog.cpp).
   void setFoundFoldersHandler(PreviewHandler handler);
+  void setValueInputHandler(ValueInputHandler handler);
   // Where the game folder is remembered between runs: the user's settings
   // (the registry on Windows, the XDG config folder elsewhere) unless the
   // program or a test gives its own. A settings file of a portable program
@@ -134,6 +140,9 @@ class TMainFrm : public QWidget, public ShipEditorView {
   void escapePressed();
   // A file dropped onto the window: a mod file to apply.
   void fileDropped(const QString& path);
+  // F2 or a double click on a value box, or "Set value..." in its menu:
+  // the row of the spin control with this tag is to take a typed value.
+  void valueAsked(int tag);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -143,6 +152,7 @@ class TMainFrm : public QWidget, public ShipEditorView {
   void contextMenuEvent(QContextMenuEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void buildWindow();
@@ -160,6 +170,8 @@ class TMainFrm : public QWidget, public ShipEditorView {
   void chainTabOrder();
   void describeForScreenReaders();
   void buildCommands();
+  void watchValueBoxes();
+  void showValueBoxMenu(const ValueRow& row, const QPoint& globalPos);
   void placeOnScreen();
   void placeAgainOnceFramed();
   [[nodiscard]] QMargins frameMargins() const;
@@ -175,6 +187,7 @@ class TMainFrm : public QWidget, public ShipEditorView {
   FileDialogHandler fileDialogHandler_;
   PreviewHandler previewHandler_;
   PreviewHandler foundFoldersHandler_;  // none: the list runs modally
+  ValueInputHandler valueInputHandler_;
   std::unique_ptr<QSettings> settings_;
   std::optional<std::filesystem::path> portableFolder_;
   WindowStyle* windowStyle_ = nullptr;

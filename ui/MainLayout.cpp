@@ -151,18 +151,14 @@ class FixedHeightItems : public QStyledItemDelegate {
   }
 };
 
-// What a value box's factor panel means, for a screen reader.
-QString FactorDescription(const BevelPanel& factor) {
-  bool numeric = false;
-  (void)factor.caption().toDouble(&numeric);
-  if (!numeric) return QStringLiteral("No factor: the game file holds this value as shown.");
-  return QStringLiteral("Factor %1: the game file holds this value times %1.").arg(factor.caption());
-}
 
 // Panels that hold others, named for what they hold.
 void NameForScreenReaders(std::initializer_list<std::pair<BevelPanel*, const char*>> named) {
   for (const auto& [panel, name] : named) panel->setAccessibleName(QString::fromLatin1(name));
 }
+
+constexpr char kValueBoxTip[] =
+    "F2, a double click or \"Set value...\" in the context menu types a value; the arrows step it by 1.";
 
 // The arrows' names for a screen reader: inside a group box the group's
 // title would name them.
@@ -307,6 +303,7 @@ void TMainFrm::buildRowParts(Column column, QWidget* parent) {
   for (const ValueRow& row : ValueRows()) {
     if (row.boxColumn != column) continue;
     QLineEdit* box = this->*row.box = MakeValueBox(parent, row.boxName, row.boxGeometry);
+    box->setToolTip(QString::fromLatin1(kValueBoxTip));
     this->*row.spin = addSpin(parent, row.spinName, ArrowsGeometry(row), row.field, box);
   }
 }
@@ -386,10 +383,9 @@ void TMainFrm::describeForScreenReaders() {
   for (const ValueRow& row : ValueRows()) {
     const QString name = QString::fromLatin1(row.spokenName);
     QLineEdit* box = this->*row.box;
-    const BevelPanel* factor = row.factor.name != nullptr ? this->*row.factor.member : nullptr;
     box->setAccessibleName(name);
     box->setAccessibleDescription(QString::fromLatin1(row.note) +
-                                  (factor != nullptr ? FactorDescription(*factor) : QString()));
+                                  (row.factor.name != nullptr ? FactorDescription(row.field) : QString()));
     NameArrows(*(this->*row.spin), name);
   }
   NameForScreenReaders({{Panel1, "Attributes"},

@@ -86,6 +86,13 @@ const ValueRow* ValueRowOf(int tag) {
   return tag >= 1 && tag <= static_cast<int>(kRows.size()) ? &kRows[static_cast<std::size_t>(tag - 1)] : nullptr;
 }
 
+QString FactorDescription(Field field) {
+  const std::string_view factor = scaleInfo(fieldInfo(field).scale).factor;
+  if (factor.empty()) return QStringLiteral("No factor: the game file holds this value as shown.");
+  return QStringLiteral("Factor %1: the game file holds this value times %1.")
+      .arg(QString::fromLatin1(factor.data(), static_cast<qsizetype>(factor.size())));
+}
+
 std::string_view RowTitle(const ValueRow& row) {
   return row.caption.name != nullptr ? row.caption.caption : row.spokenName;
 }

@@ -5,6 +5,7 @@
 // data here, so no other list of the rows exists.
 
 #include <QRect>
+#include <QString>
 #include <array>
 #include <cstddef>
 #include <string_view>
@@ -71,6 +72,9 @@ inline constexpr int kArrowsWidth = 15;
 
 // The row of a spin control's tag; null for a tag no spin control has.
 [[nodiscard]] const ValueRow* ValueRowOf(int tag);
+
+// What the factor beside a field's box means.
+[[nodiscard]] QString FactorDescription(Field field);
 
 // What the row is called where the user sees it: its caption, else its spoken name.
 [[nodiscard]] std::string_view RowTitle(const ValueRow& row);

@@ -41,6 +41,8 @@ class QuietView : public ShipEditorView {
   }
   PreviewAnswer previewMod(const ModPreview&) override { return PreviewAnswer::Cancel; }
   bool confirm(const std::string&, const std::string&, const std::string&) override { return false; }
+  std::optional<std::string> askValue(const ValueEntry&) override { return std::nullopt; }
+  std::string digitGroupSeparator() const override { return ","; }
 };
 
 }  // namespace vellmora::test
