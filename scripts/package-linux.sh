@@ -40,15 +40,19 @@ for plugin in platforms/libqxcb.so xcbglintegrations/libqxcb-{egl,glx}-integrati
   cp "$qt_plugins/$plugin" "$stage/plugins/$plugin"
 done
 printf '[Paths]\nPrefix = ..\nPlugins = plugins\n' >"$stage/bin/qt.conf"
+# Loaded by name at run time, so ldd cannot list it: Xcursor, for the
+# desktop's cursor theme and size, which the xcb plugin asks for.
+xcursor=$(qtpaths6 --query QT_INSTALL_LIBS)/libXcursor.so.1
+cp "$xcursor" "$stage/lib/"
+packages=("$(dpkg -S "$(readlink -f "$xcursor")" | cut -d: -f1)")
 
 # ldd lists every library loaded, the libraries' own included.
-ldd "$stage"/bin/vellmora-* "$stage"/plugins/*/*.so >"$build/linux-package/ldd.txt"
+ldd "$stage"/bin/vellmora-* "$stage"/plugins/*/*.so "$stage"/lib/libXcursor.so.1 >"$build/linux-package/ldd.txt"
 if grep -q 'not found' "$build/linux-package/ldd.txt"; then
   cat "$build/linux-package/ldd.txt" >&2
   exit 1
 fi
 libraries=$(awk '$2 == "=>" && $3 ~ /^\// { print $1, $3 }' "$build/linux-package/ldd.txt" | sort -u)
-packages=()
 while read -r soname path; do
   [[ ! $soname =~ $host_library ]] || continue
   case $soname in

@@ -116,6 +116,8 @@ for _ in $(seq 100); do
   sleep 0.2
 done
 mapped | grep -qx "$folder/plugins/platforms/libqxcb.so" || fail "the editor did not load the folder's xcb plugin"
+# Which that plugin loads by name, for the cursor theme.
+mapped | grep -qx "$folder/lib/libXcursor.so.1" || fail "the xcb plugin did not load the folder's Xcursor"
 for library in "$debian$folder"/lib/*.so*; do
   name=$(basename "$library")
   from=$(mapped | grep "/$name\$" | grep -v "^$folder/lib/$name\$" || true)
