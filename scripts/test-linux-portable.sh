@@ -36,13 +36,15 @@ suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
 sources=/etc/apt/sources.list.d/debian.sources
 [ -f "$sources" ] || sources=/etc/apt/sources.list
 cache=${VELLMORA_CACHE:-$HOME/.cache/vellmora}
-image=$cache/debian-$suite-minbase-gl.tar
+image=$cache/debian-$suite-minbase-gl.tar.zst
 if [ ! -f "$image" ]; then
   echo "Making the minimal Debian $suite root (once; kept as $image)"
   mkdir -p "$cache"
-  quietly "$cache/mmdebstrap.log" "${as_root[@]}" mmdebstrap --variant=minbase --format=tar \
-    --include=libegl1,libglx0,libopengl0 "$suite" "$image.partial" "$sources"
-  mv "$image.partial" "$image"
+  # mmdebstrap takes the compression from the name's ending.
+  partial=${image%.tar.zst}.partial.tar.zst
+  quietly "$cache/mmdebstrap.log" "${as_root[@]}" mmdebstrap --variant=minbase \
+    --include=libegl1,libglx0,libopengl0 "$suite" "$partial" "$sources"
+  mv "$partial" "$image"
 fi
 
 work=$(mktemp -d)
