@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the suite itself, the Debian package
-# made from that build, the same suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and everything cross-built for Windows and run
-# under wine, with the Windows download made and tried.
+# and the portable Linux download made from that build, the same suite under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and everything cross-built
+# for Windows and run under wine, with the Windows download made and tried.
 # Environment: JOBS (parallel build and test jobs, default: all processors).
 # shellcheck source=scripts/common.sh
 source "$(dirname "$0")/common.sh"
@@ -20,6 +20,9 @@ ctest --preset ci -j "$jobs"
 
 echo "== Debian package"
 scripts/test-package.sh "$build"
+
+echo "== Portable Linux download"
+scripts/test-linux-portable.sh "$build"
 
 echo "== Sanitizers"
 scripts/test-sanitizers.sh build/sanitizers
