@@ -117,9 +117,12 @@ for _ in $(seq 100); do
   [ -z "$fonts" ] || break
   sleep 0.2
 done
-mapped | grep -qx "$folder/plugins/platforms/libqxcb.so" || fail "the editor did not load the folder's xcb plugin"
+# grep -q would leave early and, under pipefail, fail the pipeline by the
+# SIGPIPE of what still writes: match against the whole list instead.
+maps=$(mapped)
+grep -qx "$folder/plugins/platforms/libqxcb.so" <<<"$maps" || fail "the editor did not load the folder's xcb plugin"
 # Which that plugin loads by name, for the cursor theme.
-mapped | grep -qx "$folder/lib/libXcursor.so.1" || fail "the xcb plugin did not load the folder's Xcursor"
+grep -qx "$folder/lib/libXcursor.so.1" <<<"$maps" || fail "the xcb plugin did not load the folder's Xcursor"
 for library in "$debian$folder"/lib/*.so*; do
   name=$(basename "$library")
   from=$(mapped | grep "/$name\$" | grep -v "^$folder/lib/$name\$" || true)

@@ -66,9 +66,12 @@ done
   fail "xdg-mime gives the mod file the type $(XDG_CURRENT_DESKTOP=GNOME xdg-mime query filetype "$mod")"
 [ "$(XDG_CURRENT_DESKTOP=GNOME xdg-mime query default "$type")" = vellmora-editor.desktop ] ||
   fail "xdg-mime's default for mod files: $(XDG_CURRENT_DESKTOP=GNOME xdg-mime query default "$type")"
-gio mime "$type" | grep -q '^Default application for .*: vellmora-editor\.desktop$' ||
-  fail "gio's default for mod files: $(gio mime "$type")"
-! gio mime application/json | grep -q vellmora-editor || fail "the editor is offered for any JSON file: $(gio mime application/json)"
+# Read whole first: grep -q leaving early would fail the pipeline under
+# pipefail by gio's SIGPIPE.
+answer=$(gio mime "$type")
+grep -q '^Default application for .*: vellmora-editor\.desktop$' <<<"$answer" || fail "gio's default for mod files: $answer"
+answer=$(gio mime application/json)
+! grep -q vellmora-editor <<<"$answer" || fail "the editor is offered for any JSON file: $answer"
 
 # What a file manager's double click on the mod file runs.
 gio open "$mod"
