@@ -93,6 +93,11 @@ Result<std::unique_ptr<RandomAccessFile>> OpenBackupForReading(FileSystem& fs, c
                      ". Nothing written; the backup is kept: get the rights to read it (from its owner or an "
                      "administrator), then try again",
                  opened.error().os};
+  if (!opened && IsInUse(opened.error().os))
+    return Error{ErrorKind::InUse, name,
+                 "the backup is held open by another program (" + opened.error().reason +
+                     "); nothing written, and the backup is kept",
+                 opened.error().os};
   if (!opened) return NotABackup(name, opened.error().reason);
   RandomAccessFile& backup = **opened;
   auto backupIdentity = backup.identity();
@@ -101,16 +106,19 @@ Result<std::unique_ptr<RandomAccessFile>> OpenBackupForReading(FileSystem& fs, c
   if (!gameIdentity) return gameIdentity.error();
   if (*backupIdentity == *gameIdentity)
     return NotABackup(name, "it is the game file itself under a second name (a link), not a copy");
+  // Any other size is judged by the bytes the two files share (see
+  // CheckAgreesOutsideCraftFields); an empty file holds nothing to judge.
   auto backupSize = backup.size();
   if (!backupSize) return backupSize.error();
   auto gameSize = game.size();
   if (!gameSize) return gameSize.error();
-  if (*backupSize != *gameSize)
+  if (*backupSize == 0 && *gameSize != 0)
     return NotABackup(name, "it holds " + ByteCount(*backupSize) + ", the game file " + ByteCount(*gameSize));
   return opened;
 }
 
-Status CheckAgreesOutsideCraftFields(RandomAccessFile& game, RandomAccessFile& backup, const CraftCatalogue& catalogue) {
+Status CheckAgreesOutsideCraftFields(RandomAccessFile& game, RandomAccessFile& backup, const CraftCatalogue& catalogue,
+                                     SizeRule sizes) {
   const auto notThisGame = [&](const std::string& why) {
     return Error{ErrorKind::BadBackup, backup.name(),
                  why + "; it is not a copy of this game file: the game was updated or replaced since the backup "
@@ -139,13 +147,27 @@ Status CheckAgreesOutsideCraftFields(RandomAccessFile& game, RandomAccessFile& b
       fields.push_back({begin, begin + static_cast<std::uint64_t>(info.width)});
     }
   }
-  // Sizes are checked as the backup is opened; a file that ends early differs where it ends.
-  auto differs = FirstDifference(game, backup, std::max(*gameSize, *backupSize), fields);
+  // A backup that ends before a craft the game file holds cannot put that craft back.
+  for (const PlacedCraft& craft : *inGame)
+    if (std::none_of(inBackup->begin(), inBackup->end(),
+                     [&](const PlacedCraft& other) { return other.position == craft.position; }) &&
+        *backupSize < *gameSize)
+      return notThisGame("holds " + ByteCount(*backupSize) + " and ends before the key of craft " +
+                         std::to_string(craft.position) + ", which the game file holds at offset " +
+                         std::to_string(craft.offset));
+  auto differs = FirstDifference(game, backup, std::min(*gameSize, *backupSize), fields);
   if (!differs) return differs.error();
   if (*differs)
     return notThisGame("differs from the game file at offset " + std::to_string(**differs) +
                        ", outside the craft fields");
-  return Success();
+  if (*gameSize == *backupSize || sizes == SizeRule::MayDiffer) return Success();
+  // The same game, cut short or grown: the backup is its original still.
+  return Error{ErrorKind::GameResized, game.name(),
+               "holds " + ByteCount(*gameSize) + ", its backup " + backup.name() + " " + ByteCount(*backupSize) +
+                   ", and the bytes both hold agree outside the craft fields: one of them was cut short or grown "
+                   "since the backup was made (output sent into the game file, say). Nothing written; the backup "
+                   "is kept: if the game file is the one changed, restore the game file from it, then try again",
+               {}};
 }
 
 
@@ -312,12 +334,19 @@ Status GameFile::restoreLocked(const CraftCatalogue& catalogue) {
   auto backup = openBackup();
   if (!backup) return backup.error();
   RandomAccessFile& from = **backup;
-  if (Status same = checkBackupIsThisGame(from, catalogue); !same) return same;
+  // A game file cut short or grown is this game still, when what both hold agrees.
+  if (Status same = CheckAgreesOutsideCraftFields(*file_, from, catalogue, SizeRule::MayDiffer); !same) return same;
+  auto original = from.size();
+  if (!original) return original.error();
   // The copy goes over the game file's own bytes: a stop waits for its end.
   const DeferStops restoring;
   Status copied = Success();
   try {
-    copied = CopyVerified(from, updating(), *size);
+    copied = CopyVerified(from, updating(), *original);
+    // Cut to the original's size only once all of it is there: a stop
+    // before leaves a file whose shared bytes still agree, to restore again.
+    if (copied && *original != *size) copied = updating().setSize(*original);
+    if (copied && *original != *size) copied = updating().sync();
   } catch (const std::exception& failure) {
     copied = Error{ErrorKind::WriteFailed, file_->name(), std::string("the copy failed unexpectedly (") + failure.what() + ")", {}};
   }
@@ -325,7 +354,7 @@ Status GameFile::restoreLocked(const CraftCatalogue& catalogue) {
   if (copied) {
     step(WriteStep::Synced);
     // The copy went into the open file; the name must still lead to it, whole.
-    return checkStillTheFile(*size, true);
+    return checkStillTheFile(*original, true);
   }
   const Error& cause = copied.error();
   const std::string why = cause.file == file_->name() ? cause.reason : cause.describe();

@@ -683,13 +683,6 @@ std::vector<HostileBackup> HostileBackups() {
       {"Folder", [](const fs::path&, const fs::path& b) { fs::create_directory(b); }, "Is a directory"},
       {"EmptyFile", [](const fs::path&, const fs::path& b) { test::WriteFileBytes(b, {}); },
        "it holds 0 bytes, the game file " + std::to_string(SmallGame().size()) + " bytes"},
-      {"CopyOneByteShort",
-       [](const fs::path& g, const fs::path& b) {
-         Bytes bytes = test::ReadFileBytes(g);
-         bytes.pop_back();
-         test::WriteFileBytes(b, bytes);
-       },
-       "it holds " + std::to_string(SmallGame().size() - 1) + " bytes"},
       {"HardLinkToTheGameFile", [](const fs::path& g, const fs::path& b) { fs::create_hard_link(g, b); },
        "it is the game file itself under a second name"},
   };
@@ -797,6 +790,23 @@ TEST_F(GameFileTest, UnreadableBackupAsksForTheRightsAndIsKept) {
   EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(backup()), original_));
 }
 
+// Windows refuses a file another program holds: that says to close it, and
+// never that the backup is no backup.
+TEST_F(GameFileTest, BackupHeldByAnotherProgramIsInUseAndKept) {
+  test::WriteFileBytes(backup(), original_);
+  fs_.faults.inUse = [this](const fs::path& p, OpenMode) { return p == backup(); };
+  GameFile file = openGame();
+  auto written = editAndWrite(file, kOurLaser1);
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error().kind, ErrorKind::InUse);
+  EXPECT_EQ(written.error().describe(),
+            DisplayPath(backup()) + ": the backup is held open by another program (The file is in use by another "
+                                    "program (close the game and try again)); nothing written, and the backup is kept");
+  ASSERT_TRUE(file.close().ok());
+  EXPECT_TRUE(test::SameBytes(gameBytes(), original_));
+  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(backup()), original_));
+}
+
 // --- restore -----------------------------------------------------------------
 
 // The game file as written, the backup as something else; positions 1 and 2
@@ -865,6 +875,26 @@ std::vector<RestoreRow> RestoreRows() {
       RestoreRow{"CraftFoundOnlyInTheGameFile",
                  [](Bytes&, Bytes& b) { std::fill_n(b.begin() + kOffset, kKey.size(), 0x11); }, false,
                  "differs from the game file at offset " + std::to_string(kOffset)},
+      // Another size with the shared bytes the same is this game still, cut or grown.
+      RestoreRow{"GameFileCutShortInsideTheKey", [](Bytes& g, Bytes&) { g.resize(kOffset + 3); }, true},
+      RestoreRow{"GameFileCutShortBeforeTheWindow", [](Bytes& g, Bytes&) { g.resize(1000); }, true},
+      RestoreRow{"GameFileEmptied", [](Bytes& g, Bytes&) { g.clear(); }, true},
+      RestoreRow{"GameFileGrownByOutput",
+                 [](Bytes& g, Bytes&) {
+                   const std::string report = "Craft 1 written\n";
+                   g.insert(g.end(), report.begin(), report.end());
+                 },
+                 true},
+      RestoreRow{"BackupOneByteShorter", [](Bytes&, Bytes& b) { b.pop_back(); }, true},
+      RestoreRow{"UpdatedGameOfAnotherSize",
+                 [](Bytes& g, Bytes&) {
+                   g.at(1000) ^= 0x20;
+                   g.resize(g.size() + 4096, 0);
+                 },
+                 false, "differs from the game file at offset 1000, outside the craft fields"},
+      RestoreRow{"BackupEndsBeforeACraftOfTheGameFile", [](Bytes&, Bytes& b) { b.resize(kOffset + 3); }, false,
+                 "holds " + std::to_string(kOffset + 3) + " bytes and ends before the key of craft 1, which the "
+                 "game file holds at offset " + std::to_string(kOffset)},
       RestoreRow{"CutShortAfterTheCopy", [](Bytes&, Bytes&) {}, false,
                  "another program cut the file short (to " + std::to_string(kCutInsideTheBlock) +
                      " bytes, from " + std::to_string(SmallGame().size()) + " bytes) during the write",
@@ -910,6 +940,41 @@ TEST_F(GameFileTest, RestoreStoppedPartwaySaysSoKeepsTheBackupAndCanBeRetried) {
   EXPECT_TRUE(file.restoreFromBackup(catalogue).ok());
   ASSERT_TRUE(file.close().ok());
   EXPECT_TRUE(test::SameBytes(gameBytes(), saved));
+}
+
+// A game file of another size than its backup, the bytes both hold the same:
+// the backup is still its original, so a write asks for a restore and never
+// for the backup to be moved.
+TEST_F(GameFileTest, WriteToAGameFileOfAnotherSizeAsksForARestoreAndKeepsTheBackup) {
+  const std::vector<std::pair<std::string, std::function<void(Bytes& game, Bytes& backup)>>> cases = {
+      {"cut short", [](Bytes& g, Bytes&) { g.resize(g.size() - 200); }},
+      {"grown", [](Bytes& g, Bytes&) { g.insert(g.end(), 30, 'x'); }},
+      {"backup one byte shorter", [](Bytes&, Bytes& b) { b.pop_back(); }},
+  };
+  for (const auto& [what, shape] : cases) {
+    SCOPED_TRACE(what);
+    Bytes gameNow = original_;
+    Bytes saved = original_;
+    shape(gameNow, saved);
+    test::WriteFileBytes(game(), gameNow);
+    test::WriteFileBytes(backup(), saved);
+    GameFile file = openGame();
+    auto written = editAndWrite(file, kOurLaser1);
+    ASSERT_TRUE(file.close().ok());
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error().kind, ErrorKind::GameResized);
+    EXPECT_EQ(written.error().file, DisplayPath(game()));
+    for (const std::string& part :
+         {"holds " + std::to_string(gameNow.size()) + " bytes, its backup " + DisplayPath(backup()) + " " +
+              std::to_string(saved.size()) + " bytes",
+          std::string("restore the game file from it")})
+      EXPECT_NE(written.error().reason.find(part), std::string::npos) << written.error().reason;
+    EXPECT_EQ(written.error().reason.find("away"), std::string::npos) << written.error().reason;
+    EXPECT_EQ(written.error().reason.find("Move"), std::string::npos) << written.error().reason;
+    EXPECT_TRUE(test::SameBytes(gameBytes(), gameNow));
+    EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(backup()), saved));
+    EXPECT_TRUE(noTemporaryLeft());
+  }
 }
 
 // --- a backup that is not this game's copy -----------------------------------
