@@ -24,6 +24,9 @@ fs::path BackupPath(const fs::path& gameFile) {
 namespace {
 
 constexpr std::string_view kTemporarySuffix = ".tmp";
+// A temporary's tag: 64 random bits in lower-case hex.
+constexpr std::string_view kTagDigits = "0123456789abcdef";
+constexpr std::size_t kTagLength = 16;
 
 // "z_vlm__.exe.bak." as the temporaries' names begin.
 fs::path::string_type TemporaryPrefix(const fs::path& gameFile) {
@@ -40,6 +43,20 @@ bool IsBackupTemporary(const fs::path& gameFile, const fs::path& name) {
   const auto fixed = BackupPath(gameFile).filename().native() + suffix;
   return text == fixed ||
          (text.size() >= prefix.size() + suffix.size() && text.starts_with(prefix) && text.ends_with(suffix));
+}
+
+bool IsTemporaryThisProgramMakes(const fs::path& gameFile, const fs::path& name) {
+  const auto text = name.filename().native();
+  const auto prefix = TemporaryPrefix(gameFile);
+  const auto suffix = fs::path(kTemporarySuffix).native();
+  if (text == BackupPath(gameFile).filename().native() + suffix) return true;
+  if (text.size() != prefix.size() + kTagLength + suffix.size() || !text.starts_with(prefix) || !text.ends_with(suffix))
+    return false;
+  const auto tag = text.substr(prefix.size(), kTagLength);
+  return std::all_of(tag.begin(), tag.end(), [](auto c) {
+    const auto code = static_cast<std::uint32_t>(c);
+    return code < 0x80 && kTagDigits.find(static_cast<char>(code)) != std::string_view::npos;
+  });
 }
 
 bool IsGameFileOwnName(const fs::path& gameFile, const fs::path& name) {
@@ -61,9 +78,8 @@ namespace {
 fs::path UniqueTemporary(const fs::path& gameFile) {
   static std::mt19937_64 random{(std::uint64_t{std::random_device{}()} << 32) ^
                                 static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())};
-  constexpr const char* kHex = "0123456789abcdef";
   std::string tag;
-  for (std::uint64_t bits = random(); tag.size() < 16; bits >>= 4) tag += kHex[bits & 0xF];
+  for (std::uint64_t bits = random(); tag.size() < kTagLength; bits >>= 4) tag += kTagDigits[bits & 0xF];
   fs::path temporary = BackupPath(gameFile);
   temporary += "." + tag + std::string(kTemporarySuffix);
   return temporary;
@@ -254,8 +270,11 @@ void GameFile::removeStaleTemporaries() {
   // left in the folder belongs to a live run.
   auto names = fs_->list(path_.parent_path());
   if (!names) return;
+  // Only a regular file of a name this program gives, never what a link
+  // leads to: a user's own copy or folder of a like name stays.
   for (const fs::path& name : *names)
-    if (IsBackupTemporary(path_, name)) (void)fs_->remove(name);
+    if (IsTemporaryThisProgramMakes(path_, name) && !fs_->isLink(name) && fs_->isRegularFile(name))
+      (void)fs_->remove(name);
 }
 
 Status GameFile::copyToTemporary(const fs::path& temporary, std::uint64_t size, FileIdentity& copied) {

@@ -14,8 +14,13 @@ namespace vellmora {
 inline constexpr std::string_view kBackupSuffix = ".bak";
 
 [[nodiscard]] std::filesystem::path BackupPath(const std::filesystem::path& gameFile);
-// Whether `name` is a temporary copy a backup is made in (of any editor run).
+// Whether `name` looks like a temporary copy a backup is made in
+// (z_vlm__.exe.bak.*.tmp): a name no other file may take.
 [[nodiscard]] bool IsBackupTemporary(const std::filesystem::path& gameFile, const std::filesystem::path& name);
+// Whether `name` is exactly one this program gives a temporary:
+// z_vlm__.exe.bak.<16 lower-case hex digits>.tmp, or the older z_vlm__.exe.bak.tmp.
+[[nodiscard]] bool IsTemporaryThisProgramMakes(const std::filesystem::path& gameFile,
+                                               const std::filesystem::path& name);
 // Whether `name` (its last part only) is the game file's, the backup's or a
 // temporary's: names no other file may take in the game folder.
 [[nodiscard]] bool IsGameFileOwnName(const std::filesystem::path& gameFile, const std::filesystem::path& name);

@@ -1065,6 +1065,42 @@ TEST_F(GameFileTest, TemporaryLeftBesideTheBackupIsRemovedByTheNextWrite) {
   EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(backup()), original_));
 }
 
+// The clean-up removes only regular files of exactly the names this program
+// gives its temporaries; a user's files and folders of like names, and what
+// a link leads to, stay as they are.
+TEST_F(GameFileTest, StaleTemporaryCleanUpLeavesTheUsersFilesOfLikeNames) {
+  test::WriteFileBytes(backup(), original_);
+  const std::string base = backup().string();
+  const std::vector<fs::path> stale = {base + ".0123456789abcdef.tmp", base + ".tmp"};
+  for (const fs::path& name : stale) test::WriteFileBytes(name, original_);
+  const Bytes mine = {'m', 'i', 'n', 'e'};
+  const std::vector<fs::path> usersFiles = {base + ".mine.tmp", base + ".0123456789ABCDEF.tmp",
+                                            base + ".0123456789abcde.tmp", base + ".0123456789abcdef0.tmp",
+                                            base + ".0123456789abcdeg.tmp"};
+  for (const fs::path& name : usersFiles) test::WriteFileBytes(name, mine);
+  const std::vector<fs::path> usersFolders = {base + ".old.tmp", base + ".fedcba9876543210.tmp"};
+  for (const fs::path& name : usersFolders) fs::create_directory(name);
+  test::WriteFileBytes(usersFolders.back() / "inside.txt", mine);
+#ifndef _WIN32
+  const fs::path target = dir_ / "kept.bin";
+  test::WriteFileBytes(target, mine);
+  const fs::path link = base + ".00112233445566ff.tmp";
+  fs::create_symlink(target, link);
+#endif
+  GameFile file = openGame();
+  ASSERT_TRUE(editAndWrite(file, 5).ok());
+  ASSERT_TRUE(file.close().ok());
+  for (const fs::path& name : stale) EXPECT_FALSE(fs::exists(fs::symlink_status(name))) << name;
+  for (const fs::path& name : usersFiles) EXPECT_EQ(test::ReadFileBytes(name), mine) << name;
+  for (const fs::path& name : usersFolders) EXPECT_TRUE(fs::is_directory(name)) << name;
+  EXPECT_EQ(test::ReadFileBytes(usersFolders.back() / "inside.txt"), mine);
+#ifndef _WIN32
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(test::ReadFileBytes(target), mine);
+#endif
+  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(backup()), original_));
+}
+
 // --- a write onto another craft ----------------------------------------------
 
 // Craft 2's key also stands 70 bytes into craft 1's block: a write of

@@ -181,6 +181,8 @@ Result<std::vector<fs::path>> FaultyFileSystem::list(const fs::path& folder) { r
 
 bool FaultyFileSystem::isLink(const fs::path& path) { return OsFileSystem().isLink(path); }
 
+bool FaultyFileSystem::isRegularFile(const fs::path& path) { return OsFileSystem().isRegularFile(path); }
+
 Status FaultyFileSystem::syncFolder(const fs::path& folder) {
   if (faults.failSyncFolder && faults.failSyncFolder(folder))
     return InjectedError(ErrorKind::WriteFailed, folder, "Input/output error");
