@@ -8,6 +8,7 @@
 #include "tests/support/TestFiles.h"
 
 #ifndef _WIN32
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1203,8 +1204,11 @@ class GameFileStopSignal : public GameFileTest, public ::testing::WithParamInter
  protected:
   // In the child: the write of Laser1 and Laser2, the signal sent to itself
   // once at the row's point; it ends by the signal or exits 0 (written) or 1.
-  [[noreturn]] void writeInChild() {
+  [[noreturn]] void writeInChild(bool dumpCore = false) {
     const SignalRow& row = GetParam();
+    // A core is dumped into the test's folder only where a row asks for one.
+    const rlimit core{dumpCore ? RLIM_INFINITY : 0, dumpCore ? RLIM_INFINITY : 0};
+    if (::setrlimit(RLIMIT_CORE, &core) != 0 || ::chdir(dir_.path().c_str()) != 0) ::_exit(3);
     InstallStopHandlers();
     bool sent = false;
     const auto send = [&](SignalAt at) {
@@ -1274,7 +1278,9 @@ std::vector<SignalRow> SignalRows() {
       {"AtTheFirstFieldWrite", SignalAt::FirstFieldWrite, true, BackupAfter::Original},
       {"AfterTheSync", SignalAt::Synced, true, BackupAfter::Original},
   };
-  const std::pair<const char*, int> signals[] = {{"Sigint", SIGINT}, {"Sigterm", SIGTERM}, {"Sighup", SIGHUP}};
+  const std::pair<const char*, int> signals[] = {{"Sigint", SIGINT},   {"Sigterm", SIGTERM}, {"Sighup", SIGHUP},
+                                                 {"Sigquit", SIGQUIT}, {"Sigusr1", SIGUSR1}, {"Sigusr2", SIGUSR2},
+                                                 {"Sigalrm", SIGALRM}, {"Sigxcpu", SIGXCPU}};
   std::vector<SignalRow> rows;
   for (const auto& [name, signal] : signals)
     for (const Point& point : points)
@@ -1283,6 +1289,55 @@ std::vector<SignalRow> SignalRows() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, GameFileStopSignal, ::testing::ValuesIn(SignalRows()), test::CaseName{});
+
+// Ctrl-\ held back until the write is whole still ends the program as
+// SIGQUIT does: exit status 128 + 3 in a shell, and a core dump.
+class GameFileQuitSignal : public GameFileStopSignal {};
+
+TEST_P(GameFileQuitSignal, EndsByTheSignalWithItsCoreDumpOnceTheWriteIsWhole) {
+  rlimit allowed{};
+  ASSERT_EQ(::getrlimit(RLIMIT_CORE, &allowed), 0);
+  if (allowed.rlim_max != RLIM_INFINITY) GTEST_SKIP() << "core dumps are limited here";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) writeInChild(true);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGQUIT);
+  EXPECT_TRUE(WCOREDUMP(status));
+  Bytes expected = original_;
+  expected.at(kLaser1) = kOurLaser1;
+  expected.at(kLaser2) = kTheirLaser2;
+  EXPECT_TRUE(test::SameBytes(gameBytes(), expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, GameFileQuitSignal,
+                         ::testing::Values(SignalRow{"SigquitAtTheFirstFieldWrite", SIGQUIT, SignalAt::FirstFieldWrite,
+                                                     true, BackupAfter::Original}),
+                         test::CaseName{});
+
+// A signal of a fault ends the program where it is, even inside a write's
+// steps: holding it back would run on in a broken state.
+TEST(StopSignals, FaultSignalsAreNeverHeldBack) {
+  for (const int signal : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL}) {
+    SCOPED_TRACE(signal);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const rlimit none{0, 0};
+      (void)::setrlimit(RLIMIT_CORE, &none);
+      InstallStopHandlers();
+      const DeferStops writing;
+      ::kill(::getpid(), signal);
+      ::_exit(0);  // reached only if the signal was held back
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    EXPECT_EQ(WTERMSIG(status), signal);
+  }
+}
 #endif
 
 }  // namespace
