@@ -3,17 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "craft/StopSignals.h"
 #include "tests/support/TestFiles.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #else
 #include <windows.h>
 #endif
@@ -807,6 +810,66 @@ TEST_F(GameFileTest, BackupHeldByAnotherProgramIsInUseAndKept) {
   EXPECT_TRUE(test::SameBytes(gameBytes(), original_));
   EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(backup()), original_));
 }
+
+#ifndef _WIN32
+// The game already running when the editor starts: Linux refuses its file
+// for update (Text file busy). Reading works; every write and restore is
+// refused as in use, saying to close the game, and changes nothing.
+TEST_F(GameFileTest, GameRunningAtStartMakesWritesAndRestoreSayCloseTheGame) {
+  const Bytes program = test::ReadFileBytes("/bin/sleep");
+  ASSERT_LT(program.size(), static_cast<std::size_t>(SearchWindowStart));
+  std::copy(program.begin(), program.end(), original_.begin());
+  test::WriteFileBytes(game(), original_);
+  test::WriteFileBytes(backup(), original_);
+  fs::permissions(game(), fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+  const std::string path = game().string();
+  // The pipe closes at the exec; a failed exec writes its errno first. No
+  // open for update may race the exec, or the exec itself finds the file busy.
+  int started[2];
+  ASSERT_EQ(::pipe2(started, O_CLOEXEC), 0);
+  const pid_t running = ::fork();
+  ASSERT_GE(running, 0);
+  if (running == 0) {
+    ::execl(path.c_str(), path.c_str(), "60", static_cast<char*>(nullptr));
+    const int error = errno;
+    (void)!::write(started[1], &error, sizeof error);
+    ::_exit(127);
+  }
+  ::close(started[1]);
+  int execError = 0;
+  const bool failed = ::read(started[0], &execError, sizeof execError) == sizeof execError;
+  ::close(started[0]);
+  auto update = OsFileSystem().open(game(), OpenMode::Update);
+  const bool busy = !failed && !update && update.error().os.code == ETXTBSY;
+  if (!update) {
+    EXPECT_EQ(update.error().reason, std::string(std::strerror(ETXTBSY)) + " (close the game and try again)");
+  }
+  const auto expectInUse = [&](const Error& error) {
+    EXPECT_EQ(error.kind, ErrorKind::InUse);
+    EXPECT_EQ(error.file, DisplayPath(game()));
+    EXPECT_NE(error.reason.find("(close the game and try again)"), std::string::npos) << error.reason;
+  };
+  if (busy) {
+    GameFile file = openGame();
+    EXPECT_FALSE(file.writable());
+    ASSERT_TRUE(file.readOnlyReason().has_value());
+    expectInUse(*file.readOnlyReason());
+    EXPECT_TRUE(file.read(kOffset).ok());
+    auto written = editAndWrite(file, kOurLaser1);
+    ASSERT_FALSE(written.ok());
+    expectInUse(written.error());
+    const Status restored = file.restoreFromBackup(OneCraftCatalogue());
+    ASSERT_FALSE(restored.ok());
+    expectInUse(restored.error());
+    EXPECT_TRUE(file.close().ok());
+  }
+  ::kill(running, SIGKILL);
+  ::waitpid(running, nullptr, 0);
+  ASSERT_TRUE(busy) << "the program did not start from the game file: " << std::strerror(execError);
+  EXPECT_TRUE(test::SameBytes(gameBytes(), original_));
+  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(backup()), original_));
+}
+#endif
 
 // --- restore -----------------------------------------------------------------
 
