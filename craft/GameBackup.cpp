@@ -282,10 +282,11 @@ Status GameFile::copyToTemporary(const fs::path& temporary, std::uint64_t size, 
   if (!created) return created.error();
   RandomAccessFile& copy = **created;
   // Whoever may read the game may read its original, whatever the umask
-  // says, before the copy takes the backup's name.
-  auto access = file_->access();
-  Status done = access ? copy.shareReadAccess(*access) : Status(access.error());
-  if (done) done = CopyVerified(*file_, copy, size, StopRequested);
+  // says, before the copy takes the backup's name. A file system without
+  // modes (FAT, exFAT, some network shares) refuses the change; there every
+  // file has the mount's, and the copy is as true.
+  if (auto access = file_->access()) (void)copy.shareReadAccess(*access);
+  Status done = CopyVerified(*file_, copy, size, StopRequested);
   if (done) {
     auto identity = copy.identity();
     if (identity) copied = *identity;

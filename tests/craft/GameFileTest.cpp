@@ -756,6 +756,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, GameFileBackupAccess,
 #else
 TEST_F(GameFileTest, BackupTakesTheGameFilesAttributesButNotReadOnly) {
   ASSERT_NE(SetFileAttributesW(game().c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE), 0);
+  if ((GetFileAttributesW(game().c_str()) & FILE_ATTRIBUTE_HIDDEN) == 0)
+    GTEST_SKIP() << "this file system keeps no hidden attribute";
   GameFile file = openGame();
   auto report = editAndWrite(file, 9);
   ASSERT_TRUE(report.ok()) << report.error().describe();
@@ -768,6 +770,17 @@ TEST_F(GameFileTest, BackupTakesTheGameFilesAttributesButNotReadOnly) {
   ASSERT_NE(SetFileAttributesW(backup().c_str(), FILE_ATTRIBUTE_NORMAL), 0);
 }
 #endif
+
+// Where the file system keeps no modes, the backup is made as the mount says.
+TEST_F(GameFileTest, BackupIsMadeWhereTheFileSystemKeepsNoModes) {
+  fs_.faults.refuseModes = [](const fs::path&) { return true; };
+  GameFile file = openGame();
+  auto report = editAndWrite(file, 9);
+  ASSERT_TRUE(report.ok()) << report.error().describe();
+  ASSERT_TRUE(file.close().ok());
+  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(backup()), original_));
+  EXPECT_TRUE(noTemporaryLeft());
+}
 
 // A true copy this user may not read is kept: the advice is to get the
 // rights, never to move the original away.
@@ -1138,9 +1151,12 @@ TEST_F(GameFileTest, StaleTemporaryCleanUpLeavesTheUsersFilesOfLikeNames) {
   const std::vector<fs::path> stale = {base + ".0123456789abcdef.tmp", base + ".tmp"};
   for (const fs::path& name : stale) test::WriteFileBytes(name, original_);
   const Bytes mine = {'m', 'i', 'n', 'e'};
-  const std::vector<fs::path> usersFiles = {base + ".mine.tmp", base + ".0123456789ABCDEF.tmp",
-                                            base + ".0123456789abcde.tmp", base + ".0123456789abcdef0.tmp",
-                                            base + ".0123456789abcdeg.tmp"};
+  std::vector<fs::path> usersFiles = {base + ".mine.tmp", base + ".0123456789abcde.tmp",
+                                      base + ".0123456789abcdef0.tmp", base + ".0123456789abcdeg.tmp"};
+#ifndef _WIN32
+  // Windows names differ in case only as the same file.
+  usersFiles.push_back(base + ".0123456789ABCDEF.tmp");
+#endif
   for (const fs::path& name : usersFiles) test::WriteFileBytes(name, mine);
   const std::vector<fs::path> usersFolders = {base + ".old.tmp", base + ".fedcba9876543210.tmp"};
   for (const fs::path& name : usersFolders) fs::create_directory(name);

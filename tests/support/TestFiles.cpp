@@ -133,7 +133,11 @@ class FaultyFile final : public RandomAccessFile {
   const std::string& name() const override { return inner_->name(); }
   Result<FileIdentity> identity() override { return inner_->identity(); }
   Result<std::uint32_t> access() override { return inner_->access(); }
-  Status shareReadAccess(std::uint32_t access) override { return inner_->shareReadAccess(access); }
+  Status shareReadAccess(std::uint32_t access) override {
+    if (faults_.refuseModes && faults_.refuseModes(path_))
+      return InjectedError(ErrorKind::WriteFailed, path_, "Operation not permitted");
+    return inner_->shareReadAccess(access);
+  }
   Result<bool> tryLock() override { return inner_->tryLock(); }
   void unlock() override { inner_->unlock(); }
   bool holdsLock() const override { return inner_->holdsLock(); }

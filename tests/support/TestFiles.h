@@ -74,6 +74,8 @@ struct Faults {
   std::function<bool(const std::filesystem::path&, std::uint64_t)> failWrite;
   std::function<bool(const std::filesystem::path&)> failSync;
   std::function<bool(const std::filesystem::path&)> failSetSize;
+  // A file system without modes (FAT, exFAT) refuses every change of them.
+  std::function<bool(const std::filesystem::path&)> refuseModes;
   // A sync that succeeds at once without reaching the disk (a disk that
   // ignores flushes); the benchmark prices the sync with it.
   std::function<bool(const std::filesystem::path&)> skipSync;
