@@ -452,6 +452,12 @@ class OsFileSystemImpl final : public FileSystem {
     return !ec && fs::is_symlink(status);
   }
 
+  bool isRegularFile(const fs::path& path) override {
+    std::error_code ec;
+    const auto status = fs::symlink_status(path, ec);
+    return !ec && fs::is_regular_file(status);
+  }
+
   Status syncFolder([[maybe_unused]] const fs::path& folder) override {
 #ifdef _WIN32
     return Success();

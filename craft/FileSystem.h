@@ -95,6 +95,8 @@ class FileSystem {
   [[nodiscard]] virtual Result<std::vector<std::filesystem::path>> list(const std::filesystem::path& folder) = 0;
   // Whether the name itself is a symbolic link, not following it.
   [[nodiscard]] virtual bool isLink(const std::filesystem::path& path) = 0;
+  // Whether the name itself is a regular file, not following a link.
+  [[nodiscard]] virtual bool isRegularFile(const std::filesystem::path& path) = 0;
   // Makes the names in `folder` durable, so a name given or removed there
   // survives a power cut. Windows gives names with write-through instead, so
   // there it has nothing to do.

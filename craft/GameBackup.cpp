@@ -25,6 +25,9 @@ fs::path BackupPath(const fs::path& gameFile) {
 namespace {
 
 constexpr std::string_view kTemporarySuffix = ".tmp";
+// A temporary's tag: 64 random bits in lower-case hex.
+constexpr std::string_view kTagDigits = "0123456789abcdef";
+constexpr std::size_t kTagLength = 16;
 
 // "z_vlm__.exe.bak." as the temporaries' names begin.
 fs::path::string_type TemporaryPrefix(const fs::path& gameFile) {
@@ -41,6 +44,20 @@ bool IsBackupTemporary(const fs::path& gameFile, const fs::path& name) {
   const auto fixed = BackupPath(gameFile).filename().native() + suffix;
   return text == fixed ||
          (text.size() >= prefix.size() + suffix.size() && text.starts_with(prefix) && text.ends_with(suffix));
+}
+
+bool IsTemporaryThisProgramMakes(const fs::path& gameFile, const fs::path& name) {
+  const auto text = name.filename().native();
+  const auto prefix = TemporaryPrefix(gameFile);
+  const auto suffix = fs::path(kTemporarySuffix).native();
+  if (text == BackupPath(gameFile).filename().native() + suffix) return true;
+  if (text.size() != prefix.size() + kTagLength + suffix.size() || !text.starts_with(prefix) || !text.ends_with(suffix))
+    return false;
+  const auto tag = text.substr(prefix.size(), kTagLength);
+  return std::all_of(tag.begin(), tag.end(), [](auto c) {
+    const auto code = static_cast<std::uint32_t>(c);
+    return code < 0x80 && kTagDigits.find(static_cast<char>(code)) != std::string_view::npos;
+  });
 }
 
 bool IsGameFileOwnName(const fs::path& gameFile, const fs::path& name) {
@@ -63,9 +80,8 @@ namespace {
 fs::path UniqueTemporary(const fs::path& gameFile) {
   static std::mt19937_64 random{(std::uint64_t{std::random_device{}()} << 32) ^
                                 static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())};
-  constexpr const char* kHex = "0123456789abcdef";
   std::string tag;
-  for (std::uint64_t bits = random(); tag.size() < 16; bits >>= 4) tag += kHex[bits & 0xF];
+  for (std::uint64_t bits = random(); tag.size() < kTagLength; bits >>= 4) tag += kTagDigits[bits & 0xF];
   fs::path temporary = BackupPath(gameFile);
   temporary += "." + tag + std::string(kTemporarySuffix);
   return temporary;
@@ -95,6 +111,11 @@ Result<std::unique_ptr<RandomAccessFile>> OpenBackupForReading(FileSystem& fs, c
                      ". Nothing written; the backup is kept: get the rights to read it (from its owner or an "
                      "administrator), then try again",
                  opened.error().os};
+  if (!opened && IsInUse(opened.error().os))
+    return Error{ErrorKind::InUse, name,
+                 "the backup is held open by another program (" + opened.error().reason +
+                     "); nothing written, and the backup is kept",
+                 opened.error().os};
   if (!opened) return NotABackup(name, opened.error().reason);
   RandomAccessFile& backup = **opened;
   auto backupIdentity = backup.identity();
@@ -103,16 +124,19 @@ Result<std::unique_ptr<RandomAccessFile>> OpenBackupForReading(FileSystem& fs, c
   if (!gameIdentity) return gameIdentity.error();
   if (*backupIdentity == *gameIdentity)
     return NotABackup(name, "it is the game file itself under a second name (a link), not a copy");
+  // Any other size is judged by the bytes the two files share (see
+  // CheckAgreesOutsideCraftFields); an empty file holds nothing to judge.
   auto backupSize = backup.size();
   if (!backupSize) return backupSize.error();
   auto gameSize = game.size();
   if (!gameSize) return gameSize.error();
-  if (*backupSize != *gameSize)
+  if (*backupSize == 0 && *gameSize != 0)
     return NotABackup(name, "it holds " + ByteCount(*backupSize) + ", the game file " + ByteCount(*gameSize));
   return opened;
 }
 
-Status CheckAgreesOutsideCraftFields(RandomAccessFile& game, RandomAccessFile& backup, const CraftCatalogue& catalogue) {
+Status CheckAgreesOutsideCraftFields(RandomAccessFile& game, RandomAccessFile& backup, const CraftCatalogue& catalogue,
+                                     SizeRule sizes) {
   const auto notThisGame = [&](const std::string& why) {
     return Error{ErrorKind::BadBackup, backup.name(),
                  why + "; it is not a copy of this game file: the game was updated or replaced since the backup "
@@ -141,13 +165,27 @@ Status CheckAgreesOutsideCraftFields(RandomAccessFile& game, RandomAccessFile& b
       fields.push_back({begin, begin + static_cast<std::uint64_t>(info.width)});
     }
   }
-  // Sizes are checked as the backup is opened; a file that ends early differs where it ends.
-  auto differs = FirstDifference(game, backup, std::max(*gameSize, *backupSize), fields);
+  // A backup that ends before a craft the game file holds cannot put that craft back.
+  for (const PlacedCraft& craft : *inGame)
+    if (std::none_of(inBackup->begin(), inBackup->end(),
+                     [&](const PlacedCraft& other) { return other.position == craft.position; }) &&
+        *backupSize < *gameSize)
+      return notThisGame("holds " + ByteCount(*backupSize) + " and ends before the key of craft " +
+                         std::to_string(craft.position) + ", which the game file holds at offset " +
+                         std::to_string(craft.offset));
+  auto differs = FirstDifference(game, backup, std::min(*gameSize, *backupSize), fields);
   if (!differs) return differs.error();
   if (*differs)
     return notThisGame("differs from the game file at offset " + std::to_string(**differs) +
                        ", outside the craft fields");
-  return Success();
+  if (*gameSize == *backupSize || sizes == SizeRule::MayDiffer) return Success();
+  // The same game, cut short or grown: the backup is its original still.
+  return Error{ErrorKind::GameResized, game.name(),
+               "holds " + ByteCount(*gameSize) + ", its backup " + backup.name() + " " + ByteCount(*backupSize) +
+                   ", and the bytes both hold agree outside the craft fields: one of them was cut short or grown "
+                   "since the backup was made (output sent into the game file, say). Nothing written; the backup "
+                   "is kept: if the game file is the one changed, restore the game file from it, then try again",
+               {}};
 }
 
 
@@ -234,8 +272,11 @@ void GameFile::removeStaleTemporaries() {
   // left in the folder belongs to a live run.
   auto names = fs_->list(path_.parent_path());
   if (!names) return;
+  // Only a regular file of a name this program gives, never what a link
+  // leads to: a user's own copy or folder of a like name stays.
   for (const fs::path& name : *names)
-    if (IsBackupTemporary(path_, name)) (void)fs_->remove(name);
+    if (IsTemporaryThisProgramMakes(path_, name) && !fs_->isLink(name) && fs_->isRegularFile(name))
+      (void)fs_->remove(name);
 }
 
 Status GameFile::copyToTemporary(const fs::path& temporary, std::uint64_t size, FileIdentity& copied) {
@@ -243,10 +284,11 @@ Status GameFile::copyToTemporary(const fs::path& temporary, std::uint64_t size, 
   if (!created) return created.error();
   RandomAccessFile& copy = **created;
   // Whoever may read the game may read its original, whatever the umask
-  // says, before the copy takes the backup's name.
-  auto access = file_->access();
-  Status done = access ? copy.shareReadAccess(*access) : Status(access.error());
-  if (done) done = CopyVerified(*file_, copy, size, StopRequested);
+  // says, before the copy takes the backup's name. A file system without
+  // modes (FAT, exFAT, some network shares) refuses the change; there every
+  // file has the mount's, and the copy is as true.
+  if (auto access = file_->access()) (void)copy.shareReadAccess(*access);
+  Status done = CopyVerified(*file_, copy, size, StopRequested);
   if (done) {
     auto identity = copy.identity();
     if (identity) copied = *identity;
@@ -314,12 +356,19 @@ Status GameFile::restoreLocked(const CraftCatalogue& catalogue) {
   auto backup = openBackup();
   if (!backup) return backup.error();
   RandomAccessFile& from = **backup;
-  if (Status same = checkBackupIsThisGame(from, catalogue); !same) return same;
+  // A game file cut short or grown is this game still, when what both hold agrees.
+  if (Status same = CheckAgreesOutsideCraftFields(*file_, from, catalogue, SizeRule::MayDiffer); !same) return same;
+  auto original = from.size();
+  if (!original) return original.error();
   // The copy goes over the game file's own bytes: a stop waits for its end.
   const DeferStops restoring;
   Status copied = Success();
   try {
-    copied = CopyVerified(from, updating(), *size);
+    copied = CopyVerified(from, updating(), *original);
+    // Cut to the original's size only once all of it is there: a stop
+    // before leaves a file whose shared bytes still agree, to restore again.
+    if (copied && *original != *size) copied = updating().setSize(*original);
+    if (copied && *original != *size) copied = updating().sync();
   } catch (const std::exception& failure) {
     copied = Error{ErrorKind::WriteFailed, file_->name(), std::string("the copy failed unexpectedly (") + failure.what() + ")", {}};
   }
@@ -327,7 +376,7 @@ Status GameFile::restoreLocked(const CraftCatalogue& catalogue) {
   if (copied) {
     step(WriteStep::Synced);
     // The copy went into the open file; the name must still lead to it, whole.
-    return checkStillTheFile(*size, true);
+    return checkStillTheFile(*original, true);
   }
   const Error& cause = copied.error();
   const std::string why = cause.file == file_->name() ? cause.reason : cause.describe();

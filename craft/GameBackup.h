@@ -14,8 +14,13 @@ namespace vellmora {
 inline constexpr std::string_view kBackupSuffix = ".bak";
 
 [[nodiscard]] std::filesystem::path BackupPath(const std::filesystem::path& gameFile);
-// Whether `name` is a temporary copy a backup is made in (of any editor run).
+// Whether `name` looks like a temporary copy a backup is made in
+// (z_vlm__.exe.bak.*.tmp): a name no other file may take.
 [[nodiscard]] bool IsBackupTemporary(const std::filesystem::path& gameFile, const std::filesystem::path& name);
+// Whether `name` is exactly one this program gives a temporary:
+// z_vlm__.exe.bak.<16 lower-case hex digits>.tmp, or the older z_vlm__.exe.bak.tmp.
+[[nodiscard]] bool IsTemporaryThisProgramMakes(const std::filesystem::path& gameFile,
+                                               const std::filesystem::path& name);
 // Whether `name` (its last part only) is the game file's, the backup's, a
 // temporary's or the mod stack's (StackNames.h): names no other file may take
 // in the game folder.
@@ -23,18 +28,24 @@ inline constexpr std::string_view kBackupSuffix = ".bak";
 
 // Opens what stands at the game file's backup name, if it counts as the
 // backup: a readable regular file, not the game file itself under another
-// name, of the game file's size. NoBackup when nothing is there; BadBackup,
-// naming the entry and what to do, for anything else.
+// name, not empty. NoBackup when nothing is there; BackupUnreadable when this
+// user may not read it; BadBackup, naming the entry and what to do, for
+// anything else.
 [[nodiscard]] Result<std::unique_ptr<RandomAccessFile>> OpenBackupForReading(
     FileSystem& fs, const std::filesystem::path& gamePath, RandomAccessFile& game);
 
+// Whether the two files may differ in size: a restore puts the original's
+// size back, a write needs the two the same.
+enum class SizeRule { Same, MayDiffer };
+
 // Whether `backup` is a copy of this game file: for every craft of the
-// catalogue found in both, its key at the same offset, and every byte outside
-// the fourteen fields of these craft the same (a file that ends early differs
-// where it ends). BadBackup naming
+// catalogue found in both, its key at the same offset, every craft of the
+// game file within the backup when it is the shorter, and every byte both
+// hold the same outside the fourteen fields of these craft. BadBackup naming
 // the backup, the first offset that differs, the likely cause and what to do
-// otherwise.
+// otherwise: only such a backup, shown to be no copy, is to be moved away.
+// Agreeing at another size is GameResized under SizeRule::Same.
 [[nodiscard]] Status CheckAgreesOutsideCraftFields(RandomAccessFile& game, RandomAccessFile& backup,
-                                                   const CraftCatalogue& catalogue);
+                                                   const CraftCatalogue& catalogue, SizeRule sizes = SizeRule::Same);
 
 }  // namespace vellmora

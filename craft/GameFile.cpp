@@ -47,8 +47,11 @@ Result<GameFile> GameFile::open(FileSystem& fs, const fs::path& path) {
     (void)(*update)->close();  // nothing written through it
     return GameFile(fs, path, std::move(reading).value(), std::nullopt);
   }
+  // The game running from the file now: reading works, and every write or
+  // restore says to close the game.
   Error why = update.error();
-  why.kind = ErrorKind::ReadOnly;
+  if (IsInUse(why.os)) why = InUseFailure(why.file, why.os);
+  else why.kind = ErrorKind::ReadOnly;
   return GameFile(fs, path, std::move(reading).value(), std::move(why));
 }
 
@@ -113,13 +116,8 @@ Error ReplacedSinceOpened(const std::string& name) {
 Status GameFile::openForUpdate() {
   auto update = fs_->open(path_, OpenMode::Update);
   if (!update) {
-    Error refused = update.error();
-    if (IsInUse(refused.os))
-      refused = Error{ErrorKind::InUse, refused.file,
-                      "the file is in use by another program, most likely the game itself; nothing was written "
-                      "(close the game and try again)",
-                      refused.os};
-    return refused;
+    const Error& refused = update.error();
+    return IsInUse(refused.os) ? InUseFailure(refused.file, refused.os) : refused;
   }
   auto opened = (*update)->identity();
   if (!opened) return opened.error();

@@ -131,7 +131,7 @@ std::string WindowsErrorReason(unsigned long code) {
 }
 
 std::string ReasonFor(const OsError& error) {
-  if (!error.isWindowsCode) return std::strerror(error.code);
+  if (!error.isWindowsCode) return std::strerror(error.code) + std::string(IsInUse(error) ? kCloseTheGame : "");
   const auto code = static_cast<unsigned long>(error.code);
   if (auto known = KnownWindowsReason(code)) return *known;
 #ifdef _WIN32
@@ -142,7 +142,8 @@ std::string ReasonFor(const OsError& error) {
 }
 
 bool IsInUse(const OsError& error) {
-  if (!error.isWindowsCode) return error.code == ETXTBSY;
+  // A program file that runs (ETXTBSY), or a file the system holds (EBUSY).
+  if (!error.isWindowsCode) return error.code == ETXTBSY || error.code == EBUSY;
   const auto code = static_cast<unsigned long>(error.code);
   return code == kSharingViolation || code == kLockViolation || code == kUserMappedFile;
 }
@@ -158,6 +159,13 @@ bool IsMissing(const OsError& error) {
     return code == kFileNotFound || code == kPathNotFound || code == kInvalidDrive;
   }
   return error.code == ENOENT || error.code == ENOTDIR;
+}
+
+Error InUseFailure(const std::string& file, const OsError& os) {
+  return Error{ErrorKind::InUse, file,
+               "the file is in use by another program, most likely the game itself; nothing was written" +
+                   std::string(kCloseTheGame),
+               os};
 }
 
 Error OsFailure(ErrorKind kind, const std::string& file) {

@@ -19,8 +19,12 @@ void ClearOsError();
 [[nodiscard]] std::string WindowsErrorReason(unsigned long code);
 
 // Whether the OS refused a file because another program has it open or
-// runs from it (a sharing or lock violation, a busy program file).
+// runs from it: ETXTBSY, EBUSY, or Windows' sharing and lock violations and
+// a file a running program has mapped. ReasonFor() then says to close the game.
 [[nodiscard]] bool IsInUse(const OsError& error);
+// The one way a refusal of the game file for that reason reads: InUse, with
+// the advice to close the game and try again.
+[[nodiscard]] Error InUseFailure(const std::string& file, const OsError& os);
 // Whether the OS refused for lack of rights (permissions, an access list).
 [[nodiscard]] bool IsNoRights(const OsError& error);
 // Whether the file or a folder on its path does not exist.

@@ -28,6 +28,7 @@ enum class ErrorKind {
   NoBackup,        // nothing stands at the backup's name yet
   BadBackup,       // something stands at the backup's name that is no true copy; writes are blocked
   BackupUnreadable,  // the backup is there, but this user lacks the rights to read it; writes wait for them
+  GameResized,     // the game file was cut short or grown since its backup was made; restore it first
   Busy,            // another editor holds the game file's write lock
   InUse,           // the game runs from the game file, so it cannot be opened for update now
   ValuesDiffer,    // values in the file are not those a change was made against; nothing written

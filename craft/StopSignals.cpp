@@ -20,14 +20,21 @@ static_assert(std::atomic<int>::is_always_lock_free);
 // Runs on a thread of its own: it can wait for the write to end, then let
 // the default handling end the program.
 BOOL WINAPI OnConsoleEvent(DWORD event) {
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT && event != CTRL_LOGOFF_EVENT &&
+      event != CTRL_SHUTDOWN_EVENT)
+    return FALSE;
   pending.store(static_cast<int>(event) + 1);
   while (deferring.load() > 0) Sleep(10);
   return FALSE;
 }
 #else
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default ends the program and that a user, a terminal or
+// a limit sends from outside. Never SIGSEGV, SIGBUS, SIGFPE, SIGILL or
+// SIGABRT: they tell this program is broken, and it must end where it is.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU};
 
+// Raised again with its default, so the exit status tells the signal and a
+// SIGQUIT or SIGXCPU still leaves its core dump.
 void EndBy(int signal) {
   std::signal(signal, SIG_DFL);
   std::raise(signal);
@@ -60,6 +67,8 @@ void InstallStopHandlers() {
 }
 
 bool StopRequested() { return pending.load() != 0; }
+
+bool StopsDeferred() { return deferring.load() > 0; }
 
 DeferStops::DeferStops() { deferring.fetch_add(1); }
 

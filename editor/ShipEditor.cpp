@@ -77,6 +77,7 @@ std::string WriteFailureAdvice(ErrorKind kind, const std::optional<std::filesyst
     case ErrorKind::OpenFailed:
     case ErrorKind::BadBackup:
     case ErrorKind::BackupUnreadable:
+    case ErrorKind::GameResized:
     case ErrorKind::CraftsOverlap:
       return "The game file was not changed. Your values are kept: press the write button to retry, or Esc to "
              "discard them.";

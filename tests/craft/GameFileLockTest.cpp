@@ -35,6 +35,7 @@ class LockCountingFiles final : public FileSystem {
   Result<FileIdentity> identityAt(const fs::path& path) override { return OsFileSystem().identityAt(path); }
   Result<std::vector<fs::path>> list(const fs::path& folder) override { return OsFileSystem().list(folder); }
   bool isLink(const fs::path& path) override { return OsFileSystem().isLink(path); }
+  bool isRegularFile(const fs::path& path) override { return OsFileSystem().isRegularFile(path); }
   Status syncFolder(const fs::path& folder) override { return OsFileSystem().syncFolder(folder); }
 
  private:

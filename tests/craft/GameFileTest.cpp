@@ -3,16 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "craft/StopSignals.h"
 #include "tests/support/TestFiles.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #else
 #include <windows.h>
 #endif
@@ -693,13 +697,6 @@ std::vector<HostileBackup> HostileBackups() {
       {"Folder", [](const fs::path&, const fs::path& b) { fs::create_directory(b); }, "Is a directory"},
       {"EmptyFile", [](const fs::path&, const fs::path& b) { test::WriteFileBytes(b, {}); },
        "it holds 0 bytes, the game file " + std::to_string(SmallGame().size()) + " bytes"},
-      {"CopyOneByteShort",
-       [](const fs::path& g, const fs::path& b) {
-         Bytes bytes = test::ReadFileBytes(g);
-         bytes.pop_back();
-         test::WriteFileBytes(b, bytes);
-       },
-       "it holds " + std::to_string(SmallGame().size() - 1) + " bytes"},
       {"HardLinkToTheGameFile", [](const fs::path& g, const fs::path& b) { fs::create_hard_link(g, b); },
        "it is the game file itself under a second name"},
   };
@@ -769,6 +766,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, GameFileBackupAccess,
 #else
 TEST_F(GameFileTest, BackupTakesTheGameFilesAttributesButNotReadOnly) {
   ASSERT_NE(SetFileAttributesW(game().c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE), 0);
+  if ((GetFileAttributesW(game().c_str()) & FILE_ATTRIBUTE_HIDDEN) == 0)
+    GTEST_SKIP() << "this file system keeps no hidden attribute";
   GameFile file = openGame();
   auto report = editAndWrite(file, 9);
   ASSERT_TRUE(report.ok()) << report.error().describe();
@@ -781,6 +780,17 @@ TEST_F(GameFileTest, BackupTakesTheGameFilesAttributesButNotReadOnly) {
   ASSERT_NE(SetFileAttributesW(backup().c_str(), FILE_ATTRIBUTE_NORMAL), 0);
 }
 #endif
+
+// Where the file system keeps no modes, the backup is made as the mount says.
+TEST_F(GameFileTest, BackupIsMadeWhereTheFileSystemKeepsNoModes) {
+  fs_.faults.refuseModes = [](const fs::path&) { return true; };
+  GameFile file = openGame();
+  auto report = editAndWrite(file, 9);
+  ASSERT_TRUE(report.ok()) << report.error().describe();
+  ASSERT_TRUE(file.close().ok());
+  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(backup()), original_));
+  EXPECT_TRUE(noTemporaryLeft());
+}
 
 // A true copy this user may not read is kept: the advice is to get the
 // rights, never to move the original away.
@@ -806,6 +816,83 @@ TEST_F(GameFileTest, UnreadableBackupAsksForTheRightsAndIsKept) {
   EXPECT_TRUE(test::SameBytes(gameBytes(), original_));
   EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(backup()), original_));
 }
+
+// Windows refuses a file another program holds: that says to close it, and
+// never that the backup is no backup.
+TEST_F(GameFileTest, BackupHeldByAnotherProgramIsInUseAndKept) {
+  test::WriteFileBytes(backup(), original_);
+  fs_.faults.inUse = [this](const fs::path& p, OpenMode) { return p == backup(); };
+  GameFile file = openGame();
+  auto written = editAndWrite(file, kOurLaser1);
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error().kind, ErrorKind::InUse);
+  EXPECT_EQ(written.error().describe(),
+            DisplayPath(backup()) + ": the backup is held open by another program (The file is in use by another "
+                                    "program (close the game and try again)); nothing written, and the backup is kept");
+  ASSERT_TRUE(file.close().ok());
+  EXPECT_TRUE(test::SameBytes(gameBytes(), original_));
+  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(backup()), original_));
+}
+
+#ifndef _WIN32
+// The game already running when the editor starts: Linux refuses its file
+// for update (Text file busy). Reading works; every write and restore is
+// refused as in use, saying to close the game, and changes nothing.
+TEST_F(GameFileTest, GameRunningAtStartMakesWritesAndRestoreSayCloseTheGame) {
+  const Bytes program = test::ReadFileBytes("/bin/sleep");
+  ASSERT_LT(program.size(), static_cast<std::size_t>(SearchWindowStart));
+  std::copy(program.begin(), program.end(), original_.begin());
+  test::WriteFileBytes(game(), original_);
+  test::WriteFileBytes(backup(), original_);
+  fs::permissions(game(), fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+  const std::string path = game().string();
+  // The pipe closes at the exec; a failed exec writes its errno first. No
+  // open for update may race the exec, or the exec itself finds the file busy.
+  int started[2];
+  ASSERT_EQ(::pipe2(started, O_CLOEXEC), 0);
+  const pid_t running = ::fork();
+  ASSERT_GE(running, 0);
+  if (running == 0) {
+    ::execl(path.c_str(), path.c_str(), "60", static_cast<char*>(nullptr));
+    const int error = errno;
+    (void)!::write(started[1], &error, sizeof error);
+    ::_exit(127);
+  }
+  ::close(started[1]);
+  int execError = 0;
+  const bool failed = ::read(started[0], &execError, sizeof execError) == sizeof execError;
+  ::close(started[0]);
+  auto update = OsFileSystem().open(game(), OpenMode::Update);
+  const bool busy = !failed && !update && update.error().os.code == ETXTBSY;
+  if (!update) {
+    EXPECT_EQ(update.error().reason, std::string(std::strerror(ETXTBSY)) + " (close the game and try again)");
+  }
+  const auto expectInUse = [&](const Error& error) {
+    EXPECT_EQ(error.kind, ErrorKind::InUse);
+    EXPECT_EQ(error.file, DisplayPath(game()));
+    EXPECT_NE(error.reason.find("(close the game and try again)"), std::string::npos) << error.reason;
+  };
+  if (busy) {
+    GameFile file = openGame();
+    EXPECT_FALSE(file.writable());
+    ASSERT_TRUE(file.readOnlyReason().has_value());
+    expectInUse(*file.readOnlyReason());
+    EXPECT_TRUE(file.read(kOffset).ok());
+    auto written = editAndWrite(file, kOurLaser1);
+    ASSERT_FALSE(written.ok());
+    expectInUse(written.error());
+    const Status restored = file.restoreFromBackup(OneCraftCatalogue());
+    ASSERT_FALSE(restored.ok());
+    expectInUse(restored.error());
+    EXPECT_TRUE(file.close().ok());
+  }
+  ::kill(running, SIGKILL);
+  ::waitpid(running, nullptr, 0);
+  ASSERT_TRUE(busy) << "the program did not start from the game file: " << std::strerror(execError);
+  EXPECT_TRUE(test::SameBytes(gameBytes(), original_));
+  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(backup()), original_));
+}
+#endif
 
 // --- restore -----------------------------------------------------------------
 
@@ -875,6 +962,26 @@ std::vector<RestoreRow> RestoreRows() {
       RestoreRow{"CraftFoundOnlyInTheGameFile",
                  [](Bytes&, Bytes& b) { std::fill_n(b.begin() + kOffset, kKey.size(), 0x11); }, false,
                  "differs from the game file at offset " + std::to_string(kOffset)},
+      // Another size with the shared bytes the same is this game still, cut or grown.
+      RestoreRow{"GameFileCutShortInsideTheKey", [](Bytes& g, Bytes&) { g.resize(kOffset + 3); }, true},
+      RestoreRow{"GameFileCutShortBeforeTheWindow", [](Bytes& g, Bytes&) { g.resize(1000); }, true},
+      RestoreRow{"GameFileEmptied", [](Bytes& g, Bytes&) { g.clear(); }, true},
+      RestoreRow{"GameFileGrownByOutput",
+                 [](Bytes& g, Bytes&) {
+                   const std::string report = "Craft 1 written\n";
+                   g.insert(g.end(), report.begin(), report.end());
+                 },
+                 true},
+      RestoreRow{"BackupOneByteShorter", [](Bytes&, Bytes& b) { b.pop_back(); }, true},
+      RestoreRow{"UpdatedGameOfAnotherSize",
+                 [](Bytes& g, Bytes&) {
+                   g.at(1000) ^= 0x20;
+                   g.resize(g.size() + 4096, 0);
+                 },
+                 false, "differs from the game file at offset 1000, outside the craft fields"},
+      RestoreRow{"BackupEndsBeforeACraftOfTheGameFile", [](Bytes&, Bytes& b) { b.resize(kOffset + 3); }, false,
+                 "holds " + std::to_string(kOffset + 3) + " bytes and ends before the key of craft 1, which the "
+                 "game file holds at offset " + std::to_string(kOffset)},
       RestoreRow{"CutShortAfterTheCopy", [](Bytes&, Bytes&) {}, false,
                  "another program cut the file short (to " + std::to_string(kCutInsideTheBlock) +
                      " bytes, from " + std::to_string(SmallGame().size()) + " bytes) during the write",
@@ -920,6 +1027,41 @@ TEST_F(GameFileTest, RestoreStoppedPartwaySaysSoKeepsTheBackupAndCanBeRetried) {
   EXPECT_TRUE(file.restoreFromBackup(catalogue).ok());
   ASSERT_TRUE(file.close().ok());
   EXPECT_TRUE(test::SameBytes(gameBytes(), saved));
+}
+
+// A game file of another size than its backup, the bytes both hold the same:
+// the backup is still its original, so a write asks for a restore and never
+// for the backup to be moved.
+TEST_F(GameFileTest, WriteToAGameFileOfAnotherSizeAsksForARestoreAndKeepsTheBackup) {
+  const std::vector<std::pair<std::string, std::function<void(Bytes& game, Bytes& backup)>>> cases = {
+      {"cut short", [](Bytes& g, Bytes&) { g.resize(g.size() - 200); }},
+      {"grown", [](Bytes& g, Bytes&) { g.insert(g.end(), 30, 'x'); }},
+      {"backup one byte shorter", [](Bytes&, Bytes& b) { b.pop_back(); }},
+  };
+  for (const auto& [what, shape] : cases) {
+    SCOPED_TRACE(what);
+    Bytes gameNow = original_;
+    Bytes saved = original_;
+    shape(gameNow, saved);
+    test::WriteFileBytes(game(), gameNow);
+    test::WriteFileBytes(backup(), saved);
+    GameFile file = openGame();
+    auto written = editAndWrite(file, kOurLaser1);
+    ASSERT_TRUE(file.close().ok());
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error().kind, ErrorKind::GameResized);
+    EXPECT_EQ(written.error().file, DisplayPath(game()));
+    for (const std::string& part :
+         {"holds " + std::to_string(gameNow.size()) + " bytes, its backup " + DisplayPath(backup()) + " " +
+              std::to_string(saved.size()) + " bytes",
+          std::string("restore the game file from it")})
+      EXPECT_NE(written.error().reason.find(part), std::string::npos) << written.error().reason;
+    EXPECT_EQ(written.error().reason.find("away"), std::string::npos) << written.error().reason;
+    EXPECT_EQ(written.error().reason.find("Move"), std::string::npos) << written.error().reason;
+    EXPECT_TRUE(test::SameBytes(gameBytes(), gameNow));
+    EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(backup()), saved));
+    EXPECT_TRUE(noTemporaryLeft());
+  }
 }
 
 // --- a backup that is not this game's copy -----------------------------------
@@ -1007,6 +1149,45 @@ TEST_F(GameFileTest, TemporaryLeftBesideTheBackupIsRemovedByTheNextWrite) {
   ASSERT_TRUE(editAndWrite(file, 5).ok());
   ASSERT_TRUE(file.close().ok());
   EXPECT_TRUE(noTemporaryLeft());
+  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(backup()), original_));
+}
+
+// The clean-up removes only regular files of exactly the names this program
+// gives its temporaries; a user's files and folders of like names, and what
+// a link leads to, stay as they are.
+TEST_F(GameFileTest, StaleTemporaryCleanUpLeavesTheUsersFilesOfLikeNames) {
+  test::WriteFileBytes(backup(), original_);
+  const std::string base = backup().string();
+  const std::vector<fs::path> stale = {base + ".0123456789abcdef.tmp", base + ".tmp"};
+  for (const fs::path& name : stale) test::WriteFileBytes(name, original_);
+  const Bytes mine = {'m', 'i', 'n', 'e'};
+  std::vector<fs::path> usersFiles = {base + ".mine.tmp", base + ".0123456789abcde.tmp",
+                                      base + ".0123456789abcdef0.tmp", base + ".0123456789abcdeg.tmp"};
+#ifndef _WIN32
+  // Windows names differ in case only as the same file.
+  usersFiles.push_back(base + ".0123456789ABCDEF.tmp");
+#endif
+  for (const fs::path& name : usersFiles) test::WriteFileBytes(name, mine);
+  const std::vector<fs::path> usersFolders = {base + ".old.tmp", base + ".fedcba9876543210.tmp"};
+  for (const fs::path& name : usersFolders) fs::create_directory(name);
+  test::WriteFileBytes(usersFolders.back() / "inside.txt", mine);
+#ifndef _WIN32
+  const fs::path target = dir_ / "kept.bin";
+  test::WriteFileBytes(target, mine);
+  const fs::path link = base + ".00112233445566ff.tmp";
+  fs::create_symlink(target, link);
+#endif
+  GameFile file = openGame();
+  ASSERT_TRUE(editAndWrite(file, 5).ok());
+  ASSERT_TRUE(file.close().ok());
+  for (const fs::path& name : stale) EXPECT_FALSE(fs::exists(fs::symlink_status(name))) << name;
+  for (const fs::path& name : usersFiles) EXPECT_EQ(test::ReadFileBytes(name), mine) << name;
+  for (const fs::path& name : usersFolders) EXPECT_TRUE(fs::is_directory(name)) << name;
+  EXPECT_EQ(test::ReadFileBytes(usersFolders.back() / "inside.txt"), mine);
+#ifndef _WIN32
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(test::ReadFileBytes(target), mine);
+#endif
   EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(backup()), original_));
 }
 
@@ -1137,8 +1318,11 @@ class GameFileStopSignal : public GameFileTest, public ::testing::WithParamInter
  protected:
   // In the child: the write of Laser1 and Laser2, the signal sent to itself
   // once at the row's point; it ends by the signal or exits 0 (written) or 1.
-  [[noreturn]] void writeInChild() {
+  [[noreturn]] void writeInChild(bool dumpCore = false) {
     const SignalRow& row = GetParam();
+    // A core is dumped into the test's folder only where a row asks for one.
+    const rlimit core{dumpCore ? RLIM_INFINITY : 0, dumpCore ? RLIM_INFINITY : 0};
+    if (::setrlimit(RLIMIT_CORE, &core) != 0 || ::chdir(dir_.path().c_str()) != 0) ::_exit(3);
     InstallStopHandlers();
     bool sent = false;
     const auto send = [&](SignalAt at) {
@@ -1208,7 +1392,9 @@ std::vector<SignalRow> SignalRows() {
       {"AtTheFirstFieldWrite", SignalAt::FirstFieldWrite, true, BackupAfter::Original},
       {"AfterTheSync", SignalAt::Synced, true, BackupAfter::Original},
   };
-  const std::pair<const char*, int> signals[] = {{"Sigint", SIGINT}, {"Sigterm", SIGTERM}, {"Sighup", SIGHUP}};
+  const std::pair<const char*, int> signals[] = {{"Sigint", SIGINT},   {"Sigterm", SIGTERM}, {"Sighup", SIGHUP},
+                                                 {"Sigquit", SIGQUIT}, {"Sigusr1", SIGUSR1}, {"Sigusr2", SIGUSR2},
+                                                 {"Sigalrm", SIGALRM}, {"Sigxcpu", SIGXCPU}};
   std::vector<SignalRow> rows;
   for (const auto& [name, signal] : signals)
     for (const Point& point : points)
@@ -1217,6 +1403,55 @@ std::vector<SignalRow> SignalRows() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, GameFileStopSignal, ::testing::ValuesIn(SignalRows()), test::CaseName{});
+
+// Ctrl-\ held back until the write is whole still ends the program as
+// SIGQUIT does: exit status 128 + 3 in a shell, and a core dump.
+class GameFileQuitSignal : public GameFileStopSignal {};
+
+TEST_P(GameFileQuitSignal, EndsByTheSignalWithItsCoreDumpOnceTheWriteIsWhole) {
+  rlimit allowed{};
+  ASSERT_EQ(::getrlimit(RLIMIT_CORE, &allowed), 0);
+  if (allowed.rlim_max != RLIM_INFINITY) GTEST_SKIP() << "core dumps are limited here";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) writeInChild(true);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGQUIT);
+  EXPECT_TRUE(WCOREDUMP(status));
+  Bytes expected = original_;
+  expected.at(kLaser1) = kOurLaser1;
+  expected.at(kLaser2) = kTheirLaser2;
+  EXPECT_TRUE(test::SameBytes(gameBytes(), expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, GameFileQuitSignal,
+                         ::testing::Values(SignalRow{"SigquitAtTheFirstFieldWrite", SIGQUIT, SignalAt::FirstFieldWrite,
+                                                     true, BackupAfter::Original}),
+                         test::CaseName{});
+
+// A signal of a fault ends the program where it is, even inside a write's
+// steps: holding it back would run on in a broken state.
+TEST(StopSignals, FaultSignalsAreNeverHeldBack) {
+  for (const int signal : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL}) {
+    SCOPED_TRACE(signal);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const rlimit none{0, 0};
+      (void)::setrlimit(RLIMIT_CORE, &none);
+      InstallStopHandlers();
+      const DeferStops writing;
+      ::kill(::getpid(), signal);
+      ::_exit(0);  // reached only if the signal was held back
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    EXPECT_EQ(WTERMSIG(status), signal);
+  }
+}
 #endif
 
 }  // namespace

@@ -132,10 +132,25 @@ INSTANTIATE_TEST_SUITE_P(
                       KindOfCodeCase{"FileNotFound", {2, true}, false, true},
                       KindOfCodeCase{"PathNotFound", {3, true}, false, true},
                       KindOfCodeCase{"TextFileBusy", {ETXTBSY, false}, true, false},
+                      KindOfCodeCase{"DeviceOrResourceBusy", {EBUSY, false}, true, false},
                       KindOfCodeCase{"PermissionDenied", {EACCES, false}, false, false},
                       KindOfCodeCase{"NoSuchFile", {ENOENT, false}, false, true},
                       KindOfCodeCase{"NotAFolder", {ENOTDIR, false}, false, true}),
     test::CaseName{});
+
+// Every in-use refusal, whatever the platform's code, says what to do.
+TEST(OsErrorReasons, EveryInUseCodeSaysCloseTheGame) {
+  for (const OsError os : {OsError{ETXTBSY, false}, OsError{EBUSY, false}, OsError{32, true}, OsError{33, true},
+                           OsError{1224, true}}) {
+    SCOPED_TRACE(os.code);
+    EXPECT_NE(ReasonFor(os).find("(close the game and try again)"), std::string::npos) << ReasonFor(os);
+    const Error failure = InUseFailure("z_vlm__.exe", os);
+    EXPECT_EQ(failure.kind, ErrorKind::InUse);
+    EXPECT_NE(failure.reason.find("close the game and try again"), std::string::npos);
+  }
+  EXPECT_EQ(ReasonFor({ETXTBSY, false}), std::string(std::strerror(ETXTBSY)) + " (close the game and try again)");
+  EXPECT_EQ(ReasonFor({EACCES, false}).find("close the game"), std::string::npos);
+}
 
 #ifdef _WIN32
 // A running game holds its executable open without letting others write to

@@ -265,6 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StopRow{"SigtermAfterTheFirstCraft", SIGTERM, WriteStep::Synced, 1, true},
                       StopRow{"SigintBeforeTheSecondCraft", SIGINT, WriteStep::BeforeFieldWrite, 2, true},
                       StopRow{"SighupAtTheLastCraft", SIGHUP, WriteStep::Checked, 3, true},
+                      StopRow{"SigquitBeforeTheSecondCraft", SIGQUIT, WriteStep::BeforeFieldWrite, 2, true},
                       StopRow{"SigtermDuringTheBackupCopy", SIGTERM, WriteStep::BeforeBackupNamed, 1, false}),
     test::CaseName());
 #endif

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -172,21 +173,28 @@ using StackPlanner = std::function<Result<StackPlan>(const StackView&)>;
   return std::string(record->begin(), record->end());
 }
 
+[[nodiscard]] Status Restore(test::CrashFileSystem& files) {
+  GameFile game = Open(files);
+  Status restored = game.restoreFromBackup(BuildDemoGame().catalogue);
+  Status closed = game.close();
+  return restored ? closed : restored;
+}
+
 std::vector<CrashRow> CrashRows() {
   const Bytes original = BuildDemoGame().gameFile;
   const Bytes earlier = WithValues({{1, Changed(1, 3)}});
   const Bytes bothChanged = WithValues({{0, Changed(0, 1)}, {1, Changed(1, 2)}});
+  // Cut inside the second chunk of the copy, and grown by a command's output.
+  Bytes cutShort = bothChanged;
+  cutShort.resize(kChunkSize + 4096);
+  Bytes grown = bothChanged;
+  grown.insert(grown.end(), 5000, 'x');
   return {
       {"FirstWrite", original, false, SetCraft(0, Changed(0, 1)), WithValues({{0, Changed(0, 1)}})},
       {"LaterWrite", earlier, true, SetCraft(0, Changed(0, 1)), WithValues({{0, Changed(0, 1)}, {1, Changed(1, 3)}})},
-      {"Restore", bothChanged, true,
-       [](test::CrashFileSystem& files) -> Status {
-         GameFile game = Open(files);
-         Status restored = game.restoreFromBackup(BuildDemoGame().catalogue);
-         Status closed = game.close();
-         return restored ? closed : restored;
-       },
-       original},
+      {"Restore", bothChanged, true, Restore, original},
+      {"RestoreCutShort", cutShort, true, Restore, original},
+      {"RestoreGrown", grown, true, Restore, original},
       // revert 0: craft 0 as the backup holds it, craft 1 left as it is.
       {"Revert", bothChanged, true,
        [](test::CrashFileSystem& files) -> Status {
@@ -211,9 +219,22 @@ std::vector<CrashRow> CrashRows() {
   };
 }
 
+// A restore that sets the size: each byte is the one before or after at its
+// offset, and the size one of the two or between them.
+[[nodiscard]] ::testing::AssertionResult BytesBeforeOrAfter(const Bytes& now, const Bytes& before, const Bytes& after) {
+  const std::size_t low = std::min(before.size(), after.size());
+  const std::size_t high = std::max(before.size(), after.size());
+  if (now.size() < low || now.size() > high) return ::testing::AssertionFailure() << "the size is " << now.size();
+  for (std::size_t at = 0; at < now.size(); ++at)
+    if (!(at < before.size() && now[at] == before[at]) && !(at < after.size() && now[at] == after[at]))
+      return ::testing::AssertionFailure() << "byte " << at << " is neither the one before nor after";
+  return ::testing::AssertionSuccess();
+}
+
 // Every field of every craft holds its value before or after, whole; every
 // other byte is as it was.
 [[nodiscard]] ::testing::AssertionResult FieldsWhole(const Bytes& now, const Bytes& before, const Bytes& after) {
+  if (before.size() != after.size()) return BytesBeforeOrAfter(now, before, after);
   if (now.size() != before.size()) return ::testing::AssertionFailure() << "the size changed to " << now.size();
   Bytes outside = now;
   for (const DemoCraft& craft : BuildDemoGame().crafts) {

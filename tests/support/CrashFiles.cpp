@@ -183,6 +183,8 @@ bool CrashFileSystem::isLink(const fs::path&) {
   return false;  // no links here
 }
 
+bool CrashFileSystem::isRegularFile(const fs::path& path) { return operation() && names_.contains(path); }
+
 Status CrashFileSystem::syncFolder(const fs::path& folder) {
   if (!operation()) return Gone(DisplayPath(folder));
   for (auto it = durableNames_.begin(); it != durableNames_.end();)

@@ -41,6 +41,7 @@ class CrashFileSystem final : public FileSystem {
   Result<FileIdentity> identityAt(const std::filesystem::path& path) override;
   Result<std::vector<std::filesystem::path>> list(const std::filesystem::path& folder) override;
   bool isLink(const std::filesystem::path& path) override;
+  bool isRegularFile(const std::filesystem::path& path) override;
   Status syncFolder(const std::filesystem::path& folder) override;
 
   struct Node {

@@ -82,6 +82,7 @@ class MemoryFileSystem final : public FileSystem {
   Result<std::vector<std::filesystem::path>> list(const std::filesystem::path& folder) override;
   // Memory files have no links, and their names are never lost.
   bool isLink(const std::filesystem::path&) override { return false; }
+  bool isRegularFile(const std::filesystem::path& path) override { return files_.contains(path); }
   Status syncFolder(const std::filesystem::path&) override { return Success(); }
 
  private:

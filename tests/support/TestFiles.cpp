@@ -133,7 +133,11 @@ class FaultyFile final : public RandomAccessFile {
   const std::string& name() const override { return inner_->name(); }
   Result<FileIdentity> identity() override { return inner_->identity(); }
   Result<std::uint32_t> access() override { return inner_->access(); }
-  Status shareReadAccess(std::uint32_t access) override { return inner_->shareReadAccess(access); }
+  Status shareReadAccess(std::uint32_t access) override {
+    if (faults_.refuseModes && faults_.refuseModes(path_))
+      return InjectedError(ErrorKind::WriteFailed, path_, "Operation not permitted");
+    return inner_->shareReadAccess(access);
+  }
   Result<bool> tryLock() override { return inner_->tryLock(); }
   void unlock() override { inner_->unlock(); }
   bool holdsLock() const override { return inner_->holdsLock(); }
@@ -180,6 +184,8 @@ Result<FileIdentity> FaultyFileSystem::identityAt(const fs::path& path) { return
 Result<std::vector<fs::path>> FaultyFileSystem::list(const fs::path& folder) { return OsFileSystem().list(folder); }
 
 bool FaultyFileSystem::isLink(const fs::path& path) { return OsFileSystem().isLink(path); }
+
+bool FaultyFileSystem::isRegularFile(const fs::path& path) { return OsFileSystem().isRegularFile(path); }
 
 Status FaultyFileSystem::syncFolder(const fs::path& folder) {
   if (faults.failSyncFolder && faults.failSyncFolder(folder))

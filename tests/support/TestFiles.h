@@ -74,6 +74,8 @@ struct Faults {
   std::function<bool(const std::filesystem::path&, std::uint64_t)> failWrite;
   std::function<bool(const std::filesystem::path&)> failSync;
   std::function<bool(const std::filesystem::path&)> failSetSize;
+  // A file system without modes (FAT, exFAT) refuses every change of them.
+  std::function<bool(const std::filesystem::path&)> refuseModes;
   // A sync that succeeds at once without reaching the disk (a disk that
   // ignores flushes); the benchmark prices the sync with it.
   std::function<bool(const std::filesystem::path&)> skipSync;
@@ -94,6 +96,7 @@ class FaultyFileSystem final : public FileSystem {
   Result<FileIdentity> identityAt(const std::filesystem::path& path) override;
   Result<std::vector<std::filesystem::path>> list(const std::filesystem::path& folder) override;
   bool isLink(const std::filesystem::path& path) override;
+  bool isRegularFile(const std::filesystem::path& path) override;
   Status syncFolder(const std::filesystem::path& folder) override;
 };
 

@@ -456,7 +456,7 @@ std::vector<Refusal> Refusals() {
       {"RestoreFromBackupOfOtherSize",
        {"restore"},
        1,
-       "z_vlm__.exe.bak: is not a usable backup of the game file: it holds 100 bytes",
+       "z_vlm__.exe.bak: holds 100 bytes and ends before the key of craft",
        [](const fs::path& folder) { test::WriteFileBytes(BackupPath(GameFilePath(folder)), Bytes(100, 0)); }},
       {"SetWithAFolderAtTheBackupName",
        {"set", craft, "Roll=1"},

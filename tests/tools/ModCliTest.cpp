@@ -384,7 +384,7 @@ std::vector<RevertCase> RevertCases() {
       {"BackupOfAnotherSize",
        {"revert", PositionOf(0)},
        1,
-       "z_vlm__.exe.bak: is not a usable backup",
+       "one of them was cut short or grown since the backup was made",
        Expected::Unchanged,
        [=](const fs::path& folder) { fs::resize_file(backup(folder), fs::file_size(backup(folder)) - 1); }},
       {"BackupOfAnotherGame",

@@ -29,6 +29,7 @@ void PrintBackupMade(const std::optional<fs::path>& made, std::ostream& out) {
 Status CheckWritable(const GameFolder& folder) {
   if (folder.game.writable()) return Success();
   Error refused = *folder.game.readOnlyReason();
+  if (refused.kind == ErrorKind::InUse) return refused;  // it says what to do already
   refused.reason = "open for reading only (" + refused.reason + "); nothing written";
   return refused;
 }
