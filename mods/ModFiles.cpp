@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "craft/GameFile.h"
+#include "craft/OwnFiles.h"
 
 namespace vellmora::mods {
 
@@ -47,14 +48,21 @@ Result<ModFile> ReadModFile(FileSystem& fs, const std::filesystem::path& path) {
   return ParseModFile(*text, DisplayPath(path));
 }
 
-Status CheckNotTheGameFilesName(const std::filesystem::path& gamePath, const std::filesystem::path& path) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::path folder = fs::weakly_canonical(fs::absolute(path, ec).parent_path(), ec);
-  const fs::path gameFolder = fs::weakly_canonical(fs::absolute(gamePath, ec).parent_path(), ec);
-  if (folder != gameFolder || !IsGameFileOwnName(gamePath, path)) return Success();
-  return Error{ErrorKind::OpenFailed, DisplayPath(path),
-               "is a name the game file, its backup or their temporary copies use; export never writes there"};
+Status CheckNotTheGameFilesName(FileSystem& fs, const std::filesystem::path& gamePath,
+                                const std::filesystem::path& path) {
+  switch (JudgeTarget(fs, gamePath.parent_path().empty() ? "." : gamePath.parent_path(), path)) {
+    case TargetKind::Free:
+      return Success();
+    case TargetKind::OwnFile:
+      return Error{ErrorKind::OpenFailed, DisplayPath(path), "is a file of the game folder; export never replaces it"};
+    case TargetKind::OwnName:
+      return Error{ErrorKind::OpenFailed, DisplayPath(path),
+                   "is a name the game file, its backup or their temporary copies use; export never writes there"};
+    case TargetKind::Stream:
+      return Error{ErrorKind::OpenFailed, DisplayPath(path),
+                   "names a stream inside a file (after ':'); export writes whole files only"};
+  }
+  return Success();
 }
 
 Status WriteNewModFile(FileSystem& fs, const std::filesystem::path& path, const std::string& text) {

@@ -19,9 +19,12 @@ namespace vellmora::mods {
 // A new file at `path` holding `text`, synced; removed again if any step fails.
 [[nodiscard]] Status CreateModFile(FileSystem& fs, const std::filesystem::path& path, const std::string& text);
 
-// A mod file at one of the game file's own names in its folder (its backup,
-// their temporary copies) would block every later write or be removed: refused.
-[[nodiscard]] Status CheckNotTheGameFilesName(const std::filesystem::path& gamePath, const std::filesystem::path& path);
+// A mod file over one of the game folder's own files, or at one of the game
+// file's own names in its folder (its backup, their temporary copies) by any
+// path, would damage the game or block every later write: refused, also on
+// Windows for a stream inside a file (craft/OwnFiles.h).
+[[nodiscard]] Status CheckNotTheGameFilesName(FileSystem& fs, const std::filesystem::path& gamePath,
+                                              const std::filesystem::path& path);
 
 // Writes `text` to a new file that replaces nothing (the game folder's files
 // must never be overwritten by a mistyped name); a file half written is removed.
