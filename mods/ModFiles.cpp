@@ -1,6 +1,8 @@
 #include "mods/ModFiles.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <random>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -70,6 +72,39 @@ Status WriteNewModFile(FileSystem& fs, const std::filesystem::path& path, const 
     return Error{ErrorKind::OpenFailed, DisplayPath(path), "already exists; export never replaces a file"};
   }
   return CreateModFile(fs, path, text);
+}
+
+namespace {
+
+// A name beside `path` that no other run picks: FILE.<64 random bits>.new.
+[[nodiscard]] std::filesystem::path FreshNameBeside(const std::filesystem::path& path) {
+  static std::mt19937_64 bits{(std::uint64_t{std::random_device{}()} << 32) | std::random_device{}()};
+  char tag[17];
+  std::snprintf(tag, sizeof tag, "%016llx", static_cast<unsigned long long>(bits()));
+  std::filesystem::path fresh = path;
+  fresh += "." + std::string(tag) + ".new";
+  return fresh;
+}
+
+}  // namespace
+
+Status ReplaceModFile(FileSystem& fs, const std::filesystem::path& path, const std::string& text) {
+  // A name taken already (a stale file of a run that was killed, or anyone's) is left alone.
+  constexpr int kTries = 8;
+  std::filesystem::path fresh;
+  Status made = Success();
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    fresh = FreshNameBeside(path);
+    made = CreateModFile(fs, fresh, text);
+    if (made || !fs.exists(fresh)) break;
+  }
+  if (!made) return made;
+  if (Status renamed = fs.renameReplacing(fresh, path); !renamed) {
+    (void)fs.remove(fresh);
+    return renamed;
+  }
+  const std::filesystem::path folder = path.parent_path();
+  return fs.syncFolder(folder.empty() ? "." : folder);
 }
 
 Status CreateModFile(FileSystem& fs, const std::filesystem::path& path, const std::string& text) {

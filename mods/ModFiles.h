@@ -26,6 +26,12 @@ namespace vellmora::mods {
 [[nodiscard]] Status CheckNotTheGameFilesName(FileSystem& fs, const std::filesystem::path& gamePath,
                                               const std::filesystem::path& path);
 
+// Replaces the file at `path` with one holding `text`: written whole and
+// synced under a fresh name beside it, made exclusively, then given the name
+// in one step, so that at every moment the name holds the old file or the new
+// one, whole. A file left by a run that was killed is neither used nor removed.
+[[nodiscard]] Status ReplaceModFile(FileSystem& fs, const std::filesystem::path& path, const std::string& text);
+
 // Writes `text` to a new file that replaces nothing (the game folder's files
 // must never be overwritten by a mistyped name); a file half written is removed.
 [[nodiscard]] Status WriteNewModFile(FileSystem& fs, const std::filesystem::path& path, const std::string& text);

@@ -146,6 +146,20 @@ TEST_F(OutputTarget, ExportToStandardOutputIntoANewFileOfTheGameFolderWorks) {
   EXPECT_EQ(test::ReadFileBytes(GameFilePath(folder())), BuildDemoGame().gameFile);
 }
 
+// A run of export --force that was killed left FILE.new (and one of a fresh
+// name): the next run replaces the file all the same, and leaves them alone.
+TEST_F(OutputTarget, ExportWithForceNeitherStopsAtNorRemovesAKilledRunsFile) {
+  const fs::path mod = scratch_.path() / "mod.json";
+  for (const char* name : {"mod.json", "mod.json.new", "mod.json.0123456789abcdef.new"})
+    test::WriteFileBytes(scratch_.path() / name, Bytes{'o', 'l', 'd'});
+  auto expected = test::SnapshotFolder(scratch_.path());
+  const Outcome result = Run({"export", "--force", "-o", Utf8(mod)});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(test::ReadText(mod).find("\"format\": \"vellmora-craft-mod\""), std::string::npos);
+  expected[fs::path("mod.json")] = test::ReadFileBytes(mod);
+  EXPECT_EQ(test::SnapshotFolder(scratch_.path()), expected);
+}
+
 #ifndef _WIN32
 // The game folder bind-mounted at another path, in a mount namespace of the
 // tool's own (unshare), so the test needs no rights over the real mounts.

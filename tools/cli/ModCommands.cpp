@@ -27,23 +27,6 @@ constexpr std::string_view kStandardInput = "standard input";
   return mods::ReadModText(OsFileSystem(), path);
 }
 
-// The old file stays whole until the new one is complete beside it.
-[[nodiscard]] Status Replace(const fs::path& path, const std::string& text) {
-  fs::path fresh = path;
-  fresh += ".new";
-  if (Status made = mods::CreateModFile(OsFileSystem(), fresh, text); !made) return made;
-  if (Status removed = OsFileSystem().remove(path); !removed) {
-    (void)OsFileSystem().remove(fresh);
-    return removed;
-  }
-  if (Status renamed = OsFileSystem().renameNoReplace(fresh, path); !renamed) {
-    Error error = renamed.error();
-    error.reason += "; the new mod file is " + DisplayPath(fresh);
-    return error;
-  }
-  return Success();
-}
-
 // To standard output, or to a file: a new one, or with --force one that
 // exists (Export has refused the game folder's own files already).
 [[nodiscard]] Status WriteModText(const Invocation& invocation, const std::string& text,
@@ -57,7 +40,7 @@ constexpr std::string_view kStandardInput = "standard input";
     if (!invocation.force) {
       return Error{ErrorKind::OpenFailed, DisplayPath(path), "already exists; --force replaces it"};
     }
-    if (Status replaced = Replace(path, text); !replaced) return replaced;
+    if (Status replaced = mods::ReplaceModFile(OsFileSystem(), path, text); !replaced) return replaced;
   } else if (Status made = mods::CreateModFile(OsFileSystem(), path, text); !made) {
     return made;
   }
