@@ -193,7 +193,8 @@ std::string DescribeStreamsAtOwnFiles(const StreamsAtOwnFiles& found, const fs::
   }
   if (!found.gameFileEmptied) return text;
   text += ". The shell emptied the game file when it opened it for the output";
-  if (fs.exists(backup) && !IsEmpty(fs, backup)) return text + "; " + std::string(restoreCommand) + " puts the original back from " + DisplayPath(backup);
+  if (fs.exists(backup) && !IsEmpty(fs, backup))
+    return text + "; " + std::string(restoreCommand) + " puts the original back from " + DisplayPath(backup);
   return text + ", and there is no backup " + DisplayPath(backup) + " to put it back from";
 }
 

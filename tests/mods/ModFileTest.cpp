@@ -101,7 +101,8 @@ std::chrono::nanoseconds FastestRead(const std::string& text) {
 TEST(ModFileTest, ReadingTakesTimeInProportionToTheFile) {
   const std::string small = WithEmptyObjects(10000);
   const std::string large = WithEmptyObjects(40000);
-  const double ratio = static_cast<double>(FastestRead(large).count()) / static_cast<double>(FastestRead(small).count());
+  const auto smallTook = static_cast<double>(FastestRead(small).count());
+  const double ratio = static_cast<double>(FastestRead(large).count()) / smallTook;
   EXPECT_LT(ratio, 8.0) << "four times the objects took " << ratio << " times as long";
 }
 

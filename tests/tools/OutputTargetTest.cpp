@@ -167,7 +167,8 @@ TEST_F(OutputTarget, ExportThroughABindMountNeverWritesAtTheGameFilesNames) {
   const fs::path mount = scratch_.path() / "mount";
   fs::create_directory(mount);
   const std::string shell = "mount --bind \"$1\" \"$2\" && shift 2 && exec \"$@\"";
-  const Outcome probe = test::RunProcess({"unshare", "-rm", "sh", "-c", shell, "sh", Utf8(folder()), Utf8(mount), "true"});
+  const Outcome probe =
+      test::RunProcess({"unshare", "-rm", "sh", "-c", shell, "sh", Utf8(folder()), Utf8(mount), "true"});
   if (probe.exitCode != 0) GTEST_SKIP() << "no mount namespace here: " << probe.err;
   const auto before = test::SnapshotFolder(folder());
   for (const char* name : {"z_vlm__.exe.bak", "z_vlm__.exe", "data/Ship.dat"}) {
