@@ -1,7 +1,6 @@
 #include "mods/ModFiles.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <random>
 #include <memory>
 #include <string>
@@ -79,10 +78,11 @@ namespace {
 // A name beside `path` that no other run picks: FILE.<64 random bits>.new.
 [[nodiscard]] std::filesystem::path FreshNameBeside(const std::filesystem::path& path) {
   static std::mt19937_64 bits{(std::uint64_t{std::random_device{}()} << 32) | std::random_device{}()};
-  char tag[17];
-  std::snprintf(tag, sizeof tag, "%016llx", static_cast<unsigned long long>(bits()));
+  std::string tag(16, '0');
+  std::uint64_t value = bits();
+  for (auto digit = tag.rbegin(); digit != tag.rend(); ++digit, value >>= 4) *digit = "0123456789abcdef"[value & 0xF];
   std::filesystem::path fresh = path;
-  fresh += "." + std::string(tag) + ".new";
+  fresh += "." + tag + ".new";
   return fresh;
 }
 
