@@ -72,24 +72,83 @@ void AppendEscape(std::string& out, const char* prefix, unsigned value) {
   out += kHex[value & 0xF];
 }
 
-}  // namespace
+// Hex digits of `value`, at least four, upper case for marks, lower for escapes.
+std::string Hex(char32_t value, bool upper) {
+  const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+  std::string text;
+  for (int shift = value > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4) text += digits[(value >> shift) & 0xF];
+  return text;
+}
 
-std::string EscapeControls(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
+// Calls `each` with every code point of valid UTF-8 and its bytes; a byte of
+// no valid sequence comes as code point 0xFFFFFFFF.
+template <class Each>
+void ForEachCodePoint(std::string_view utf8, Each each) {
   while (!utf8.empty()) {
     const Decoded next = DecodeUtf8(utf8);
-    if (next.length == 0) {
-      AppendEscape(out, "\\x", static_cast<std::uint8_t>(utf8.front()));
-      utf8.remove_prefix(1);
-      continue;
-    }
-    if (!IsControl(next.codePoint))
-      out.append(utf8.substr(0, next.length));
-    else
-      AppendEscape(out, next.codePoint < 0x80 ? "\\x" : "\\u00", static_cast<unsigned>(next.codePoint));
-    utf8.remove_prefix(next.length);
+    const std::size_t length = next.length == 0 ? 1 : next.length;
+    each(next.length == 0 ? char32_t{0xFFFFFFFF} : next.codePoint, utf8.substr(0, length));
+    utf8.remove_prefix(length);
   }
+}
+
+// Escapes for a terminal; `backslash` also doubles backslashes.
+std::string Escaped(std::string_view utf8, bool backslash) {
+  std::string out;
+  out.reserve(utf8.size());
+  ForEachCodePoint(utf8, [&](char32_t cp, std::string_view bytes) {
+    if (cp == 0xFFFFFFFF) {
+      AppendEscape(out, "\\x", static_cast<std::uint8_t>(bytes.front()));
+    } else if (IsControl(cp)) {
+      AppendEscape(out, cp < 0x80 ? "\\x" : "\\u00", static_cast<unsigned>(cp));
+    } else if (IsInvisibleFormat(cp)) {
+      out += "\\u" + Hex(cp, false);
+    } else if (backslash && cp == '\\') {
+      out += "\\\\";
+    } else {
+      out.append(bytes);
+    }
+  });
+  return out;
+}
+
+}  // namespace
+
+bool IsInvisibleFormat(char32_t cp) {
+  return cp == 0x061C || cp == 0x180E || (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x2028 && cp <= 0x202E) ||
+         (cp >= 0x2060 && cp <= 0x2064) || (cp >= 0x2066 && cp <= 0x2069) || cp == 0xFEFF;
+}
+
+std::string EscapeControls(std::string_view utf8) { return Escaped(utf8, false); }
+
+std::string EscapeForeignText(std::string_view utf8) { return Escaped(utf8, true); }
+
+std::string EscapeInvisibleInJson(std::string_view json) {
+  std::string out;
+  out.reserve(json.size());
+  ForEachCodePoint(json, [&](char32_t cp, std::string_view bytes) {
+    // Outside strings JSON holds ASCII only, so every such character is inside
+    // one; C0 controls the serializer escaped already, and line breaks between
+    // members are its own.
+    if (cp != 0xFFFFFFFF && ((cp >= 0x7F && IsControl(cp)) || IsInvisibleFormat(cp)))
+      out += "\\u" + Hex(cp, false);
+    else
+      out.append(bytes);
+  });
+  return out;
+}
+
+std::string MarkInvisible(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  ForEachCodePoint(utf8, [&](char32_t cp, std::string_view bytes) {
+    if (cp == 0xFFFFFFFF)
+      out += "\xEF\xBF\xBD";  // U+FFFD, as Qt shows such a byte
+    else if ((IsControl(cp) && cp != '\n' && cp != '\t') || IsInvisibleFormat(cp))
+      out += "<U+" + Hex(cp, true) + ">";
+    else
+      out.append(bytes);
+  });
   return out;
 }
 

@@ -149,17 +149,14 @@ TargetKind JudgeTarget(FileSystem& fs, const fs::path& gameFolder, const fs::pat
   // "NAME:stream" is a part of the file NAME; "z_vlm__.exe::$DATA" is the game file itself.
   if (target.filename().native().find(L':') != std::wstring::npos) return TargetKind::Stream;
 #endif
-  if (const Result<FileIdentity> existing = fs.identityAt(target)) {
-    return OwnFileWithIdentity(fs, gameFolder, *existing) ? TargetKind::OwnFile : TargetKind::Free;
-  }
   const fs::path folder = FolderOf(target);
   const std::string name = FoldedName(target);
   const fs::path game = GameFilePath(gameFolder);
   if (SameFolder(fs, folder, gameFolder) && IsGameFileOwnName(PathFromUtf8(FoldedName(game)), PathFromUtf8(name)))
     return TargetKind::OwnName;
-  const fs::path catalogue = CataloguePath(gameFolder);
-  if (SameFolder(fs, folder, FolderOf(catalogue)) && name == FoldedName(catalogue)) return TargetKind::OwnName;
-  return TargetKind::Free;
+  // The catalogue and the files at these names exist, so their identity finds them.
+  const Result<FileIdentity> existing = fs.identityAt(target);
+  return existing && OwnFileWithIdentity(fs, gameFolder, *existing) ? TargetKind::OwnFile : TargetKind::Free;
 }
 
 StreamsAtOwnFiles FindStreamsAtOwnFiles(FileSystem& fs, const fs::path& gameFolder) {
@@ -196,7 +193,8 @@ std::string DescribeStreamsAtOwnFiles(const StreamsAtOwnFiles& found, const fs::
   }
   if (!found.gameFileEmptied) return text;
   text += ". The shell emptied the game file when it opened it for the output";
-  if (fs.exists(backup) && !IsEmpty(fs, backup)) return text + "; " + std::string(restoreCommand) + " puts the original back from " + DisplayPath(backup);
+  if (fs.exists(backup) && !IsEmpty(fs, backup))
+    return text + "; " + std::string(restoreCommand) + " puts the original back from " + DisplayPath(backup);
   return text + ", and there is no backup " + DisplayPath(backup) + " to put it back from";
 }
 

@@ -39,8 +39,8 @@ struct OwnFile {
 // What a file to be written at `target` would reach.
 enum class TargetKind {
   Free,      // none of the game folder's own files
-  OwnFile,   // an own file that exists, under any name
-  OwnName,   // a name the game folder's own files use, in the game folder by any path
+  OwnName,   // a name the game file, its backup or a temporary uses, in the game folder by any path
+  OwnFile,   // an own file that exists (the catalogue too), under another name
   Stream,    // on Windows, a data stream of a file ("z_vlm__.exe::$DATA")
 };
 [[nodiscard]] TargetKind JudgeTarget(FileSystem& fs, const std::filesystem::path& gameFolder,

@@ -147,7 +147,7 @@ void ShipEditor::ExportChanges() {
                       "No craft value differs from the backup, so no mod file was written.");
     return;
   }
-  Status written = mods::CheckNotTheGameFilesName(gameFile_->path(), *file);
+  Status written = mods::CheckNotTheGameFilesName(fs_, gameFile_->path(), *file);
   if (written) written = mods::WriteNewModFile(fs_, *file, mods::FormatModFile(*mod));
   if (!written)
     return TellCommandFailed("Export failed", "The mod file could not be written", written.error());

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "craft/AnsiText.h"
 #include "craft/Catalogue.h"
 
 namespace vellmora::mods {
@@ -437,7 +438,9 @@ std::string FormatModFile(const ModFile& mod) {
   if (!mod.tool.empty()) document["tool"] = mod.tool;
   for (const ModNote& note : mod.about) document[note.name] = Json::parse(note.json);
   document["craft"] = std::move(craft);
-  return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  // A name read from the catalogue may hold C1 controls, shown raw on the
+  // terminal that export prints to.
+  return EscapeInvisibleInJson(document.dump(2, ' ', false, Json::error_handler_t::replace)) + "\n";
 }
 
 std::string NoteText(const ModNote& note) {

@@ -1,11 +1,13 @@
 #include "mods/ModFiles.h"
 
 #include <cstdint>
+#include <random>
 #include <memory>
 #include <string>
 #include <system_error>
 
 #include "craft/GameFile.h"
+#include "craft/OwnFiles.h"
 
 namespace vellmora::mods {
 
@@ -47,14 +49,21 @@ Result<ModFile> ReadModFile(FileSystem& fs, const std::filesystem::path& path) {
   return ParseModFile(*text, DisplayPath(path));
 }
 
-Status CheckNotTheGameFilesName(const std::filesystem::path& gamePath, const std::filesystem::path& path) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::path folder = fs::weakly_canonical(fs::absolute(path, ec).parent_path(), ec);
-  const fs::path gameFolder = fs::weakly_canonical(fs::absolute(gamePath, ec).parent_path(), ec);
-  if (folder != gameFolder || !IsGameFileOwnName(gamePath, path)) return Success();
-  return Error{ErrorKind::OpenFailed, DisplayPath(path),
-               "is a name the game file, its backup or their temporary copies use; export never writes there"};
+Status CheckNotTheGameFilesName(FileSystem& fs, const std::filesystem::path& gamePath,
+                                const std::filesystem::path& path) {
+  switch (JudgeTarget(fs, gamePath.parent_path().empty() ? "." : gamePath.parent_path(), path)) {
+    case TargetKind::Free:
+      return Success();
+    case TargetKind::OwnFile:
+      return Error{ErrorKind::OpenFailed, DisplayPath(path), "is a file of the game folder; export never replaces it"};
+    case TargetKind::OwnName:
+      return Error{ErrorKind::OpenFailed, DisplayPath(path),
+                   "is a name the game file, its backup or their temporary copies use; export never writes there"};
+    case TargetKind::Stream:
+      return Error{ErrorKind::OpenFailed, DisplayPath(path),
+                   "names a stream inside a file (after ':'); export writes whole files only"};
+  }
+  return Success();
 }
 
 Status WriteNewModFile(FileSystem& fs, const std::filesystem::path& path, const std::string& text) {
@@ -62,6 +71,40 @@ Status WriteNewModFile(FileSystem& fs, const std::filesystem::path& path, const 
     return Error{ErrorKind::OpenFailed, DisplayPath(path), "already exists; export never replaces a file"};
   }
   return CreateModFile(fs, path, text);
+}
+
+namespace {
+
+// A name beside `path` that no other run picks: FILE.<64 random bits>.new.
+[[nodiscard]] std::filesystem::path FreshNameBeside(const std::filesystem::path& path) {
+  static std::mt19937_64 bits{(std::uint64_t{std::random_device{}()} << 32) | std::random_device{}()};
+  std::string tag(16, '0');
+  std::uint64_t value = bits();
+  for (auto digit = tag.rbegin(); digit != tag.rend(); ++digit, value >>= 4) *digit = "0123456789abcdef"[value & 0xF];
+  std::filesystem::path fresh = path;
+  fresh += "." + tag + ".new";
+  return fresh;
+}
+
+}  // namespace
+
+Status ReplaceModFile(FileSystem& fs, const std::filesystem::path& path, const std::string& text) {
+  // A name taken already (a stale file of a run that was killed, or anyone's) is left alone.
+  constexpr int kTries = 8;
+  std::filesystem::path fresh;
+  Status made = Success();
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    fresh = FreshNameBeside(path);
+    made = CreateModFile(fs, fresh, text);
+    if (made || !fs.exists(fresh)) break;
+  }
+  if (!made) return made;
+  if (Status renamed = fs.renameReplacing(fresh, path); !renamed) {
+    (void)fs.remove(fresh);
+    return renamed;
+  }
+  const std::filesystem::path folder = path.parent_path();
+  return fs.syncFolder(folder.empty() ? "." : folder);
 }
 
 Status CreateModFile(FileSystem& fs, const std::filesystem::path& path, const std::string& text) {

@@ -19,9 +19,18 @@ namespace vellmora::mods {
 // A new file at `path` holding `text`, synced; removed again if any step fails.
 [[nodiscard]] Status CreateModFile(FileSystem& fs, const std::filesystem::path& path, const std::string& text);
 
-// A mod file at one of the game file's own names in its folder (its backup,
-// their temporary copies) would block every later write or be removed: refused.
-[[nodiscard]] Status CheckNotTheGameFilesName(const std::filesystem::path& gamePath, const std::filesystem::path& path);
+// A mod file over one of the game folder's own files, or at one of the game
+// file's own names in its folder (its backup, their temporary copies) by any
+// path, would damage the game or block every later write: refused, also on
+// Windows for a stream inside a file (craft/OwnFiles.h).
+[[nodiscard]] Status CheckNotTheGameFilesName(FileSystem& fs, const std::filesystem::path& gamePath,
+                                              const std::filesystem::path& path);
+
+// Replaces the file at `path` with one holding `text`: written whole and
+// synced under a fresh name beside it, made exclusively, then given the name
+// in one step, so that at every moment the name holds the old file or the new
+// one, whole. A file left by a run that was killed is neither used nor removed.
+[[nodiscard]] Status ReplaceModFile(FileSystem& fs, const std::filesystem::path& path, const std::string& text);
 
 // Writes `text` to a new file that replaces nothing (the game folder's files
 // must never be overwritten by a mistyped name); a file half written is removed.

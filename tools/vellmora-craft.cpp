@@ -23,6 +23,7 @@
 #include "tools/cli/CommandLine.h"
 #include "tools/cli/Commands.h"
 #include "tools/cli/DoubleClickIntro.h"
+#include "tools/cli/ToolWords.h"
 
 
 namespace {
@@ -107,7 +108,7 @@ int Run(const std::vector<std::string>& args) {
   const vellmora::Result<Effect> done = RunCommand(invocation, std::cin, std::cout, std::cerr);
   std::cout.flush();
   if (!done) {
-    Complain(done.error().describe());
+    Complain(InToolWords(done.error()).describe());
     return FailureStatus(invocation, done.error());
   }
   if (!std::cout) {

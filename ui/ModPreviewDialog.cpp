@@ -8,6 +8,7 @@
 #include <array>
 
 #include "ui/Controls.h"
+#include "craft/AnsiText.h"
 
 namespace vellmora::ui {
 
@@ -22,7 +23,8 @@ void Fill(QTableWidget& table, const std::vector<ModPreviewRow>& rows) {
     const std::array<const std::string*, 5> cells = {&field.craft, &field.field, &field.here, &field.mod,
                                                      &field.verdict};
     for (int column = 0; column < static_cast<int>(cells.size()); ++column) {
-      auto* item = new QTableWidgetItem(QString::fromStdString(*cells[static_cast<std::size_t>(column)]));
+      const std::string& text = *cells[static_cast<std::size_t>(column)];
+      auto* item = new QTableWidgetItem(QString::fromStdString(MarkInvisible(text)));
       item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
       table.setItem(row, column, item);
     }
@@ -33,11 +35,11 @@ void Fill(QTableWidget& table, const std::vector<ModPreviewRow>& rows) {
 
 ModPreviewDialog::ModPreviewDialog(const ModPreview& preview, QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("ModPreview"));
-  setWindowTitle(QString::fromStdString(preview.title));
+  setWindowTitle(QString::fromStdString(MarkInvisible(preview.title)));
   if (parent != nullptr) setPalette(parent->palette());
   auto* layout = new QVBoxLayout(this);
 
-  Summary = new QLabel(QString::fromStdString(preview.summary), this);
+  Summary = new QLabel(QString::fromStdString(MarkInvisible(preview.summary)), this);
   Summary->setObjectName(QStringLiteral("Summary"));
   // Craft names are data, not markup.
   Summary->setTextFormat(Qt::PlainText);

@@ -19,19 +19,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The OS's files, with standard output and error leading to chosen files.
-class AimedStreams final : public FileSystem {
+// The OS's files, with standard output and error leading to chosen files,
+// and, as a bind mount and a file system that ignores case would make it,
+// other paths leading to the game folder's files.
+class OtherPaths final : public FileSystem {
  public:
   Result<std::unique_ptr<RandomAccessFile>> open(const fs::path& path, OpenMode mode) override {
-    return os().open(path, mode);
+    return os().open(real(path), mode);
   }
-  bool exists(const fs::path& path) override { return os().exists(path); }
-  Status renameNoReplace(const fs::path& from, const fs::path& to) override { return os().renameNoReplace(from, to); }
-  Status remove(const fs::path& path) override { return os().remove(path); }
-  Result<FileIdentity> identityAt(const fs::path& path) override { return os().identityAt(path); }
-  Result<std::vector<fs::path>> list(const fs::path& folder) override { return os().list(folder); }
-  bool isLink(const fs::path& path) override { return os().isLink(path); }
-  Status syncFolder(const fs::path& folder) override { return os().syncFolder(folder); }
+  bool exists(const fs::path& path) override { return os().exists(real(path)); }
+  Status renameNoReplace(const fs::path& from, const fs::path& to) override {
+    return os().renameNoReplace(real(from), real(to));
+  }
+  Status remove(const fs::path& path) override { return os().remove(real(path)); }
+  Result<FileIdentity> identityAt(const fs::path& path) override { return os().identityAt(real(path)); }
+  Result<std::vector<fs::path>> list(const fs::path& folder) override { return os().list(real(folder)); }
+  bool isLink(const fs::path& path) override { return os().isLink(real(path)); }
+  Status syncFolder(const fs::path& folder) override { return os().syncFolder(real(folder)); }
   std::optional<FileIdentity> standardStreamIdentity(int descriptor) override {
     const auto aimed = streams.find(descriptor);
     if (aimed == streams.end()) return std::nullopt;
@@ -40,9 +44,33 @@ class AimedStreams final : public FileSystem {
   }
 
   std::map<int, fs::path> streams;
+  std::optional<std::pair<fs::path, fs::path>> mounted;  // this folder shows that one
+  bool ignoresCase = false;
 
  private:
   static FileSystem& os() { return OsFileSystem(); }
+
+  // The path the OS knows for `path`.
+  [[nodiscard]] fs::path real(const fs::path& path) const {
+    fs::path resolved = path.lexically_normal();
+    if (mounted) {
+      const fs::path rest = resolved.lexically_relative(mounted->first);
+      if (!rest.empty() && *rest.begin() != "..") resolved = (rest == "." ? mounted->second : mounted->second / rest);
+    }
+    if (!ignoresCase) return resolved;
+    fs::path found;
+    for (const fs::path& part : resolved) {
+      fs::path next = found / part;
+      std::error_code ec;
+      if (!fs::exists(next, ec) && fs::is_directory(found, ec)) {
+        for (const auto& entry : fs::directory_iterator(found, ec))
+          if (FoldedName(entry.path()) == FoldedName(part)) next = entry.path();
+      }
+      found = next;
+    }
+    resolved = found;
+    return resolved;
+  }
 };
 
 class OwnFilesTest : public ::testing::Test {
@@ -57,7 +85,7 @@ class OwnFilesTest : public ::testing::Test {
 
   test::TempDir dir_;
   test::TempDir elsewhere_;
-  AimedStreams files_;
+  OtherPaths files_;
 };
 
 TEST_F(OwnFilesTest, StreamsAtOtherFilesAreFree) {
@@ -102,6 +130,62 @@ TEST_F(OwnFilesTest, AnEmptyFileAtTheBackupsNameIsNoBackup) {
   EXPECT_NE(DescribeStreamsAtOwnFiles(found, folder(), files_, "restore").find("an empty file is no backup"),
             std::string::npos);
 }
+
+// Where export -o may write, with the game folder reached by other paths.
+struct TargetCase {
+  std::string name;
+  std::string target;  // under the folder named first: "game/", "mount/" (the game folder bind-mounted), "other/"
+  bool ignoresCase;
+  TargetKind kind;
+};
+
+void PrintTo(const TargetCase& c, std::ostream* out) { *out << c.name; }
+
+class Target : public OwnFilesTest, public ::testing::WithParamInterface<TargetCase> {};
+
+TEST_P(Target, IsJudgedByIdentityAndByTheNameTheFolderCompares) {
+  const TargetCase& c = GetParam();
+  const fs::path mount = elsewhere_.path() / "mount";
+  const fs::path other = elsewhere_.path() / "other";
+  fs::create_directories(mount);
+  fs::create_directories(other);
+  fs::create_hard_link(game(), other / "link");
+  files_.mounted = {{mount, folder()}};
+  files_.ignoresCase = c.ignoresCase;
+  const std::string_view top = std::string_view(c.target).substr(0, c.target.find('/'));
+  const fs::path base = top == "game" ? folder() : top == "mount" ? mount : other;
+  const fs::path target = base / PathFromUtf8(c.target.substr(c.target.find('/') + 1));
+  EXPECT_EQ(JudgeTarget(files_, folder(), target), c.kind) << DisplayPath(target);
+}
+
+std::vector<TargetCase> TargetCases() {
+  std::vector<TargetCase> cases{
+      {"AModFileBesideTheGame", "game/mod.json", false, TargetKind::Free},
+      {"TheBackupsNameInAnotherFolder", "other/z_vlm__.exe.bak", false, TargetKind::Free},
+      {"TheGameFile", "game/z_vlm__.exe", false, TargetKind::OwnName},
+      {"TheBackupsName", "game/z_vlm__.exe.bak", false, TargetKind::OwnName},
+      {"TheGameFileThroughABindMount", "mount/z_vlm__.exe", false, TargetKind::OwnName},
+      {"TheBackupsNameThroughABindMount", "mount/z_vlm__.exe.bak", false, TargetKind::OwnName},
+      {"ATemporarysNameThroughABindMount", "mount/z_vlm__.exe.bak.0123456789abcdef.tmp", false, TargetKind::OwnName},
+      {"TheCatalogueThroughABindMount", "mount/data/Ship.dat", false, TargetKind::OwnFile},
+      {"AModFileThroughABindMount", "mount/mod.json", false, TargetKind::Free},
+      {"AHardLinkOfTheGameFile", "other/link", false, TargetKind::OwnFile},
+      {"TheGameFileInOtherCase", "game/Z_VLM__.EXE", true, TargetKind::OwnName},
+      {"TheBackupsNameInOtherCase", "game/Z_vlm__.exe.BAK", false, TargetKind::OwnName},
+      {"TheBackupsNameInOtherCaseThroughABindMount", "mount/z_VLM__.exe.Bak", true, TargetKind::OwnName},
+      {"TheBackupsNameWithAKelvinSign", "game/z_vlm__.exe.ba\u212a", false, TargetKind::OwnName},
+      {"TheCataloguesNameInOtherCase", "mount/DATA/SHIP.DAT", true, TargetKind::OwnFile},
+  };
+#ifdef _WIN32
+  cases.push_back({"TheGameFilesDataStream", "game/z_vlm__.exe::$DATA", false, TargetKind::Stream});
+  cases.push_back({"AStreamOfAModFile", "game/mod.json:hidden", false, TargetKind::Stream});
+  cases.push_back({"TheBackupsNameWithTrailingDotsAndSpaces", "game/z_vlm__.exe.bak. .", false, TargetKind::OwnName});
+#endif
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Export, Target, ::testing::ValuesIn(TargetCases()),
+                         [](const ::testing::TestParamInfo<TargetCase>& test) { return test.param.name; });
 
 }  // namespace
 }  // namespace vellmora

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "mods/ModFiles.h"
 #include "tests/support/TestFiles.h"
 
 namespace vellmora::mods {
@@ -100,7 +101,8 @@ std::chrono::nanoseconds FastestRead(const std::string& text) {
 TEST(ModFileTest, ReadingTakesTimeInProportionToTheFile) {
   const std::string small = WithEmptyObjects(10000);
   const std::string large = WithEmptyObjects(40000);
-  const double ratio = static_cast<double>(FastestRead(large).count()) / static_cast<double>(FastestRead(small).count());
+  const auto smallTook = static_cast<double>(FastestRead(small).count());
+  const double ratio = static_cast<double>(FastestRead(large).count()) / smallTook;
   EXPECT_LT(ratio, 8.0) << "four times the objects took " << ratio << " times as long";
 }
 
@@ -152,6 +154,59 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"ExtensionNestedTooDeep", "\"tool\":", "\"x-a\": [[[[[[[[[1]]]]]]]]], \"tool\":", "levels deep"},
         Refusal{"ExtensionOfManyMembers", "\"tool\":", ManyMembers(65) + ", \"tool\":", "more than 64 members"}),
     test::CaseName{});
+
+// The OS's files, with every call that changes a name recorded, and the
+// rename that replaces made to fail on demand.
+class RecordedNames final : public FileSystem {
+ public:
+  Result<std::unique_ptr<RandomAccessFile>> open(const std::filesystem::path& path, OpenMode mode) override {
+    return os().open(path, mode);
+  }
+  bool exists(const std::filesystem::path& path) override { return os().exists(path); }
+  Status renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    calls.push_back("renameNoReplace " + to.filename().string());
+    return os().renameNoReplace(from, to);
+  }
+  Status remove(const std::filesystem::path& path) override {
+    calls.push_back("remove " + path.filename().string());
+    return os().remove(path);
+  }
+  Result<FileIdentity> identityAt(const std::filesystem::path& path) override { return os().identityAt(path); }
+  Result<std::vector<std::filesystem::path>> list(const std::filesystem::path& folder) override {
+    return os().list(folder);
+  }
+  bool isLink(const std::filesystem::path& path) override { return os().isLink(path); }
+  Status syncFolder(const std::filesystem::path& folder) override { return os().syncFolder(folder); }
+  Status renameReplacing(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    calls.push_back("renameReplacing " + to.filename().string());
+    if (renameFails) return Error{ErrorKind::WriteFailed, to.string(), "Input/output error"};
+    return os().renameReplacing(from, to);
+  }
+
+  std::vector<std::string> calls;
+  bool renameFails = false;
+
+ private:
+  static FileSystem& os() { return OsFileSystem(); }
+};
+
+// The name holds the old file until the new one, whole, takes it in one
+// step; a failed step leaves the old one and nothing beside it.
+TEST(ModFileWrite, ReplacingNeverLeavesTheNameEmptyOrAFileBehind) {
+  for (const bool renameFails : {false, true}) {
+    test::TempDir dir;
+    const std::filesystem::path mod = dir.path() / "mod.json";
+    test::WriteFileBytes(mod, Bytes{'o', 'l', 'd'});
+    RecordedNames files;
+    files.renameFails = renameFails;
+    const Status replaced = ReplaceModFile(files, mod, "new");
+    EXPECT_EQ(replaced.ok(), !renameFails);
+    ASSERT_FALSE(files.calls.empty());
+    EXPECT_EQ(files.calls.front(), "renameReplacing mod.json") << renameFails;
+    EXPECT_EQ(test::ReadText(mod), renameFails ? "old" : "new");
+    EXPECT_EQ(test::SnapshotFolder(dir.path()).size(), 1u) << renameFails;
+  }
+}
 
 // The published schema names every field of the table, in its order, each
 // with the range its bytes hold: a field added, renamed or widened in the table

@@ -292,7 +292,9 @@ TEST_F(CliTest, TwoSetsAtOnceKeepBothChangesAndATrueBackup) {
         expected.at(static_cast<std::size_t>(craft.offset + edits[i].offset)) = static_cast<std::uint8_t>(edits[i].value);
       } else {
         EXPECT_EQ(outcomes[i].exitCode, 1);
-        EXPECT_NE(outcomes[i].err.find("another editor is writing"), std::string::npos) << outcomes[i].err;
+        EXPECT_NE(outcomes[i].err.find("another program (the editor, or another vellmora-craft) is writing"),
+                  std::string::npos)
+            << outcomes[i].err;
       }
     }
     EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(gameFile()), expected));

@@ -470,6 +470,43 @@ TEST_F(ModCliTest, AHandWrittenModFileAppliesAndADryRunShowsItsNotes) {
   EXPECT_EQ(test::ReadFileBytes(GameFilePath(fresh_.path())), test::ReadFileBytes(GameFilePath(modded_.path())));
 }
 
+// Nothing of a mod file reaches the terminal raw: not the names of its x-
+// members, not direction overrides or zero-width characters in its notes; its
+// own backslashes are doubled. JSON carries the same strings, escaped.
+TEST_F(ModCliTest, TextOfAModFileReachesTheTerminalEscaped) {
+  const DemoCraft& craft = DemoAt(0);
+  const nlohmann::ordered_json notes = {{"title", "Evil\u202Etxt.exe"},
+                                        {"author", "\\x1b[2J"},
+                                        {"description", "zero\u200Bwidth\u007F\u009B\u2066"},
+                                        {"x-\u001B]0;owned\u0007", "\u001B[31m"}};
+  nlohmann::ordered_json mod = {{"format", "vellmora-craft-mod"}, {"version", 1}};
+  mod.update(notes);
+  mod["craft"] = {{{"position", craft.position},
+                   {"key", BuildDemoGame().catalogue.key(craft.position)},
+                   {"fields", {{"Pitch", {{"raw", 9}}}}}}};
+  WriteText(ModFile(), mod.dump(2));
+  const auto raw = [](const std::string& text) {
+    for (const char* hidden : {"\x1b", "\x07", "\x7f", "\xC2\x9B", "\xE2\x80\xAE", "\xE2\x80\x8B", "\xE2\x81\xA6"})
+      if (text.find(hidden) != std::string::npos) return true;
+    return false;
+  };
+
+  const Outcome dryRun = Run(fresh_, {"apply", ModFile().string(), "--dry-run"});
+  ASSERT_EQ(dryRun.exitCode, 0) << dryRun.err;
+  EXPECT_FALSE(raw(dryRun.out)) << dryRun.out;
+  EXPECT_NE(dryRun.out.find("title: Evil\\u202etxt.exe\nauthor: \\\\x1b[2J\n"
+                            "description: zero\\u200bwidth\\x7f\\u009b\\u2066\n"
+                            "x-\\x1b]0;owned\\x07: \\x1b[31m\n"),
+            std::string::npos)
+      << dryRun.out;
+
+  const Outcome asJson = Run(fresh_, {"apply", ModFile().string(), "--dry-run", "--json"});
+  ASSERT_EQ(asJson.exitCode, 0) << asJson.err;
+  EXPECT_FALSE(raw(asJson.out)) << asJson.out;
+  EXPECT_NE(asJson.out.find("Evil\\u202etxt.exe"), std::string::npos) << asJson.out;
+  EXPECT_EQ(nlohmann::ordered_json::parse(asJson.out).at("mod"), notes);
+}
+
 // apply --reverse on a copy the mod was applied to; `prepare` changes that copy first.
 struct ReverseCase {
   std::string what;

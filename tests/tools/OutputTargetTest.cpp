@@ -146,5 +146,42 @@ TEST_F(OutputTarget, ExportToStandardOutputIntoANewFileOfTheGameFolderWorks) {
   EXPECT_EQ(test::ReadFileBytes(GameFilePath(folder())), BuildDemoGame().gameFile);
 }
 
+// A run of export --force that was killed left FILE.new (and one of a fresh
+// name): the next run replaces the file all the same, and leaves them alone.
+TEST_F(OutputTarget, ExportWithForceNeitherStopsAtNorRemovesAKilledRunsFile) {
+  const fs::path mod = scratch_.path() / "mod.json";
+  for (const char* name : {"mod.json", "mod.json.new", "mod.json.0123456789abcdef.new"})
+    test::WriteFileBytes(scratch_.path() / name, Bytes{'o', 'l', 'd'});
+  auto expected = test::SnapshotFolder(scratch_.path());
+  const Outcome result = Run({"export", "--force", "-o", Utf8(mod)});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(test::ReadText(mod).find("\"format\": \"vellmora-craft-mod\""), std::string::npos);
+  expected[fs::path("mod.json")] = test::ReadFileBytes(mod);
+  EXPECT_EQ(test::SnapshotFolder(scratch_.path()), expected);
+}
+
+#ifndef _WIN32
+// The game folder bind-mounted at another path, in a mount namespace of the
+// tool's own (unshare), so the test needs no rights over the real mounts.
+TEST_F(OutputTarget, ExportThroughABindMountNeverWritesAtTheGameFilesNames) {
+  const fs::path mount = scratch_.path() / "mount";
+  fs::create_directory(mount);
+  const std::string shell = "mount --bind \"$1\" \"$2\" && shift 2 && exec \"$@\"";
+  const Outcome probe =
+      test::RunProcess({"unshare", "-rm", "sh", "-c", shell, "sh", Utf8(folder()), Utf8(mount), "true"});
+  if (probe.exitCode != 0) GTEST_SKIP() << "no mount namespace here: " << probe.err;
+  const auto before = test::SnapshotFolder(folder());
+  for (const char* name : {"z_vlm__.exe.bak", "z_vlm__.exe", "data/Ship.dat"}) {
+    const Outcome result =
+        test::RunProcess({"unshare", "-rm", "sh", "-c", shell, "sh", Utf8(folder()), Utf8(mount),
+                          fs::absolute(VELLMORA_CRAFT_BIN).string(), "--dir", Utf8(folder()), "export", "--force", "-o",
+                          Utf8(mount / name)});
+    EXPECT_EQ(result.exitCode, 1) << name << ": " << result.err;
+    EXPECT_NE(result.err.find("export never"), std::string::npos) << result.err;
+  }
+  EXPECT_EQ(test::SnapshotFolder(folder()), before);
+}
+#endif
+
 }  // namespace
 }  // namespace vellmora

@@ -27,38 +27,9 @@ constexpr std::string_view kStandardInput = "standard input";
   return mods::ReadModText(OsFileSystem(), path);
 }
 
-// Whether `path` leads to one of the game folder's own files, under any name.
-[[nodiscard]] bool IsGameFolderFile(const GameFolder& folder, const fs::path& path) {
-  const Result<FileIdentity> target = OsFileSystem().identityAt(path);
-  if (!target) return false;
-  for (const fs::path& own : {folder.game.path(), folder.cataloguePath, BackupPath(folder.game.path())}) {
-    const Result<FileIdentity> identity = OsFileSystem().identityAt(own);
-    if (identity && *identity == *target) return true;
-  }
-  return false;
-}
-
-// The old file stays whole until the new one is complete beside it.
-[[nodiscard]] Status Replace(const fs::path& path, const std::string& text) {
-  fs::path fresh = path;
-  fresh += ".new";
-  if (Status made = mods::CreateModFile(OsFileSystem(), fresh, text); !made) return made;
-  if (Status removed = OsFileSystem().remove(path); !removed) {
-    (void)OsFileSystem().remove(fresh);
-    return removed;
-  }
-  if (Status renamed = OsFileSystem().renameNoReplace(fresh, path); !renamed) {
-    Error error = renamed.error();
-    error.reason += "; the new mod file is " + DisplayPath(fresh);
-    return error;
-  }
-  return Success();
-}
-
 // To standard output, or to a file: a new one, or with --force one that
-// exists, but never one of the game folder's own files (a mistyped name must
-// not overwrite the game).
-[[nodiscard]] Status WriteModText(const GameFolder& folder, const Invocation& invocation, const std::string& text,
+// exists (Export has refused the game folder's own files already).
+[[nodiscard]] Status WriteModText(const Invocation& invocation, const std::string& text,
                                   std::size_t craft, std::ostream& out) {
   const fs::path& path = invocation.file;
   if (path.empty() || NamesStandardStream(path)) {
@@ -66,13 +37,10 @@ constexpr std::string_view kStandardInput = "standard input";
     return Success();
   }
   if (OsFileSystem().exists(path)) {
-    if (IsGameFolderFile(folder, path)) {
-      return Error{ErrorKind::OpenFailed, DisplayPath(path), "is a file of the game folder; export never replaces it"};
-    }
     if (!invocation.force) {
       return Error{ErrorKind::OpenFailed, DisplayPath(path), "already exists; --force replaces it"};
     }
-    if (Status replaced = Replace(path, text); !replaced) return replaced;
+    if (Status replaced = mods::ReplaceModFile(OsFileSystem(), path, text); !replaced) return replaced;
   } else if (Status made = mods::CreateModFile(OsFileSystem(), path, text); !made) {
     return made;
   }
@@ -179,9 +147,9 @@ Status Export(GameFolder& folder, const Invocation& invocation, std::ostream& ou
   if (!mod) return mod.error();
   if (Status closed = folder.game.close(); !closed) return closed;
   if (!invocation.file.empty() && !NamesStandardStream(invocation.file)) {
-    if (Status allowed = mods::CheckNotTheGameFilesName(folder.game.path(), invocation.file); !allowed) return allowed;
+    if (Status allowed = mods::CheckNotTheGameFilesName(OsFileSystem(), folder.game.path(), invocation.file); !allowed) return allowed;
   }
-  return WriteModText(folder, invocation, mods::FormatModFile(*mod), mod->craft.size(), out);
+  return WriteModText(invocation, mods::FormatModFile(*mod), mod->craft.size(), out);
 }
 
 void PrintPlaces(const GameFolder& folder, std::span<const CraftChange> changes, const ModFile& mod,

@@ -19,8 +19,9 @@ using Json = nlohmann::ordered_json;
 }
 
 void PrintJson(const Json& document, std::ostream& out) {
-  // Decoded names are valid UTF-8; replacing keeps a stray byte from aborting the output.
-  out << document.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+  // Decoded names are valid UTF-8; replacing keeps a stray byte from aborting
+  // the output. Escaped, what a terminal would obey or hide cannot reach one.
+  out << EscapeInvisibleInJson(document.dump(2, ' ', false, Json::error_handler_t::replace)) << '\n';
 }
 
 // Counts characters, not bytes, so decoded names line up.
@@ -167,7 +168,8 @@ void PrintOutcomeJson(const OutcomeReport& report, std::ostream& out) {
 }
 
 void PrintNotes(std::span<const ModNote> about, std::ostream& out) {
-  for (const ModNote& note : about) out << note.name << ": " << EscapeControls(NoteText(note)) << '\n';
+  for (const ModNote& note : about)
+    out << EscapeForeignText(note.name) << ": " << EscapeForeignText(NoteText(note)) << '\n';
 }
 
 }  // namespace vellmora::cli
