@@ -240,7 +240,9 @@ void PrintApplied(GameFolder& folder, const Invocation& invocation, std::span<co
     out << plan.conflicts.size() << " conflicts: apply refuses them unless --force (the later file wins).\n";
   for (std::size_t i = 0; i < added.size(); ++i) {
     out << (invocation.dryRun ? "Would be layer " : "Layer ") << layersBefore + i + 1 << ": "
-        << EscapeControls(mods::LayerName(added[i])) << " (" << EscapeControls(added[i].fileName) << ")\n";
+        << EscapeControls(mods::LayerName(added[i]));
+    if (!added[i].title.empty()) out << " (" << EscapeControls(added[i].fileName) << ")";
+    out << '\n';
   }
   if (invocation.dryRun && loaded.size() == 1) PrintPlaces(folder, all, loaded.front().mod, out);
 }
