@@ -272,6 +272,31 @@ TEST_F(StackCliTest, WithoutARecordModsSaysSoAndListsEveryChangeAsAnOwnEdit) {
   EXPECT_FALSE(fs::exists(Record()));
 }
 
+TEST_F(StackCliTest, ExportChangedGivesTheOwnEditsAndWithAllTheWholeResult) {
+  ASSERT_EQ(Run({"apply", Fighters()}).exitCode, 0);
+  ASSERT_EQ(Run({"set", std::to_string(DemoAt(0).position), "Roll=5"}).exitCode, 0);
+  ASSERT_EQ(Run({"set", std::to_string(DemoAt(3).position), "Pitch=1"}).exitCode, 0);
+  const auto exported = [&](const std::vector<std::string>& options) {
+    std::vector<std::string> args{"export", "--changed"};
+    args.insert(args.end(), options.begin(), options.end());
+    const Outcome out = Run(args);
+    EXPECT_EQ(out.exitCode, 0) << out.err;
+    json fields = json::object();
+    const json document = json::parse(out.out);
+    for (const json& craft : document.at("craft"))
+      for (const auto& [name, value] : craft.at("fields").items())
+        fields[std::to_string(craft.at("position").get<int>()) + "." + name] = value.at("before");
+    return fields;
+  };
+  const std::string first = std::to_string(DemoAt(0).position);
+  const std::string fourth = std::to_string(DemoAt(3).position);
+  EXPECT_EQ(exported({}), (json{{first + ".Roll", 50}, {fourth + ".Pitch", Original(3, Field::Pitch)}}));
+  EXPECT_EQ(exported({"--all"}), (json{{first + ".Pitch", Original(0, Field::Pitch)},
+                                       {first + ".Roll", Original(0, Field::Roll)},
+                                       {fourth + ".Pitch", Original(3, Field::Pitch)}}));
+  EXPECT_EQ(Run({"export", "--all"}).exitCode, 2);
+}
+
 TEST_F(StackCliTest, ExportNeverWritesOverTheRecord) {
   ASSERT_EQ(Run({"apply", Fighters()}).exitCode, 0);
   const Bytes record = test::ReadFileBytes(Record());

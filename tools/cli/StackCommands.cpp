@@ -346,6 +346,28 @@ Result<Effect> RevertCraft(GameFolder& folder, const Invocation& invocation, std
   return done->written ? Effect::Written : Effect::NothingWritten;
 }
 
+Result<mods::ModFile> ExportChanges(GameFolder& folder, const Invocation& invocation, const std::vector<int>& positions) {
+  const std::string tool = "vellmora-craft " + std::string(kVersion);
+  if (!invocation.changedOnly || invocation.all || !OsFileSystem().exists(StackRecordPath(folder.game.path())))
+    return mods::ExportCraft(folder.ref(), positions, invocation.changedOnly, tool);
+  Result<StackView> view = mods::ReadStack(StackOf(folder));
+  if (!view) return view.error();
+  mods::ModFile mod{tool, {}, {}};
+  for (const mods::OwnEdit& edit : mods::OwnEdits(LayersOf(*view), view->ground, view->positions)) {
+    if (std::find(positions.begin(), positions.end(), edit.position) == positions.end()) continue;
+    const auto same = [&](const mods::ModCraft& craft) { return craft.key == edit.at.key; };
+    auto craft = std::find_if(mod.craft.begin(), mod.craft.end(), same);
+    if (craft == mod.craft.end()) {
+      Result<RecordOffset> offset = mods::FindCraft(folder.ref(), edit.position);
+      if (!offset) return offset.error();
+      mod.craft.push_back({edit.position, AnsiToUtf8(folder.catalogue.name(edit.position)), edit.at.key, *offset, {}});
+      craft = std::prev(mod.craft.end());
+    }
+    craft->fields.push_back({edit.at.field, edit.value, edit.beneath});
+  }
+  return mod;
+}
+
 Status RestoreGame(GameFolder& folder, std::ostream& out, std::ostream& notes) {
   Result<GameFileLock> lock = folder.game.lockForWriting();
   if (!lock) return lock.error();
