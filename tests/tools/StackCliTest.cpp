@@ -297,6 +297,98 @@ TEST_F(StackCliTest, ExportChangedGivesTheOwnEditsAndWithAllTheWholeResult) {
   EXPECT_EQ(Run({"export", "--all"}).exitCode, 2);
 }
 
+// The demo game as a new version of it: one byte outside the craft fields
+// changed, and the given fields of the given craft.
+[[nodiscard]] Bytes Updated(const std::vector<Set>& fields) {
+  Bytes game = BuildDemoGame().gameFile;
+  game[100] ^= 0xFFU;
+  for (const Set& set : fields) {
+    const auto at = static_cast<std::size_t>(DemoAt(set.craft).offset) + static_cast<std::size_t>(fieldInfo(set.field).offset);
+    game[at] = static_cast<std::uint8_t>(set.raw);
+  }
+  return game;
+}
+
+struct ReapplyCase {
+  std::string what;
+  std::function<Bytes()> game;  // what stands at the game file's name before reapply
+  std::vector<std::string> options;
+  int exitCode;
+  std::string says;
+  bool dated;                        // the old backup is kept under a dated name
+  std::vector<std::pair<std::size_t, Field>> original;  // fields left as the game has them
+};
+
+std::vector<ReapplyCase> ReapplyCases() {
+  const auto updated = [] { return Updated({{1, Field::Pitch, 40}}); };
+  const auto stillHeld = [] { return Updated({{0, Field::Roll, 50}}); };
+  return {
+      {"Wiped", [] { return BuildDemoGame().gameFile; }, {}, 0, "The game file is the original again", false, {}},
+      {"Updated", updated, {}, 0, "No longer fits: craft", true, {{1, Field::Pitch}}},
+      {"StillHoldsAWrittenValue", stillHeld, {}, 3, "still hold a value the record says the mods wrote", false, {}},
+      {"StillHoldsAWrittenValueForced", stillHeld, {"--force"}, 0, "Re-applied", true, {{0, Field::Roll}}},
+  };
+}
+
+class StackCliReapply : public StackCliTest, public ::testing::WithParamInterface<ReapplyCase> {};
+
+TEST_P(StackCliReapply, WritesTheRecordedLayersAgainOverTheNewOriginal) {
+  const ReapplyCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(ApplyThree());
+  fs::remove(Game());
+  const Bytes game = c.game();
+  test::WriteFileBytes(Game(), game);
+  const auto before = test::SnapshotFolder(folder_.path());
+  const Outcome dry = Run({"reapply", "--dry-run", "--force"});
+  EXPECT_EQ(dry.exitCode, 0) << dry.err;
+  EXPECT_EQ(test::SnapshotFolder(folder_.path()), before);
+
+  std::vector<std::string> args{"reapply"};
+  args.insert(args.end(), c.options.begin(), c.options.end());
+  const Outcome result = Run(args);
+  EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+  EXPECT_NE((c.exitCode == 0 ? result.out : result.err).find(c.says), std::string::npos) << result.out << result.err;
+  if (c.exitCode != 0) {
+    EXPECT_EQ(test::SnapshotFolder(folder_.path()), before);
+    return;
+  }
+  std::vector<fs::path> kept;
+  for (const auto& entry : fs::directory_iterator(folder_.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("z_vlm__.exe.2") && name.ends_with(".bak")) kept.push_back(entry.path());
+  }
+  ASSERT_EQ(kept.size(), c.dated ? 1U : 0U);
+  if (c.dated) {
+    EXPECT_EQ(test::ReadFileBytes(kept.front()), BuildDemoGame().gameFile);
+  }
+  EXPECT_EQ(test::ReadFileBytes(BackupPath(Game())), game);
+  // The layers' values over the new original, but what no longer fits as the game has it.
+  const std::vector<std::tuple<std::size_t, Field, int>> layered = {
+      {0, Field::Pitch, 12}, {0, Field::Roll, 50}, {1, Field::Pitch, 7}};
+  for (const auto& [craft, field, value] : layered) {
+    const bool left = std::find(c.original.begin(), c.original.end(), std::pair(craft, field)) != c.original.end();
+    const int expected = left ? DecodeBlock(ByteView(game).subspan(static_cast<std::size_t>(DemoAt(craft).offset), kBlockSize)).get(field)
+                              : value;
+    EXPECT_EQ(Held(craft, field), expected) << fieldInfo(field).name << " of demo craft " << craft;
+  }
+  EXPECT_TRUE(Mods().at("ownEdits").empty());
+  const Outcome again = Run({"reapply"});
+  EXPECT_EQ(again.exitCode, 1) << "a second reapply finds nothing to do: " << again.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tool, StackCliReapply, ::testing::ValuesIn(ReapplyCases()), test::CaseName());
+
+TEST_F(StackCliTest, ReapplyRefusesABackupThatIsNotTheRecordsOriginal) {
+  ASSERT_EQ(Run({"apply", Fighters()}).exitCode, 0);
+  fs::remove(BackupPath(Game()));
+  test::WriteFileBytes(BackupPath(Game()), Updated({}));
+  const auto before = test::SnapshotFolder(folder_.path());
+  const Outcome refused = Run({"reapply"});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.err.find("is not the original that"), std::string::npos) << refused.err;
+  EXPECT_EQ(test::SnapshotFolder(folder_.path()), before);
+}
+
 TEST_F(StackCliTest, ExportNeverWritesOverTheRecord) {
   ASSERT_EQ(Run({"apply", Fighters()}).exitCode, 0);
   const Bytes record = test::ReadFileBytes(Record());

@@ -44,7 +44,7 @@ struct CommandInfo {
   std::size_t least;      // how many operands the command needs
 };
 
-constexpr std::array<CommandInfo, 12> kCommands = {{
+constexpr std::array<CommandInfo, 13> kCommands = {{
     {"list", Command::List, "[--json]", "every catalogue position with its name, key and state",
      "States: found (at an offset), not-found, non-craft (a heading of the list).", kJson, "", "", 0},
     {"show", Command::Show, "POSITION [--json]", "one craft's fields in display units and raw",
@@ -113,6 +113,17 @@ constexpr std::array<CommandInfo, 12> kCommands = {{
      "edits, with each one's value and the winner by order (the last). Exit status\n"
      "0 no conflict, 1 conflicts, 2 a problem.",
      kJson, "FILE", "FILE", 1},
+    {"reapply", Command::Reapply, "[--dry-run] [--force] [--json]", "applies the recorded mods again after an update",
+     "After a game update (the backup is still the original the record names, the\n"
+     "game file's other bytes changed), or once the game file is the original again\n"
+     "(a reinstall, a check of the game's files): shows what changed (size, bytes\n"
+     "outside the craft fields, craft that moved), keeps the old backup under a\n"
+     "dated name, makes the game file the new backup and writes the layers again\n"
+     "from the record. A field whose bottom layer was made over another value than\n"
+     "the new version holds is left as the new version has it, with all its\n"
+     "layers. A field the update still holds a written value of refuses the whole\n"
+     "reapply (exit status 3) unless --force. --dry-run writes nothing.",
+     kJson | kDryRun | kForce, "", "", 0},
 }};
 
 constexpr std::string_view kProgram = "vellmora-craft";
@@ -357,6 +368,7 @@ struct Words {
     case Command::Diff:
     case Command::Restore:
     case Command::Mods:
+    case Command::Reapply:
       break;
   }
   if (!error) return UsageError{error.error().reason};

@@ -14,7 +14,7 @@
 
 namespace vellmora::cli {
 
-enum class Command { List, Show, Set, Diff, Restore, MakeDemo, Export, Apply, Revert, Mods, Remove, Conflicts };
+enum class Command { List, Show, Set, Diff, Restore, MakeDemo, Export, Apply, Revert, Mods, Remove, Conflicts, Reapply };
 
 struct Assignment {
   Field field;

@@ -10,6 +10,8 @@
 #include "mods/ModFiles.h"
 #include "mods/ModPlan.h"
 #include "mods/Sha256.h"
+#include "mods/StackFiles.h"
+#include "mods/StackReapply.h"
 #include "mods/StackSteps.h"
 #include "tools/cli/ModCommands.h"
 #include "tools/cli/Report.h"
@@ -344,6 +346,32 @@ Result<Effect> RevertCraft(GameFolder& folder, const Invocation& invocation, std
     PrintChanges(folder, *all, invocation.dryRun, "already as in the backup", "Reverted", out);
   }
   return done->written ? Effect::Written : Effect::NothingWritten;
+}
+
+Result<Effect> Reapply(GameFolder& folder, const Invocation& invocation, std::ostream& out, std::ostream& notes) {
+  Result<std::optional<GameFileLock>> lock = LockUnlessDryRun(folder, invocation.dryRun);
+  if (!lock) return lock.error();
+  const mods::StackGame stack = StackOf(folder);
+  if (*lock) {
+    if (Status settled = mods::SettleStackFiles(stack.fs, folder.game.path(), folder.catalogue); !settled) return settled.error();
+  }
+  Result<mods::ReapplyPlan> plan = mods::PlanReapply(stack, mods::UtcStamp());
+  if (!plan) return plan.error();
+  mods::StepDone done;
+  if (*lock) {
+    Result<mods::StepDone> carried = mods::CarryReapply(stack, **lock, *plan, invocation.force);
+    if (!carried) return carried.error();
+    done = std::move(*carried);
+  } else {
+    Result<std::vector<CraftChange>> changes = mods::PlannedChanges(stack, plan->writes);
+    if (!changes) return changes.error();
+    done.changes = std::move(*changes);
+  }
+  if (Status closed = CloseAfter(folder, *lock); !closed) return closed.error();
+  if (invocation.dryRun && !plan->stillHeld.empty() && !invocation.force)
+    notes << "vellmora-craft: note: without --force reapply refuses: fields still hold a value the mods wrote\n";
+  PrintReapply(folder.catalogue, {*plan, invocation.dryRun, done.changes}, invocation.json, out);
+  return done.written ? Effect::Written : Effect::NothingWritten;
 }
 
 Result<mods::ModFile> ExportChanges(GameFolder& folder, const Invocation& invocation, const std::vector<int>& positions) {

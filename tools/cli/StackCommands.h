@@ -30,6 +30,9 @@ namespace vellmora::cli {
 // revert: with a record, the craft are taken out of every layer too.
 [[nodiscard]] Result<Effect> RevertCraft(GameFolder& folder, const Invocation& invocation, std::ostream& out,
                                          std::ostream& notes);
+// reapply: the recorded mods written again over an updated or wiped game.
+[[nodiscard]] Result<Effect> Reapply(GameFolder& folder, const Invocation& invocation, std::ostream& out,
+                                     std::ostream& notes);
 // export's mod file of `positions`: with a record, --changed gives the own
 // edits (before: what the layers give), --changed --all every difference
 // from the backup, as without one.
