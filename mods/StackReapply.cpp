@@ -1,7 +1,6 @@
 #include "mods/StackReapply.h"
 
 #include <algorithm>
-#include <ctime>
 
 #include "craft/CraftPlacement.h"
 #include "craft/StackNames.h"
@@ -169,12 +168,9 @@ Result<ReapplyPlan> PlanReapply(StackGame game, const std::string& stamp) {
   plan.wiped = *wiped;
   if (!plan.wiped) {
     if (Status shown = DescribeUpdate(game, **old, **now, plan); !shown) return shown.error();
-    if (plan.newSize == plan.oldSize && !plan.firstDifference && plan.moved.empty() && plan.oldBackup == BackupPath(gamePath)) {
-      return Error{ErrorKind::BadData, DisplayPath(gamePath),
-                   "is the game the backup was made of, neither updated nor the original again: nothing to re-apply "
-                   "('vellmora-craft mods' shows the stack)",
-                   {}};
-    }
+    plan.unchanged = plan.newSize == plan.oldSize && !plan.firstDifference && plan.moved.empty() &&
+                     plan.oldBackup == BackupPath(gamePath);
+    if (plan.unchanged) return plan;
     plan.datedBackup = plan.oldBackup == BackupPath(gamePath) ? DatedBackupPath(gamePath, stamp) : plan.oldBackup;
   }
   (void)(*old)->close();  // read only
@@ -186,7 +182,18 @@ Result<ReapplyPlan> PlanReapply(StackGame game, const std::string& stamp) {
   return plan;
 }
 
+Result<std::vector<std::string>> SettleForReapply(StackGame game, const GameFileLock& lock) {
+  if (Status settled = SettleStackFiles(game.fs, game.game.game.path(), game.game.catalogue); !settled) return settled.error();
+  Result<std::optional<StackRecord>> record = ReadStackRecord(game.fs, game.game.game.path(), game.game.catalogue);
+  if (!record) return record.error();
+  if (!*record || !(*record)->pending) return std::vector<std::string>();
+  Result<StackView> view = ReadStackForWriting(game, lock);
+  if (!view) return view.error();
+  return view->notes;
+}
+
 Result<StepDone> CarryReapply(StackGame game, const GameFileLock& lock, const ReapplyPlan& plan, bool force) {
+  if (plan.unchanged) return StepDone{};
   if (!plan.stillHeld.empty() && !force) {
     std::string list;
     for (const std::string& field : plan.stillHeld) list += (list.empty() ? "" : "; ") + field;

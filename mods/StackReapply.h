@@ -17,6 +17,7 @@ namespace vellmora::mods {
 
 struct ReapplyPlan {
   bool wiped = false;                 // the game file is the original again
+  bool unchanged = false;             // neither: the game the backup was made of, nothing to do
   std::uint64_t oldSize = 0;
   std::uint64_t newSize = 0;
   std::optional<std::uint64_t> firstDifference;  // outside the craft fields, where the update differs
@@ -31,8 +32,13 @@ struct ReapplyPlan {
 };
 
 // Writes nothing. Refused (as any write is) where the backup is not the
-// record's original, and where the game is neither updated nor wiped.
+// record's original.
 [[nodiscard]] Result<ReapplyPlan> PlanReapply(StackGame game, const std::string& stamp);
+
+// Under `lock`, before the plan: the record's files settled and a step left
+// pending (a reapply stopped after its record) finished or rolled back; the
+// notes say which.
+[[nodiscard]] Result<std::vector<std::string>> SettleForReapply(StackGame game, const GameFileLock& lock);
 
 // Under `lock`: the old backup renamed to its dated name, the game file
 // copied byte for byte as the new backup, the record of the new original

@@ -220,14 +220,10 @@ Status RestoreWithStack(StackGame game, const GameFileLock& lock) {
 
 std::string UtcNow() {
   const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-#ifdef _WIN32
-  gmtime_s(&utc, &now);
-#else
-  gmtime_r(&now, &utc);
-#endif
+  // The tool and the window ask from one thread: std::gmtime's shared result is safe here.
+  const std::tm* utc = std::gmtime(&now);
   char text[32] = {};
-  (void)std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  if (utc == nullptr || std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", utc) == 0) return "1970-01-01T00:00:00Z";
   return text;
 }
 

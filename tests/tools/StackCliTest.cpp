@@ -372,8 +372,11 @@ TEST_P(StackCliReapply, WritesTheRecordedLayersAgainOverTheNewOriginal) {
     EXPECT_EQ(Held(craft, field), expected) << fieldInfo(field).name << " of demo craft " << craft;
   }
   EXPECT_TRUE(Mods().at("ownEdits").empty());
+  const auto done = test::SnapshotFolder(folder_.path());
   const Outcome again = Run({"reapply"});
-  EXPECT_EQ(again.exitCode, 1) << "a second reapply finds nothing to do: " << again.out;
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_NE(again.out.find("Nothing to re-apply"), std::string::npos) << again.out;
+  EXPECT_EQ(test::SnapshotFolder(folder_.path()), done);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tool, StackCliReapply, ::testing::ValuesIn(ReapplyCases()), test::CaseName());

@@ -10,7 +10,6 @@
 #include "mods/ModFiles.h"
 #include "mods/ModPlan.h"
 #include "mods/Sha256.h"
-#include "mods/StackFiles.h"
 #include "mods/StackReapply.h"
 #include "mods/StackSteps.h"
 #include "tools/cli/ModCommands.h"
@@ -352,8 +351,11 @@ Result<Effect> Reapply(GameFolder& folder, const Invocation& invocation, std::os
   Result<std::optional<GameFileLock>> lock = LockUnlessDryRun(folder, invocation.dryRun);
   if (!lock) return lock.error();
   const mods::StackGame stack = StackOf(folder);
+  std::vector<std::string> settled;
   if (*lock) {
-    if (Status settled = mods::SettleStackFiles(stack.fs, folder.game.path(), folder.catalogue); !settled) return settled.error();
+    Result<std::vector<std::string>> said = mods::SettleForReapply(stack, **lock);
+    if (!said) return said.error();
+    settled = std::move(*said);
   }
   Result<mods::ReapplyPlan> plan = mods::PlanReapply(stack, mods::UtcStamp());
   if (!plan) return plan.error();
@@ -368,6 +370,7 @@ Result<Effect> Reapply(GameFolder& folder, const Invocation& invocation, std::os
     done.changes = std::move(*changes);
   }
   if (Status closed = CloseAfter(folder, *lock); !closed) return closed.error();
+  PrintStackNotes(settled, notes);
   if (invocation.dryRun && !plan->stillHeld.empty() && !invocation.force)
     notes << "vellmora-craft: note: without --force reapply refuses: fields still hold a value the mods wrote\n";
   PrintReapply(folder.catalogue, {*plan, invocation.dryRun, done.changes}, invocation.json, out);

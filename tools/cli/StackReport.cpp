@@ -189,6 +189,7 @@ void PrintReapply(const CraftCatalogue& catalogue, const ReapplyReport& report, 
   if (asJson) {
     PrintJson("vellmora-craft-reapply",
               {{"dryRun", report.dryRun},
+               {"unchanged", plan.unchanged},
                {"wiped", plan.wiped},
                {"oldSize", plan.oldSize},
                {"newSize", plan.newSize},
@@ -199,6 +200,11 @@ void PrintReapply(const CraftCatalogue& catalogue, const ReapplyReport& report, 
                {"datedBackup", plan.wiped ? Json() : Json(DisplayPath(plan.datedBackup.filename()))},
                {"writes", WritesJson(catalogue, plan.writes)}},
               out);
+    return;
+  }
+  if (plan.unchanged) {
+    out << "Nothing to re-apply: the game file is the one the backup was made of ('vellmora-craft mods' shows the "
+           "stack).\n";
     return;
   }
   if (plan.wiped) {
