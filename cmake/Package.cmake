@@ -34,7 +34,8 @@ function(vellmora_package_documents package component)
 endfunction()
 
 set(docs ${PROJECT_SOURCE_DIR}/docs)
-vellmora_package_documents(vellmora-craft craft ${docs}/mod-files.md ${docs}/mod-file.schema.json ${docs}/json-output.md)
+vellmora_package_documents(vellmora-craft craft ${docs}/mod-files.md ${docs}/mod-file.schema.json
+                           ${docs}/mod-stack.schema.json ${docs}/json-output.md)
 if(VELLMORA_BUILD_UI)
   vellmora_package_documents(vellmora-editor editor)
   configure_file(${packaging}/vellmora-editor.metainfo.xml ${generated}/vellmora-editor.metainfo.xml @ONLY)

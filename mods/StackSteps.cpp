@@ -10,6 +10,7 @@
 #include "mods/ModPlan.h"
 #include "mods/Sha256.h"
 #include "mods/StackFiles.h"
+#include "mods/StackParts.h"
 #include "mods/StackRecord.h"
 
 namespace vellmora::mods {
@@ -17,8 +18,6 @@ namespace vellmora::mods {
 namespace {
 
 namespace fs = std::filesystem;
-
-[[nodiscard]] fs::path RecordPath(const StackGame& game) { return StackRecordPath(game.game.game.path()); }
 
 [[nodiscard]] Error MatchesNoBackup(const StackGame& game, const std::string& why) {
   return Error{ErrorKind::BadData, DisplayPath(RecordPath(game)),
@@ -43,29 +42,6 @@ namespace fs = std::filesystem;
   return Success();
 }
 
-// Every craft field found in the game file, with the backup's value (the
-// game's own before there is a backup: nothing was written yet).
-[[nodiscard]] Status ReadGround(StackGame game, RandomAccessFile* backup, StackView& view) {
-  for (const int position : AllCraftPositions()) {
-    const std::string key = AnsiToUtf8(game.game.catalogue.key(position));
-    if (view.positions.contains(key)) continue;
-    Result<std::optional<RecordOffset>> found = game.game.game.search(game.game.catalogue.key(position));
-    if (!found) return found.error();
-    if (!found->has_value()) continue;
-    Result<HeldCraft> now = game.game.game.read(**found);
-    if (!now) return now.error();
-    CraftAttributes original = now->raw;
-    if (backup != nullptr) {
-      Result<HeldCraft> before = ReadCraftAttributes(*backup, **found);
-      if (!before) return before.error();
-      original = before->raw;
-    }
-    view.positions[key] = position;
-    for (const FieldInfo& info : kFields) view.ground[{key, info.field}] = {original.get(info.field), now->raw.get(info.field)};
-  }
-  return Success();
-}
-
 [[nodiscard]] bool AllWritten(const PendingStep& pending, const Ground& ground) {
   return std::all_of(pending.writes.begin(), pending.writes.end(), [&](const StepWrite& write) {
     const auto values = ground.find(write.at);
@@ -75,42 +51,6 @@ namespace fs = std::filesystem;
 
 [[nodiscard]] std::string PendingNote(const StackGame& game, const PendingStep& pending, std::string_view outcome) {
   return "an interrupted " + pending.step + " was found in " + DisplayPath(RecordPath(game)) + ": " + std::string(outcome);
-}
-
-// The craft of `writes`, each as a change to the `to` values (`keep` says
-// which writes count), from what the game file holds now.
-[[nodiscard]] Result<std::vector<CraftChange>> ChangesFor(StackGame game, std::span<const StepWrite> writes,
-                                                          const std::function<bool(const StepWrite&, int)>& keep) {
-  std::vector<CraftChange> changes;
-  std::map<std::string, std::size_t> byKey;
-  for (const StepWrite& write : writes) {
-    auto [slot, fresh] = byKey.try_emplace(write.at.key, changes.size());
-    if (fresh) {
-      Result<ShownCraft> now = ReadCraft(game.game, write.position);
-      if (!now) return now.error();
-      changes.push_back({*now, now->held, {}});
-    }
-    CraftChange& change = changes[slot->second];
-    if (!keep(write, change.before.held.raw.get(write.at.field))) continue;
-    CraftAttributes target = change.after.raw;
-    target.set(write.at.field, write.to);
-    change.after = HoldRaw(target);
-    change.fields = DifferingFields(change.before.held.raw, target);
-  }
-  return changes;
-}
-
-[[nodiscard]] Result<CraftWritesDone> WriteChanges(StackGame game, const GameFileLock& lock,
-                                                   std::span<const CraftChange> changes) {
-  Result<std::vector<CraftWrite>> writes = WritesOf(game.game, changes);
-  if (!writes) return writes.error();
-  if (Status apart = CheckOtherCraftKept(game.game, *writes); !apart) return apart.error();
-  if (writes->empty()) return CraftWritesDone{};
-  return WriteAllOrNothing(game.game.game, lock, *writes);
-}
-
-[[nodiscard]] Status WriteRecord(const StackGame& game, const StackRecord& record) {
-  return WriteStackText(game.fs, game.game.game.path(), FormatStackRecord(record, game.tool));
 }
 
 // A pending step settled from the bytes: finished when the game holds every
@@ -138,40 +78,21 @@ namespace fs = std::filesystem;
   return PendingNote(game, pending, outcome);
 }
 
-[[nodiscard]] Result<std::unique_ptr<RandomAccessFile>> OpenBackupIfAny(StackGame game, bool& none) {
-  Result<std::unique_ptr<RandomAccessFile>> backup = OpenTrueBackup(game.game);
-  none = !backup && backup.error().kind == ErrorKind::NoBackup;
-  return backup;
-}
+constexpr std::string_view kReapplyAdvice =
+    ". If the game was updated, 'vellmora-craft reapply' keeps that backup under a dated name and applies the "
+    "recorded mods to the new version";
 
-[[nodiscard]] Result<StackRecord> NewRecord(StackGame game) {
-  Result<std::unique_ptr<RandomAccessFile>> backup = OpenTrueBackup(game.game);
-  if (!backup) return backup.error();
-  Result<std::uint64_t> size = (*backup)->size();
-  if (!size) return size.error();
-  Result<std::string> sha = Sha256OfFile(**backup, *size);
-  (void)(*backup)->close();  // read only
-  if (!sha) return sha.error();
-  return StackRecord{*size, *sha, {}, std::nullopt};
-}
-
-// The backup must exist before the record names its original: made, where
-// there is none, by a write of one craft that changes no byte.
-[[nodiscard]] Result<std::optional<fs::path>> EnsureBackup(StackGame game, const StackView& view) {
-  bool none = false;
-  Result<std::unique_ptr<RandomAccessFile>> backup = OpenBackupIfAny(game, none);
-  if (backup) {
-    (void)(*backup)->close();
-    return std::optional<fs::path>();
+// Whether every field a layer changed holds the value beneath the bottom
+// layer on it again: the mods were wiped.
+[[nodiscard]] bool MatchesOriginal(const StackRecord& record, const Ground& ground) {
+  bool changed = false;
+  for (const auto& [at, value] : StackResult(record.layers)) {
+    const auto values = ground.find(at);
+    if (values == ground.end() || value == values->second.original) continue;
+    if (values->second.game != values->second.original) return false;
+    changed = true;
   }
-  if (!none) return backup.error();
-  if (view.positions.empty()) return Error{ErrorKind::BadData, DisplayPath(game.game.game.path()), "holds no craft", {}};
-  Result<ShownCraft> craft = ReadCraft(game.game, view.positions.begin()->second);
-  if (!craft) return craft.error();
-  Result<WriteReport> made =
-      game.game.game.writeRaw(craft->offset, game.game.catalogue.key(craft->position), craft->held.raw, craft->held.raw);
-  if (!made) return made.error();
-  return made->backupMade;
+  return changed;
 }
 
 }  // namespace
@@ -183,7 +104,11 @@ Result<StackView> ReadStack(StackGame game) {
   view.record = *record;
   bool none = false;
   Result<std::unique_ptr<RandomAccessFile>> backup = OpenBackupIfAny(game, none);
-  if (!backup && !none) return backup.error();
+  if (!backup && !none) {
+    Error error = backup.error();
+    if (view.record && error.kind == ErrorKind::BadBackup) error.reason += kReapplyAdvice;
+    return error;
+  }
   if (view.record && none) {
     return MatchesNoBackup(game, "there is no backup " + DisplayPath(BackupPath(game.game.game.path())));
   }
@@ -200,6 +125,11 @@ Result<StackView> ReadStack(StackGame game) {
                                               : "the next command that writes rolls it back"));
     if (finished) view.record->layers = pending.layers;
     view.record->pending.reset();
+  }
+  if (view.record && MatchesOriginal(*view.record, view.ground)) {
+    view.notes.push_back("the game file holds the original values again where the mods recorded in " +
+                         DisplayPath(RecordPath(game)) + " wrote theirs (a reinstall, or a check of the game's files?): " +
+                         "'vellmora-craft reapply' writes them again");
   }
   return view;
 }
@@ -290,14 +220,10 @@ Status RestoreWithStack(StackGame game, const GameFileLock& lock) {
 
 std::string UtcNow() {
   const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-#ifdef _WIN32
-  gmtime_s(&utc, &now);
-#else
-  gmtime_r(&now, &utc);
-#endif
+  // The tool and the window ask from one thread: std::gmtime's shared result is safe here.
+  const std::tm* utc = std::gmtime(&now);
   char text[32] = {};
-  (void)std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  if (utc == nullptr || std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", utc) == 0) return "1970-01-01T00:00:00Z";
   return text;
 }
 

@@ -58,7 +58,7 @@ contents() {
 doc=usr/share/doc
 contents "$craft" "$work/craft" usr/bin/vellmora-craft usr/share/man/man1/vellmora-craft.1.gz \
   usr/share/bash-completion/completions/vellmora-craft \
-  "$doc"/vellmora-craft/{copyright,changelog.gz,README.md,mod-files.md,mod-file.schema.json,json-output.md}
+  "$doc"/vellmora-craft/{copyright,changelog.gz,README.md,mod-files.md,mod-file.schema.json,mod-stack.schema.json,json-output.md}
 icons=()
 for size in 16 32 48 64 128 256; do icons+=("usr/share/icons/hicolor/${size}x${size}/apps/vellmora-editor.png"); done
 contents "$editor" "$work/editor" usr/bin/vellmora-editor usr/share/man/man1/vellmora-editor.1.gz \

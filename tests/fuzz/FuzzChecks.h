@@ -35,16 +35,21 @@ using Finding = std::optional<std::string>;
 // its own output of what it took reads back the same.
 [[nodiscard]] Finding CheckModFileText(ByteView input);
 
+// The stack record reader over arbitrary text: never an exception, a refusal
+// names the file, and a record it took is written and read back the same.
+[[nodiscard]] Finding CheckStackRecordText(ByteView input);
+
 struct FuzzTarget {
   std::string_view name;  // also the corpus folder's name
   Finding (*check)(ByteView);
 };
 
-inline constexpr std::array<FuzzTarget, 4> kFuzzTargets = {{
+inline constexpr std::array<FuzzTarget, 5> kFuzzTargets = {{
     {"catalogue", CheckCatalogueBytes},
     {"locate", CheckLocateAndRead},
     {"write", CheckWriteOverCopy},
     {"modfile", CheckModFileText},
+    {"stackrecord", CheckStackRecordText},
 }};
 
 // The body of a libFuzzer entry: a finding is printed and becomes a crash,

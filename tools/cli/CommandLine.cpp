@@ -29,6 +29,7 @@ enum OptionSet : unsigned {
   kOutput = 1U << 4U,
   kReverse = 1U << 5U,
   kExitCode = 1U << 6U,
+  kAll = 1U << 7U,
 };
 
 struct CommandInfo {
@@ -43,7 +44,7 @@ struct CommandInfo {
   std::size_t least;      // how many operands the command needs
 };
 
-constexpr std::array<CommandInfo, 13> kCommands = {{
+constexpr std::array<CommandInfo, 14> kCommands = {{
     {"list", Command::List, "[--json]", "every catalogue position with its name, key and state",
      "States: found (at an offset), not-found, non-craft (a heading of the list).", kJson, "", "", 0},
     {"show", Command::Show, "POSITION [--json]", "one craft's fields in display units and raw",
@@ -64,13 +65,16 @@ constexpr std::array<CommandInfo, 13> kCommands = {{
     {"make-demo", Command::MakeDemo, "DIR", "writes a demo game folder to DIR",
      "Writes data/Ship.dat and z_vlm__.exe of an invented game; never replaces a file.", kNoOptions, "DIR", "",
      1},
-    {"export", Command::Export, "[POSITION...] [--changed] [-o FILE [--force]]", "writes craft values as a mod file",
+    {"export", Command::Export, "[POSITION...] [--changed [--all]] [-o FILE [--force]]", "writes craft values as a mod file",
      "Writes a mod file (JSON) with the named craft, or every craft found: each\n"
      "field's display and raw value. With --changed only the fields that differ\n"
      "from the backup, each with its value before. To standard output unless -o\n"
      "names a file (-o - is standard output too); a file that exists is replaced\n"
-     "only with --force, and never one of the game folder's own.",
-     kChanged | kOutput | kForce, "", "POSITION", 0},
+     "only with --force, and never one of the game folder's own. With mods applied\n"
+     "as layers (see 'mods'), --changed gives your own edits only, each with the\n"
+     "value the layers give as its value before; --changed --all every difference\n"
+     "from the backup.",
+     kChanged | kAll | kOutput | kForce, "", "POSITION", 0},
     {"apply", Command::Apply, "FILE [FILE...] [--reverse] [--dry-run] [--force] [--json]",
      "applies mod files to the game file, as layers of the stack",
      "Finds each craft of the mod file by its key and writes its fields, all or\n"
@@ -115,6 +119,17 @@ constexpr std::array<CommandInfo, 13> kCommands = {{
      "and Proton prefixes, and prints each game folder found and where it was\n"
      "found. --find uses the one found; with several, name one with --dir.",
      kNoOptions, "", "", 0},
+    {"reapply", Command::Reapply, "[--dry-run] [--force] [--json]", "applies the recorded mods again after an update",
+     "After a game update (the backup is still the original the record names, the\n"
+     "game file's other bytes changed), or once the game file is the original again\n"
+     "(a reinstall, a check of the game's files): shows what changed (size, bytes\n"
+     "outside the craft fields, craft that moved), keeps the old backup under a\n"
+     "dated name, makes the game file the new backup and writes the layers again\n"
+     "from the record. A field whose bottom layer was made over another value than\n"
+     "the new version holds is left as the new version has it, with all its\n"
+     "layers. A field the update still holds a written value of refuses the whole\n"
+     "reapply (exit status 3) unless --force. --dry-run writes nothing.",
+     kJson | kDryRun | kForce, "", "", 0},
 }};
 
 constexpr std::string_view kProgram = "vellmora-craft";
@@ -342,6 +357,7 @@ struct Words {
     case Command::Export:
       invocation.file = PathFromUtf8(words.output);
       if (invocation.force && invocation.file.empty()) error = Refused("export --force replaces only a file -o names");
+      if (error && invocation.all && !invocation.changedOnly) error = Refused("export --all goes with --changed");
       if (error) error = ParsePositions(words.tail, invocation.positions);
       break;
     case Command::Revert:
@@ -360,6 +376,7 @@ struct Words {
     case Command::Restore:
     case Command::Mods:
     case Command::Where:
+    case Command::Reapply:
       break;
   }
   if (!error) return UsageError{error.error().reason};
@@ -418,6 +435,8 @@ void AddOptions(CLI::App& app, const CommandInfo& info, Invocation& invocation, 
     app.add_flag("--exit-code", invocation.exitCode, "exit status 1 when craft differ, 2 on a problem");
   if ((info.options & kChanged) != 0U)
     app.add_flag("--changed", invocation.changedOnly, "only the fields that differ from the backup");
+  if ((info.options & kAll) != 0U)
+    app.add_flag("--all", invocation.all, "with --changed: also the fields the mods applied as layers set");
   if ((info.options & kOutput) != 0U)
     app.add_option("-o,--output", words.output, "write the mod file here, - for standard output")->type_name("FILE");
 }

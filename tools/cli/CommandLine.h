@@ -14,7 +14,7 @@
 
 namespace vellmora::cli {
 
-enum class Command { List, Show, Set, Diff, Restore, MakeDemo, Export, Apply, Revert, Mods, Remove, Conflicts, Where };
+enum class Command { List, Show, Set, Diff, Restore, MakeDemo, Export, Apply, Revert, Mods, Remove, Conflicts, Reapply, Where };
 
 struct Assignment {
   Field field;
@@ -31,6 +31,7 @@ struct Invocation {
   std::filesystem::path file;           // make-demo: the folder; apply: the first mod file; export: -o; remove: LAYER|FILE
   std::vector<std::filesystem::path> files;  // apply, conflicts: every mod file, in the order given
   bool changedOnly = false;             // export
+  bool all = false;                     // export --changed: the whole stack's result, not only own edits
   bool dryRun = false;                  // apply, revert
   bool force = false;                   // apply; export: replace the file -o names
   bool reverse = false;                 // apply: take the mod off again

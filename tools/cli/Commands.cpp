@@ -141,6 +141,8 @@ Result<Effect> RunCommand(const Invocation& invocation, std::istream& in, std::o
       return onFolder([&](GameFolder& folder) { return ListMods(folder, invocation, out, notes); });
     case Command::Remove:
       return onFolder([&](GameFolder& folder) { return RemoveLayer(folder, invocation, out, notes); });
+    case Command::Reapply:
+      return onFolder([&](GameFolder& folder) { return Reapply(folder, invocation, out, notes); });
     case Command::Conflicts:
       return onFolder([&](GameFolder& folder) { return ShowConflicts(folder, invocation, in, out, notes); });
     case Command::Where:

@@ -9,6 +9,7 @@
 #include "mods/ModFiles.h"
 #include "mods/ModPlan.h"
 #include "tools/cli/Report.h"
+#include "tools/cli/StackCommands.h"
 #include "vellmora/Version.h"
 
 namespace vellmora::cli {
@@ -142,8 +143,7 @@ Result<std::optional<GameFileLock>> LockUnlessDryRun(GameFolder& folder, bool dr
 Status Export(GameFolder& folder, const Invocation& invocation, std::ostream& out) {
   Result<std::vector<int>> positions = FoundPositions(folder, invocation.positions);
   if (!positions) return positions.error();
-  Result<mods::ModFile> mod = mods::ExportCraft(folder.ref(), *positions, invocation.changedOnly,
-                                                "vellmora-craft " + std::string(kVersion));
+  Result<mods::ModFile> mod = ExportChanges(folder, invocation, *positions);
   if (!mod) return mod.error();
   if (Status closed = folder.game.close(); !closed) return closed;
   if (!invocation.file.empty() && !NamesStandardStream(invocation.file)) {

@@ -10,6 +10,7 @@
 #include "mods/ModFiles.h"
 #include "mods/ModPlan.h"
 #include "mods/Sha256.h"
+#include "mods/StackReapply.h"
 #include "mods/StackSteps.h"
 #include "tools/cli/ModCommands.h"
 #include "tools/cli/Report.h"
@@ -240,7 +241,9 @@ void PrintApplied(GameFolder& folder, const Invocation& invocation, std::span<co
     out << plan.conflicts.size() << " conflicts: apply refuses them unless --force (the later file wins).\n";
   for (std::size_t i = 0; i < added.size(); ++i) {
     out << (invocation.dryRun ? "Would be layer " : "Layer ") << layersBefore + i + 1 << ": "
-        << EscapeControls(mods::LayerName(added[i])) << " (" << EscapeControls(added[i].fileName) << ")\n";
+        << EscapeControls(mods::LayerName(added[i]));
+    if (!added[i].title.empty()) out << " (" << EscapeControls(added[i].fileName) << ")";
+    out << '\n';
   }
   if (invocation.dryRun && loaded.size() == 1) PrintPlaces(folder, all, loaded.front().mod, out);
 }
@@ -342,6 +345,58 @@ Result<Effect> RevertCraft(GameFolder& folder, const Invocation& invocation, std
     PrintChanges(folder, *all, invocation.dryRun, "already as in the backup", "Reverted", out);
   }
   return done->written ? Effect::Written : Effect::NothingWritten;
+}
+
+Result<Effect> Reapply(GameFolder& folder, const Invocation& invocation, std::ostream& out, std::ostream& notes) {
+  Result<std::optional<GameFileLock>> lock = LockUnlessDryRun(folder, invocation.dryRun);
+  if (!lock) return lock.error();
+  const mods::StackGame stack = StackOf(folder);
+  std::vector<std::string> settled;
+  if (*lock) {
+    Result<std::vector<std::string>> said = mods::SettleForReapply(stack, **lock);
+    if (!said) return said.error();
+    settled = std::move(*said);
+  }
+  Result<mods::ReapplyPlan> plan = mods::PlanReapply(stack, mods::UtcStamp());
+  if (!plan) return plan.error();
+  mods::StepDone done;
+  if (*lock) {
+    Result<mods::StepDone> carried = mods::CarryReapply(stack, **lock, *plan, invocation.force);
+    if (!carried) return carried.error();
+    done = std::move(*carried);
+  } else {
+    Result<std::vector<CraftChange>> changes = mods::PlannedChanges(stack, plan->writes);
+    if (!changes) return changes.error();
+    done.changes = std::move(*changes);
+  }
+  if (Status closed = CloseAfter(folder, *lock); !closed) return closed.error();
+  PrintStackNotes(settled, notes);
+  if (invocation.dryRun && !plan->stillHeld.empty() && !invocation.force)
+    notes << "vellmora-craft: note: without --force reapply refuses: fields still hold a value the mods wrote\n";
+  PrintReapply(folder.catalogue, {*plan, invocation.dryRun, done.changes}, invocation.json, out);
+  return done.written ? Effect::Written : Effect::NothingWritten;
+}
+
+Result<mods::ModFile> ExportChanges(GameFolder& folder, const Invocation& invocation, const std::vector<int>& positions) {
+  const std::string tool = "vellmora-craft " + std::string(kVersion);
+  if (!invocation.changedOnly || invocation.all || !OsFileSystem().exists(StackRecordPath(folder.game.path())))
+    return mods::ExportCraft(folder.ref(), positions, invocation.changedOnly, tool);
+  Result<StackView> view = mods::ReadStack(StackOf(folder));
+  if (!view) return view.error();
+  mods::ModFile mod{tool, {}, {}};
+  for (const mods::OwnEdit& edit : mods::OwnEdits(LayersOf(*view), view->ground, view->positions)) {
+    if (std::find(positions.begin(), positions.end(), edit.position) == positions.end()) continue;
+    const auto same = [&](const mods::ModCraft& craft) { return craft.key == edit.at.key; };
+    auto craft = std::find_if(mod.craft.begin(), mod.craft.end(), same);
+    if (craft == mod.craft.end()) {
+      Result<RecordOffset> offset = mods::FindCraft(folder.ref(), edit.position);
+      if (!offset) return offset.error();
+      mod.craft.push_back({edit.position, AnsiToUtf8(folder.catalogue.name(edit.position)), edit.at.key, *offset, {}});
+      craft = std::prev(mod.craft.end());
+    }
+    craft->fields.push_back({edit.at.field, edit.value, edit.beneath});
+  }
+  return mod;
 }
 
 Status RestoreGame(GameFolder& folder, std::ostream& out, std::ostream& notes) {

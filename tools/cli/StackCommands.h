@@ -6,11 +6,13 @@
 
 #include <istream>
 #include <ostream>
+#include <vector>
 
 #include "craft/Result.h"
 #include "tools/cli/CommandLine.h"
 #include "tools/cli/Commands.h"
 #include "tools/cli/GameFolder.h"
+#include "mods/ModFile.h"
 
 namespace vellmora::cli {
 
@@ -28,6 +30,14 @@ namespace vellmora::cli {
 // revert: with a record, the craft are taken out of every layer too.
 [[nodiscard]] Result<Effect> RevertCraft(GameFolder& folder, const Invocation& invocation, std::ostream& out,
                                          std::ostream& notes);
+// reapply: the recorded mods written again over an updated or wiped game.
+[[nodiscard]] Result<Effect> Reapply(GameFolder& folder, const Invocation& invocation, std::ostream& out,
+                                     std::ostream& notes);
+// export's mod file of `positions`: with a record, --changed gives the own
+// edits (before: what the layers give), --changed --all every difference
+// from the backup, as without one.
+[[nodiscard]] Result<mods::ModFile> ExportChanges(GameFolder& folder, const Invocation& invocation,
+                                                  const std::vector<int>& positions);
 // restore: with a record, the record is emptied too.
 [[nodiscard]] Status RestoreGame(GameFolder& folder, std::ostream& out, std::ostream& notes);
 

@@ -4,6 +4,7 @@
 
 #include "craft/AnsiText.h"
 #include "craft/CraftPlacement.h"
+#include "mods/CraftChanges.h"
 #include "tools/cli/Report.h"
 
 namespace vellmora::cli {
@@ -24,6 +25,17 @@ void PrintJson(std::string_view format, Json body, std::ostream& out) {
           {"name", position >= 0 ? AnsiToUtf8(catalogue.name(position)) : std::string()},
           {"key", at.key},
           {"field", fieldInfo(at.field).name}};
+}
+
+[[nodiscard]] Json WritesJson(const CraftCatalogue& catalogue, std::span<const mods::StepWrite> writes) {
+  Json list = Json::array();
+  for (const mods::StepWrite& write : writes) {
+    Json item = FieldJson(catalogue, write.position, write.at);
+    item["from"] = write.from;
+    item["to"] = write.to;
+    list.push_back(std::move(item));
+  }
+  return list;
 }
 
 [[nodiscard]] std::size_t CraftCount(const Layer& layer) {
@@ -165,18 +177,55 @@ void PrintStackApplyJson(const CraftCatalogue& catalogue, const StackApplyReport
     item["sourceValue"] = conflict.sourceValue;
     conflicts.push_back(std::move(item));
   }
-  Json writes = Json::array();
-  for (const mods::StepWrite& write : report.writes) {
-    Json item = FieldJson(catalogue, write.position, write.at);
-    item["from"] = write.from;
-    item["to"] = write.to;
-    writes.push_back(std::move(item));
-  }
   PrintJson("vellmora-craft-apply-stack",
             {{"dryRun", report.dryRun}, {"written", report.written}, {"layers", std::move(layers)},
              {"alreadyApplied", Json(std::vector<std::string>(report.skipped.begin(), report.skipped.end()))},
-             {"conflicts", std::move(conflicts)}, {"writes", std::move(writes)}},
+             {"conflicts", std::move(conflicts)}, {"writes", WritesJson(catalogue, report.writes)}},
             out);
+}
+
+void PrintReapply(const CraftCatalogue& catalogue, const ReapplyReport& report, bool asJson, std::ostream& out) {
+  const mods::ReapplyPlan& plan = report.plan;
+  if (asJson) {
+    PrintJson("vellmora-craft-reapply",
+              {{"dryRun", report.dryRun},
+               {"unchanged", plan.unchanged},
+               {"wiped", plan.wiped},
+               {"oldSize", plan.oldSize},
+               {"newSize", plan.newSize},
+               {"firstDifference", plan.firstDifference ? Json(*plan.firstDifference) : Json()},
+               {"moved", plan.moved},
+               {"dropped", plan.dropped},
+               {"stillHeld", plan.stillHeld},
+               {"datedBackup", plan.wiped ? Json() : Json(DisplayPath(plan.datedBackup.filename()))},
+               {"writes", WritesJson(catalogue, plan.writes)}},
+              out);
+    return;
+  }
+  if (plan.unchanged) {
+    out << "Nothing to re-apply: the game file is the one the backup was made of ('vellmora-craft mods' shows the "
+           "stack).\n";
+    return;
+  }
+  if (plan.wiped) {
+    out << "The game file is the original again: the recorded mods are written again.\n";
+  } else {
+    out << "The game was updated: it holds " << plan.newSize << " bytes, the original " << plan.oldSize << ".\n";
+    if (plan.firstDifference) out << "It differs outside the craft fields, first at offset " << *plan.firstDifference << ".\n";
+    for (const std::string& moved : plan.moved) out << "Moved: " << EscapeControls(moved) << '\n';
+  }
+  for (const std::string& dropped : plan.dropped) out << "No longer fits: " << EscapeControls(dropped) << '\n';
+  for (const std::string& held : plan.stillHeld) out << "Still held: " << EscapeControls(held) << '\n';
+  const std::vector<mods::CraftChange> changed = mods::OnlyChanged(report.changes);
+  if (!changed.empty()) PrintDiff(changed, false, out);
+  if (report.dryRun) {
+    out << "Dry run: " << changed.size() << " craft would change; nothing written.\n";
+    return;
+  }
+  out << "Re-applied " << changed.size() << " craft.\n";
+  if (!plan.wiped)
+    out << "The old backup is kept as " << EscapeControls(DisplayPath(plan.datedBackup.filename()))
+        << "; the updated game file is the new backup.\n";
 }
 
 }  // namespace vellmora::cli

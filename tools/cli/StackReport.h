@@ -11,6 +11,7 @@
 
 #include "craft/Catalogue.h"
 #include "mods/ModStack.h"
+#include "mods/StackReapply.h"
 
 namespace vellmora::cli {
 
@@ -44,5 +45,13 @@ struct StackApplyReport {
   std::span<const mods::StepWrite> writes;
 };
 void PrintStackApplyJson(const CraftCatalogue& catalogue, const StackApplyReport& report, std::ostream& out);
+
+// reapply: what the update changed, the fields dropped and refused, the writes.
+struct ReapplyReport {
+  const mods::ReapplyPlan& plan;
+  bool dryRun;
+  std::span<const mods::CraftChange> changes;
+};
+void PrintReapply(const CraftCatalogue& catalogue, const ReapplyReport& report, bool asJson, std::ostream& out);
 
 }  // namespace vellmora::cli

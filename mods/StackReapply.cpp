@@ -1,0 +1,230 @@
+#include "mods/StackReapply.h"
+
+#include <algorithm>
+
+#include "craft/CraftPlacement.h"
+#include "craft/StackNames.h"
+#include "mods/Sha256.h"
+#include "mods/StackFiles.h"
+#include "mods/StackParts.h"
+
+namespace vellmora::mods {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The record's original by size and SHA-256.
+[[nodiscard]] Result<bool> IsOriginal(RandomAccessFile& file, const StackRecord& record) {
+  Result<std::uint64_t> size = file.size();
+  if (!size) return size.error();
+  if (*size != record.originalSize) return false;
+  Result<std::string> sha = Sha256OfFile(file, *size);
+  if (!sha) return sha.error();
+  return *sha == record.originalSha256;
+}
+
+[[nodiscard]] Result<std::unique_ptr<RandomAccessFile>> OpenToRead(StackGame game, const fs::path& path) {
+  return game.fs.open(path, OpenMode::Read);
+}
+
+// The backup holding the record's original: at the backup's name, or, after
+// a reapply stopped once it had renamed it, at a dated name.
+[[nodiscard]] Result<fs::path> FindOriginal(StackGame game, const StackRecord& record) {
+  const fs::path gamePath = game.game.game.path();
+  std::vector<fs::path> candidates{BackupPath(gamePath)};
+  if (Result<std::vector<fs::path>> names = game.fs.list(gamePath.parent_path())) {
+    std::vector<fs::path> dated;
+    for (const fs::path& name : *names) {
+      if (IsStackOwnName(gamePath, name) && name.filename() != StackRecordPath(gamePath).filename() &&
+          name.filename() != StackRecordTemporary(gamePath).filename())
+        dated.push_back(name);
+    }
+    std::sort(dated.rbegin(), dated.rend());  // the newest first
+    candidates.insert(candidates.end(), dated.begin(), dated.end());
+  }
+  for (const fs::path& candidate : candidates) {
+    if (!game.fs.exists(candidate) || game.fs.isLink(candidate)) continue;
+    Result<std::unique_ptr<RandomAccessFile>> file = OpenToRead(game, candidate);
+    if (!file) continue;
+    Result<bool> original = IsOriginal(**file, record);
+    (void)(*file)->close();  // read only
+    if (!original) return original.error();
+    if (*original) return candidate;
+  }
+  return Error{ErrorKind::BadBackup, DisplayPath(BackupPath(gamePath)),
+               "is not the original that " + DisplayPath(StackRecordPath(gamePath)) +
+                   " records, so this is not a game update the recorded mods can follow; nothing written",
+               {}};
+}
+
+[[nodiscard]] std::string Placement(const CraftCatalogue& catalogue, int position) {
+  return CraftLabel(catalogue, position) + ": ";
+}
+
+// Where each craft stood in the old original and stands in the game now.
+[[nodiscard]] Status DescribeUpdate(StackGame game, RandomAccessFile& old, RandomAccessFile& now, ReapplyPlan& plan) {
+  const CraftCatalogue& catalogue = game.game.catalogue;
+  Result<std::vector<PlacedCraft>> before = LocateAllCraft(old, catalogue);
+  if (!before) return before.error();
+  Result<std::vector<PlacedCraft>> after = LocateAllCraft(now, catalogue);
+  if (!after) return after.error();
+  std::vector<ByteRange> fields;
+  for (const PlacedCraft& craft : *before) {
+    const auto there = std::find_if(after->begin(), after->end(),
+                                    [&](const PlacedCraft& other) { return other.position == craft.position; });
+    if (there == after->end()) {
+      plan.moved.push_back(Placement(catalogue, craft.position) + "not found in the updated game");
+      continue;
+    }
+    if (there->offset != craft.offset) {
+      plan.moved.push_back(Placement(catalogue, craft.position) + "offset " + std::to_string(craft.offset) + " -> " +
+                           std::to_string(there->offset));
+      continue;
+    }
+    for (const FieldInfo& info : kFields) {
+      const auto begin = static_cast<std::uint64_t>(craft.offset) + static_cast<std::uint64_t>(info.offset);
+      fields.push_back({begin, begin + static_cast<std::uint64_t>(info.width)});
+    }
+  }
+  Result<std::optional<std::uint64_t>> differs =
+      FirstDifference(old, now, std::max(plan.oldSize, plan.newSize), fields);
+  if (!differs) return differs.error();
+  plan.firstDifference = *differs;
+  return Success();
+}
+
+[[nodiscard]] std::string FieldName(const CraftCatalogue& catalogue, int position, Field field) {
+  return CraftLabel(catalogue, position) + " " + std::string(fieldInfo(field).name);
+}
+
+// Per field, the layers on it kept together or dropped together.
+void JudgeFields(const CraftCatalogue& catalogue, const StackRecord& record, ReapplyPlan& plan) {
+  plan.layers = record.layers;
+  std::map<FieldKey, int> positions;
+  for (const auto& [at, value] : StackResult(record.layers)) {
+    std::size_t bottom = 0;
+    while (std::none_of(record.layers[bottom].fields.begin(), record.layers[bottom].fields.end(),
+                        [&](const LayerField& field) { return field.at == at; }))
+      ++bottom;
+    const LayerField& lowest = *std::find_if(record.layers[bottom].fields.begin(), record.layers[bottom].fields.end(),
+                                             [&](const LayerField& field) { return field.at == at; });
+    const std::string name = FieldName(catalogue, lowest.position, at.field);
+    const auto values = plan.view.ground.find(at);
+    bool keep = values != plan.view.ground.end() && values->second.original == lowest.beneath;
+    if (values == plan.view.ground.end()) {
+      plan.dropped.push_back(name + ": the craft is not in the game file now");
+    } else if (!keep) {
+      const int now = values->second.original;
+      if (!plan.wiped && now == value) {
+        plan.stillHeld.push_back(name + " holds " + std::to_string(now) + ", the value the mods wrote");
+      }
+      plan.dropped.push_back(name + ": the game holds " + std::to_string(now) + ", the mods were made over " +
+                             std::to_string(lowest.beneath) + "; left as the game has it");
+    }
+    if (!keep) {
+      for (Layer& layer : plan.layers) std::erase_if(layer.fields, [&](const LayerField& field) { return field.at == at; });
+      continue;
+    }
+    if (values->second.game != value) plan.writes.push_back({lowest.position, at, values->second.game, value});
+  }
+}
+
+}  // namespace
+
+Result<std::vector<CraftChange>> PlannedChanges(StackGame game, std::span<const StepWrite> writes) {
+  return ChangesFor(game, writes, [](const StepWrite&, int) { return true; });
+}
+
+std::string UtcStamp() {
+  std::string stamp = UtcNow();
+  std::erase(stamp, '-');
+  std::erase(stamp, ':');
+  return stamp;
+}
+
+Result<ReapplyPlan> PlanReapply(StackGame game, const std::string& stamp) {
+  const fs::path gamePath = game.game.game.path();
+  Result<std::optional<StackRecord>> record = ReadStackRecord(game.fs, gamePath, game.game.catalogue);
+  if (!record) return record.error();
+  if (!*record) {
+    return Error{ErrorKind::BadData, DisplayPath(StackRecordPath(gamePath)),
+                 "there is no mod stack record, so there are no recorded mods to apply again", {}};
+  }
+  ReapplyPlan plan;
+  Result<fs::path> original = FindOriginal(game, **record);
+  if (!original) return original.error();
+  plan.oldBackup = *original;
+  Result<std::unique_ptr<RandomAccessFile>> old = OpenToRead(game, plan.oldBackup);
+  if (!old) return old.error();
+  Result<std::unique_ptr<RandomAccessFile>> now = OpenToRead(game, gamePath);
+  if (!now) return now.error();
+  plan.oldSize = (*record)->originalSize;
+  Result<std::uint64_t> size = (*now)->size();
+  if (!size) return size.error();
+  plan.newSize = *size;
+  Result<bool> wiped = IsOriginal(**now, **record);
+  if (!wiped) return wiped.error();
+  plan.wiped = *wiped;
+  if (!plan.wiped) {
+    if (Status shown = DescribeUpdate(game, **old, **now, plan); !shown) return shown.error();
+    plan.unchanged = plan.newSize == plan.oldSize && !plan.firstDifference && plan.moved.empty() &&
+                     plan.oldBackup == BackupPath(gamePath);
+    if (plan.unchanged) return plan;
+    plan.datedBackup = plan.oldBackup == BackupPath(gamePath) ? DatedBackupPath(gamePath, stamp) : plan.oldBackup;
+  }
+  (void)(*old)->close();  // read only
+  (void)(*now)->close();
+  // The game as it is now is the new original.
+  plan.view.record = **record;
+  if (Status read = ReadGround(game, nullptr, plan.view); !read) return read.error();
+  JudgeFields(game.game.catalogue, **record, plan);
+  return plan;
+}
+
+Result<std::vector<std::string>> SettleForReapply(StackGame game, const GameFileLock& lock) {
+  if (Status settled = SettleStackFiles(game.fs, game.game.game.path(), game.game.catalogue); !settled) return settled.error();
+  Result<std::optional<StackRecord>> record = ReadStackRecord(game.fs, game.game.game.path(), game.game.catalogue);
+  if (!record) return record.error();
+  if (!*record || !(*record)->pending) return std::vector<std::string>();
+  Result<StackView> view = ReadStackForWriting(game, lock);
+  if (!view) return view.error();
+  return view->notes;
+}
+
+Result<StepDone> CarryReapply(StackGame game, const GameFileLock& lock, const ReapplyPlan& plan, bool force) {
+  if (plan.unchanged) return StepDone{};
+  if (!plan.stillHeld.empty() && !force) {
+    std::string list;
+    for (const std::string& field : plan.stillHeld) list += (list.empty() ? "" : "; ") + field;
+    return Error{ErrorKind::ValuesDiffer, DisplayPath(game.game.game.path()),
+                 std::to_string(plan.stillHeld.size()) +
+                     " fields of the updated game still hold a value the record says the mods wrote, so it may not "
+                     "be a clean update (--force re-applies anyway; nothing written): " + list,
+                 {}};
+  }
+  const fs::path gamePath = game.game.game.path();
+  if (!plan.wiped && game.fs.exists(BackupPath(gamePath)) && plan.oldBackup == BackupPath(gamePath)) {
+    // Kept, never deleted: the old version's true copy.
+    if (Status kept = game.fs.renameNoReplace(plan.oldBackup, plan.datedBackup); !kept) return kept.error();
+    if (Status durable = game.fs.syncFolder(gamePath.parent_path()); !durable) return durable.error();
+  }
+  Result<std::optional<fs::path>> made = EnsureBackup(game, plan.view);
+  if (!made) return made.error();
+  Result<StackRecord> record = NewRecord(game);
+  if (!record) return record.error();
+  // Rolled back, the layers stand over a game that holds the new original:
+  // wiped, as a second reapply finds it.
+  record->layers = plan.layers;
+  record->pending = PendingStep{"reapply", plan.layers, plan.writes};
+  if (Status saved = WriteRecord(game, *record); !saved) return saved.error();
+  Result<std::vector<CraftChange>> changes = PlannedChanges(game, plan.writes);
+  if (!changes) return changes.error();
+  if (Result<CraftWritesDone> written = WriteChanges(game, lock, *changes); !written) return written.error();
+  record->layers = plan.layers;
+  record->pending.reset();
+  if (Status saved = WriteRecord(game, *record); !saved) return saved.error();
+  return StepDone{*changes, *made, true};
+}
+
+}  // namespace vellmora::mods
