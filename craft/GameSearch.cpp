@@ -206,11 +206,13 @@ SearchStep RegistryStep(Services services) {
           }};
 }
 
+#ifndef _WIN32
 [[nodiscard]] std::optional<fs::path> Environment(const char* name) {
   const char* value = std::getenv(name);  // NOLINT(concurrency-mt-unsafe): read before any worker starts
   if (value == nullptr || *value == '\0') return std::nullopt;
   return fs::path(value);
 }
+#endif
 
 }  // namespace
 
