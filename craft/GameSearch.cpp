@@ -206,11 +206,13 @@ SearchStep RegistryStep(Services services) {
           }};
 }
 
+#ifndef _WIN32
 [[nodiscard]] std::optional<fs::path> Environment(const char* name) {
   const char* value = std::getenv(name);  // NOLINT(concurrency-mt-unsafe): read before any worker starts
   if (value == nullptr || *value == '\0') return std::nullopt;
   return fs::path(value);
 }
+#endif
 
 }  // namespace
 
@@ -223,7 +225,10 @@ std::optional<fs::path> InWinePrefix(const fs::path& prefix, const std::string& 
       std::isalpha(static_cast<unsigned char>(windowsPath[0])) == 0)
     return std::nullopt;
   const char drive[] = {static_cast<char>(std::tolower(static_cast<unsigned char>(windowsPath[0]))), ':', '\0'};
-  fs::path inside = prefix / "dosdevices" / drive;
+  // Joined as text: on Windows "c:" appended as a path would replace the prefix as a drive.
+  fs::path inside = prefix / "dosdevices";
+  inside += fs::path::preferred_separator;
+  inside += drive;
   std::string_view rest = std::string_view(windowsPath).substr(2);
   while (!rest.empty()) {
     const std::size_t cut = rest.find_first_of("\\/");

@@ -178,8 +178,9 @@ class WindowsRegistry final : public Registry {
     if (!split) return std::nullopt;
     const std::wstring value = Wide(name);
     DWORD bytes = 0;
-    // REG_EXPAND_SZ comes back expanded.
-    constexpr DWORD kStrings = RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ;
+    // REG_EXPAND_SZ comes back expanded, as REG_SZ: asking for it by its own
+    // type would need RRF_NOEXPAND.
+    constexpr DWORD kStrings = RRF_RT_REG_SZ;
     if (RegGetValueW(split->first, split->second.c_str(), value.c_str(), kStrings, nullptr, nullptr, &bytes) !=
         ERROR_SUCCESS)
       return std::nullopt;

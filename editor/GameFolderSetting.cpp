@@ -1,6 +1,5 @@
 #include "editor/GameFolderSetting.h"
 
-#include <algorithm>
 #include <cwctype>
 
 namespace vellmora {
@@ -9,20 +8,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Drive letters are the same drive in either case.
-[[nodiscard]] bool SameDrive(const fs::path& a, const fs::path& b) {
-  const auto x = a.root_name().native();
-  const auto y = b.root_name().native();
-  return std::equal(x.begin(), x.end(), y.begin(), y.end(), [](auto c, auto d) {
-    return std::towlower(static_cast<wint_t>(c)) == std::towlower(static_cast<wint_t>(d));
-  });
+// Drive letters name the same drive in either case, so one is written for both.
+[[nodiscard]] fs::path DriveInCapitals(const fs::path& path) {
+  fs::path::string_type text = path.native();
+  if (text.size() >= 2 && text[1] == ':')
+    text[0] = static_cast<fs::path::value_type>(std::towupper(static_cast<wint_t>(text[0])));
+  return text;
 }
 
 }  // namespace
 
 fs::path GameFolderSetting(const fs::path& folder, const fs::path& programFolder) {
-  if (!SameDrive(folder, programFolder) || !folder.is_absolute() || !programFolder.is_absolute()) return folder;
-  const fs::path relative = folder.lexically_normal().lexically_relative(programFolder.lexically_normal());
+  if (!folder.is_absolute() || !programFolder.is_absolute()) return folder;
+  const fs::path from = DriveInCapitals(programFolder.lexically_normal());
+  const fs::path to = DriveInCapitals(folder.lexically_normal());
+  // Another drive (or share) has no path relative to this one.
+  if (to.root_name() != from.root_name()) return folder;
+  const fs::path relative = to.lexically_relative(from);
   return relative.empty() ? folder : relative;
 }
 

@@ -5,9 +5,12 @@
 # (scripts/package-windows.sh) and tries it as a user would: unzipped into a
 # folder whose name has spaces and non-ANSI letters, in a fresh wine prefix
 # with nothing else installed, the command-line tool must list what the Linux
-# build lists, both from its own folder pointed at a demo game and copied into
-# that game's folder, and the window must open there on Windows' own
-# platform, on a virtual display, at its fixed size.
+# build lists from its own folder, pointed at a demo game with --dir and
+# finding it through GOG's registry key with --find; the window must open in
+# the game's folder on Windows' own platform, on a virtual display, at its
+# fixed size, and, started in its own folder with a vellmora-editor.ini there,
+# find the game and keep it in that file relative to the program. The
+# README.txt must begin as a player needs it.
 #   scripts/test-windows.sh [BUILD_FOLDER]     (default build/win)
 # Environment: JOBS (parallel build and test jobs, default: all processors).
 # shellcheck source=scripts/common.sh
@@ -103,15 +106,40 @@ same_list() {
 # machine's root).
 same_list "in its own folder with --dir" \
   "$(cd "$programs" && timeout 120 wine vellmora-craft.exe --dir "Z:${game//\//\\}" list </dev/null | tr -d '\r')"
-# Copied into the game's folder.
-cp -r "$programs/." "$game/"
-same_list "copied into the game's folder" "$(cd "$game" && timeout 120 wine vellmora-craft.exe list </dev/null | tr -d '\r')"
+# Found through GOG's list of installed games, as GOG Galaxy keeps it.
+wine reg add 'HKLM\SOFTWARE\WOW6432Node\GOG.com\Games\1207658930' /v path /d "Z:${game//\//\\}" /f \
+  </dev/null >/dev/null 2>&1
+same_list "in its own folder with --find" "$(cd "$programs" && timeout 120 wine vellmora-craft.exe --find list </dev/null | tr -d '\r')"
+
+readme=$(tr -d '\r' <"$programs/README.txt")
+if ! head -n 8 <<<"$readme" | grep -qF "double-click vellmora-editor.exe, pick your game folder (it is remembered)" ||
+  grep -qiE "copy (all|everything)[^.]*into the game" <<<"$readme"; then
+  echo "README.txt of the download does not begin with how to start, or advises copying into the game's folder" >&2
+  exit 1
+fi
 
 start_xvfb "$trial/xvfb.log"
-open_editor "$game" "$trial/editor.log"
+# Kept in its own folder and started in the game's.
+open_editor "$game" "$trial/editor.log" "$programs/vellmora-editor.exe"
 size=$(xdotool getwindowgeometry "$editor_window" | sed -n 's/^ *Geometry: //p')
 if [ "$size" != 371x541 ]; then
   echo "vellmora-editor.exe from the download opened at $size, not 371x541" >&2
   exit 1
 fi
 echo "vellmora-editor.exe from the download opened its window at $size"
+
+# A portable folder: the settings file beside the program is its mark. Started
+# there, the editor finds the game through the registry key above, opens it,
+# and keeps it in that file, relative to the program (both lie on drive Z:).
+touch "$programs/vellmora-editor.ini"
+(cd "$programs" && exec wine vellmora-editor.exe </dev/null >"$trial/portable.log" 2>&1) &
+at_exit "kill $! 2>/dev/null"
+deadline=$((SECONDS + 60))
+until grep -q '^gameFolder=' "$programs/vellmora-editor.ini" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.5; done
+kept=$(sed -n 's/^gameFolder=//p' "$programs/vellmora-editor.ini" | tr -d '\r')
+if [ "$kept" != '..\\Vellmora Spiel' ]; then
+  cat "$trial/portable.log" >&2
+  echo "vellmora-editor.exe in a portable folder kept the game folder as '$kept', not '..\\Vellmora Spiel'" >&2
+  exit 1
+fi
+echo "vellmora-editor.exe in a portable folder found the game and kept it as $kept in vellmora-editor.ini"

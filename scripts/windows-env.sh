@@ -39,11 +39,11 @@ start_wine() {
   wine cmd /c exit </dev/null >/dev/null 2>&1
 }
 
-# open_editor FOLDER LOG: starts vellmora-editor.exe, unpacked in FOLDER, on
-# wine's Windows platform with FOLDER as the working directory, and sets
-# editor_window to its X window once that has mapped.
+# open_editor FOLDER LOG [PROGRAM]: starts PROGRAM (default: vellmora-editor.exe,
+# unpacked in FOLDER) on wine's Windows platform with FOLDER as the working
+# directory, and sets editor_window to its X window once that has mapped.
 open_editor() {
-  (cd "$1" && exec wine vellmora-editor.exe </dev/null >"$2" 2>&1) &
+  (cd "$1" && exec wine "${3:-vellmora-editor.exe}" </dev/null >"$2" 2>&1) &
   at_exit "kill $! 2>/dev/null"
   # Asked again until it answers: a search that meets one of wine's
   # short-lived windows as it goes ends in an X error (BadWindow).

@@ -1,4 +1,5 @@
 #include "craft/GameSearch.h"
+#include "craft/LibraryFolders.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -149,16 +150,17 @@ TEST(GameSearch, FindsTheGameThroughTheWindowsRegistry) {
 
 TEST(GameSearch, ABrokenLibraryListIsANoteAndSteamsOwnFolderIsStillSearched) {
   const std::string lists[] = {"\"libraryfolders\" { \"0\" { \"path\" ", std::string(1000, '{'), "\xff\xfe\x00garbage",
-                               "\"libraryfolders\" { \"0\" \"/nowhere/at/all\" }"};
+                               "\"libraryfolders\" { \"0\" \"/nowhere/at/all\" }",
+                               std::string(kMaxLibraryFileSize + 1, ' ')};
   for (const std::string& list : lists) {
     test::TempDir home;
     const fs::path steam = home / ".local/share/Steam";
     test::WriteText(steam / "steamapps/libraryfolders.vdf", list);
     MakeGame(steam / "steamapps/common/Vellmora");
     const GameSearchResult result = Search(Os(), std::make_shared<RegistryText>(), PosixPlaces(home.path(), std::nullopt));
-    EXPECT_EQ(Folders(result), std::vector<fs::path>{steam / "steamapps/common/Vellmora"}) << list;
+    EXPECT_EQ(Folders(result), std::vector<fs::path>{steam / "steamapps/common/Vellmora"}) << list.substr(0, 40);
     if (list.find("nowhere") == std::string::npos) {
-      EXPECT_TRUE(Mentions(result.notes, "libraryfolders.vdf: ")) << list << ::testing::PrintToString(result.notes);
+      EXPECT_TRUE(Mentions(result.notes, "libraryfolders.vdf: ")) << list.substr(0, 40) << ::testing::PrintToString(result.notes);
     }
   }
 }

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace vellmora {
 namespace {
 
@@ -70,6 +74,37 @@ TEST(RegistryText, ListsEachSubkeyOnceWhateverItsCase) {
   EXPECT_EQ(registry.subkeys("hklm\\a"), (std::vector<std::string>{"One", "One!"}));
   EXPECT_EQ(registry.text("HKLM\\A\\ONE", "V"), "1");
 }
+
+#ifdef _WIN32
+// The OS's registry, through a key of the test's own below HKCU, removed after.
+TEST(OsRegistry, ReadsStringsExpandedOrNotAndListsSubkeys) {
+  const wchar_t* key = L"Software\\VellmoraEditorTest\\Games\\1207658930";
+  HKEY made = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_WRITE, nullptr, &made, nullptr), ERROR_SUCCESS);
+  const std::wstring plain = L"C:\\GOG Games\\Vellm\u00f6ra";
+  const std::wstring expanding = L"%SystemRoot%\\Games";
+  RegSetValueExW(made, L"path", 0, REG_SZ, reinterpret_cast<const BYTE*>(plain.c_str()),
+                 static_cast<DWORD>((plain.size() + 1) * sizeof(wchar_t)));
+  RegSetValueExW(made, L"expanding", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(expanding.c_str()),
+                 static_cast<DWORD>((expanding.size() + 1) * sizeof(wchar_t)));
+  const DWORD number = 5;
+  RegSetValueExW(made, L"number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+  RegCloseKey(made);
+
+  Registry& registry = OsRegistry();
+  EXPECT_EQ(registry.subkeys("HKCU\\Software\\VellmoraEditorTest\\Games"), std::vector<std::string>{"1207658930"});
+  EXPECT_EQ(registry.text("hkcu\\software\\vellmoraeditortest\\games\\1207658930", "PATH"),
+            "C:\\GOG Games\\Vellm\xc3\xb6ra");
+  const std::optional<std::string> expanded =
+      registry.text("HKCU\\Software\\VellmoraEditorTest\\Games\\1207658930", "expanding");
+  ASSERT_TRUE(expanded);
+  EXPECT_EQ(expanded->find('%'), std::string::npos) << *expanded;
+  EXPECT_FALSE(registry.text("HKCU\\Software\\VellmoraEditorTest\\Games\\1207658930", "number"));
+  EXPECT_FALSE(registry.text("HKCU\\Software\\VellmoraEditorTest\\Gone", "path"));
+  EXPECT_TRUE(registry.subkeys("HKXX\\Software").empty());
+  RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\VellmoraEditorTest");
+}
+#endif
 
 }  // namespace
 }  // namespace vellmora

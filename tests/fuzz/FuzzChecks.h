@@ -39,17 +39,23 @@ using Finding = std::optional<std::string>;
 // names the file, and a record it took is written and read back the same.
 [[nodiscard]] Finding CheckStackRecordText(ByteView input);
 
+// Steam's libraryfolders.vdf reader over arbitrary text: never a crash or a
+// hang, the bound on libraries kept (with a note), no empty or NUL-bearing
+// path taken, and what it took, written back as Steam writes it, reads the same.
+[[nodiscard]] Finding CheckLibraryFoldersText(ByteView input);
+
 struct FuzzTarget {
   std::string_view name;  // also the corpus folder's name
   Finding (*check)(ByteView);
 };
 
-inline constexpr std::array<FuzzTarget, 5> kFuzzTargets = {{
+inline constexpr std::array<FuzzTarget, 6> kFuzzTargets = {{
     {"catalogue", CheckCatalogueBytes},
     {"locate", CheckLocateAndRead},
     {"write", CheckWriteOverCopy},
     {"modfile", CheckModFileText},
     {"stackrecord", CheckStackRecordText},
+    {"libraryfolders", CheckLibraryFoldersText},
 }};
 
 // The body of a libFuzzer entry: a finding is printed and becomes a crash,

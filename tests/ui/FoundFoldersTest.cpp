@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QListWidget>
 #include <QSettings>
 #include <QTest>
@@ -116,6 +117,9 @@ TEST_F(FoundFoldersTest, TheStartOpensTheFolderPickedAndKeepsIt) {
   events.FormCreate();
   EXPECT_EQ(editor.gameFolder(), dir / "two");
   EXPECT_EQ(form_->PnlStatus->caption(), QStringLiteral("Found in Proton"));
+  // The longest of the store words still fits the narrow status panel.
+  EXPECT_LE(QFontMetrics(form_->PnlStatus->font()).horizontalAdvance(form_->PnlStatus->caption()),
+            form_->PnlStatus->contentsRect().width());
   EXPECT_EQ(form_->Panel30->toolTip(),
             QStringLiteral("Game folder: ") + PathToQString(dir / "two") + QStringLiteral("\nFound in the Proton prefix b"));
   EXPECT_EQ(QSettings(settings, QSettings::IniFormat).value(QStringLiteral("gameFolder")).toString(),
