@@ -1168,12 +1168,25 @@ TEST_F(MainWindowTest, BrowsingAReadOnlyGameFileDisablesTheArrowsBoxesAndButtonW
     return path == game && mode == OpenMode::Update;
   };
   open(faultyFs_);
-  ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0].title, QStringLiteral("Game file cannot be changed"));
+  // Asked once, with Retry; answered Cancel, it browses.
+  EXPECT_TRUE(messages_.empty());
+  ASSERT_EQ(questions_.size(), 1u);
+  EXPECT_EQ(questions_[0], QMessageBox::Retry | QMessageBox::Cancel);
+  EXPECT_EQ(questionTitles_[0], QStringLiteral("Game file cannot be changed"));
+  EXPECT_TRUE(questionTexts_[0].first.contains(QStringLiteral("nothing will be written")));
   const DemoCraft& craft = FindCraft(true, true);
   chooseByKeyboard(craft.position);
   expectCraftShown(craft, QStringLiteral("Search Done"), false);
   const Bytes before = test::ReadFileBytes(game);
+  // Said where the user looks: the title (the program's name last) and the status bar's tip.
+  EXPECT_EQ(form_->windowHandle()->title(), QStringLiteral("(read-only) - Vellmora Editor"));
+  EXPECT_TRUE(form_->Panel30->toolTip().contains(QStringLiteral("Read-only"))) << form_->Panel30->toolTip().toStdString();
+  EXPECT_TRUE(form_->Panel30->toolTip().contains(QStringLiteral("Permission denied")));
+  // The arrows are drawn as disabled arrows are, not as live ones.
+  UpDown live(form_->PnlGameValues);
+  live.setGeometry(form_->UDLaser1->geometry());
+  live.show();
+  EXPECT_NE(form_->UDLaser1->grab().toImage(), live.grab().toImage());
 
   std::vector<QWidget*> locked(form_->spinControls().begin(), form_->spinControls().end());
   locked.insert(locked.end(), form_->equipmentBoxes().begin(), form_->equipmentBoxes().end());
@@ -1195,6 +1208,89 @@ TEST_F(MainWindowTest, BrowsingAReadOnlyGameFileDisablesTheArrowsBoxesAndButtonW
   EXPECT_TRUE(form_->CboSelect->isEnabled());
   EXPECT_EQ(test::ReadFileBytes(game), before);
   EXPECT_FALSE(std::filesystem::exists(BackupPath(game)));
+}
+
+// Made writable while the question is open, the file opens for writing on Retry.
+TEST_F(MainWindowTest, RetryOpensAGameFileMadeWritableMeanwhile) {
+  const std::filesystem::path game = gameFile();
+  faultyFs_.faults.failOpen = [game](const std::filesystem::path& path, OpenMode mode) {
+    return path == game && mode == OpenMode::Update;
+  };
+  answer_ = QMessageBox::Retry;
+  beforeAnswer_ = [this] { faultyFs_.faults.failOpen = nullptr; };
+  open(faultyFs_);
+  ASSERT_EQ(questions_.size(), 1u);
+  EXPECT_EQ(form_->windowHandle()->title(), QStringLiteral("Vellmora Editor"));
+  EXPECT_EQ(form_->PnlStatus->caption(), QStringLiteral("None"));
+  const DemoCraft& craft = FindCraft(true, true);
+  chooseByKeyboard(craft.position);
+  expectCraftShown(craft);
+  click(form_->UDLaser1->upArrow());
+  click(form_->BtnUpdate);
+  EXPECT_EQ(form_->PnlStatus->caption(), QStringLiteral("Write Done"));
+}
+
+// Browsed, then made writable: opening the game folder again picks it up.
+TEST_F(MainWindowTest, OpeningTheFolderAgainPicksUpAGameFileMadeWritable) {
+  const std::filesystem::path game = gameFile();
+  faultyFs_.faults.failOpen = [game](const std::filesystem::path& path, OpenMode mode) {
+    return path == game && mode == OpenMode::Update;
+  };
+  answer_ = QMessageBox::Cancel;
+  open(faultyFs_);
+  const QString ownTip = QStringLiteral("Writes the values shown into the game file. Esc discards the changes.");
+  ASSERT_NE(form_->BtnUpdate->toolTip(), ownTip);
+  faultyFs_.faults.failOpen = nullptr;
+  dialogAnswers_ = {PathToQString(folder_.path())};
+  form_->commandAction(Command::OpenGameFolder)->trigger();
+  ASSERT_EQ(dialogs_.size(), 1);
+  EXPECT_EQ(questions_.size(), 1u);
+  EXPECT_FALSE(form_->windowHandle()->title().contains(QStringLiteral("read-only")))
+      << form_->windowHandle()->title().toStdString();
+  EXPECT_FALSE(form_->Panel30->toolTip().contains(QStringLiteral("Read-only")));
+  EXPECT_EQ(form_->BtnUpdate->toolTip(), ownTip);
+  const DemoCraft& craft = FindCraft(true, true);
+  chooseByKeyboard(craft.position);
+  expectCraftShown(craft);
+  for (const UpDown* spin : form_->spinControls()) {
+    EXPECT_TRUE(spin->isEnabled()) << spin->objectName().toStdString();
+    EXPECT_TRUE(spin->toolTip().isEmpty()) << spin->objectName().toStdString();
+  }
+  click(form_->UDLaser1->upArrow());
+  click(form_->BtnUpdate);
+  EXPECT_EQ(form_->PnlStatus->caption(), QStringLiteral("Write Done"));
+}
+
+// While "Write failed" is open, the window already is as its advice says:
+// the edit open, so the button retries.
+TEST_F(MainWindowTest, AfterAFailedWriteTheEditIsOpenWhileTheMessageIsReadAndTheButtonRetries) {
+  const std::filesystem::path game = gameFile();
+  open(faultyFs_);
+  const DemoCraft& craft = FindCraft(true, true);
+  chooseByKeyboard(craft.position);
+  click(form_->UDLaser1->upArrow());
+  faultyFs_.faults.failWrite = [game](const std::filesystem::path& path, std::uint64_t) { return path == game; };
+  struct Seen {
+    QString title;
+    bool button;
+    bool selector;
+    bool marked;
+  };
+  std::vector<Seen> seen;
+  form_->setMessageHandler([&](MessageKind, const QString& title, const QString&) {
+    seen.push_back({title, form_->BtnUpdate->isEnabled(), form_->CboSelect->isEnabled(), form_->isWindowModified()});
+  });
+  click(form_->BtnUpdate);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen[0].title, QStringLiteral("Write failed"));
+  EXPECT_TRUE(seen[0].button);
+  EXPECT_FALSE(seen[0].selector);
+  EXPECT_TRUE(seen[0].marked);
+  faultyFs_.faults.failWrite = nullptr;
+  click(form_->BtnUpdate);
+  EXPECT_EQ(form_->PnlStatus->caption(), QStringLiteral("Write Done"));
+  EXPECT_EQ(test::ReadFileBytes(game).at(static_cast<std::size_t>(craft.offset + fieldInfo(Field::Laser1).offset)),
+            craft.raw.get(Field::Laser1) + 1);
 }
 
 class MainWindowInUseTest : public MainWindowTest {
