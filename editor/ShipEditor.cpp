@@ -268,30 +268,6 @@ void ShipEditor::SetSpinValue(int tag, int position) {
     view_.setPanelText(Panel::TotalMissile, std::to_string(held_.display.totalMissiles()), Paint::Deferred);
 }
 
-std::optional<ValueEntry> ShipEditor::ValueEntryFor(int tag) const {
-  const auto field = FieldOfControl(EditedWith::SpinControl, tag);
-  if (!field || mode_ == Mode::Waiting || !editGroupsEnabled_ || !Editable()) return std::nullopt;
-  if (field == Field::ShieldRating && held_.display.get(Field::ShieldEquipped) != 1) return std::nullopt;
-  return ValueEntry{tag, *field, fieldInfo(*field).editable, held_.display.get(*field)};
-}
-
-// One step to the typed value, as if the arrows had gone there at once.
-void ShipEditor::EnterValue(int tag) {
-  const auto entry = ValueEntryFor(tag);
-  if (!entry) return;
-  const auto typed = view_.askValue(*entry);
-  // The input ran the event loop: the row must still take a value.
-  if (!typed || !ValueEntryFor(tag)) return;
-  const TypedValue checked = CheckTypedValue(*typed, *entry, view_.digitGroupSeparator());
-  if (!checked.value) {
-    view_.showMessage(MessageKind::Warning, "Value not set", checked.problem + "\n\nNothing was changed.");
-    return;
-  }
-  if (*checked.value == entry->current) return;
-  view_.setSpinPosition(tag, *checked.value);
-  SetSpinValue(tag, *checked.value);
-}
-
 void ShipEditor::SetEquipment(int tag, bool ticked) {
   // The focus enters a box before the user can change it, which begins the
   // edit; but after Escape the focus may still be in the box.
