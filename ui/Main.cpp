@@ -113,7 +113,6 @@ QString Text(const std::string& utf8) { return QString::fromUtf8(utf8); }
 
 }  // namespace
 
-
 TMainFrm::TMainFrm(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
