@@ -201,6 +201,7 @@ bool ShipEditor::SettleUnwrittenEdits(std::string_view question) {
 // Everything of the folder in use goes, as if the window were new.
 void ShipEditor::CloseGameFolder() {
   CloseEditor();
+  UnlockControls();
   record_.reset();
   selected_.reset();
   catalogueLoaded_ = false;
@@ -268,30 +269,6 @@ void ShipEditor::SetSpinValue(int tag, int position) {
     view_.setPanelText(Panel::TotalMissile, std::to_string(held_.display.totalMissiles()), Paint::Deferred);
 }
 
-std::optional<ValueEntry> ShipEditor::ValueEntryFor(int tag) const {
-  const auto field = FieldOfControl(EditedWith::SpinControl, tag);
-  if (!field || mode_ == Mode::Waiting || !editGroupsEnabled_ || !Editable()) return std::nullopt;
-  if (field == Field::ShieldRating && held_.display.get(Field::ShieldEquipped) != 1) return std::nullopt;
-  return ValueEntry{tag, *field, fieldInfo(*field).editable, held_.display.get(*field)};
-}
-
-// One step to the typed value, as if the arrows had gone there at once.
-void ShipEditor::EnterValue(int tag) {
-  const auto entry = ValueEntryFor(tag);
-  if (!entry) return;
-  const auto typed = view_.askValue(*entry);
-  // The input ran the event loop: the row must still take a value.
-  if (!typed || !ValueEntryFor(tag)) return;
-  const TypedValue checked = CheckTypedValue(*typed, *entry, view_.digitGroupSeparator());
-  if (!checked.value) {
-    view_.showMessage(MessageKind::Warning, "Value not set", checked.problem + "\n\nNothing was changed.");
-    return;
-  }
-  if (*checked.value == entry->current) return;
-  view_.setSpinPosition(tag, *checked.value);
-  SetSpinValue(tag, *checked.value);
-}
-
 void ShipEditor::SetEquipment(int tag, bool ticked) {
   // The focus enters a box before the user can change it, which begins the
   // edit; but after Escape the focus may still be in the box.
@@ -353,7 +330,6 @@ bool ShipEditor::WriteUnder(Result<GameFileLock> lock) {
   SetStatus(kWriting, Paint::AtOnce);
   if (!lock) {
     ReportWriteFailure(lock.error(), *selected_);
-    ResumeEdit();
     return false;
   }
   return WriteHeld(*record_, *selected_);
@@ -476,11 +452,7 @@ std::optional<std::string_view> ShipEditor::OpenGameFile() {
     gameFile_->setCatalogue(catalogue_);
     if (gameFile_->writable()) return std::nullopt;
     const Error why = *gameFile_->readOnlyReason();
-    if (!IsInUse(why.os)) {
-      ReportReadOnly(why);
-      break;
-    }
-    if (!RetryOpenInUse(why, true)) break;
+    if (!(IsInUse(why.os) ? RetryOpenInUse(why, true) : RetryReadOnly(why))) break;
     // Let go before opening again, or the file would hold itself in use.
     (void)gameFile_->close();
     gameFile_.reset();
@@ -518,20 +490,37 @@ std::optional<std::string_view> ShipEditor::ReportUnopened(const Error& error) {
   return kNoGameFile;
 }
 
-void ShipEditor::ReportReadOnly(const Error& why) {
-  view_.showMessage(MessageKind::Warning, "Game file cannot be changed",
-                    Explained("The game file " + GameFileName() + " could not be opened for writing", why,
-                              "Craft values can be browsed, but nothing will be written. To make changes, "
-                              "remove the cause and start the editor again."));
+// Made writable meanwhile (its rights, its folder's, a disk mounted for
+// writing), the file opens for writing on Retry.
+bool ShipEditor::RetryReadOnly(const Error& why) {
+  return view_.askRetry(MessageKind::Warning, "Game file cannot be changed",
+                        Explained("The game file " + GameFileName() + " could not be opened for writing", why,
+                                  "Remove the cause, then press Retry. With Cancel the craft values can be "
+                                  "browsed, but nothing will be written until the game folder is opened again."));
 }
 
 // Browsing only: every control that would change a value is disabled, and
 // says why.
 void ShipEditor::LockReadOnlyControls() {
-  const std::string tip = "Values can only be browsed: " + gameFile_->readOnlyReason()->describe();
+  const std::string why = gameFile_->readOnlyReason()->describe();
+  const std::string tip = "Values can only be browsed: " + why;
   for (const Control control : {Control::SpinArrows, Control::EquipmentBoxes}) view_.setEnabled(control, false);
   for (const Control control : {Control::SpinArrows, Control::EquipmentBoxes, Control::BtnUpdate})
     view_.setToolTip(control, tip);
+  view_.showBrowseOnly(why);
+  controlsLocked_ = true;
+}
+
+// The game file that could only be browsed is let go: the controls come back
+// as they are for a file that can be written.
+void ShipEditor::UnlockControls() {
+  if (!controlsLocked_) return;
+  controlsLocked_ = false;
+  for (const Control control : {Control::SpinArrows, Control::EquipmentBoxes}) view_.setEnabled(control, true);
+  view_.setEnabled(Control::UDShield, held_.display.get(Field::ShieldEquipped) == 1);
+  for (const Control control : {Control::SpinArrows, Control::EquipmentBoxes, Control::BtnUpdate})
+    view_.setToolTip(control, "");
+  view_.showBrowseOnly(std::nullopt);
 }
 
 void ShipEditor::FillSelector() {
@@ -634,8 +623,6 @@ bool ShipEditor::WriteHeld(RecordOffset offset, int position) {
   auto report = gameFile_->write(offset, catalogue_.key(position), held_);
   if (!report) {
     ReportWriteFailure(report.error(), position);
-    // Back to Editing: a pick in a free selector would drop the values unasked.
-    ResumeEdit();
     return false;
   }
   SetStatus(kWriteDone, Paint::AtOnce);
@@ -673,8 +660,12 @@ void ShipEditor::ShowWritten(RecordOffset offset, const CraftAttributes& rawWrit
                         GameFileName() + " holds.");
 }
 
+// Back to Editing before the message, whose advice (press the write button
+// to retry, or Esc) holds while it is open; a pick in a free selector would
+// drop the values unasked.
 void ShipEditor::ReportWriteFailure(const Error& error, int position) {
   SetStatus(kWriteFailed, Paint::AtOnce);
+  ResumeEdit();
   // Only a backup that still counts as one may be named as the saved original.
   std::optional<std::filesystem::path> backup;
   if (auto opened = gameFile_->openBackup(); opened) {

@@ -100,7 +100,8 @@ class ShipEditor {
   HeldCraft unedited_;  // held_ as it was when the edit began
   Mode mode_ = Mode::Browsing;
   bool tickingBoxes_ = false;
-  bool editGroupsEnabled_ = false;  // the editor itself is setting the equipment boxes
+  bool editGroupsEnabled_ = false;
+  bool controlsLocked_ = false;  // the game file can only be browsed, and the controls say so  // the editor itself is setting the equipment boxes
   std::optional<int> selected_;  // the catalogue position last picked
   bool catalogueLoaded_ = false;
   int lockTriesLeft_ = 0;  // while Waiting: timer ticks until the write gives up
@@ -143,8 +144,9 @@ class ShipEditor {
   [[nodiscard]] std::optional<std::string_view> OpenGameFile();
   [[nodiscard]] bool RetryOpenInUse(const Error& error, bool openedForReading);
   [[nodiscard]] std::optional<std::string_view> ReportUnopened(const Error& error);
-  void ReportReadOnly(const Error& why);
+  [[nodiscard]] bool RetryReadOnly(const Error& why);
   void LockReadOnlyControls();
+  void UnlockControls();
   void FillSelector();
   void SetEditGroupsEnabled(bool enabled);
   void ShowSpinPositions();

@@ -129,7 +129,7 @@ class ShipEditorView {
   // A standard message with Retry and Cancel: true for Retry.
   [[nodiscard]] virtual bool askRetry(MessageKind kind, const std::string& title, const std::string& text) = 0;
   // The tip shown over a control (each control of a set), also while it is
-  // disabled; an empty text removes it.
+  // disabled; an empty text puts back the control's own tip, if it has one.
   virtual void setToolTip(Control control, const std::string& text) = 0;
   // Runs the editor's RetryWrite every `interval` from the window's event
   // loop, until stopped; the window repaints and takes input in between.
@@ -150,6 +150,9 @@ class ShipEditorView {
   // The folder the editor works on: its name where the user sees it at a
   // glance, the full path nearby (with where the search found it, if it did).
   virtual void showGameFolder(const std::string& name, const std::string& fullPath) = 0;
+  // The game file can only be browsed, and why; none once it can be written.
+  // Said in the title and beside the folder's path.
+  virtual void showBrowseOnly(const std::optional<std::string>& why) = 0;
   // A command can be chosen, or not and why (said where the command is offered).
   virtual void setCommandAvailable(Command command, bool available, const std::string& reason) = 0;
   // The craft selector's items all go (before another folder's catalogue fills it).

@@ -114,7 +114,6 @@ QString Text(const std::string& utf8) { return QString::fromUtf8(utf8); }
 
 }  // namespace
 
-
 TMainFrm::TMainFrm(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -347,9 +346,24 @@ void TMainFrm::setFileDialogHandler(FileDialogHandler handler) { fileDialogHandl
 // The platforms add the application's name at the end of a title that does
 // not end with it, so the folder goes before it.
 void TMainFrm::showGameFolder(const std::string& name, const std::string& fullPath) {
-  const QString folder = name.empty() ? QString() : QString::fromUtf8(name) + QStringLiteral(" - ");
-  setWindowTitle(QStringLiteral("[*]") + folder + QString::fromLatin1(kWindowTitle));
-  const QString where = QStringLiteral("Game folder: ") + QString::fromUtf8(fullPath);
+  folderName_ = QString::fromUtf8(name);
+  folderPath_ = QString::fromUtf8(fullPath);
+  showFolderAndWritability();
+}
+
+void TMainFrm::showBrowseOnly(const std::optional<std::string>& why) {
+  browseOnlyBecause_ = why ? std::optional<QString>(QString::fromUtf8(*why)) : std::nullopt;
+  showFolderAndWritability();
+}
+
+// "[*]folder (read-only) - Vellmora Editor", each part only when it applies.
+void TMainFrm::showFolderAndWritability() {
+  QString before = folderName_;
+  if (browseOnlyBecause_) before += (before.isEmpty() ? QString() : QStringLiteral(" ")) + QStringLiteral("(read-only)");
+  if (!before.isEmpty()) before += QStringLiteral(" - ");
+  setWindowTitle(QStringLiteral("[*]") + before + QString::fromLatin1(kWindowTitle));
+  QString where = QStringLiteral("Game folder: ") + folderPath_;
+  if (browseOnlyBecause_) where += QStringLiteral("\nRead-only, values can only be browsed: ") + *browseOnlyBecause_;
   Panel30->setToolTip(where);
   Panel30->setAccessibleDescription(where);
 }
@@ -408,7 +422,8 @@ void TMainFrm::setEnabled(Control control, bool enabled) {
 }
 
 void TMainFrm::setToolTip(Control control, const std::string& text) {
-  for (QWidget* target : widgetsFor(control)) target->setToolTip(QString::fromUtf8(text));
+  for (QWidget* target : widgetsFor(control))
+    target->setToolTip(text.empty() ? target->property(kOwnToolTip).toString() : QString::fromUtf8(text));
 }
 
 void TMainFrm::startLockWaitTimer(std::chrono::milliseconds interval) { TmrLockWait->start(interval); }

@@ -39,6 +39,9 @@ inline constexpr int kSpinControlCount = ControlCount(EditedWith::SpinControl);
 inline constexpr int kEquipmentBoxCount = ControlCount(EditedWith::CheckBox);
 inline constexpr char kWindowTitle[] = "Vellmora Editor";
 inline constexpr int kCommandCount = 5;
+// The property that holds a control's own tip, which a tip the editor set
+// for a while gives way to again.
+inline constexpr char kOwnToolTip[] = "ownToolTip";
 
 // A path as Qt shows it, and back, in every platform's encoding.
 [[nodiscard]] QString PathToQString(const std::filesystem::path& path);
@@ -89,6 +92,7 @@ class TMainFrm : public QWidget, public ShipEditorView {
   [[nodiscard]] std::optional<std::filesystem::path> rememberedGameFolder() override;
   void rememberGameFolder(const std::filesystem::path& folder) override;
   void showGameFolder(const std::string& name, const std::string& fullPath) override;
+  void showBrowseOnly(const std::optional<std::string>& why) override;
   void setCommandAvailable(Command command, bool available, const std::string& reason) override;
   void clearSelector() override;
   [[nodiscard]] std::optional<std::filesystem::path> chooseExportFile(const std::string& title,
@@ -172,6 +176,7 @@ class TMainFrm : public QWidget, public ShipEditorView {
   void buildCommands();
   void watchValueBoxes();
   void showValueBoxMenu(const ValueRow& row, const QPoint& globalPos);
+  void showFolderAndWritability();
   void placeOnScreen();
   void placeAgainOnceFramed();
   [[nodiscard]] QMargins frameMargins() const;
@@ -199,6 +204,10 @@ class TMainFrm : public QWidget, public ShipEditorView {
   // tell the real ones only after the window is shown.
   std::optional<QMargins> placedWith_;
   bool placedWithFrame_ = false;
+  // What the title and the status bar's tip say of the game folder.
+  QString folderName_;
+  QString folderPath_;
+  std::optional<QString> browseOnlyBecause_;
 
  public:
   // The controls, under the names the handlers and the layout use.

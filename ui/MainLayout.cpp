@@ -237,7 +237,9 @@ void TMainFrm::buildShipPage() {
   BtnUpdate->fitCaption(FormFont(13, true));
   BtnUpdate->setGlyphs(CheckGlyph, CheckGlyphDisabled);
   BtnUpdate->setEnabled(false);
-  BtnUpdate->setToolTip(QStringLiteral("Writes the values shown into the game file. Esc discards the changes."));
+  BtnUpdate->setProperty(kOwnToolTip,
+                         QStringLiteral("Writes the values shown into the game file. Esc discards the changes."));
+  BtnUpdate->setToolTip(BtnUpdate->property(kOwnToolTip).toString());
   buildStatusBar();
 }
 

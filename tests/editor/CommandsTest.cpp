@@ -192,8 +192,13 @@ TEST_P(FolderAtStart, OpensTheRightFolderOrStops) {
     editor.SelectEntry(SomeCraft().position);
     EXPECT_EQ(view.panels[Panel::Found], "Found");
   }
+  // Only a folder shown to hold the game is kept; otherwise what was kept stays.
   if (row.rememberedAfter) {
     EXPECT_EQ(view.remembered, dir / row.opened);
+  } else if (row.remembered) {
+    EXPECT_EQ(view.remembered, dir / "remembered");
+  } else {
+    EXPECT_EQ(view.remembered, std::nullopt);
   }
   editor.CloseEditor();
   // Looking for the game changes no file.
@@ -495,6 +500,11 @@ std::vector<ApplyRow> ApplyRows() {
        [](mods::ModFile& mod) { mod.craft[0].fields.push_back({Field::Hyperdrive, 2, std::nullopt}); },
        {"will change", "refused: Hyperdrive 2 is out of range", "will change"}, false, false,
        PreviewAnswer::ApplyAnyway, false, {}, ""},
+      // A refused row takes Apply anyway away, whatever else differs.
+      {"RefusedBesideAConflict", {{roll, otherRoll}},
+       [](mods::ModFile& mod) { mod.craft[0].fields.push_back({Field::Hyperdrive, 2, std::nullopt}); },
+       {"will change", "refused: Hyperdrive 2 is out of range", "differs from the mod's starting value"}, false,
+       false, PreviewAnswer::ApplyAnyway, false, {}, ""},
       {"RolledBack", {}, {}, {"will change", "will change"}, true, false, PreviewAnswer::Apply, false,
        [&] {
          test::Faults faults;

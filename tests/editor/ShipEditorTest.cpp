@@ -722,10 +722,11 @@ TEST_P(ShipEditorWriteFailure, SaysWhyKeepsValuesAndAllowsRetry) {
   s.view.calls.clear();
   s.editor.Write();
 
-  // The edit stays open: a pick in a free selector would drop the values unasked.
+  // The edit stays open, and is open again before the message says to press
+  // the button to retry: a pick in a free selector would drop the values unasked.
   EXPECT_EQ(s.view.calls, Join({kWriteStarts,
                                 {"text Status \"Writing...\" at once", "text Status \"Write failed\" at once",
-                                 "message Write failed", "enable BtnUpdate", "disable CboSelect", "unwritten on"}}));
+                                 "enable BtnUpdate", "disable CboSelect", "unwritten on", "message Write failed"}}));
   const Message told = s.onlyMessage(MessageKind::Error);
   EXPECT_TRUE(Contains(told.text, c.reason)) << told.text;
   EXPECT_TRUE(Contains(told.text, "z_vlm__.exe")) << told.text;
@@ -939,6 +940,27 @@ TEST(ShipEditorWrite, ReadOnlyGameFileBrowsesButNeverWrites) {
   EXPECT_EQ(s.view.messages.size(), 1u);
   EXPECT_EQ(s.gameBytes(), before);
   EXPECT_FALSE(fs::exists(BackupPath(s.gameFile())));
+}
+
+TEST(ShipEditorWrite, RetryOpensAGameFileMadeWritableMeanwhile) {
+  int refusals = 1;
+  Session s(GameFolder().craft(kCraft, SampleRaw()),
+            With(&test::Faults::failOpen,
+                 [&refusals](const fs::path& p, OpenMode mode) {
+                   return IsGameFile(p) && mode == OpenMode::Update && refusals-- > 0;
+                 }),
+            1);
+  const Message told = s.onlyMessage(MessageKind::Warning);
+  EXPECT_EQ(told.title, "Game file cannot be changed");
+  EXPECT_TRUE(Contains(told.text, "press Retry")) << told.text;
+  EXPECT_TRUE(s.view.saw("ask retry Game file cannot be changed"));
+  EXPECT_EQ(s.view.panels[Panel::Status], "None");
+  EXPECT_FALSE(s.view.saw("tip SpinArrows"));
+  s.pick(kCraft);
+  s.editor.SetSpinValue(kTagLaser1, 5);
+  s.editor.Write();
+  EXPECT_EQ(s.view.panels[Panel::Status], "Write Done");
+  EXPECT_EQ(s.rawInFile(kCraft).get(Field::Laser1), 5);
 }
 
 // --- files that cannot be used at start -------------------------------------

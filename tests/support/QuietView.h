@@ -30,6 +30,7 @@ class QuietView : public ShipEditorView {
   std::optional<std::filesystem::path> rememberedGameFolder() override { return std::nullopt; }
   void rememberGameFolder(const std::filesystem::path&) override {}
   void showGameFolder(const std::string&, const std::string&) override {}
+  void showBrowseOnly(const std::optional<std::string>&) override {}
   void setCommandAvailable(Command, bool, const std::string&) override {}
   void clearSelector() override {}
   std::optional<std::filesystem::path> chooseExportFile(const std::string&, const std::filesystem::path&,

@@ -677,6 +677,51 @@ TEST_F(MainWindowTest, StartedAwayFromTheGameItOpensTheRememberedFolder) {
   EXPECT_TRUE(messages_.empty());
 }
 
+// A folder is kept for the next run only once it is shown to hold the game:
+// a wrong one picked and then cancelled leaves nothing kept.
+TEST_F(MainWindowTest, AFolderIsRememberedOnlyOnceItHoldsTheGame) {
+  test::TempDir home;
+  test::TempDir wrong;
+  start_ = StartFolder{std::nullopt, home.path()};
+  dialogAnswers_ = {PathToQString(wrong.path())};
+  open();
+  EXPECT_TRUE(editor_->stopped());
+  EXPECT_EQ(dialogs_.size(), 2);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].title, QStringLiteral("Not the game folder"));
+  EXPECT_TRUE(rememberedFolder().isEmpty()) << rememberedFolder().toStdString();
+
+  // A wrong one, then the game's: that one is kept.
+  messages_.clear();
+  dialogs_.clear();
+  dialogAnswers_ = {PathToQString(wrong.path()), PathToQString(folder_.path())};
+  open();
+  EXPECT_FALSE(editor_->stopped());
+  EXPECT_EQ(editor_->gameFolder(), folder_.path());
+  EXPECT_EQ(rememberedFolder(), PathToQString(folder_.path()));
+}
+
+// The folder kept from the last run is checked before it is used: gone, it
+// is said so and the user picks again.
+TEST_F(MainWindowTest, ARememberedFolderThatNoLongerHoldsTheGameIsNotUsed) {
+  test::TempDir home;
+  test::TempDir gone;
+  ASSERT_TRUE(WriteDemoGame(OsFileSystem(), gone.path()).ok());
+  std::filesystem::remove(GameFilePath(gone.path()));
+  start_ = StartFolder{std::nullopt, home.path()};
+  QSettings(settingsFile(), QSettings::IniFormat).setValue(QStringLiteral("gameFolder"), PathToQString(gone.path()));
+  dialogAnswers_ = {PathToQString(folder_.path())};
+  open();
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].kind, MessageKind::Warning);
+  EXPECT_EQ(messages_[0].title, QStringLiteral("Game folder gone"));
+  EXPECT_TRUE(messages_[0].text.contains(PathToQString(gone.path()))) << messages_[0].text.toStdString();
+  EXPECT_EQ(dialogs_, QStringList{QStringLiteral("Choose the game folder")});
+  EXPECT_EQ(editor_->gameFolder(), folder_.path());
+  EXPECT_EQ(form_->CboSelect->count(), kCatalogueEntries);
+  EXPECT_EQ(rememberedFolder(), PathToQString(folder_.path()));
+}
+
 // A mod file for the demo game: Laser1 of `craft` from its value to `value`.
 std::filesystem::path WriteMod(const std::filesystem::path& file, const DemoCraft& craft, int value) {
   const CraftCatalogue& catalogue = BuildDemoGame().catalogue;
@@ -755,6 +800,60 @@ TEST_F(MainWindowTest, ApplyAnywayIsOfferedOnlyWhenStartingValuesDiffer) {
   ASSERT_EQ(previews_.size(), 1);
   EXPECT_EQ(test::ReadFileBytes(gameFile()).at(Laser1At(craft)), craft.raw.get(Field::Laser1) + 1);
   EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(BackupPath(gameFile())), game));
+}
+
+// A refused row takes Apply anyway away even where starting values differ;
+// a click that reaches the hidden button anyway writes nothing.
+TEST_F(MainWindowTest, NeitherApplyNorApplyAnywayIsOfferedWhileARowIsRefused) {
+  open();
+  const DemoCraft& craft = FindCraft(true, true);
+  const CraftCatalogue& catalogue = BuildDemoGame().catalogue;
+  const mods::ModFile mod{"test",
+                          {{craft.position, catalogue.name(craft.position), catalogue.key(craft.position),
+                            craft.offset,
+                            {{Field::Laser1, craft.raw.get(Field::Laser1) + 1, craft.raw.get(Field::Laser1)},
+                             {Field::Hyperdrive, 2, std::nullopt}}}},
+                          {}};
+  const std::filesystem::path file = folder_.path() / "friend.json";
+  test::WriteText(file, mods::FormatModFile(mod));
+  Bytes game = test::ReadFileBytes(gameFile());
+  game.at(Laser1At(craft)) = static_cast<std::uint8_t>(craft.raw.get(Field::Laser1) + 5);
+  test::WriteFileBytes(gameFile(), game);
+  previewButton_ = [](ModPreviewDialog& preview) {
+    EXPECT_TRUE(preview.Fields->item(0, 4)->text().startsWith(QStringLiteral("differs from the mod's starting value")));
+    EXPECT_TRUE(preview.Fields->item(1, 4)->text().startsWith(QStringLiteral("refused: ")));
+    EXPECT_FALSE(preview.BtnApply->isEnabled());
+    EXPECT_FALSE(preview.BtnApplyAnyway->isVisible());
+    preview.BtnApplyAnyway->click();
+    return preview.BtnCancel;
+  };
+  form_->fileDropped(PathToQString(file));
+  ASSERT_EQ(previews_.size(), 1);
+  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(gameFile()), game));
+  EXPECT_FALSE(std::filesystem::exists(BackupPath(gameFile())));
+}
+
+// Several files dropped at once are not taken, not even the first: each mod
+// file is previewed on its own.
+TEST_F(MainWindowTest, SeveralDroppedFilesAreNotTakenAndNothingIsApplied) {
+  open();
+  const DemoCraft& craft = FindCraft(true, true);
+  chooseByKeyboard(craft.position);
+  const int laser = craft.raw.get(Field::Laser1);
+  const std::filesystem::path first = WriteMod(folder_.path() / "first.json", craft, laser + 1);
+  const std::filesystem::path second = WriteMod(folder_.path() / "second.json", craft, laser + 2);
+  const Bytes before = test::ReadFileBytes(gameFile());
+  previewButton_ = [](ModPreviewDialog& preview) { return preview.BtnApply; };
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(PathToQString(first)), QUrl::fromLocalFile(PathToQString(second))});
+  QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form_.get(), &enter);
+  EXPECT_FALSE(enter.isAccepted());
+  QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form_.get(), &drop);
+  EXPECT_TRUE(previews_.isEmpty());
+  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(gameFile()), before));
+  EXPECT_EQ(form_->UDLaser1->position(), laser);
 }
 
 // Revert, Restore and Export stay unavailable, and say why, until a write made the backup.
@@ -1168,12 +1267,25 @@ TEST_F(MainWindowTest, BrowsingAReadOnlyGameFileDisablesTheArrowsBoxesAndButtonW
     return path == game && mode == OpenMode::Update;
   };
   open(faultyFs_);
-  ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0].title, QStringLiteral("Game file cannot be changed"));
+  // Asked once, with Retry; answered Cancel, it browses.
+  EXPECT_TRUE(messages_.empty());
+  ASSERT_EQ(questions_.size(), 1u);
+  EXPECT_EQ(questions_[0], QMessageBox::Retry | QMessageBox::Cancel);
+  EXPECT_EQ(questionTitles_[0], QStringLiteral("Game file cannot be changed"));
+  EXPECT_TRUE(questionTexts_[0].first.contains(QStringLiteral("nothing will be written")));
   const DemoCraft& craft = FindCraft(true, true);
   chooseByKeyboard(craft.position);
   expectCraftShown(craft, QStringLiteral("Search Done"), false);
   const Bytes before = test::ReadFileBytes(game);
+  // Said where the user looks: the title (the program's name last) and the status bar's tip.
+  EXPECT_EQ(form_->windowHandle()->title(), QStringLiteral("(read-only) - Vellmora Editor"));
+  EXPECT_TRUE(form_->Panel30->toolTip().contains(QStringLiteral("Read-only"))) << form_->Panel30->toolTip().toStdString();
+  EXPECT_TRUE(form_->Panel30->toolTip().contains(QStringLiteral("Permission denied")));
+  // The arrows are drawn as disabled arrows are, not as live ones.
+  UpDown live(form_->PnlGameValues);
+  live.setGeometry(form_->UDLaser1->geometry());
+  live.show();
+  EXPECT_NE(form_->UDLaser1->grab().toImage(), live.grab().toImage());
 
   std::vector<QWidget*> locked(form_->spinControls().begin(), form_->spinControls().end());
   locked.insert(locked.end(), form_->equipmentBoxes().begin(), form_->equipmentBoxes().end());
@@ -1195,6 +1307,89 @@ TEST_F(MainWindowTest, BrowsingAReadOnlyGameFileDisablesTheArrowsBoxesAndButtonW
   EXPECT_TRUE(form_->CboSelect->isEnabled());
   EXPECT_EQ(test::ReadFileBytes(game), before);
   EXPECT_FALSE(std::filesystem::exists(BackupPath(game)));
+}
+
+// Made writable while the question is open, the file opens for writing on Retry.
+TEST_F(MainWindowTest, RetryOpensAGameFileMadeWritableMeanwhile) {
+  const std::filesystem::path game = gameFile();
+  faultyFs_.faults.failOpen = [game](const std::filesystem::path& path, OpenMode mode) {
+    return path == game && mode == OpenMode::Update;
+  };
+  answer_ = QMessageBox::Retry;
+  beforeAnswer_ = [this] { faultyFs_.faults.failOpen = nullptr; };
+  open(faultyFs_);
+  ASSERT_EQ(questions_.size(), 1u);
+  EXPECT_EQ(form_->windowHandle()->title(), QStringLiteral("Vellmora Editor"));
+  EXPECT_EQ(form_->PnlStatus->caption(), QStringLiteral("None"));
+  const DemoCraft& craft = FindCraft(true, true);
+  chooseByKeyboard(craft.position);
+  expectCraftShown(craft);
+  click(form_->UDLaser1->upArrow());
+  click(form_->BtnUpdate);
+  EXPECT_EQ(form_->PnlStatus->caption(), QStringLiteral("Write Done"));
+}
+
+// Browsed, then made writable: opening the game folder again picks it up.
+TEST_F(MainWindowTest, OpeningTheFolderAgainPicksUpAGameFileMadeWritable) {
+  const std::filesystem::path game = gameFile();
+  faultyFs_.faults.failOpen = [game](const std::filesystem::path& path, OpenMode mode) {
+    return path == game && mode == OpenMode::Update;
+  };
+  answer_ = QMessageBox::Cancel;
+  open(faultyFs_);
+  const QString ownTip = QStringLiteral("Writes the values shown into the game file. Esc discards the changes.");
+  ASSERT_NE(form_->BtnUpdate->toolTip(), ownTip);
+  faultyFs_.faults.failOpen = nullptr;
+  dialogAnswers_ = {PathToQString(folder_.path())};
+  form_->commandAction(Command::OpenGameFolder)->trigger();
+  ASSERT_EQ(dialogs_.size(), 1);
+  EXPECT_EQ(questions_.size(), 1u);
+  EXPECT_FALSE(form_->windowHandle()->title().contains(QStringLiteral("read-only")))
+      << form_->windowHandle()->title().toStdString();
+  EXPECT_FALSE(form_->Panel30->toolTip().contains(QStringLiteral("Read-only")));
+  EXPECT_EQ(form_->BtnUpdate->toolTip(), ownTip);
+  const DemoCraft& craft = FindCraft(true, true);
+  chooseByKeyboard(craft.position);
+  expectCraftShown(craft);
+  for (const UpDown* spin : form_->spinControls()) {
+    EXPECT_TRUE(spin->isEnabled()) << spin->objectName().toStdString();
+    EXPECT_TRUE(spin->toolTip().isEmpty()) << spin->objectName().toStdString();
+  }
+  click(form_->UDLaser1->upArrow());
+  click(form_->BtnUpdate);
+  EXPECT_EQ(form_->PnlStatus->caption(), QStringLiteral("Write Done"));
+}
+
+// While "Write failed" is open, the window already is as its advice says:
+// the edit open, so the button retries.
+TEST_F(MainWindowTest, AfterAFailedWriteTheEditIsOpenWhileTheMessageIsReadAndTheButtonRetries) {
+  const std::filesystem::path game = gameFile();
+  open(faultyFs_);
+  const DemoCraft& craft = FindCraft(true, true);
+  chooseByKeyboard(craft.position);
+  click(form_->UDLaser1->upArrow());
+  faultyFs_.faults.failWrite = [game](const std::filesystem::path& path, std::uint64_t) { return path == game; };
+  struct Seen {
+    QString title;
+    bool button;
+    bool selector;
+    bool marked;
+  };
+  std::vector<Seen> seen;
+  form_->setMessageHandler([&](MessageKind, const QString& title, const QString&) {
+    seen.push_back({title, form_->BtnUpdate->isEnabled(), form_->CboSelect->isEnabled(), form_->isWindowModified()});
+  });
+  click(form_->BtnUpdate);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen[0].title, QStringLiteral("Write failed"));
+  EXPECT_TRUE(seen[0].button);
+  EXPECT_FALSE(seen[0].selector);
+  EXPECT_TRUE(seen[0].marked);
+  faultyFs_.faults.failWrite = nullptr;
+  click(form_->BtnUpdate);
+  EXPECT_EQ(form_->PnlStatus->caption(), QStringLiteral("Write Done"));
+  EXPECT_EQ(test::ReadFileBytes(game).at(static_cast<std::size_t>(craft.offset + fieldInfo(Field::Laser1).offset)),
+            craft.raw.get(Field::Laser1) + 1);
 }
 
 class MainWindowInUseTest : public MainWindowTest {

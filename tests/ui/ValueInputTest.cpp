@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QLocale>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSettings>
 #include <QTest>
 #include <functional>
@@ -54,6 +55,11 @@ class ValueInputTest : public ::testing::Test {
     ASSERT_TRUE(WriteDemoGame(OsFileSystem(), folder_.path()).ok());
     form_ = std::make_unique<TMainFrm>();
     form_->setMessageHandler([this](MessageKind, const QString& title, const QString&) { messages_.push_back(title); });
+    // Questions (a game file that cannot be written) are answered Cancel.
+    form_->setQuestionHandler([this](QMessageBox& box) {
+      messages_.push_back(box.windowTitle());
+      return QMessageBox::Cancel;
+    });
     form_->setSettings(std::make_unique<QSettings>(PathToQString(settings_.path() / "settings.ini"), QSettings::IniFormat));
     form_->setValueInputHandler([this](ValueInput& input) {
       shown_.push_back({input.windowTitle(), input.Prompt->text(), input.Value->text(), input.Value->selectedText()});
@@ -270,6 +276,7 @@ TEST_F(ValueInputTest, BrowsingAReadOnlyGameFileOffersNoInput) {
     return path == game && mode == OpenMode::Update;
   };
   open(files);
+  ASSERT_EQ(messages_, std::vector<QString>{QStringLiteral("Game file cannot be changed")});
   pick(CraftWithShield(true));
   const int speed = form_->UDSpeed->position();
   typeAndEnter(QStringLiteral("9"));
