@@ -774,11 +774,21 @@ TEST_P(GameFileRestore, PutsBackOnlyThisGamesCopy) {
   EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(backup()), saved));
 }
 
+// A byte of the block that no field covers, from the middle of the block on.
+constexpr RecordOffset kOutsideTheFields = [] {
+  for (int at = 100;; ++at) {
+    bool inField = false;
+    for (const FieldInfo& info : kFields) inField = inField || (at >= info.offset && at < info.offset + info.width);
+    if (!inField) return kOffset + at;
+  }
+}();
+
 std::vector<RestoreRow> RestoreRows() {
   std::vector<RestoreRow> rows = {
       RestoreRow{"OnlyCraftFieldsDiffer", [](Bytes&, Bytes& b) { b[kOffset + 204] = 0x7E; }, true},
-      RestoreRow{"ByteOutsideTheFieldsDiffers", [](Bytes&, Bytes& b) { b[kOffset + 100] ^= 1; }, false,
-                 "differs from the game file at offset " + std::to_string(kOffset + 100) + ", outside the craft fields"},
+      RestoreRow{"ByteOutsideTheFieldsDiffers", [](Bytes&, Bytes& b) { b[kOutsideTheFields] ^= 1; }, false,
+                 "differs from the game file at offset " + std::to_string(kOutsideTheFields) +
+                     ", outside the craft fields"},
       RestoreRow{"DifferenceInTheFirstChunkOnly", [](Bytes&, Bytes& b) { b[5] ^= 1; }, false,
                  "differs from the game file at offset 5,"},
       RestoreRow{"KeyAtAnotherOffset",

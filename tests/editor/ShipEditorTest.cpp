@@ -14,6 +14,7 @@
 
 #include "craft/GameFile.h"
 #include "tests/support/QuietView.h"
+#include "tests/support/ControlTags.h"
 #include "tests/support/TestFiles.h"
 #include "tools/DemoGame.h"
 
@@ -21,6 +22,7 @@ namespace vellmora {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace test::tags;  // NOLINT: the control tags by name
 using Calls = std::vector<std::string>;
 
 std::string PanelName(Panel panel) {

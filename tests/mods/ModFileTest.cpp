@@ -112,5 +112,27 @@ TEST(ModFileSchema, NamesEveryFieldWithTheRangeOfItsBytes) {
   }
 }
 
+// The guide's list of field names (docs/mod-files.md) is the table's, in its
+// order: a field added or renamed in the table but not there fails here.
+TEST(ModFileGuide, ListsEveryFieldOfTheTableInItsOrder) {
+  const std::string guide = test::ReadText(VELLMORA_MOD_GUIDE);
+  constexpr std::string_view kListStart = "Field names are those of `vellmora-craft set --help`:";
+  const std::size_t start = guide.find(kListStart);
+  ASSERT_NE(start, std::string::npos) << "the guide no longer says: " << kListStart;
+  const std::size_t end = guide.find(". Each field:", start);
+  ASSERT_NE(end, std::string::npos);
+  std::vector<std::string> named;
+  const std::string list = guide.substr(start + kListStart.size(), end - start - kListStart.size());
+  for (std::size_t open = list.find('`'); open != std::string::npos; open = list.find('`', open)) {
+    const std::size_t close = list.find('`', open + 1);
+    ASSERT_NE(close, std::string::npos) << list;
+    named.push_back(list.substr(open + 1, close - open - 1));
+    open = close + 1;
+  }
+  std::vector<std::string> inTable;
+  for (const FieldInfo& info : kFields) inTable.emplace_back(info.name);
+  EXPECT_EQ(named, inTable) << "docs/mod-files.md lists the fields differently from kFields";
+}
+
 }  // namespace
 }  // namespace vellmora::mods

@@ -36,7 +36,7 @@ struct CommandInfo {
   Command command;
   std::string_view operands;     // as the usage line shows them
   std::string_view summary;      // one line in the overview
-  std::string_view description;  // the rest of the command's own help
+  std::string_view description;  // the rest of the command's own help; {fields} is the field count in words
   unsigned options;
   std::string_view head;  // a single first operand, empty for none
   std::string_view tail;  // any number of further operands, empty for none
@@ -47,7 +47,7 @@ constexpr std::array<CommandInfo, 9> kCommands = {{
     {"list", Command::List, "[--json]", "every catalogue position with its name, key and state",
      "States: found (at an offset), not-found, non-craft (a heading of the list).", kJson, "", "", 0},
     {"show", Command::Show, "POSITION [--json]", "one craft's fields in display units and raw",
-     "Shows name, key, offset, the fourteen fields and the total missiles.", kJson, "POSITION", "", 1},
+     "Shows name, key, offset, the {fields} fields and the total missiles.", kJson, "POSITION", "", 1},
     {"set", Command::Set, "POSITION FIELD=VALUE...", "sets display values and writes them",
      "Backs the game file up before its first change, writes, checks what was\n"
      "written, and shows the craft. Fields not named keep their bytes; each field\n"
@@ -83,7 +83,7 @@ constexpr std::array<CommandInfo, 9> kCommands = {{
      "description and x- members, and writes nothing. FILE - is standard input.",
      kJson | kDryRun | kForce | kReverse, "FILE", "", 1},
     {"revert", Command::Revert, "POSITION... [--dry-run] [--json]", "puts craft back as the backup holds them",
-     "Writes the fourteen fields of each named craft back to their bytes in the\n"
+     "Writes the {fields} fields of each named craft back to their bytes in the\n"
      "backup and leaves every other craft alone. Craft that already match are\n"
      "reported and not written. --dry-run prints the changes and writes nothing.",
      kJson | kDryRun, "", "POSITION", 1},
@@ -112,9 +112,27 @@ constexpr ValueRange kPositions{0, kCatalogueEntries - 1};
 [[nodiscard]] std::string FieldRanges() {
   std::string text;
   for (const FieldInfo& info : kFields) {
-    text += "  " + std::string(info.name) + std::string(20 - info.name.size(), ' ') +
+    text += "  " + std::string(info.name) + std::string(kFieldNameColumn - info.name.size(), ' ') +
             Describe(info.editable) + "\n";
   }
+  return text;
+}
+
+// A count as help texts write it: in words up to twenty, in digits beyond.
+[[nodiscard]] std::string CountInWords(std::size_t count) {
+  constexpr std::array<std::string_view, 21> kWords = {
+      "no",      "one",     "two",       "three",    "four",     "five",    "six",
+      "seven",   "eight",   "nine",      "ten",      "eleven",   "twelve",  "thirteen",
+      "fourteen", "fifteen", "sixteen",  "seventeen", "eighteen", "nineteen", "twenty"};
+  return count < kWords.size() ? std::string(kWords[count]) : std::to_string(count);
+}
+
+// A command's own help, the table's counts filled in.
+[[nodiscard]] std::string Description(const CommandInfo& info) {
+  std::string text(info.description);
+  constexpr std::string_view kFieldCountMark = "{fields}";
+  for (std::size_t at = text.find(kFieldCountMark); at != std::string::npos; at = text.find(kFieldCountMark, at))
+    text.replace(at, kFieldCountMark.size(), CountInWords(kFieldCount));
   return text;
 }
 
@@ -185,7 +203,7 @@ class HelpFormatter final : public CLI::Formatter {
              "which holds data/Ship.dat and z_vlm__.exe.\n";
     }
     return "Usage: " + std::string(kProgram) + " [--dir DIR] " + UsageLine(*info) + "\n" +
-           std::string(info->description) + "\n";
+           Description(*info) + "\n";
   }
   std::string make_subcommands(const CLI::App* app, CLI::AppFormatMode /*mode*/) const override {
     return app->get_parent() == nullptr ? Overview() : std::string();
