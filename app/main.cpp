@@ -22,6 +22,11 @@
 
 namespace {
 
+// The window program's exit statuses, as the tool's: done, a problem
+// before the window opened, bad usage. A failure shown in the window's
+// message box still ends with kExitDone.
+enum ExitStatus : int { kExitDone = 0, kExitProblem = 1, kExitUsage = 2 };
+
 void RunEditor(const vellmora::StartRequest& start) {
   vellmora::ui::TMainFrm MainFrm;
   vellmora::ShipEditor editor(MainFrm, vellmora::OsFileSystem(), start.folder);
@@ -85,7 +90,7 @@ int PrintText(std::string_view arg) {
   vellmora::UseWideConsoleOutput();
   const std::string text =
       arg == "--version" ? "vellmora-editor " + std::string(vellmora::kVersion) + '\n' : std::string(kHelp);
-  return vellmora::PrintOut(text) ? 0 : 1;
+  return vellmora::PrintOut(text) ? kExitDone : kExitProblem;
 }
 
 }  // namespace
@@ -94,7 +99,7 @@ int main(int argc, char* argv[]) {
   // Before Qt or the editor opens any file.
   if (const vellmora::Status ready = vellmora::PrepareProcess(); !ready) {
     std::fprintf(stderr, "vellmora-editor: %s\n", ready.error().describe().c_str());
-    return 1;
+    return kExitProblem;
   }
   // Answered before any window or display is needed, so scripts and packages can ask.
   if (argc == 2 && IsTextRequest(argv[1])) return PrintText(argv[1]);
@@ -107,7 +112,7 @@ int main(int argc, char* argv[]) {
   if (!start) {
     vellmora::AttachToParentConsole();
     std::fprintf(stderr, "vellmora-editor: too many arguments\n\n%.*s", static_cast<int>(kHelp.size()), kHelp.data());
-    return 2;
+    return kExitUsage;
   }
   try {
     RunEditor(*start);
@@ -117,5 +122,5 @@ int main(int argc, char* argv[]) {
     QMessageBox::critical(nullptr, QString::fromLatin1(vellmora::ui::kWindowTitle),
                           QStringLiteral("An unexpected error occurred."));
   }
-  return 0;
+  return kExitDone;
 }

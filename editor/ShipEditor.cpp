@@ -61,6 +61,10 @@ std::string FieldList(const std::vector<Field>& fields) {
   return list;
 }
 
+constexpr const char* kChooseGameFolder = "Choose the game folder";
+
+}  // namespace
+
 // A failed write leaves the edit open, so the values stay until written or
 // discarded with Esc.
 std::string WriteFailureAdvice(ErrorKind kind, const std::optional<std::filesystem::path>& backup) {
@@ -74,9 +78,18 @@ std::string WriteFailureAdvice(ErrorKind kind, const std::optional<std::filesyst
     case ErrorKind::InUse:
       return "The game file was not changed. Your values are kept: close the game, then press the write button "
              "again, or Esc to discard them.";
+    // Each of these stops the write before its first byte.
     case ErrorKind::OpenFailed:
     case ErrorKind::BadBackup:
     case ErrorKind::CraftsOverlap:
+    case ErrorKind::ReadOnly:
+    case ErrorKind::NoBackup:
+    case ErrorKind::ValuesDiffer:
+    case ErrorKind::NameTaken:
+    case ErrorKind::BadUsage:
+    case ErrorKind::BadModFile:
+    case ErrorKind::ModDoesNotFit:
+    case ErrorKind::CraftNotFound:
       return "The game file was not changed. Your values are kept: press the write button to retry, or Esc to "
              "discard them.";
     case ErrorKind::KeyMoved:
@@ -92,12 +105,6 @@ std::string WriteFailureAdvice(ErrorKind kind, const std::optional<std::filesyst
     case ErrorKind::WriteFailed:
     case ErrorKind::CloseFailed:
     case ErrorKind::VerifyFailed:
-    case ErrorKind::ReadOnly:
-    case ErrorKind::BadData:
-    case ErrorKind::NoBackup:
-    case ErrorKind::ValuesDiffer:
-    case ErrorKind::NameTaken:
-    case ErrorKind::BadUsage:
       break;
   }
   std::string advice = "The game file may hold part of the new values. Your values are kept: press the "
@@ -105,10 +112,6 @@ std::string WriteFailureAdvice(ErrorKind kind, const std::optional<std::filesyst
   if (backup) advice += "\n\nThe file as it was before the first change is saved as:\n" + DisplayPath(*backup);
   return advice;
 }
-
-constexpr const char* kChooseGameFolder = "Choose the game folder";
-
-}  // namespace
 
 std::optional<StartRequest> ReadStartArguments(FileSystem& fs, const std::vector<std::filesystem::path>& arguments,
                                               const std::filesystem::path& workingDirectory) {

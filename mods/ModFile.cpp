@@ -18,7 +18,7 @@ using Json = nlohmann::ordered_json;
 // A document member refused: the place in the document and what is wrong
 // there; ParseModFile names the file.
 [[nodiscard]] Error Refused(const std::string& where, const std::string& what) {
-  return Error{ErrorKind::BadData, "", where + " " + what};
+  return Error{ErrorKind::BadModFile, "", where + " " + what};
 }
 
 [[nodiscard]] std::string TypeName(const Json& value) { return value.type_name(); }
@@ -284,21 +284,21 @@ Result<ModFile> ParseModFile(std::string_view text, const std::string& fileName)
   try {
     document = Json::parse(text.begin(), text.end(), std::ref(watch));
   } catch (const Json::parse_error& error) {
-    return Error{ErrorKind::BadData, fileName, "is not a mod file: not JSON at " + PlaceOf(text, error.byte)};
+    return Error{ErrorKind::BadModFile, fileName, "is not a mod file: not JSON at " + PlaceOf(text, error.byte)};
   } catch (const Json::out_of_range&) {
     // The parser's other refusal: a number past what a double holds (1e999).
-    return Error{ErrorKind::BadData, fileName, "is not a mod file: it holds a number too large to read"};
+    return Error{ErrorKind::BadModFile, fileName, "is not a mod file: it holds a number too large to read"};
   }
   if (watch.tooDeep()) {
-    return Error{ErrorKind::BadData, fileName,
+    return Error{ErrorKind::BadModFile, fileName,
                  "nests values more than " + std::to_string(kDeepestLevel) + " levels deep; not a mod file"};
   }
   if (watch.tooWide()) {
-    return Error{ErrorKind::BadData, fileName,
+    return Error{ErrorKind::BadModFile, fileName,
                  "has an object of more than " + std::to_string(kMostMembers) + " members; not a mod file"};
   }
   if (watch.duplicate()) {
-    return Error{ErrorKind::BadData, fileName, "names '" + *watch.duplicate() + "' twice in one object"};
+    return Error{ErrorKind::BadModFile, fileName, "names '" + *watch.duplicate() + "' twice in one object"};
   }
   Result<ModFile> mod = ReadDocument(document);
   if (!mod) {

@@ -15,7 +15,7 @@ namespace {
 constexpr std::size_t kModFileLimit = 16U << 20U;
 
 [[nodiscard]] Error TooLarge(const std::string& name) {
-  return Error{ErrorKind::BadData, name, "is larger than 16 MiB; not a mod file"};
+  return Error{ErrorKind::BadModFile, name, "is larger than 16 MiB; not a mod file"};
 }
 
 }  // namespace
@@ -53,13 +53,13 @@ Status CheckNotTheGameFilesName(const std::filesystem::path& gamePath, const std
   const fs::path folder = fs::weakly_canonical(fs::absolute(path, ec).parent_path(), ec);
   const fs::path gameFolder = fs::weakly_canonical(fs::absolute(gamePath, ec).parent_path(), ec);
   if (folder != gameFolder || !IsGameFileOwnName(gamePath, path)) return Success();
-  return Error{ErrorKind::OpenFailed, DisplayPath(path),
+  return Error{ErrorKind::NameTaken, DisplayPath(path),
                "is a name the game file, its backup or their temporary copies use; export never writes there"};
 }
 
 Status WriteNewModFile(FileSystem& fs, const std::filesystem::path& path, const std::string& text) {
   if (fs.exists(path)) {
-    return Error{ErrorKind::OpenFailed, DisplayPath(path), "already exists; export never replaces a file"};
+    return Error{ErrorKind::NameTaken, DisplayPath(path), "already exists; export never replaces a file"};
   }
   return CreateModFile(fs, path, text);
 }

@@ -256,7 +256,7 @@ Status WriteDemoGame(FileSystem& fs, const std::filesystem::path& folder) {
   const auto game = GameFilePath(folder);
   for (const auto& path : {catalogue, game})
     if (fs.exists(path))
-      return Error{ErrorKind::OpenFailed, DisplayPath(path), "already exists; the demo never replaces a file", {}};
+      return Error{ErrorKind::NameTaken, DisplayPath(path), "already exists; the demo never replaces a file", {}};
   std::error_code ec;
   std::filesystem::create_directories(catalogue.parent_path(), ec);
   if (ec) {

@@ -981,6 +981,25 @@ INSTANTIATE_TEST_SUITE_P(Fields, GameFileOtherCraft,
                                            OverlapRow{"FieldInsideTheOtherBlock", Field::Countermeasure, true}),
                          test::CaseName{});
 
+// A write with no catalogue to check against is the program's fault, not the
+// user's: the check holds in release builds too and stops the program before
+// a byte is written.
+TEST_F(GameFileTest, AWriteWithoutACatalogueStopsTheProgramBeforeAnyByte) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        auto opened = GameFile::open(fs_, game());
+        if (!opened) std::abort();
+        auto held = opened->read(kOffset);
+        if (!held) std::abort();
+        held->display.set(Field::Laser1, 9);
+        (void)opened->write(kOffset, kKey, *held);
+      },
+      "program fault: a game file written before setCatalogue");
+  EXPECT_TRUE(test::SameBytes(gameBytes(), original_));
+  EXPECT_FALSE(fs::exists(backup()));
+}
+
 // What the tool's list shows: every craft placed with one read of the window,
 // each where a search of its own key finds it; a key not in the window is
 // left out.

@@ -50,7 +50,7 @@ struct Refusal {
 class ModFileRefusal : public ::testing::TestWithParam<Refusal> {};
 using test::PrintTo;
 
-TEST_P(ModFileRefusal, IsBadDataNamingTheFileAndThePlace) {
+TEST_P(ModFileRefusal, IsBadModFileNamingTheFileAndThePlace) {
   const Refusal& row = GetParam();
   std::string text = kValid;
   const auto at = text.find(row.from);
@@ -58,7 +58,7 @@ TEST_P(ModFileRefusal, IsBadDataNamingTheFileAndThePlace) {
   text.replace(at, row.from.size(), row.to);
   auto mod = ParseModFile(text, kFile);
   ASSERT_FALSE(mod.ok());
-  EXPECT_EQ(mod.error().kind, ErrorKind::BadData);
+  EXPECT_EQ(mod.error().kind, ErrorKind::BadModFile);
   EXPECT_EQ(mod.error().file, kFile);
   EXPECT_NE(mod.error().reason.find(row.says), std::string::npos) << mod.error().reason;
 }

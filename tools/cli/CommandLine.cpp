@@ -91,7 +91,7 @@ constexpr std::array<CommandInfo, 9> kCommands = {{
 
 constexpr std::string_view kProgram = "vellmora-craft";
 
-// A word of the command line refused; Judge hands its reason on as the usage error.
+// A command line refused: a usage error, the reason printed as it stands.
 [[nodiscard]] Error Refused(std::string reason) { return Error{ErrorKind::BadUsage, "", std::move(reason)}; }
 
 constexpr ValueRange kPositions{0, kCatalogueEntries - 1};
@@ -302,7 +302,7 @@ struct Words {
 // The operands of a command CLI11 has matched, judged and stored.
 [[nodiscard]] ParsedCommandLine Judge(const CommandInfo& info, const Words& words, Invocation invocation) {
   if (OperandCount(words) < info.least) {
-    return UsageError{std::string(info.name) + " expects " + std::string(info.operands)};
+    return Refused(std::string(info.name) + " expects " + std::string(info.operands));
   }
   Status error = Success();
   switch (info.command) {
@@ -330,7 +330,7 @@ struct Words {
     case Command::Restore:
       break;
   }
-  if (!error) return UsageError{error.error().reason};
+  if (!error) return error.error();
   return invocation;
 }
 
@@ -343,17 +343,17 @@ struct Words {
 }
 
 // The words CLI11 did not match: an unknown option or command, or one operand too many.
-[[nodiscard]] std::optional<UsageError> Unmatched(const CLI::App& root, const CLI::App* command) {
+[[nodiscard]] std::optional<Error> Unmatched(const CLI::App& root, const CLI::App* command) {
   if (std::vector<std::string> left = Remaining(root); !left.empty()) {
     const std::string what = LooksLikeOption(left.front()) ? "option" : "command";
-    return UsageError{"unknown " + what + " '" + left.front() + "' (see --help)"};
+    return Refused("unknown " + what + " '" + left.front() + "' (see --help)");
   }
-  if (command == nullptr) return UsageError{"no command given (see --help)"};
+  if (command == nullptr) return Refused("no command given (see --help)");
   if (std::vector<std::string> left = Remaining(*command); !left.empty()) {
     if (LooksLikeOption(left.front())) {
-      return UsageError{"unknown option '" + left.front() + "' for " + command->get_name()};
+      return Refused("unknown option '" + left.front() + "' for " + command->get_name());
     }
-    return UsageError{"unexpected argument '" + left.front() + "' for " + command->get_name()};
+    return Refused("unexpected argument '" + left.front() + "' for " + command->get_name());
   }
   return std::nullopt;
 }
@@ -420,11 +420,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   } catch (const CLI::CallForVersion& version) {
     return HelpRequest{std::string(version.what()) + "\n"};
   } catch (const CLI::ParseError& error) {
-    return UsageError{error.what()};
+    return Refused(error.what());
   }
   const std::vector<CLI::App*> chosen = root.get_subcommands();
   const CLI::App* command = chosen.empty() ? nullptr : chosen.front();
-  if (std::optional<UsageError> error = Unmatched(root, command)) return *error;
+  if (std::optional<Error> error = Unmatched(root, command)) return *error;
   invocation.gameFolder = PathFromUtf8(folder);
   const auto& [info, words] = commands.at(command);
   invocation.command = info->command;

@@ -67,10 +67,10 @@ constexpr std::string_view kStandardInput = "standard input";
   }
   if (OsFileSystem().exists(path)) {
     if (IsGameFolderFile(folder, path)) {
-      return Error{ErrorKind::OpenFailed, DisplayPath(path), "is a file of the game folder; export never replaces it"};
+      return Error{ErrorKind::NameTaken, DisplayPath(path), "is a file of the game folder; export never replaces it"};
     }
     if (!invocation.force) {
-      return Error{ErrorKind::OpenFailed, DisplayPath(path), "already exists; --force replaces it"};
+      return Error{ErrorKind::NameTaken, DisplayPath(path), "already exists; --force replaces it"};
     }
     if (Status replaced = Replace(path, text); !replaced) return replaced;
   } else if (Status made = mods::CreateModFile(OsFileSystem(), path, text); !made) {
@@ -96,7 +96,7 @@ constexpr std::string_view kStandardInput = "standard input";
     for (ModField& field : craft.fields) {
       if (!field.before) {
         const std::string named = craft.name.empty() ? "" : " (" + craft.name + ")";
-        return Error{ErrorKind::BadData, modName,
+        return Error{ErrorKind::BadModFile, modName,
                      "craft " + std::to_string(craft.position) + named + " " + std::string(fieldInfo(field.field).name) +
                          " gives no value before, so the mod cannot be reversed (export --changed gives them; "
                          "nothing written)"};
