@@ -69,6 +69,7 @@ TEST(DemoGame, NeverReplacesExistingFiles) {
   test::WriteFileBytes(GameFilePath(dir.path()), game);
   auto written = WriteDemoGame(OsFileSystem(), dir.path());
   ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error().kind, ErrorKind::NameTaken);
   EXPECT_EQ(written.error().file, DisplayPath(GameFilePath(dir.path())));
   EXPECT_EQ(test::ReadFileBytes(GameFilePath(dir.path())), game);
 }
