@@ -26,6 +26,11 @@
 
 namespace {
 
+// The window program's exit statuses, as the tool's: done, a problem
+// before the window opened, bad usage. A failure shown in the window's
+// message box still ends with kExitDone.
+enum ExitStatus : int { kExitDone = 0, kExitProblem = 1, kExitUsage = 2 };
+
 void RunEditor(const vellmora::StartRequest& start) {
   vellmora::ui::TMainFrm MainFrm;
   vellmora::app::EditorSettings settings = vellmora::app::OpenEditorSettings(QApplication::applicationDirPath());
@@ -97,7 +102,7 @@ int PrintText(std::string_view arg) {
   vellmora::UseWideConsoleOutput();
   const std::string text =
       arg == "--version" ? "vellmora-editor " + std::string(vellmora::kVersion) + '\n' : std::string(kHelp);
-  return vellmora::PrintOut(text) ? 0 : 1;
+  return vellmora::PrintOut(text) ? kExitDone : kExitProblem;
 }
 
 }  // namespace
@@ -106,7 +111,7 @@ int main(int argc, char* argv[]) {
   // Before Qt or the editor opens any file.
   if (const vellmora::Status ready = vellmora::PrepareProcess(); !ready) {
     std::fprintf(stderr, "vellmora-editor: %s\n", ready.error().describe().c_str());
-    return 1;
+    return kExitProblem;
   }
   // Nothing printed, Qt's own warnings included, may reach a game folder's
   // files that the shell aimed standard output or error at: the current
@@ -125,7 +130,7 @@ int main(int argc, char* argv[]) {
   if (!start) {
     vellmora::AttachToParentConsole();
     std::fprintf(stderr, "vellmora-editor: too many arguments\n\n%.*s", static_cast<int>(kHelp.size()), kHelp.data());
-    return 2;
+    return kExitUsage;
   }
   try {
     RunEditor(*start);
@@ -135,5 +140,5 @@ int main(int argc, char* argv[]) {
     QMessageBox::critical(nullptr, QString::fromLatin1(vellmora::ui::kWindowTitle),
                           QStringLiteral("An unexpected error occurred."));
   }
-  return 0;
+  return kExitDone;
 }

@@ -1,11 +1,12 @@
 #pragma once
-// The craft attribute block: fourteen little-endian fields at fixed offsets
-// from RecordOffset, and the conversion between the values stored in the file
+// The craft attribute block: little-endian fields at fixed offsets from
+// RecordOffset, one row of kFields each, and the conversion between the values stored in the file
 // (raw units) and the values the user sees and edits (display units).
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,7 +32,6 @@ enum class Field {
   MissileMultiplier,
   Countermeasure,
 };
-inline constexpr std::size_t kFieldCount = 14;
 
 // Scaled fields show stored / factor: speed and acceleration 2.25, hull 105, shield 50.
 enum class Scale { None, Speed, Hull, Shield };
@@ -61,8 +61,10 @@ struct ValueRange {
 };
 
 // The window edits a flag with an equipment check box, any other field with a
-// spin control; spin and box tags are counted separately, from 1.
-enum class EditedWith { SpinControl, CheckBox };
+// spin control; spin and box tags are counted separately, from 1. A field
+// the window does not show has tag 0: it is read and written back byte for
+// byte as it stands, and the tool and mod files carry it as any other.
+enum class EditedWith { SpinControl, CheckBox, NotShown };
 
 struct FieldInfo {
   Field field;
@@ -73,12 +75,12 @@ struct FieldInfo {
   Scale scale;
   ValueRange editable;    // display values a user may set, as the window's controls allow
   EditedWith editedWith;
-  int tag;                // the control's tag in the window
+  int tag;                // the control's tag in the window; 0 for NotShown
 };
 
 // In block order, which is also the order fields are read and written, and
 // the order of Field.
-inline constexpr std::array<FieldInfo, kFieldCount> kFields = {{
+inline constexpr auto kFields = std::to_array<FieldInfo>({
     {Field::Hyperdrive, "Hyperdrive", 17, 1, false, Scale::None, {0, 1}, EditedWith::CheckBox, 2},
     {Field::ShieldEquipped, "ShieldEquipped", 18, 1, false, Scale::None, {0, 1}, EditedWith::CheckBox, 1},
     {Field::ShieldRating, "ShieldRating", 19, 2, true, Scale::Shield, {0, 255}, EditedWith::SpinControl, 12},
@@ -93,7 +95,12 @@ inline constexpr std::array<FieldInfo, kFieldCount> kFields = {{
     {Field::MissileCapacity, "MissileCapacity", 72, 1, false, Scale::None, {0, 255}, EditedWith::SpinControl, 1},
     {Field::MissileMultiplier, "MissileMultiplier", 74, 1, false, Scale::None, {0, 255}, EditedWith::SpinControl, 2},
     {Field::Countermeasure, "Countermeasure", 204, 1, false, Scale::None, {0, 255}, EditedWith::SpinControl, 11},
-}};
+});
+inline constexpr std::size_t kFieldCount = kFields.size();
+
+// Texts that set names in a column (the tool's help) leave at least one
+// space after the longest name.
+inline constexpr std::size_t kFieldNameColumn = 20;
 
 [[nodiscard]] constexpr const FieldInfo& fieldInfo(Field field) { return kFields[static_cast<std::size_t>(field)]; }
 
@@ -127,22 +134,28 @@ inline constexpr std::size_t kBlockSize =
   return display < 0 ? -magnitude : magnitude;
 }
 
+// The checks below take the table as an argument, so that tests can show
+// each refusing a made-up row.
 namespace detail {
 
-[[nodiscard]] constexpr bool TablesInOrder() {
+[[nodiscard]] constexpr bool ScalesInOrder() {
   for (std::size_t i = 0; i < kScales.size(); ++i)
     if (kScales[i].scale != static_cast<Scale>(i)) return false;
-  for (std::size_t i = 0; i < kFields.size(); ++i) {
-    const FieldInfo& info = kFields[i];
+  return true;
+}
+
+[[nodiscard]] constexpr bool FieldsInOrder(std::span<const FieldInfo> fields) {
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const FieldInfo& info = fields[i];
     if (info.field != static_cast<Field>(i) || (info.width != 1 && info.width != 2)) return false;
-    if (i > 0 && kFields[i - 1].offset + kFields[i - 1].width > info.offset) return false;
+    if (i > 0 && fields[i - 1].offset + fields[i - 1].width > info.offset) return false;
   }
   return true;
 }
 
 // Whatever a user may set must be storable, scaled, in the field's bytes.
-[[nodiscard]] constexpr bool EditableValuesFit() {
-  for (const FieldInfo& info : kFields) {
+[[nodiscard]] constexpr bool EditableValuesFit(std::span<const FieldInfo> fields) {
+  for (const FieldInfo& info : fields) {
     const ValueRange stored = StoredRange(info);
     const auto lowest = ToStored(info.scale, static_cast<int>(info.editable.min));
     const auto highest = ToStored(info.scale, static_cast<int>(info.editable.max));
@@ -152,29 +165,44 @@ namespace detail {
   return true;
 }
 
-// Each kind of control numbers its fields 1, 2, 3... once each.
-[[nodiscard]] constexpr bool TagsCountFromOne() {
+// Each kind of control numbers its fields 1, 2, 3... once each; a field not
+// shown has tag 0.
+[[nodiscard]] constexpr bool TagsCountFromOne(std::span<const FieldInfo> fields) {
+  for (const FieldInfo& info : fields)
+    if (info.editedWith == EditedWith::NotShown && info.tag != 0) return false;
   for (const EditedWith kind : {EditedWith::SpinControl, EditedWith::CheckBox}) {
     int count = 0;
-    for (const FieldInfo& info : kFields) count += info.editedWith == kind ? 1 : 0;
+    for (const FieldInfo& info : fields) count += info.editedWith == kind ? 1 : 0;
+    for (const FieldInfo& info : fields)
+      if (info.editedWith == kind && (info.tag < 1 || info.tag > count)) return false;
     for (int tag = 1; tag <= count; ++tag) {
       int holders = 0;
-      for (const FieldInfo& info : kFields) holders += info.editedWith == kind && info.tag == tag ? 1 : 0;
+      for (const FieldInfo& info : fields) holders += info.editedWith == kind && info.tag == tag ? 1 : 0;
       if (holders != 1) return false;
     }
   }
   return true;
 }
 
+[[nodiscard]] constexpr bool NamesFitTheColumn(std::span<const FieldInfo> fields) {
+  for (const FieldInfo& info : fields)
+    if (info.name.empty() || info.name.size() >= kFieldNameColumn) return false;
+  return true;
+}
+
 }  // namespace detail
 
-static_assert(detail::TablesInOrder(), "kScales and kFields follow their enums; fields lie in block order");
-static_assert(detail::EditableValuesFit(), "every value a user may set fits its field's bytes");
-static_assert(detail::TagsCountFromOne(), "control tags count from 1 without gaps or repeats");
+static_assert(detail::ScalesInOrder(), "kScales follows the Scale enum");
+static_assert(detail::FieldsInOrder(kFields), "kFields follows the Field enum, each row 1 or 2 bytes, in block order");
+static_assert(detail::EditableValuesFit(kFields), "every value a user may set fits its field's bytes");
+static_assert(detail::TagsCountFromOne(kFields),
+              "each kind of control's tags count from 1 without gaps or repeats; a field not shown has tag 0");
+static_assert(detail::NamesFitTheColumn(kFields), "every field name is shorter than kFieldNameColumn");
 static_assert(kBlockSize == 205, "a craft's block runs 205 bytes from its offset, Countermeasure last");
 
-// The fourteen values of one craft, indexed by Field, each kept as its
-// field's bytes read back: 0 to 255 for one byte, -32768 to 32767 for two.
+// The values of one craft, one per row of kFields, indexed by Field, each
+// kept as its field's bytes read back: 0 to 255 for one byte, -32768 to
+// 32767 for two.
 // The same shape holds raw units (as in the file) or display units (as shown).
 class CraftAttributes {
  public:
@@ -210,7 +238,7 @@ struct HeldCraft {
 
 // Field values out of a block of kBlockSize bytes starting at RecordOffset.
 [[nodiscard]] CraftAttributes DecodeBlock(ByteView block);
-// Writes the fourteen fields into such a block, leaving every other byte alone.
+// Writes every field into such a block, leaving every other byte alone.
 void EncodeFields(const CraftAttributes& raw, std::span<std::uint8_t> block);
 
 // Reads the block at `offset`; a block that runs past the end of the file is
@@ -219,7 +247,7 @@ void EncodeFields(const CraftAttributes& raw, std::span<std::uint8_t> block);
 // Writes one field's bytes of `raw` into the block at `offset`.
 [[nodiscard]] Status WriteField(RandomAccessFile& gameFile, RecordOffset offset, const FieldInfo& info,
                                 const CraftAttributes& raw);
-// Writes the fourteen fields (one write per field, nothing else) and returns
+// Writes every field (one write per field, nothing else) and returns
 // the raw values written. No flush: GameFile adds backup, sync and checks.
 [[nodiscard]] Result<CraftAttributes> WriteCraftAttributes(RandomAccessFile& gameFile,
                                                            RecordOffset offset,

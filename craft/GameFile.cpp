@@ -222,8 +222,7 @@ Result<WriteReport> GameFile::writeRaw(RecordOffset offset, std::string_view key
                                        const CraftAttributes& raw) {
   assert(file_);
   if (readOnlyReason_) return *readOnlyReason_;
-  if (!catalogue_)
-    return Error{ErrorKind::BadData, file_->name(), "no craft catalogue to check the write against; nothing written", {}};
+  CheckProgram(catalogue_.has_value(), "a game file written before setCatalogue gave the catalogue to check against");
   auto lock = lockUnlessHeld();
   if (!lock) return lock.error();
   // A field left alone is not written: another program may have changed it.

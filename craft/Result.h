@@ -4,6 +4,8 @@
 // value or such an Error. Nothing in the craft library throws them.
 
 #include <cassert>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <variant>
@@ -24,7 +26,10 @@ enum class ErrorKind {
   NameTaken,       // a file already stands at the name a new file was to take
   VerifyFailed,    // the bytes read back differ from those written
   ReadOnly,        // the file is open for reading only
-  BadData,         // the data itself is unusable (e.g. a backup of another game file)
+  BadModFile,      // the file given as a mod file cannot be read as one; nothing was written
+  ModDoesNotFit,   // the mod file does not fit this game (a key, a value, a shared block); nothing written
+  CraftNotFound,   // the craft's key is empty or not in the search window; pick another craft or game
+  BadStackRecord,  // the record of applied mods is unreadable or describes another backup; move it away
   NoBackup,        // nothing stands at the backup's name yet
   BadBackup,       // something stands at the backup's name that is no true copy; writes are blocked
   BackupUnreadable,  // the backup is there, but this user lacks the rights to read it; writes wait for them
@@ -34,6 +39,7 @@ enum class ErrorKind {
   ValuesDiffer,    // values in the file are not those a change was made against; nothing written
   CraftsOverlap,   // the write would touch another craft's key or block; nothing written
   BadUsage,        // a command line names what cannot be done; nothing was read or written
+  // (BadUsage stays last: the editor's tests go through every kind up to it.)
 };
 
 // The OS's own error number where there is one: errno, or on Windows the
@@ -90,6 +96,16 @@ class [[nodiscard]] Result {
  private:
   std::variant<T, Error> state_;
 };
+
+// A fault of the program itself, never the user's: it holds in release
+// builds too, and when it does not, the program says what and stops before
+// anything more is written.
+inline void CheckProgram(bool holds, const char* what) {
+  if (holds) return;
+  std::fprintf(stderr, "program fault: %s\n", what);
+  std::fflush(stderr);
+  std::abort();
+}
 
 struct Ok {};
 using Status = Result<Ok>;

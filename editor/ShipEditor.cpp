@@ -61,6 +61,8 @@ std::string FieldList(const std::vector<Field>& fields) {
   return list;
 }
 
+}  // namespace
+
 // A failed write leaves the edit open, so the values stay until written or
 // discarded with Esc.
 std::string WriteFailureAdvice(ErrorKind kind, const std::optional<std::filesystem::path>& backup) {
@@ -74,11 +76,21 @@ std::string WriteFailureAdvice(ErrorKind kind, const std::optional<std::filesyst
     case ErrorKind::InUse:
       return "The game file was not changed. Your values are kept: close the game, then press the write button "
              "again, or Esc to discard them.";
+    // Each of these stops the write before its first byte.
     case ErrorKind::OpenFailed:
     case ErrorKind::BadBackup:
+    case ErrorKind::BadStackRecord:
     case ErrorKind::BackupUnreadable:
     case ErrorKind::GameResized:
     case ErrorKind::CraftsOverlap:
+    case ErrorKind::ReadOnly:
+    case ErrorKind::NoBackup:
+    case ErrorKind::ValuesDiffer:
+    case ErrorKind::NameTaken:
+    case ErrorKind::BadUsage:
+    case ErrorKind::BadModFile:
+    case ErrorKind::ModDoesNotFit:
+    case ErrorKind::CraftNotFound:
       return "The game file was not changed. Your values are kept: press the write button to retry, or Esc to "
              "discard them.";
     case ErrorKind::KeyMoved:
@@ -94,12 +106,6 @@ std::string WriteFailureAdvice(ErrorKind kind, const std::optional<std::filesyst
     case ErrorKind::WriteFailed:
     case ErrorKind::CloseFailed:
     case ErrorKind::VerifyFailed:
-    case ErrorKind::ReadOnly:
-    case ErrorKind::BadData:
-    case ErrorKind::NoBackup:
-    case ErrorKind::ValuesDiffer:
-    case ErrorKind::NameTaken:
-    case ErrorKind::BadUsage:
       break;
   }
   std::string advice = "The game file may hold part of the new values. Your values are kept: press the "
@@ -108,7 +114,6 @@ std::string WriteFailureAdvice(ErrorKind kind, const std::optional<std::filesyst
   return advice;
 }
 
-}  // namespace
 
 std::optional<StartRequest> ReadStartArguments(FileSystem& fs, const std::vector<std::filesystem::path>& arguments,
                                               const std::filesystem::path& workingDirectory) {

@@ -48,6 +48,10 @@ struct StartRequest {
 // What keeps `folder` from being a game folder ("no data/Ship.dat", ...), if anything.
 [[nodiscard]] std::optional<std::string> MissingGameFiles(FileSystem& fs, const std::filesystem::path& folder);
 
+// What a failed write of `kind` advises: whether the game file may hold part
+// of the new values, what to do, and where the backup lies if it may.
+[[nodiscard]] std::string WriteFailureAdvice(ErrorKind kind, const std::optional<std::filesystem::path>& backup);
+
 class ShipEditor {
  public:
   // Waiting: a write waits for another editor's lock; nothing can be edited

@@ -25,7 +25,7 @@ enum class Panel { Status, Found, Offset, Prefix, TotalMissile };
 #endif
 
 // The controls and groups the editor enables and disables. SpinArrows are
-// all twelve spin controls, EquipmentBoxes both equipment boxes.
+// all the spin controls, EquipmentBoxes both equipment boxes.
 enum class Control { MultiplierGroup, GameValues, Additional, UDShield, BtnUpdate, CboSelect, SpinArrows, EquipmentBoxes };
 
 // AtOnce: the panel is repainted before the operation goes on (the scan that
@@ -74,20 +74,8 @@ struct FoundFolderAnswer {
   std::size_t index = 0;  // the folder chosen, for Kind::Folder
 };
 
-// The window's control tags, as the field table numbers them: spin controls
-// and equipment boxes each from 1.
-inline constexpr int kTagMissileCapacity = fieldInfo(Field::MissileCapacity).tag;
-inline constexpr int kTagMissileMultiplier = fieldInfo(Field::MissileMultiplier).tag;
-inline constexpr int kTagSpeed = fieldInfo(Field::SpeedRating).tag;
-inline constexpr int kTagAccel = fieldInfo(Field::Acceleration).tag;
-inline constexpr int kTagHull = fieldInfo(Field::HullRating).tag;
-inline constexpr int kTagPower = fieldInfo(Field::Power).tag;
-inline constexpr int kTagPitch = fieldInfo(Field::Pitch).tag;
-inline constexpr int kTagRoll = fieldInfo(Field::Roll).tag;
-inline constexpr int kTagLaser1 = fieldInfo(Field::Laser1).tag;
-inline constexpr int kTagLaser2 = fieldInfo(Field::Laser2).tag;
-inline constexpr int kTagCounter = fieldInfo(Field::Countermeasure).tag;
-inline constexpr int kTagShield = fieldInfo(Field::ShieldRating).tag;
+// The equipment boxes' tags, as the field table numbers them: the editor
+// ticks them by name.
 inline constexpr int kTagShieldBox = fieldInfo(Field::ShieldEquipped).tag;
 inline constexpr int kTagHyperdriveBox = fieldInfo(Field::Hyperdrive).tag;
 

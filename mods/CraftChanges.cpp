@@ -7,13 +7,13 @@ namespace vellmora::mods {
 Result<RecordOffset> FindCraft(GameRef game, int position) {
   const std::string& key = game.catalogue.key(position);
   if (key.empty()) {
-    return Error{ErrorKind::BadData, DisplayPath(game.cataloguePath),
+    return Error{ErrorKind::CraftNotFound, DisplayPath(game.cataloguePath),
                  CraftLabel(game.catalogue, position) + " has an empty key"};
   }
   Result<std::optional<RecordOffset>> found = game.game.search(key);
   if (!found) return found.error();
   if (!found->has_value()) {
-    return Error{ErrorKind::BadData, DisplayPath(game.game.path()),
+    return Error{ErrorKind::CraftNotFound, DisplayPath(game.game.path()),
                  CraftLabel(game.catalogue, position) + " not found: its key '" + AnsiToUtf8(key) +
                      "' is not in the search window"};
   }

@@ -36,7 +36,7 @@ struct CraftChange {
   std::vector<Field> fields;  // those whose raw values (and so bytes) differ
 };
 
-// `position` names a craft (not a heading); not found is a BadData Error naming it.
+// `position` names a craft (not a heading); not found is a CraftNotFound Error naming it.
 [[nodiscard]] Result<RecordOffset> FindCraft(GameRef game, int position);
 [[nodiscard]] Result<ShownCraft> ReadCraft(GameRef game, int position);
 

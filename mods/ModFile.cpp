@@ -20,7 +20,7 @@ using Json = nlohmann::ordered_json;
 // A document member refused: the place in the document and what is wrong
 // there; ParseModFile names the file.
 [[nodiscard]] Error Refused(const std::string& where, const std::string& what) {
-  return Error{ErrorKind::BadData, "", where + " " + what};
+  return Error{ErrorKind::BadModFile, "", where + " " + what};
 }
 
 [[nodiscard]] std::string TypeName(const Json& value) { return value.type_name(); }
@@ -453,21 +453,21 @@ Result<ModFile> ParseModFile(std::string_view text, const std::string& fileName)
   (void)Json::sax_parse(text.begin(), text.end(), &reader);
   if (reader.numberTooLarge()) {
     // The parser's other refusal: a number past what a double holds (1e999).
-    return Error{ErrorKind::BadData, fileName, "is not a mod file: it holds a number too large to read"};
+    return Error{ErrorKind::BadModFile, fileName, "is not a mod file: it holds a number too large to read"};
   }
   if (reader.failedAt()) {
-    return Error{ErrorKind::BadData, fileName, "is not a mod file: not JSON at " + PlaceOf(text, *reader.failedAt())};
+    return Error{ErrorKind::BadModFile, fileName, "is not a mod file: not JSON at " + PlaceOf(text, *reader.failedAt())};
   }
   if (reader.tooDeep()) {
-    return Error{ErrorKind::BadData, fileName,
+    return Error{ErrorKind::BadModFile, fileName,
                  "nests values more than " + std::to_string(kDeepestLevel) + " levels deep; not a mod file"};
   }
   if (reader.tooWide()) {
-    return Error{ErrorKind::BadData, fileName,
+    return Error{ErrorKind::BadModFile, fileName,
                  "has an object of more than " + std::to_string(kMostMembers) + " members; not a mod file"};
   }
   if (reader.duplicate()) {
-    return Error{ErrorKind::BadData, fileName, "names '" + *reader.duplicate() + "' twice in one object"};
+    return Error{ErrorKind::BadModFile, fileName, "names '" + *reader.duplicate() + "' twice in one object"};
   }
   Result<ModFile> mod = ReadDocument(reader.read());
   if (!mod) {

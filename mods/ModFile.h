@@ -54,7 +54,7 @@ struct ModFile {
 // Reads a document; anything it cannot take whole (not JSON, another format,
 // a newer version, an unknown member or field, a value that does not fit its
 // field, a display value that disagrees with its raw one, a craft or field
-// twice) is a BadData Error naming `fileName` and the place: the line and
+// twice) is a BadModFile Error naming `fileName` and the place: the line and
 // column for JSON that does not parse, the member for the rest.
 [[nodiscard]] Result<ModFile> ParseModFile(std::string_view text, const std::string& fileName);
 

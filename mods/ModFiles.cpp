@@ -17,7 +17,7 @@ namespace {
 constexpr std::size_t kModFileLimit = 16U << 20U;
 
 [[nodiscard]] Error TooLarge(const std::string& name) {
-  return Error{ErrorKind::BadData, name, "is larger than 16 MiB; not a mod file"};
+  return Error{ErrorKind::BadModFile, name, "is larger than 16 MiB; not a mod file"};
 }
 
 }  // namespace
@@ -55,12 +55,12 @@ Status CheckNotTheGameFilesName(FileSystem& fs, const std::filesystem::path& gam
     case TargetKind::Free:
       return Success();
     case TargetKind::OwnFile:
-      return Error{ErrorKind::OpenFailed, DisplayPath(path), "is a file of the game folder; export never replaces it"};
+      return Error{ErrorKind::NameTaken, DisplayPath(path), "is a file of the game folder; export never replaces it"};
     case TargetKind::OwnName:
-      return Error{ErrorKind::OpenFailed, DisplayPath(path),
+      return Error{ErrorKind::NameTaken, DisplayPath(path),
                    "is a name the game file, its backup or their temporary copies use; export never writes there"};
     case TargetKind::Stream:
-      return Error{ErrorKind::OpenFailed, DisplayPath(path),
+      return Error{ErrorKind::NameTaken, DisplayPath(path),
                    "names a stream inside a file (after ':'); export writes whole files only"};
   }
   return Success();
@@ -68,7 +68,7 @@ Status CheckNotTheGameFilesName(FileSystem& fs, const std::filesystem::path& gam
 
 Status WriteNewModFile(FileSystem& fs, const std::filesystem::path& path, const std::string& text) {
   if (fs.exists(path)) {
-    return Error{ErrorKind::OpenFailed, DisplayPath(path), "already exists; export never replaces a file"};
+    return Error{ErrorKind::NameTaken, DisplayPath(path), "already exists; export never replaces a file"};
   }
   return CreateModFile(fs, path, text);
 }

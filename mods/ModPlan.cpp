@@ -130,7 +130,7 @@ class BackupValues {
       if (originals != nullptr) *out += "; a reverse puts back such a value only where the backup holds it";
       planned.verdict = Verdict::Refused;
       planned.reason = *out;
-      if (!plan.refused) plan.refused = Error{ErrorKind::BadData, modName, label + ": " + *out + " (nothing written)"};
+      if (!plan.refused) plan.refused = Error{ErrorKind::ModDoesNotFit, modName, label + ": " + *out + " (nothing written)"};
     }
   }
   if (std::optional<std::string> shared = SharedBlock(catalogue, plan.changes, change)) {
@@ -138,7 +138,7 @@ class BackupValues {
       plan.fields[i].verdict = Verdict::Refused;
       plan.fields[i].reason = *shared;
     }
-    if (!plan.refused) plan.refused = Error{ErrorKind::BadData, modName, *shared};
+    if (!plan.refused) plan.refused = Error{ErrorKind::ModDoesNotFit, modName, *shared};
     return Success();
   }
   plan.changes.push_back(std::move(change));
@@ -160,13 +160,13 @@ Result<ApplyPlan> PlanApply(GameRef game, const ModFile& mod, const std::string&
     const std::string ourKey = AnsiToUtf8(game.catalogue.key(craft.position));
     if (craft.key != ourKey) {
       RefuseCraft(plan, craft,
-                  Error{ErrorKind::BadData, modName,
+                  Error{ErrorKind::ModDoesNotFit, modName,
                         label + ": the mod file's key '" + craft.key + "' differs from the catalogue's '" + ourKey +
                             "' (nothing written)"});
       continue;
     }
     Result<ShownCraft> now = ReadCraft(game, craft.position);
-    if (!now && now.error().kind != ErrorKind::BadData) return now.error();
+    if (!now && now.error().kind != ErrorKind::CraftNotFound) return now.error();
     if (!now) {
       RefuseCraft(plan, craft, now.error());
       continue;
@@ -230,7 +230,7 @@ Result<std::vector<CraftWrite>> WritesOf(GameRef game, std::span<const CraftChan
     for (const Field field : change.fields) {
       const int wanted = change.after.raw.get(field);
       if (same->after.get(field) != same->before.get(field) && same->after.get(field) != wanted) {
-        return Error{ErrorKind::BadData, DisplayPath(game.game.path()),
+        return Error{ErrorKind::ModDoesNotFit, DisplayPath(game.game.path()),
                      same->label + " and " + label + " share the block at offset " +
                          std::to_string(change.before.offset) + " (one key), and their " +
                          std::string(fieldInfo(field).name) + " values differ (nothing written)"};

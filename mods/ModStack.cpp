@@ -97,7 +97,7 @@ Result<StackPlan> PlanStackApply(std::span<const Layer> layers, const Ground& gr
     }
     for (std::size_t i = 0; i < plan.layers.size() && !file.title.empty(); ++i) {
       if (plan.layers[i].title != file.title) continue;
-      return Error{ErrorKind::BadData, file.fileName,
+      return Error{ErrorKind::ModDoesNotFit, file.fileName,
                    "has the title of layer " + std::to_string(i + 1) + " ('" + file.title +
                        "') but other bytes: remove layer " + std::to_string(i + 1) +
                        " first ('vellmora-craft remove " + std::to_string(i + 1) + "'), then apply it (nothing written)",
@@ -107,7 +107,7 @@ Result<StackPlan> PlanStackApply(std::span<const Layer> layers, const Ground& gr
     for (const StackFileField& field : file.fields) {
       const auto values = ground.find(field.at);
       if (values == ground.end()) {
-        return Error{ErrorKind::BadData, file.fileName,
+        return Error{ErrorKind::ModDoesNotFit, file.fileName,
                      "craft " + std::to_string(field.position) + " is not found in the game file (nothing written)", {}};
       }
       const int now = game.contains(field.at) ? game.at(field.at) : values->second.game;

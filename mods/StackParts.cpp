@@ -99,7 +99,7 @@ Result<std::optional<fs::path>> EnsureBackup(StackGame game, const StackView& vi
     return std::optional<fs::path>();
   }
   if (!none) return backup.error();
-  if (view.positions.empty()) return Error{ErrorKind::BadData, DisplayPath(game.game.game.path()), "holds no craft", {}};
+  if (view.positions.empty()) return Error{ErrorKind::CraftNotFound, DisplayPath(game.game.game.path()), "holds no craft", {}};
   Result<ShownCraft> craft = ReadCraft(game.game, view.positions.begin()->second);
   if (!craft) return craft.error();
   Result<WriteReport> made =

@@ -148,7 +148,7 @@ Result<ReapplyPlan> PlanReapply(StackGame game, const std::string& stamp) {
   Result<std::optional<StackRecord>> record = ReadStackRecord(game.fs, gamePath, game.game.catalogue);
   if (!record) return record.error();
   if (!*record) {
-    return Error{ErrorKind::BadData, DisplayPath(StackRecordPath(gamePath)),
+    return Error{ErrorKind::BadUsage, DisplayPath(StackRecordPath(gamePath)),
                  "there is no mod stack record, so there are no recorded mods to apply again", {}};
   }
   ReapplyPlan plan;

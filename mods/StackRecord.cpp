@@ -206,7 +206,7 @@ std::string FormatStackRecord(const StackRecord& record, const std::string& tool
 
 Result<StackRecord> ParseStackRecord(std::string_view text, const std::string& fileName, const CraftCatalogue& catalogue) {
   const auto refused = [&](const std::string& why) {
-    return Error{ErrorKind::BadData, fileName,
+    return Error{ErrorKind::BadStackRecord, fileName,
                  why + "; nothing written. Move the record out of the game folder: the game file and its backup "
                        "stay as they are, and the mods applied are then your own edits",
                  {}};

@@ -25,7 +25,7 @@ inline constexpr std::size_t kLargestRecord = std::size_t{16} << 20U;
 // Reads a record; anything it cannot trust whole (cut short, not JSON,
 // another format, a newer version, a member it does not know or one
 // missing, a value that does not fit its field, a seal that does not match,
-// a craft whose key is not the catalogue's at its position) is a BadData
+// a craft whose key is not the catalogue's at its position) is a BadStackRecord
 // Error naming `fileName`, saying what is wrong and to move the record away.
 [[nodiscard]] Result<StackRecord> ParseStackRecord(std::string_view text, const std::string& fileName,
                                                    const CraftCatalogue& catalogue);

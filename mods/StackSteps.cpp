@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 [[nodiscard]] Error MatchesNoBackup(const StackGame& game, const std::string& why) {
-  return Error{ErrorKind::BadData, DisplayPath(RecordPath(game)),
+  return Error{ErrorKind::BadStackRecord, DisplayPath(RecordPath(game)),
                "matches no backup: " + why +
                    ". Nothing written: move the mod stack record out of the game folder (the mods it lists then "
                    "count as your own edits), or put the backup it was made with back",

@@ -75,25 +75,35 @@ class Lcg {
 bool IsCapitalShip(int position) { return position > 39 && position < 54; }
 bool IsStation(int position) { return position > 54 && position < 70; }
 
+// Every field gets a value: a field added to the table without a case here
+// fails to build (-Wswitch). The values are drawn in table order.
+int RawValueFor(Field field, int position, Lcg& rng) {
+  const bool big = IsCapitalShip(position) || IsStation(position);
+  switch (field) {
+    case Field::Hyperdrive: return IsStation(position) || position % 5 == 2 ? 0 : 1;
+    case Field::ShieldEquipped: return position % 7 == 3 ? 0 : 1;
+    // Multiples of the factors plus, now and then, a remainder that the
+    // display truncates away.
+    case Field::ShieldRating: return rng.between(big ? 60 : 5, big ? 220 : 60) * 50 + (position % 4 == 1 ? 17 : 0);
+    case Field::HullRating: return rng.between(big ? 80 : 4, big ? 250 : 40) * 105 + (position % 3 == 0 ? 52 : 0);
+    case Field::Power: return rng.between(big ? 900 : 60, big ? 4800 : 900);
+    case Field::SpeedRating: return IsStation(position) ? 0 : rng.between(big ? 20 : 90, big ? 90 : 250);
+    case Field::Acceleration: return IsStation(position) ? 0 : rng.between(big ? 10 : 60, big ? 60 : 200);
+    case Field::Pitch: return IsStation(position) ? 0 : rng.between(big ? 5 : 40, big ? 30 : 120);
+    case Field::Roll: return IsStation(position) ? 0 : rng.between(big ? 5 : 40, big ? 30 : 120);
+    case Field::Laser1: return rng.between(1, big ? 12 : 6);
+    case Field::Laser2: return rng.between(0, big ? 8 : 4);
+    case Field::MissileCapacity: return rng.between(0, 16);
+    case Field::MissileMultiplier: return rng.between(1, 4);
+    case Field::Countermeasure: return rng.between(0, 30);
+  }
+  assert(false && "a field without a demo value");
+  return 0;
+}
+
 CraftAttributes RawValuesFor(int position, Lcg& rng) {
   CraftAttributes raw;
-  const bool big = IsCapitalShip(position) || IsStation(position);
-  raw.set(Field::Hyperdrive, IsStation(position) || position % 5 == 2 ? 0 : 1);
-  raw.set(Field::ShieldEquipped, position % 7 == 3 ? 0 : 1);
-  // Multiples of the factors plus, now and then, a remainder that the
-  // display truncates away.
-  raw.set(Field::ShieldRating, rng.between(big ? 60 : 5, big ? 220 : 60) * 50 + (position % 4 == 1 ? 17 : 0));
-  raw.set(Field::HullRating, rng.between(big ? 80 : 4, big ? 250 : 40) * 105 + (position % 3 == 0 ? 52 : 0));
-  raw.set(Field::Power, rng.between(big ? 900 : 60, big ? 4800 : 900));
-  raw.set(Field::SpeedRating, IsStation(position) ? 0 : rng.between(big ? 20 : 90, big ? 90 : 250));
-  raw.set(Field::Acceleration, IsStation(position) ? 0 : rng.between(big ? 10 : 60, big ? 60 : 200));
-  raw.set(Field::Pitch, IsStation(position) ? 0 : rng.between(big ? 5 : 40, big ? 30 : 120));
-  raw.set(Field::Roll, IsStation(position) ? 0 : rng.between(big ? 5 : 40, big ? 30 : 120));
-  raw.set(Field::Laser1, rng.between(1, big ? 12 : 6));
-  raw.set(Field::Laser2, rng.between(0, big ? 8 : 4));
-  raw.set(Field::MissileCapacity, rng.between(0, 16));
-  raw.set(Field::MissileMultiplier, rng.between(1, 4));
-  raw.set(Field::Countermeasure, rng.between(0, 30));
+  for (const FieldInfo& info : kFields) raw.set(info.field, RawValueFor(info.field, position, rng));
   return raw;
 }
 
@@ -246,7 +256,7 @@ Status WriteDemoGame(FileSystem& fs, const std::filesystem::path& folder) {
   const auto game = GameFilePath(folder);
   for (const auto& path : {catalogue, game})
     if (fs.exists(path))
-      return Error{ErrorKind::OpenFailed, DisplayPath(path), "already exists; the demo never replaces a file", {}};
+      return Error{ErrorKind::NameTaken, DisplayPath(path), "already exists; the demo never replaces a file", {}};
   std::error_code ec;
   std::filesystem::create_directories(catalogue.parent_path(), ec);
   if (ec) {

@@ -99,8 +99,8 @@ int Run(const std::vector<std::string>& args) {
     Complain(OutputProblem());
     return kExitProblem;
   }
-  if (const auto* usage = std::get_if<UsageError>(&parsed)) {
-    Complain(usage->message);
+  if (const auto* usage = std::get_if<vellmora::Error>(&parsed)) {
+    Complain(usage->reason);
     return kExitUsage;
   }
   const Invocation& invocation = std::get<Invocation>(parsed);

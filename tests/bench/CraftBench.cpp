@@ -1,7 +1,7 @@
 // Speed of the operations a user waits for: locating and reading craft, and
 // one write. A durable write (GameFile::write: key check, patch, sync to the
 // disk, read-back check) is set against the same write with the disk sync
-// skipped and against the bare patch of the fourteen fields, so the price of
+// skipped and against the bare patch of the fields, so the price of
 // durability per write can be read off; the first write of a session with a
 // backup standing shows what checking that backup costs. The first write of
 // game files of growing size shows the backup copy's time beside `cp` and a
@@ -122,7 +122,7 @@ void BM_WriteOneCraftWithoutDiskSync(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteOneCraftWithoutDiskSync)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// The fourteen fields alone: no key check, no disk sync, no read-back. Each
+// The fields alone: no key check, no disk sync, no read-back. Each
 // field's seek still hands the one before it to the OS.
 void BM_WriteFieldsOnly(benchmark::State& state) {
   DemoFolder folder;

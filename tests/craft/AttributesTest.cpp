@@ -49,7 +49,7 @@ TEST(AttributeLayout, DecodesLittleEndianSignedAndUnsignedFields) {
   EXPECT_EQ(encoded, block);
 }
 
-TEST(AttributeLayout, EncodingTouchesOnlyTheFourteenFields) {
+TEST(AttributeLayout, EncodingTouchesOnlyTheFieldsBytes) {
   Bytes block(kBlockSize, 0xAB);
   EncodeFields(CraftAttributes{}, block);
   for (std::size_t i = 0; i < kBlockSize; ++i) {
@@ -59,6 +59,59 @@ TEST(AttributeLayout, EncodingTouchesOnlyTheFourteenFields) {
     EXPECT_EQ(block[i], inField ? 0 : 0xAB) << i;
   }
 }
+
+// The checks the table must pass to build, each shown refusing a made-up
+// table: a newcomer's row that breaks one fails to build with its message.
+struct TableCase {
+  const char* what;
+  std::vector<FieldInfo> fields;
+  bool inOrder;
+  bool valuesFit;
+  bool tagsCount;
+  bool namesFit;
+};
+
+constexpr FieldInfo kSpin1{Field::Hyperdrive, "First", 0, 1, false, Scale::None, {0, 255}, EditedWith::SpinControl, 1};
+constexpr FieldInfo kSpin2{Field::ShieldEquipped, "Second", 1, 2, true, Scale::None, {0, 255}, EditedWith::SpinControl, 2};
+constexpr FieldInfo kHidden{Field::ShieldEquipped, "Hidden", 1, 2, true, Scale::None, {0, 255}, EditedWith::NotShown, 0};
+
+FieldInfo With(FieldInfo info, auto change) {
+  change(info);
+  return info;
+}
+
+std::vector<TableCase> TableCases() {
+  return {
+      {"TheRealTable", {kFields.begin(), kFields.end()}, true, true, true, true},
+      {"TwoSpinControls", {kSpin1, kSpin2}, true, true, true, true},
+      {"ANotShownFieldTakesNoTag", {kSpin1, kHidden}, true, true, true, true},
+      {"ANotShownFieldWithATag", {kSpin1, With(kHidden, [](FieldInfo& f) { f.tag = 2; })}, true, true, false, true},
+      {"ASpinControlWithoutATag", {kSpin1, With(kSpin2, [](FieldInfo& f) { f.tag = 0; })}, true, true, false, true},
+      {"ATagTwice", {kSpin1, With(kSpin2, [](FieldInfo& f) { f.tag = 1; })}, true, true, false, true},
+      {"ATagPastTheCount", {kSpin1, With(kSpin2, [](FieldInfo& f) { f.tag = 3; })}, true, true, false, true},
+      {"RowsOutOfEnumOrder", {kSpin2, kSpin1}, false, true, true, true},
+      {"OverlappingRows", {kSpin1, With(kSpin2, [](FieldInfo& f) { f.offset = 0; })}, false, true, true, true},
+      {"ThreeBytesWide", {kSpin1, With(kSpin2, [](FieldInfo& f) { f.width = 3; })}, false, true, true, true},
+      {"ARangeItsBytesCannotHold", {kSpin1, With(kSpin2, [](FieldInfo& f) { f.editable.max = 40000; })}, true,
+       false, true, true},
+      {"ACheckBoxBeyondOne",
+       {With(kSpin1, [](FieldInfo& f) { f.editedWith = EditedWith::CheckBox; }), kSpin2}, true, false, false, true},
+      {"ANameAsWideAsTheColumn",
+       {kSpin1, With(kSpin2, [](FieldInfo& f) { f.name = "TwentyCharacterName!"; })}, true, true, true, false},
+  };
+}
+
+class FieldTable : public ::testing::TestWithParam<TableCase> {};
+
+TEST_P(FieldTable, ChecksRefuseWhatTheRowsBreak) {
+  const TableCase& c = GetParam();
+  EXPECT_EQ(detail::FieldsInOrder(c.fields), c.inOrder);
+  EXPECT_EQ(detail::EditableValuesFit(c.fields), c.valuesFit);
+  EXPECT_EQ(detail::TagsCountFromOne(c.fields), c.tagsCount);
+  EXPECT_EQ(detail::NamesFitTheColumn(c.fields), c.namesFit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, FieldTable, ::testing::ValuesIn(TableCases()), test::CaseName{});
 
 TEST(AttributeLayout, SetKeepsTheFieldsWidth) {
   CraftAttributes a;

@@ -944,11 +944,21 @@ TEST_P(GameFileRestore, PutsBackOnlyThisGamesCopy) {
   EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(backup()), saved));
 }
 
+// A byte of the block that no field covers, from the middle of the block on.
+constexpr RecordOffset kOutsideTheFields = [] {
+  for (int at = 100;; ++at) {
+    bool inField = false;
+    for (const FieldInfo& info : kFields) inField = inField || (at >= info.offset && at < info.offset + info.width);
+    if (!inField) return kOffset + at;
+  }
+}();
+
 std::vector<RestoreRow> RestoreRows() {
   std::vector<RestoreRow> rows = {
       RestoreRow{"OnlyCraftFieldsDiffer", [](Bytes&, Bytes& b) { b[kOffset + 204] = 0x7E; }, true},
-      RestoreRow{"ByteOutsideTheFieldsDiffers", [](Bytes&, Bytes& b) { b[kOffset + 100] ^= 1; }, false,
-                 "differs from the game file at offset " + std::to_string(kOffset + 100) + ", outside the craft fields"},
+      RestoreRow{"ByteOutsideTheFieldsDiffers", [](Bytes&, Bytes& b) { b[kOutsideTheFields] ^= 1; }, false,
+                 "differs from the game file at offset " + std::to_string(kOutsideTheFields) +
+                     ", outside the craft fields"},
       RestoreRow{"DifferenceInTheFirstChunkOnly", [](Bytes&, Bytes& b) { b[5] ^= 1; }, false,
                  "differs from the game file at offset 5,"},
       RestoreRow{"KeyAtAnotherOffset",
@@ -1234,6 +1244,25 @@ INSTANTIATE_TEST_SUITE_P(Fields, GameFileOtherCraft,
                                            OverlapRow{"FieldOverTheOtherCraftsKey", Field::MissileCapacity, true},
                                            OverlapRow{"FieldInsideTheOtherBlock", Field::Countermeasure, true}),
                          test::CaseName{});
+
+// A write with no catalogue to check against is the program's fault, not the
+// user's: the check holds in release builds too and stops the program before
+// a byte is written.
+TEST_F(GameFileTest, AWriteWithoutACatalogueStopsTheProgramBeforeAnyByte) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        auto opened = GameFile::open(fs_, game());
+        if (!opened) std::abort();
+        auto held = opened->read(kOffset);
+        if (!held) std::abort();
+        held->display.set(Field::Laser1, 9);
+        (void)opened->write(kOffset, kKey, *held);
+      },
+      "program fault: a game file written before setCatalogue");
+  EXPECT_TRUE(test::SameBytes(gameBytes(), original_));
+  EXPECT_FALSE(fs::exists(backup()));
+}
 
 // What the tool's list shows: every craft placed with one read of the window,
 // each where a search of its own key finds it; a key not in the window is

@@ -210,6 +210,7 @@ class HangingFileSystem final : public FileSystem {
     return OsFileSystem().list(folder);
   }
   bool isLink(const fs::path& path) override { return OsFileSystem().isLink(path); }
+  bool isRegularFile(const fs::path& path) override { return OsFileSystem().isRegularFile(path); }
   Status syncFolder(const fs::path& folder) override { return OsFileSystem().syncFolder(folder); }
 
  private:

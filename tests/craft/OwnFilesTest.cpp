@@ -35,6 +35,7 @@ class OtherPaths final : public FileSystem {
   Result<FileIdentity> identityAt(const fs::path& path) override { return os().identityAt(real(path)); }
   Result<std::vector<fs::path>> list(const fs::path& folder) override { return os().list(real(folder)); }
   bool isLink(const fs::path& path) override { return os().isLink(real(path)); }
+  bool isRegularFile(const fs::path& path) override { return os().isRegularFile(real(path)); }
   Status syncFolder(const fs::path& folder) override { return os().syncFolder(real(folder)); }
   std::optional<FileIdentity> standardStreamIdentity(int descriptor) override {
     const auto aimed = streams.find(descriptor);

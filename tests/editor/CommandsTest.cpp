@@ -15,6 +15,7 @@
 #include "editor/ShipEditor.h"
 #include "mods/ModFile.h"
 #include "tests/support/QuietView.h"
+#include "tests/support/ControlTags.h"
 #include "tests/support/TestFiles.h"
 #include "tools/DemoGame.h"
 #include "tools/cli/Commands.h"
@@ -23,6 +24,7 @@ namespace vellmora {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace test::tags;  // NOLINT: the control tags by name
 using test::PrintTo;
 
 struct Shown {

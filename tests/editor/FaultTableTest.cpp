@@ -17,6 +17,7 @@
 #include "craft/GameFile.h"
 #include "editor/ShipEditor.h"
 #include "tests/support/QuietView.h"
+#include "tests/support/ControlTags.h"
 #include "tests/support/TestFiles.h"
 #include "tools/DemoGame.h"
 
@@ -24,6 +25,7 @@ namespace vellmora {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace test::tags;  // NOLINT: the control tags by name
 
 struct Message {
   MessageKind kind;

@@ -13,6 +13,7 @@
 #include "craft/GameFile.h"
 #include "editor/ShipEditor.h"
 #include "editor/ValueEntry.h"
+#include "tests/support/ControlTags.h"
 #include "tests/support/QuietView.h"
 #include "tests/support/TestFiles.h"
 #include "tools/DemoGame.h"
@@ -21,6 +22,7 @@ namespace vellmora {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace test::tags;  // NOLINT: the control tags by name
 
 constexpr char kNoBreakSpace[] = "\xC2\xA0";
 constexpr char kNarrowNoBreakSpace[] = "\xE2\x80\xAF";

@@ -14,6 +14,7 @@
 
 #include "craft/GameFile.h"
 #include "tests/support/QuietView.h"
+#include "tests/support/ControlTags.h"
 #include "tests/support/TestFiles.h"
 #include "tools/DemoGame.h"
 
@@ -21,6 +22,7 @@ namespace vellmora {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace test::tags;  // NOLINT: the control tags by name
 using Calls = std::vector<std::string>;
 
 std::string PanelName(Panel panel) {
@@ -699,6 +701,25 @@ TEST(ShipEditorWrite, BackupOfAnotherGameBlocksTheWriteAndSaysWhy) {
     EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
   EXPECT_EQ(s.gameBytes(), before);
   EXPECT_EQ(test::ReadFileBytes(BackupPath(s.gameFile())), earlier);
+}
+
+// Only a failure that can come after the first byte may say the file holds
+// part of the new values; every other kind stops a write before it, and the
+// advice says the file was not changed.
+TEST(WriteFailureAdvice, SaysPartOfTheValuesMayBeWrittenOnlyWhereTheyMayBe) {
+  const std::vector<ErrorKind> afterTheFirstByte = {ErrorKind::ReadFailed, ErrorKind::WriteFailed,
+                                                    ErrorKind::CloseFailed, ErrorKind::VerifyFailed};
+  const fs::path backup = "z_vlm__.exe.bak";
+  for (int i = 0; i <= static_cast<int>(ErrorKind::BadUsage); ++i) {
+    const auto kind = static_cast<ErrorKind>(i);
+    const std::string advice = WriteFailureAdvice(kind, backup);
+    const bool mayHoldPart = std::find(afterTheFirstByte.begin(), afterTheFirstByte.end(), kind) !=
+                             afterTheFirstByte.end();
+    EXPECT_EQ(Contains(advice, "may hold part of the new values"), mayHoldPart) << i << ": " << advice;
+    EXPECT_EQ(Contains(advice, "was not changed"), !mayHoldPart) << i << ": " << advice;
+    EXPECT_EQ(Contains(advice, "saved as:\n" + DisplayPath(backup)), mayHoldPart) << i << ": " << advice;
+    EXPECT_TRUE(Contains(advice, "Your values are kept")) << i << ": " << advice;
+  }
 }
 
 struct FailureCase {

@@ -26,7 +26,7 @@ using Finding = std::optional<std::string>;
 // shaped by the input.
 [[nodiscard]] Finding CheckLocateAndRead(ByteView input);
 
-// Writing a craft into such a game file: outside the fourteen fields of the
+// Writing a craft into such a game file: outside the fields of the
 // block nothing changes, the file never grows, a refused write changes nothing.
 [[nodiscard]] Finding CheckWriteOverCopy(ByteView input);
 

@@ -41,7 +41,7 @@ struct FuzzGame {
 
 [[nodiscard]] FuzzGame GameFromInput(InputReader& input);
 
-// The fourteen fields as little-endian integers of their width and sign,
+// Every field as little-endian integers of their width and sign,
 // read straight from the file's bytes; the block must lie inside the file.
 [[nodiscard]] CraftAttributes FieldsAt(const test::FileContent& file, std::uint64_t offset);
 

@@ -73,8 +73,8 @@ Finding CheckModFileText(ByteView input) {
   try {
     auto mod = mods::ParseModFile(text, kName);
     if (!mod) {
-      if (mod.error().kind != ErrorKind::BadData || mod.error().file != kName || mod.error().reason.empty())
-        return "a refusal must be BadData naming the file and the reason: " + mod.error().describe();
+      if (mod.error().kind != ErrorKind::BadModFile || mod.error().file != kName || mod.error().reason.empty())
+        return "a refusal must be BadModFile naming the file and the reason: " + mod.error().describe();
       return std::nullopt;
     }
     if (Finding taken = CheckTaken(*mod)) return taken;

@@ -22,7 +22,7 @@ enum class OffsetMode {
 };
 
 // Input layout: key choice, offset mode, flags, offset delta, offset value,
-// a mask of the fields to change, fourteen new display values, then the game
+// a mask of the fields to change, a new display value per field, then the game
 // (FuzzGame.h).
 struct WriteRequest {
   std::uint8_t keyChoice = 0;
@@ -95,7 +95,7 @@ std::vector<Field> ChangedFields(const HeldCraft& held) {
 }
 
 // The file as it must be after writing `raw` at `offset`: the bytes of the
-// fourteen fields (or only of those in `only`) replaced, little-endian, and
+// fields (or only of those in `only`) replaced, little-endian, and
 // nothing else.
 test::FileContent Patched(const test::FileContent& before, std::int64_t offset, const CraftAttributes& raw,
                           const std::optional<std::vector<Field>>& only) {
@@ -138,7 +138,7 @@ Finding CheckWritten(const test::FileContent& before, const test::FileContent& a
   if (after.size() != before.size()) return what + " changed the file's size";
   const auto only = onlyChanged ? std::optional(ChangedFields(held)) : std::nullopt;
   if (auto at = FirstDifference(Patched(before, offset, rawWritten, only), after))
-    return what + " left byte " + std::to_string(*at) + " other than the fourteen fields require";
+    return what + " left byte " + std::to_string(*at) + " other than the fields require";
   return std::nullopt;
 }
 

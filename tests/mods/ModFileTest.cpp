@@ -116,7 +116,7 @@ struct Refusal {
 class ModFileRefusal : public ::testing::TestWithParam<Refusal> {};
 using test::PrintTo;
 
-TEST_P(ModFileRefusal, IsBadDataNamingTheFileAndThePlace) {
+TEST_P(ModFileRefusal, IsBadModFileNamingTheFileAndThePlace) {
   const Refusal& row = GetParam();
   std::string text = kValid;
   const auto at = text.find(row.from);
@@ -124,7 +124,7 @@ TEST_P(ModFileRefusal, IsBadDataNamingTheFileAndThePlace) {
   text.replace(at, row.from.size(), row.to);
   auto mod = ParseModFile(text, kFile);
   ASSERT_FALSE(mod.ok());
-  EXPECT_EQ(mod.error().kind, ErrorKind::BadData);
+  EXPECT_EQ(mod.error().kind, ErrorKind::BadModFile);
   EXPECT_EQ(mod.error().file, kFile);
   EXPECT_NE(mod.error().reason.find(row.says), std::string::npos) << mod.error().reason;
 }
@@ -176,6 +176,7 @@ class RecordedNames final : public FileSystem {
     return os().list(folder);
   }
   bool isLink(const std::filesystem::path& path) override { return os().isLink(path); }
+  bool isRegularFile(const std::filesystem::path& path) override { return os().isRegularFile(path); }
   Status syncFolder(const std::filesystem::path& folder) override { return os().syncFolder(folder); }
   Status renameReplacing(const std::filesystem::path& from, const std::filesystem::path& to) override {
     calls.push_back("renameReplacing " + to.filename().string());
@@ -234,6 +235,28 @@ TEST(ModFileSchema, NamesEveryFieldWithTheRangeOfItsBytes) {
       EXPECT_EQ(range.at("maximum").get<long long>(), StoredRange(info).max) << info.name << " " << member;
     }
   }
+}
+
+// The guide's list of field names (docs/mod-files.md) is the table's, in its
+// order: a field added or renamed in the table but not there fails here.
+TEST(ModFileGuide, ListsEveryFieldOfTheTableInItsOrder) {
+  const std::string guide = test::ReadText(VELLMORA_MOD_GUIDE);
+  constexpr std::string_view kListStart = "Field names are those of `vellmora-craft set --help`:";
+  const std::size_t start = guide.find(kListStart);
+  ASSERT_NE(start, std::string::npos) << "the guide no longer says: " << kListStart;
+  const std::size_t end = guide.find(". Each field:", start);
+  ASSERT_NE(end, std::string::npos);
+  std::vector<std::string> named;
+  const std::string list = guide.substr(start + kListStart.size(), end - start - kListStart.size());
+  for (std::size_t open = list.find('`'); open != std::string::npos; open = list.find('`', open)) {
+    const std::size_t close = list.find('`', open + 1);
+    ASSERT_NE(close, std::string::npos) << list;
+    named.push_back(list.substr(open + 1, close - open - 1));
+    open = close + 1;
+  }
+  std::vector<std::string> inTable;
+  for (const FieldInfo& info : kFields) inTable.emplace_back(info.name);
+  EXPECT_EQ(named, inTable) << "docs/mod-files.md lists the fields differently from kFields";
 }
 
 }  // namespace

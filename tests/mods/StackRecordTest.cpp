@@ -115,7 +115,7 @@ class StackRecordRefused : public ::testing::TestWithParam<Refusal> {};
 TEST_P(StackRecordRefused, NamesTheRecordWhatIsWrongAndToMoveItAway) {
   Result<StackRecord> read = ParseStackRecord(GetParam().text, kName, BuildDemoGame().catalogue);
   ASSERT_FALSE(read.ok());
-  EXPECT_EQ(read.error().kind, ErrorKind::BadData);
+  EXPECT_EQ(read.error().kind, ErrorKind::BadStackRecord);
   EXPECT_EQ(read.error().file, kName);
   EXPECT_NE(read.error().reason.find(GetParam().says), std::string::npos) << read.error().reason;
   EXPECT_NE(read.error().reason.find("Move the record out of the game folder"), std::string::npos) << read.error().reason;

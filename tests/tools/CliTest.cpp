@@ -316,6 +316,18 @@ TEST_F(CliTest, HelpPrintsUsageForTheToolAndEachCommand) {
   EXPECT_EQ(general.err + set.err, "");
 }
 
+// The help counts the table's fields in words; with a field added to kFields
+// these read "fifteen".
+TEST_F(CliTest, HelpCountsTheFieldsOfTheTable) {
+  const Outcome show = Run({"show", "--help"});
+  EXPECT_NE(show.out.find("Shows name, key, offset, the fourteen fields and the total missiles."),
+            std::string::npos)
+      << show.out;
+  const Outcome revert = Run({"revert", "--help"});
+  EXPECT_NE(revert.out.find("Writes the fourteen fields of each named craft back"), std::string::npos) << revert.out;
+  for (const Outcome* help : {&show, &revert}) EXPECT_EQ(help->out.find('{'), std::string::npos) << help->out;
+}
+
 TEST_F(CliTest, MakeDemoWritesTheDemoFolderAndNeverReplacesIt) {
   const fs::path target = scratch_ / "Vellmora Demo";  // a space, as in "Program Files"
   const Outcome made = Run({"make-demo", target.string()});

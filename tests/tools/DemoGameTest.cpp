@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "craft/GameFile.h"
 #include "tests/support/TestFiles.h"
 
@@ -51,12 +53,23 @@ TEST(DemoGame, IsLargeEnoughAndVaried) {
   EXPECT_GT(powerOver999, 0);
 }
 
+// A field that no demo craft sets shows nothing a user or a test could see.
+TEST(DemoGame, GivesEveryFieldAValue) {
+  const DemoGame& demo = BuildDemoGame();
+  for (const FieldInfo& info : kFields) {
+    const bool set = std::any_of(demo.crafts.begin(), demo.crafts.end(),
+                                 [&](const DemoCraft& craft) { return craft.raw.get(info.field) != 0; });
+    EXPECT_TRUE(set) << info.name << " is 0 in every demo craft";
+  }
+}
+
 TEST(DemoGame, NeverReplacesExistingFiles) {
   test::TempDir dir;
   const Bytes game = {'r', 'e', 'a', 'l'};
   test::WriteFileBytes(GameFilePath(dir.path()), game);
   auto written = WriteDemoGame(OsFileSystem(), dir.path());
   ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error().kind, ErrorKind::NameTaken);
   EXPECT_EQ(written.error().file, DisplayPath(GameFilePath(dir.path())));
   EXPECT_EQ(test::ReadFileBytes(GameFilePath(dir.path())), game);
 }

@@ -68,11 +68,15 @@ TEST(FindGame, TheCommandLineTakesFindOrDirNotBoth) {
   const ParsedCommandLine dir = ParseCommandLine({"--dir", "x", "list"});
   ASSERT_TRUE(std::holds_alternative<Invocation>(dir));
   EXPECT_FALSE(std::get<Invocation>(dir).findGame);
-  EXPECT_TRUE(std::holds_alternative<UsageError>(ParseCommandLine({"--find", "--dir", "x", "list"})));
+  const ParsedCommandLine both = ParseCommandLine({"--find", "--dir", "x", "list"});
+  ASSERT_TRUE(std::holds_alternative<Error>(both));
+  EXPECT_EQ(std::get<Error>(both).kind, ErrorKind::BadUsage);
   const ParsedCommandLine where = ParseCommandLine({"where"});
   ASSERT_TRUE(std::holds_alternative<Invocation>(where));
   EXPECT_EQ(std::get<Invocation>(where).command, Command::Where);
-  EXPECT_TRUE(std::holds_alternative<UsageError>(ParseCommandLine({"where", "extra"})));
+  const ParsedCommandLine extra = ParseCommandLine({"where", "extra"});
+  ASSERT_TRUE(std::holds_alternative<Error>(extra));
+  EXPECT_EQ(std::get<Error>(extra).kind, ErrorKind::BadUsage);
 }
 
 TEST(ConsoleStart, OnlyADoubleClickWaitsForAKey) {

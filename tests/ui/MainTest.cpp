@@ -48,6 +48,7 @@
 #include "craft/Attributes.h"
 #include "craft/GameFile.h"
 #include "editor/ShipEditor.h"
+#include "tests/support/ControlTags.h"
 #include "tests/support/TestFiles.h"
 #include "tests/ui/QtTestApp.h"
 #include "mods/ModFile.h"
@@ -56,6 +57,7 @@
 
 namespace vellmora::ui {
 namespace {
+using namespace test::tags;  // NOLINT: the control tags by name
 
 struct Message {
   MessageKind kind;

@@ -37,7 +37,7 @@ struct CommandInfo {
   Command command;
   std::string_view operands;     // as the usage line shows them
   std::string_view summary;      // one line in the overview
-  std::string_view description;  // the rest of the command's own help
+  std::string_view description;  // the rest of the command's own help; {fields} is the field count in words
   unsigned options;
   std::string_view head;  // a single first operand, empty for none
   std::string_view tail;  // any number of further operands, empty for none
@@ -48,7 +48,7 @@ constexpr std::array<CommandInfo, 14> kCommands = {{
     {"list", Command::List, "[--json]", "every catalogue position with its name, key and state",
      "States: found (at an offset), not-found, non-craft (a heading of the list).", kJson, "", "", 0},
     {"show", Command::Show, "POSITION [--json]", "one craft's fields in display units and raw",
-     "Shows name, key, offset, the fourteen fields and the total missiles.", kJson, "POSITION", "", 1},
+     "Shows name, key, offset, the {fields} fields and the total missiles.", kJson, "POSITION", "", 1},
     {"set", Command::Set, "POSITION FIELD=VALUE...", "sets display values and writes them",
      "Backs the game file up before its first change, writes, checks what was\n"
      "written, and shows the craft. Fields not named keep their bytes; each field\n"
@@ -92,7 +92,7 @@ constexpr std::array<CommandInfo, 14> kCommands = {{
      "in the stack does nothing; --reverse of one is 'remove FILE'.",
      kJson | kDryRun | kForce | kReverse, "FILE", "FILE", 1},
     {"revert", Command::Revert, "POSITION... [--dry-run] [--json]", "puts craft back as the backup holds them",
-     "Writes the fourteen fields of each named craft back to their bytes in the\n"
+     "Writes the {fields} fields of each named craft back to their bytes in the\n"
      "backup and leaves every other craft alone. Craft that already match are\n"
      "reported and not written. --dry-run prints the changes and writes nothing.",
      kJson | kDryRun, "", "POSITION", 1},
@@ -134,7 +134,7 @@ constexpr std::array<CommandInfo, 14> kCommands = {{
 
 constexpr std::string_view kProgram = "vellmora-craft";
 
-// A word of the command line refused; Judge hands its reason on as the usage error.
+// A command line refused: a usage error, the reason printed as it stands.
 [[nodiscard]] Error Refused(std::string reason) { return Error{ErrorKind::BadUsage, "", std::move(reason)}; }
 
 constexpr ValueRange kPositions{0, kCatalogueEntries - 1};
@@ -155,9 +155,27 @@ constexpr ValueRange kPositions{0, kCatalogueEntries - 1};
 [[nodiscard]] std::string FieldRanges() {
   std::string text;
   for (const FieldInfo& info : kFields) {
-    text += "  " + std::string(info.name) + std::string(20 - info.name.size(), ' ') +
+    text += "  " + std::string(info.name) + std::string(kFieldNameColumn - info.name.size(), ' ') +
             Describe(info.editable) + "\n";
   }
+  return text;
+}
+
+// A count as help texts write it: in words up to twenty, in digits beyond.
+[[nodiscard]] std::string CountInWords(std::size_t count) {
+  constexpr std::array<std::string_view, 21> kWords = {
+      "no",      "one",     "two",       "three",    "four",     "five",    "six",
+      "seven",   "eight",   "nine",      "ten",      "eleven",   "twelve",  "thirteen",
+      "fourteen", "fifteen", "sixteen",  "seventeen", "eighteen", "nineteen", "twenty"};
+  return count < kWords.size() ? std::string(kWords[count]) : std::to_string(count);
+}
+
+// A command's own help, the table's counts filled in.
+[[nodiscard]] std::string Description(const CommandInfo& info) {
+  std::string text(info.description);
+  constexpr std::string_view kFieldCountMark = "{fields}";
+  for (std::size_t at = text.find(kFieldCountMark); at != std::string::npos; at = text.find(kFieldCountMark, at))
+    text.replace(at, kFieldCountMark.size(), CountInWords(kFieldCount));
   return text;
 }
 
@@ -232,7 +250,7 @@ class HelpFormatter final : public CLI::Formatter {
              "in the Steam and GOG libraries and the Wine and Proton prefixes (see where).\n";
     }
     return "Usage: " + std::string(kProgram) + " [--dir DIR] " + UsageLine(*info) + "\n" +
-           std::string(info->description) + "\n";
+           Description(*info) + "\n";
   }
   std::string make_subcommands(const CLI::App* app, CLI::AppFormatMode /*mode*/) const override {
     return app->get_parent() == nullptr ? Overview() : std::string();
@@ -343,7 +361,7 @@ struct Words {
 // The operands of a command CLI11 has matched, judged and stored.
 [[nodiscard]] ParsedCommandLine Judge(const CommandInfo& info, const Words& words, Invocation invocation) {
   if (OperandCount(words) < info.least) {
-    return UsageError{std::string(info.name) + " expects " + std::string(info.operands)};
+    return Refused(std::string(info.name) + " expects " + std::string(info.operands));
   }
   Status error = Success();
   switch (info.command) {
@@ -379,7 +397,7 @@ struct Words {
     case Command::Reapply:
       break;
   }
-  if (!error) return UsageError{error.error().reason};
+  if (!error) return error.error();
   return invocation;
 }
 
@@ -392,17 +410,17 @@ struct Words {
 }
 
 // The words CLI11 did not match: an unknown option or command, or one operand too many.
-[[nodiscard]] std::optional<UsageError> Unmatched(const CLI::App& root, const CLI::App* command) {
+[[nodiscard]] std::optional<Error> Unmatched(const CLI::App& root, const CLI::App* command) {
   if (std::vector<std::string> left = Remaining(root); !left.empty()) {
     const std::string what = LooksLikeOption(left.front()) ? "option" : "command";
-    return UsageError{"unknown " + what + " '" + left.front() + "' (see --help)"};
+    return Refused("unknown " + what + " '" + left.front() + "' (see --help)");
   }
-  if (command == nullptr) return UsageError{"no command given (see --help)"};
+  if (command == nullptr) return Refused("no command given (see --help)");
   if (std::vector<std::string> left = Remaining(*command); !left.empty()) {
     if (LooksLikeOption(left.front())) {
-      return UsageError{"unknown option '" + left.front() + "' for " + command->get_name()};
+      return Refused("unknown option '" + left.front() + "' for " + command->get_name());
     }
-    return UsageError{"unexpected argument '" + left.front() + "' for " + command->get_name()};
+    return Refused("unexpected argument '" + left.front() + "' for " + command->get_name());
   }
   return std::nullopt;
 }
@@ -475,11 +493,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   } catch (const CLI::CallForVersion& version) {
     return HelpRequest{std::string(version.what()) + "\n"};
   } catch (const CLI::ParseError& error) {
-    return UsageError{error.what()};
+    return Refused(error.what());
   }
   const std::vector<CLI::App*> chosen = root.get_subcommands();
   const CLI::App* command = chosen.empty() ? nullptr : chosen.front();
-  if (std::optional<UsageError> error = Unmatched(root, command)) return *error;
+  if (std::optional<Error> error = Unmatched(root, command)) return *error;
   invocation.gameFolder = PathFromUtf8(folder);
   const auto& [info, words] = commands.at(command);
   invocation.command = info->command;

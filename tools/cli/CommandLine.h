@@ -57,11 +57,9 @@ struct HelpRequest {
   std::string text;
 };
 
-struct UsageError {
-  std::string message;
-};
-
-using ParsedCommandLine = std::variant<Invocation, HelpRequest, UsageError>;
+// A command line that names what cannot be done is an Error of kind
+// BadUsage: no file was opened.
+using ParsedCommandLine = std::variant<Invocation, HelpRequest, Error>;
 
 // `args` are the words after the program name.
 [[nodiscard]] ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);

@@ -39,7 +39,7 @@ constexpr std::string_view kStandardInput = "standard input";
   }
   if (OsFileSystem().exists(path)) {
     if (!invocation.force) {
-      return Error{ErrorKind::OpenFailed, DisplayPath(path), "already exists; --force replaces it"};
+      return Error{ErrorKind::NameTaken, DisplayPath(path), "already exists; --force replaces it"};
     }
     if (Status replaced = mods::ReplaceModFile(OsFileSystem(), path, text); !replaced) return replaced;
   } else if (Status made = mods::CreateModFile(OsFileSystem(), path, text); !made) {
@@ -65,7 +65,7 @@ constexpr std::string_view kStandardInput = "standard input";
     for (ModField& field : craft.fields) {
       if (!field.before) {
         const std::string named = craft.name.empty() ? "" : " (" + craft.name + ")";
-        return Error{ErrorKind::BadData, modName,
+        return Error{ErrorKind::BadModFile, modName,
                      "craft " + std::to_string(craft.position) + named + " " + std::string(fieldInfo(field.field).name) +
                          " gives no value before, so the mod cannot be reversed (export --changed gives them; "
                          "nothing written)"};

@@ -163,7 +163,7 @@ struct RemoveWording {
   const std::string record = DisplayPath(StackRecordPath(folder.game.path()));
   if (file != nullptr) {
     if (const std::optional<std::size_t> index = mods::LayerOfFile(layers, file->file.sha256)) return *index;
-    return Error{ErrorKind::BadData, file->name, "is not in the stack of applied mods (no layer has its SHA-256; see 'vellmora-craft mods')", {}};
+    return Error{ErrorKind::ModDoesNotFit, file->name, "is not in the stack of applied mods (no layer has its SHA-256; see 'vellmora-craft mods')", {}};
   }
   const bool number = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
   const std::size_t layer = number && word.size() < 9 ? std::stoul(word) : 0;
