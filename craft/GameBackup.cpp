@@ -155,7 +155,14 @@ Status CheckAgreesOutsideCraftFields(RandomAccessFile& game, RandomAccessFile& b
   for (const PlacedCraft& craft : *inGame) {
     const auto there = std::find_if(inBackup->begin(), inBackup->end(),
                                     [&](const PlacedCraft& other) { return other.position == craft.position; });
-    if (there == inBackup->end()) continue;
+    if (there == inBackup->end()) {
+      // A backup that ends before a craft the game file holds cannot put that craft back.
+      if (*backupSize < *gameSize)
+        return notThisGame("holds " + ByteCount(*backupSize) + " and ends before the key of craft " +
+                           std::to_string(craft.position) + ", which the game file holds at offset " +
+                           std::to_string(craft.offset));
+      continue;
+    }
     const auto at = static_cast<std::uint64_t>(craft.offset);
     if (there->offset != craft.offset)
       return notThisGame("holds the key of craft " + std::to_string(craft.position) + " at offset " +
@@ -165,14 +172,6 @@ Status CheckAgreesOutsideCraftFields(RandomAccessFile& game, RandomAccessFile& b
       fields.push_back({begin, begin + static_cast<std::uint64_t>(info.width)});
     }
   }
-  // A backup that ends before a craft the game file holds cannot put that craft back.
-  for (const PlacedCraft& craft : *inGame)
-    if (std::none_of(inBackup->begin(), inBackup->end(),
-                     [&](const PlacedCraft& other) { return other.position == craft.position; }) &&
-        *backupSize < *gameSize)
-      return notThisGame("holds " + ByteCount(*backupSize) + " and ends before the key of craft " +
-                         std::to_string(craft.position) + ", which the game file holds at offset " +
-                         std::to_string(craft.offset));
   auto differs = FirstDifference(game, backup, std::min(*gameSize, *backupSize), fields);
   if (!differs) return differs.error();
   if (*differs)
@@ -187,7 +186,6 @@ Status CheckAgreesOutsideCraftFields(RandomAccessFile& game, RandomAccessFile& b
                    "is kept: if the game file is the one changed, restore the game file from it, then try again",
                {}};
 }
-
 
 Result<GameFile::BackupSeen> GameFile::seen(RandomAccessFile& backup) {
   auto game = file_->identity();

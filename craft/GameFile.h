@@ -119,8 +119,9 @@ class GameFile {
   // Whether `backup` is a copy of this open game file (see CheckAgreesOutsideCraftFields).
   [[nodiscard]] Status checkBackupIsThisGame(RandomAccessFile& backup, const CraftCatalogue& catalogue);
   // Under the lock: copies the backup over the game file in place, once it is
-  // shown to be this game's copy, reads it back, and checks that the name
-  // still leads to the whole file it copied into.
+  // shown to be this game's copy (at any size: a game file cut short or grown
+  // since then gets the backup's size), reads it back, and checks that the
+  // name still leads to the whole file it copied into.
   [[nodiscard]] Status restoreFromBackup(const CraftCatalogue& catalogue);
 
   [[nodiscard]] Status close();
