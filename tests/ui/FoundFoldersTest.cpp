@@ -87,8 +87,18 @@ TEST_F(FoundFoldersTest, ChooseAnotherAndCancelSayNoFolder) {
   }, {"the Steam library /mnt/net did not answer within 3 s; not searched"});
   EXPECT_TRUE(notesShown_);
   EXPECT_EQ(answer.kind, FoundFolderAnswer::Kind::ChooseAnother);
-  answer = choose([](FoundFoldersDialog& list) { QTest::keyClick(&list, Qt::Key_Escape); });
+  // Many notes (a slow disk, prefix after prefix) are cut short.
+  const std::vector<std::string> many(10, "the Proton prefix /p did not answer within 3 s; not searched");
+  QString notes;
+  answer = choose(
+      [&](FoundFoldersDialog& list) {
+        notes = list.Notes->text();
+        QTest::keyClick(&list, Qt::Key_Escape);
+      },
+      many);
   EXPECT_EQ(answer.kind, FoundFolderAnswer::Kind::Cancel);
+  EXPECT_EQ(notes.count(QLatin1Char('\n')), 5) << notes.toStdString();
+  EXPECT_TRUE(notes.endsWith(QStringLiteral("\nand 6 more"))) << notes.toStdString();
 }
 
 // The whole start: the editor's search finds two games and the list picks one.
