@@ -59,7 +59,8 @@ FoundFoldersDialog::FoundFoldersDialog(const std::string& title, const std::vect
 
   auto* buttons = new QDialogButtonBox(this);
   BtnOpen = AddDialogButton(*buttons, "BtnOpen", "&Open", QDialogButtonBox::AcceptRole);
-  BtnChooseAnother = AddDialogButton(*buttons, "BtnChooseAnother", "&Choose another folder...", QDialogButtonBox::ActionRole);
+  BtnChooseAnother =
+      AddDialogButton(*buttons, "BtnChooseAnother", "&Choose another folder...", QDialogButtonBox::ActionRole);
   BtnCancel = AddDialogButton(*buttons, "BtnCancel", "Cancel", QDialogButtonBox::RejectRole);
   BtnOpen->setDefault(true);
   connect(BtnOpen, &QPushButton::clicked, this, [this] { done(kOpen); });

@@ -81,10 +81,12 @@ TEST_F(FoundFoldersTest, EnterOnAFolderOpensIt) {
 }
 
 TEST_F(FoundFoldersTest, ChooseAnotherAndCancelSayNoFolder) {
-  FoundFolderAnswer answer = choose([](FoundFoldersDialog& list) {
-    EXPECT_EQ(list.BtnChooseAnother->text(), QStringLiteral("&Choose another folder..."));
-    QTest::mouseClick(list.BtnChooseAnother, Qt::LeftButton);
-  }, {"the Steam library /mnt/net did not answer within 3 s; not searched"});
+  FoundFolderAnswer answer = choose(
+      [](FoundFoldersDialog& list) {
+        EXPECT_EQ(list.BtnChooseAnother->text(), QStringLiteral("&Choose another folder..."));
+        QTest::mouseClick(list.BtnChooseAnother, Qt::LeftButton);
+      },
+      {"the Steam library /mnt/net did not answer within 3 s; not searched"});
   EXPECT_TRUE(notesShown_);
   EXPECT_EQ(answer.kind, FoundFolderAnswer::Kind::ChooseAnother);
   // Many notes (a slow disk, prefix after prefix) are cut short.
@@ -130,8 +132,8 @@ TEST_F(FoundFoldersTest, TheStartOpensTheFolderPickedAndKeepsIt) {
   // The longest of the store words still fits the narrow status panel.
   EXPECT_LE(QFontMetrics(form_->PnlStatus->font()).horizontalAdvance(form_->PnlStatus->caption()),
             form_->PnlStatus->contentsRect().width());
-  EXPECT_EQ(form_->Panel30->toolTip(),
-            QStringLiteral("Game folder: ") + PathToQString(dir / "two") + QStringLiteral("\nFound in the Proton prefix b"));
+  EXPECT_EQ(form_->Panel30->toolTip(), QStringLiteral("Game folder: ") + PathToQString(dir / "two") +
+                                           QStringLiteral("\nFound in the Proton prefix b"));
   EXPECT_EQ(QSettings(settings, QSettings::IniFormat).value(QStringLiteral("gameFolder")).toString(),
             PathToQString(dir / "two"));
   editor.CloseEditor();
@@ -157,9 +159,10 @@ TEST(EditorSettings, AnIniBesideTheProgramKeepsTheSettingsAndTheFolderRelative) 
     form.setSettings(std::move(portable.settings), portable.portableFolder);
     form.rememberGameFolder(dir / "Games" / "Vellmora");
   }
-  const QString kept = QSettings(PathToQString(dir / "vellmora-editor" / app::kPortableSettingsName), QSettings::IniFormat)
-                           .value(QStringLiteral("gameFolder"))
-                           .toString();
+  const QString kept =
+      QSettings(PathToQString(dir / "vellmora-editor" / app::kPortableSettingsName), QSettings::IniFormat)
+          .value(QStringLiteral("gameFolder"))
+          .toString();
   EXPECT_EQ(QStringToPath(kept), fs::path("..") / "Games" / "Vellmora");
   // The folder moved as a whole (another drive letter, another mount point) finds the game again.
   fs::create_directories(dir / "stick");
