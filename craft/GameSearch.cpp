@@ -221,8 +221,7 @@ bool IsGameFolder(FileSystem& fs, const std::filesystem::path& folder) {
 }
 
 std::optional<fs::path> InWinePrefix(const fs::path& prefix, const std::string& windowsPath) {
-  if (windowsPath.size() < 2 || windowsPath[1] != ':' ||
-      std::isalpha(static_cast<unsigned char>(windowsPath[0])) == 0)
+  if (windowsPath.size() < 2 || windowsPath[1] != ':' || std::isalpha(static_cast<unsigned char>(windowsPath[0])) == 0)
     return std::nullopt;
   const char drive[] = {static_cast<char>(std::tolower(static_cast<unsigned char>(windowsPath[0]))), ':', '\0'};
   // Joined as text: on Windows "c:" appended as a path would replace the prefix as a drive.

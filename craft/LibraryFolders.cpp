@@ -189,8 +189,8 @@ LibraryList ReadLibraryFolders(std::string_view text) {
   std::vector<Node> top;
   reader.block(top, 0);
   LibraryList list;
-  const auto root = std::find_if(top.begin(), top.end(),
-                                 [](const Node& node) { return SameKey(node.key, "libraryfolders"); });
+  const auto root =
+      std::find_if(top.begin(), top.end(), [](const Node& node) { return SameKey(node.key, "libraryfolders"); });
   if (root != top.end()) {
     for (const Node& entry : root->children) {
       if (!IsNumber(entry.key)) continue;

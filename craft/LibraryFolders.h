@@ -17,7 +17,7 @@
 namespace vellmora {
 
 struct LibraryList {
-  std::vector<std::string> paths;   // UTF-8, as the file gives them, in its order
+  std::vector<std::string> paths;      // UTF-8, as the file gives them, in its order
   std::optional<std::string> problem;  // what could not be read, for a note
 };
 

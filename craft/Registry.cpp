@@ -66,8 +66,10 @@ void AppendCodeUnit(std::string& out, unsigned unit) {
         int digits = 0;
         for (; digits < 4 && at < line.size() && HexDigit(line[at]) >= 0; ++digits, ++at)
           unit = unit * 16 + static_cast<unsigned>(HexDigit(line[at]));
-        if (digits == 0) out += 'x';
-        else AppendCodeUnit(out, unit);
+        if (digits == 0)
+          out += 'x';
+        else
+          AppendCodeUnit(out, unit);
         break;
       }
       default: out += escaped; break;

@@ -36,7 +36,7 @@ class RegistryText final : public Registry {
 
  private:
   struct Key {
-    std::string name;  // as written
+    std::string name;                           // as written
     std::map<std::string, std::string> values;  // by lower-case name
   };
   std::map<std::string, Key> keys_;  // by lower-case path

@@ -11,9 +11,14 @@ namespace vellmora::ui {
 
 namespace {
 
+// A slow disk can leave many prefixes unsearched: the dialog names a few.
+constexpr std::size_t kNotesShown = 4;
+
 QString NotesText(const std::vector<std::string>& notes) {
   QString text = QStringLiteral("Not searched:");
-  for (const std::string& note : notes) text += QStringLiteral("\n") + QString::fromUtf8(note);
+  for (std::size_t i = 0; i < notes.size() && i < kNotesShown; ++i)
+    text += QStringLiteral("\n") + QString::fromUtf8(notes[i]);
+  if (notes.size() > kNotesShown) text += QStringLiteral("\nand %1 more").arg(notes.size() - kNotesShown);
   return text;
 }
 
@@ -54,7 +59,8 @@ FoundFoldersDialog::FoundFoldersDialog(const std::string& title, const std::vect
 
   auto* buttons = new QDialogButtonBox(this);
   BtnOpen = AddDialogButton(*buttons, "BtnOpen", "&Open", QDialogButtonBox::AcceptRole);
-  BtnChooseAnother = AddDialogButton(*buttons, "BtnChooseAnother", "&Choose another folder...", QDialogButtonBox::ActionRole);
+  BtnChooseAnother =
+      AddDialogButton(*buttons, "BtnChooseAnother", "&Choose another folder...", QDialogButtonBox::ActionRole);
   BtnCancel = AddDialogButton(*buttons, "BtnCancel", "Cancel", QDialogButtonBox::RejectRole);
   BtnOpen->setDefault(true);
   connect(BtnOpen, &QPushButton::clicked, this, [this] { done(kOpen); });

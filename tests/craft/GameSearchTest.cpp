@@ -58,7 +58,8 @@ const FoundGame* FoundAt(const GameSearchResult& result, const fs::path& folder)
 }
 
 bool Mentions(const std::vector<std::string>& notes, const std::string& part) {
-  return std::any_of(notes.begin(), notes.end(), [&](const std::string& note) { return note.find(part) != std::string::npos; });
+  return std::any_of(notes.begin(), notes.end(),
+                     [&](const std::string& note) { return note.find(part) != std::string::npos; });
 }
 
 bool Linked(const fs::path& target, const fs::path& link) {
@@ -75,8 +76,8 @@ TEST(GameSearch, FindsTheGameInEveryLinuxLibraryAndPrefixOnce) {
   if (!Linked(steam, home / ".steam/steam") || !Linked(steam, home / ".steam/root"))
     GTEST_SKIP() << "no symbolic links here";
   test::WriteText(steam / "steamapps/libraryfolders.vdf",
-                  "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + Escaped(steam) + "\"\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" +
-                      Escaped(otherLibrary) + "\"\n\t}\n}\n");
+                  "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + Escaped(steam) +
+                      "\"\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" + Escaped(otherLibrary) + "\"\n\t}\n}\n");
   MakeGame(steam / "steamapps/common/Vellmora");
   MakeGame(otherLibrary / "steamapps/common/Vellmora Copy");
   test::WriteText(otherLibrary / "steamapps/common/Half/z_vlm__.exe", "MZ");
@@ -95,7 +96,8 @@ TEST(GameSearch, FindsTheGameInEveryLinuxLibraryAndPrefixOnce) {
                   "\"path\"=\"C:\\\\GOG Games\\\\Vellmora\"\n\n[Software\\\\GOG.com\\\\Games\\\\2] 1\n"
                   "\"path\"=\"D:\\\\Spiele\\\\Vellmora\"\n");
 
-  const GameSearchResult result = Search(Os(), std::make_shared<RegistryText>(), PosixPlaces(home.path(), std::nullopt));
+  const GameSearchResult result =
+      Search(Os(), std::make_shared<RegistryText>(), PosixPlaces(home.path(), std::nullopt));
 
   const fs::path proton = otherLibrary / "steamapps/compatdata/4242/pfx/drive_c/Program Files (x86)/Vellmora";
   // In the order of their paths.
@@ -127,14 +129,16 @@ TEST(GameSearch, FindsTheGameThroughTheWindowsRegistry) {
   const fs::path steam = disk / "Program Files (x86)/Steam";
   const fs::path library = disk / "SteamLibrary";
   // The old form of the list, where Steam's own folder is not listed.
-  test::WriteText(steam / "config/libraryfolders.vdf",
-                  "\"LibraryFolders\"\n{\n\t\"TimeNextStatsReport\"\t\t\"1\"\n\t\"1\"\t\t\"" + Escaped(library) + "\"\n}\n");
+  test::WriteText(
+      steam / "config/libraryfolders.vdf",
+      "\"LibraryFolders\"\n{\n\t\"TimeNextStatsReport\"\t\t\"1\"\n\t\"1\"\t\t\"" + Escaped(library) + "\"\n}\n");
   MakeGame(steam / "steamapps/common/Vellmora");
   MakeGame(library / "steamapps/common/Vellmora");
   MakeGame(disk / "GOG Games/Vellmora");
   auto registry = std::make_shared<RegistryText>();
   registry->set("HKCU\\Software\\Valve\\Steam", "SteamPath", DisplayPath(steam));
-  registry->set("HKLM\\SOFTWARE\\WOW6432Node\\GOG.com\\Games\\1207658930", "path", DisplayPath(disk / "GOG Games/Vellmora"));
+  registry->set("HKLM\\SOFTWARE\\WOW6432Node\\GOG.com\\Games\\1207658930", "path",
+                DisplayPath(disk / "GOG Games/Vellmora"));
   registry->set("HKLM\\SOFTWARE\\WOW6432Node\\GOG.com\\Games\\1207658931", "path", DisplayPath(disk / "gone"));
   SearchPlaces places;
   places.registry = true;
@@ -157,10 +161,12 @@ TEST(GameSearch, ABrokenLibraryListIsANoteAndSteamsOwnFolderIsStillSearched) {
     const fs::path steam = home / ".local/share/Steam";
     test::WriteText(steam / "steamapps/libraryfolders.vdf", list);
     MakeGame(steam / "steamapps/common/Vellmora");
-    const GameSearchResult result = Search(Os(), std::make_shared<RegistryText>(), PosixPlaces(home.path(), std::nullopt));
+    const GameSearchResult result =
+        Search(Os(), std::make_shared<RegistryText>(), PosixPlaces(home.path(), std::nullopt));
     EXPECT_EQ(Folders(result), std::vector<fs::path>{steam / "steamapps/common/Vellmora"}) << list.substr(0, 40);
     if (list.find("nowhere") == std::string::npos) {
-      EXPECT_TRUE(Mentions(result.notes, "libraryfolders.vdf: ")) << list.substr(0, 40) << ::testing::PrintToString(result.notes);
+      EXPECT_TRUE(Mentions(result.notes, "libraryfolders.vdf: "))
+          << list.substr(0, 40) << ::testing::PrintToString(result.notes);
     }
   }
 }
@@ -234,9 +240,8 @@ TEST(GameSearch, ALibraryThatHangsIsLeftBehindAtTheDeadline) {
   const fs::path steam = home / ".local/share/Steam";
   const fs::path hung = home / "network/SteamLibrary";
   const fs::path fine = home / "disk/SteamLibrary";
-  test::WriteText(steam / "steamapps/libraryfolders.vdf",
-                  "\"libraryfolders\" { \"1\" { \"path\" \"" + Escaped(hung) + "\" } \"2\" { \"path\" \"" +
-                      Escaped(fine) + "\" } }");
+  test::WriteText(steam / "steamapps/libraryfolders.vdf", "\"libraryfolders\" { \"1\" { \"path\" \"" + Escaped(hung) +
+                                                              "\" } \"2\" { \"path\" \"" + Escaped(fine) + "\" } }");
   MakeGame(hung / "steamapps/common/Vellmora");
   MakeGame(fine / "steamapps/common/Vellmora");
   auto files = std::make_shared<HangingFileSystem>(hung);
@@ -247,7 +252,8 @@ TEST(GameSearch, ALibraryThatHangsIsLeftBehindAtTheDeadline) {
 
   EXPECT_TRUE(files->reached());
   EXPECT_EQ(Folders(result), std::vector<fs::path>{fine / "steamapps/common/Vellmora"});
-  EXPECT_TRUE(Mentions(result.notes, "the Steam library " + DisplayPath(hung) + " did not answer within 2 s; not searched"))
+  EXPECT_TRUE(
+      Mentions(result.notes, "the Steam library " + DisplayPath(hung) + " did not answer within 2 s; not searched"))
       << ::testing::PrintToString(result.notes);
 }
 

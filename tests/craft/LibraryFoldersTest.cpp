@@ -51,9 +51,13 @@ const ListCase kListCases[] = {
      {"D:\\Lib", "/media/games/Steam"},
      ""},
     {"keys_in_any_case", R"("LIBRARYFOLDERS" { "0" { "PATH" "/a" } "1" { "Path" "/b" } })", {"/a", "/b"}, ""},
-    {"escapes_and_single_backslashes", R"("libraryfolders" { "0" { "path" "E:\Games\\Say \"hi\"\\" } })",
-     {"E:\\Games\\Say \"hi\"\\"}, ""},
-    {"comments_and_bare_words", "// Steam's list\nlibraryfolders { 0 { path /home/a/Lib // the first\n } }", {"/home/a/Lib"},
+    {"escapes_and_single_backslashes",
+     R"("libraryfolders" { "0" { "path" "E:\Games\\Say \"hi\"\\" } })",
+     {"E:\\Games\\Say \"hi\"\\"},
+     ""},
+    {"comments_and_bare_words",
+     "// Steam's list\nlibraryfolders { 0 { path /home/a/Lib // the first\n } }",
+     {"/home/a/Lib"},
      ""},
     {"entries_without_a_path_and_other_keys",
      R"("libraryfolders" { "0" { "label" "x" } "1" { "path" "" } "contentstatsid" "5" "2" { "path" "/c" } })",
@@ -61,13 +65,20 @@ const ListCase kListCases[] = {
      ""},
     {"empty_file", "", {}, "no \"libraryfolders\" list"},
     {"another_list", R"("AppState" { "appid" "1" })", {}, "no \"libraryfolders\" list"},
-    {"cut_short", "\"libraryfolders\"\n{\n \"0\" { \"path\" \"/a\" }\n \"1\" { \"path\" ",
-     {"/a"}, "line 4: \"path\" has no value; the libraries before it are searched"},
+    {"cut_short",
+     "\"libraryfolders\"\n{\n \"0\" { \"path\" \"/a\" }\n \"1\" { \"path\" ",
+     {"/a"},
+     "line 4: \"path\" has no value; the libraries before it are searched"},
     {"never_closed", R"("libraryfolders" { "0" { "path" "/a" })", {"/a"}, "never closes"},
-    {"quote_never_ends", "\"libraryfolders\" { \"0\" { \"path\" \"/a }}", {}, "line 1: a quoted text never ends; no library read"},
+    {"quote_never_ends",
+     "\"libraryfolders\" { \"0\" { \"path\" \"/a }}",
+     {},
+     "line 1: a quoted text never ends; no library read"},
     {"stray_close", R"(} "libraryfolders" { "0" "/a" })", {}, "a } closes nothing"},
     {"brace_for_a_name", R"("libraryfolders" { { "0" "/a" } })", {}, "a { stands where a name should"},
-    {"binary_bytes_and_nul", std::string("\"libraryfolders\"\0{\"0\"\"/a\"\x01\xff \"\x80\" \"1\" \"/b\0c\"}", 43), {"/a"},
+    {"binary_bytes_and_nul",
+     std::string("\"libraryfolders\"\0{\"0\"\"/a\"\x01\xff \"\x80\" \"1\" \"/b\0c\"}", 43),
+     {"/a"},
      ""},
 };
 
@@ -98,7 +109,8 @@ TEST(LibraryFolders, DeepNestingIsRefusedWithoutDeepRecursion) {
 
 TEST(LibraryFolders, KeepsAtMostItsBoundOfLibraries) {
   std::string text = "\"libraryfolders\" {";
-  for (std::size_t i = 0; i < kMaxLibraries + 10; ++i) text += " \"" + std::to_string(i) + "\" \"/l" + std::to_string(i) + "\"";
+  for (std::size_t i = 0; i < kMaxLibraries + 10; ++i)
+    text += " \"" + std::to_string(i) + "\" \"/l" + std::to_string(i) + "\"";
   text += " }";
   const LibraryList list = ReadLibraryFolders(text);
   EXPECT_EQ(list.paths.size(), kMaxLibraries);

@@ -56,8 +56,12 @@ TEST(WineRegistry, ReadsTheStringsOfTheWantedKeysOnly) {
 }
 
 TEST(WineRegistry, DamagedTextReadsWhatItCan) {
-  const std::string damaged[] = {"", "[", "[Software\\\\GOG.com\\\\Games\\\\1", "\"path\"=\"C:\\\\x\"",
-                                 "[Software\\\\GOG.com\\\\Games\\\\1]\n\"path\"=", "[Software\\\\GOG.com\\\\Games\\\\1]\n\"path\"=\"\\x"};
+  const std::string damaged[] = {"",
+                                 "[",
+                                 "[Software\\\\GOG.com\\\\Games\\\\1",
+                                 "\"path\"=\"C:\\\\x\"",
+                                 "[Software\\\\GOG.com\\\\Games\\\\1]\n\"path\"=",
+                                 "[Software\\\\GOG.com\\\\Games\\\\1]\n\"path\"=\"\\x"};
   for (const std::string& text : damaged) {
     RegistryText registry;
     (void)ReadWineRegistry(text, "HKLM", {"HKLM\\Software\\GOG.com\\Games"}, registry);

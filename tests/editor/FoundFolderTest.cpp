@@ -59,13 +59,13 @@ enum class Remembered { Nothing, Gone };
 struct SearchRow {
   std::string what;
   Remembered remembered;
-  int found;                  // how many game folders the search finds
-  FoundFolderAnswer answer;   // to the list, if shown
-  bool picks;                 // the picker, if shown, gets a game folder (else Cancel)
+  int found;                 // how many game folders the search finds
+  FoundFolderAnswer answer;  // to the list, if shown
+  bool picks;                // the picker, if shown, gets a game folder (else Cancel)
   std::vector<std::string> asked;
   std::vector<std::string> told;  // the titles of the messages shown
-  std::string opened;         // "found0", "found1", "picked", or "" (stopped)
-  std::string status;         // the status after the start
+  std::string opened;             // "found0", "found1", "picked", or "" (stopped)
+  std::string status;             // the status after the start
 };
 
 using Kind = FoundFolderAnswer::Kind;
@@ -73,16 +73,51 @@ using Kind = FoundFolderAnswer::Kind;
 const SearchRow kRows[] = {
     {"OneFoundIsOpened", Remembered::Nothing, 1, {}, false, {}, {}, "found0", "Found in Steam"},
     {"OneFoundReplacesAFolderGone", Remembered::Gone, 1, {}, false, {}, {}, "found0", "Found in Steam"},
-    {"SeveralAreListed", Remembered::Nothing, 3, {Kind::Folder, 1}, false, {"list: Choose the game folder"}, {},
-     "found1", "Found in GOG"},
-    {"AFolderGoneIsToldBeforeTheList", Remembered::Gone, 2, {Kind::Folder, 0}, false,
-     {"list: Choose the game folder"}, {"Game folder gone"}, "found0", "Found in Steam"},
-    {"ChooseAnotherOpensThePicker", Remembered::Nothing, 2, {Kind::ChooseAnother, 0}, true,
-     {"list: Choose the game folder", "picker: Choose the game folder"}, {}, "picked", "None"},
-    {"CancelInTheListStops", Remembered::Nothing, 2, {Kind::Cancel, 0}, true, {"list: Choose the game folder"}, {}, "",
+    {"SeveralAreListed",
+     Remembered::Nothing,
+     3,
+     {Kind::Folder, 1},
+     false,
+     {"list: Choose the game folder"},
+     {},
+     "found1",
+     "Found in GOG"},
+    {"AFolderGoneIsToldBeforeTheList",
+     Remembered::Gone,
+     2,
+     {Kind::Folder, 0},
+     false,
+     {"list: Choose the game folder"},
+     {"Game folder gone"},
+     "found0",
+     "Found in Steam"},
+    {"ChooseAnotherOpensThePicker",
+     Remembered::Nothing,
+     2,
+     {Kind::ChooseAnother, 0},
+     true,
+     {"list: Choose the game folder", "picker: Choose the game folder"},
+     {},
+     "picked",
+     "None"},
+    {"CancelInTheListStops",
+     Remembered::Nothing,
+     2,
+     {Kind::Cancel, 0},
+     true,
+     {"list: Choose the game folder"},
+     {},
+     "",
      ""},
-    {"NoneFoundAsksAsBefore", Remembered::Gone, 0, {}, true, {"picker: Choose the game folder"}, {"Game folder gone"},
-     "picked", "None"},
+    {"NoneFoundAsksAsBefore",
+     Remembered::Gone,
+     0,
+     {},
+     true,
+     {"picker: Choose the game folder"},
+     {"Game folder gone"},
+     "picked",
+     "None"},
     {"NoneFoundAndCancelledStops", Remembered::Nothing, 0, {}, false, {"picker: Choose the game folder"}, {}, "", ""},
 };
 
@@ -154,8 +189,9 @@ TEST(FoundAtStart, NoSearchWhereTheGameIsAlreadyKnownAndNoWordOfItLater) {
     fs::path working;
     std::optional<fs::path> remembered;
   };
-  for (const Known& known : {Known{dir / "game", dir / "empty", std::nullopt}, Known{std::nullopt, dir / "game", std::nullopt},
-                             Known{std::nullopt, dir / "empty", dir / "game"}}) {
+  for (const Known& known :
+       {Known{dir / "game", dir / "empty", std::nullopt}, Known{std::nullopt, dir / "game", std::nullopt},
+        Known{std::nullopt, dir / "empty", dir / "game"}}) {
     SearchView view;
     view.remembered = known.remembered;
     ShipEditor editor(view, OsFileSystem(), StartFolder{known.given, known.working, search});

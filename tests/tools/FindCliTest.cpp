@@ -17,7 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 test::ProcessOutcome RunWithHome(const fs::path& home, const std::vector<std::string>& args) {
-  std::vector<std::string> command = {"env", "HOME=" + home.string(), "WINEPREFIX=", fs::absolute(VELLMORA_CRAFT_BIN).string()};
+  std::vector<std::string> command = {"env", "HOME=" + home.string(),
+                                      "WINEPREFIX=", fs::absolute(VELLMORA_CRAFT_BIN).string()};
   command.insert(command.end(), args.begin(), args.end());
   test::ProcessOutcome outcome = test::RunProcess(command, home);
   EXPECT_TRUE(outcome.started);
@@ -33,7 +34,8 @@ TEST(FindCli, FindUsesTheOneGameFoundAndNeverGuessesAmongTwo) {
 
   const test::ProcessOutcome where = RunWithHome(home.path(), {"where"});
   EXPECT_EQ(where.exitCode, 0) << where.err;
-  EXPECT_EQ(where.out, inSteam.string() + "\n  found in the Steam library " + (home / ".local/share/Steam").string() + "\n");
+  EXPECT_EQ(where.out,
+            inSteam.string() + "\n  found in the Steam library " + (home / ".local/share/Steam").string() + "\n");
 
   const test::ProcessOutcome shown = RunWithHome(home.path(), {"--find", "show", position});
   EXPECT_EQ(shown.exitCode, 0) << shown.err;

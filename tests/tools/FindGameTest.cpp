@@ -38,7 +38,8 @@ TEST(FindGame, TheOneGameFoundIsTheFolderAndNeverAGuessAmongSeveral) {
   ASSERT_FALSE(several);
   EXPECT_NE(several.error().reason.find("in 2 folders"), std::string::npos);
   EXPECT_NE(several.error().reason.find("--dir"), std::string::npos);
-  for (const char* line : {"found games/Vellmora0 in the Steam library lib0", "found games/Vellmora1 in the Steam library lib1"})
+  for (const char* line :
+       {"found games/Vellmora0 in the Steam library lib0", "found games/Vellmora1 in the Steam library lib1"})
     EXPECT_NE(listed.str().find(fs::path(line).make_preferred().string()), std::string::npos) << listed.str();
 
   std::ostringstream quiet;
@@ -54,7 +55,8 @@ TEST(FindGame, WhereListsEachFolderAndWhereItWasFound) {
   ASSERT_TRUE(Where(Found(2), out, notes));
   const std::string first = fs::path("games/Vellmora0").make_preferred().string();
   const std::string second = fs::path("games/Vellmora1").make_preferred().string();
-  EXPECT_EQ(out.str(), first + "\n  found in the Steam library lib0\n" + second + "\n  found in the Steam library lib1\n");
+  EXPECT_EQ(out.str(),
+            first + "\n  found in the Steam library lib0\n" + second + "\n  found in the Steam library lib1\n");
   EXPECT_NE(notes.str().find("note: "), std::string::npos);
   std::ostringstream nothing;
   EXPECT_FALSE(Where(Found(0), nothing, notes));
@@ -86,8 +88,8 @@ TEST(ConsoleStart, OnlyADoubleClickWaitsForAKey) {
     bool consoleInput;
     bool waits;
   };
-  for (const Row& row : {Row{0, 1, true, true}, Row{1, 1, true, false}, Row{0, 2, true, false},
-                         Row{0, 1, false, false}, Row{0, 0, false, false}})
+  for (const Row& row : {Row{0, 1, true, true}, Row{1, 1, true, false}, Row{0, 2, true, false}, Row{0, 1, false, false},
+                         Row{0, 0, false, false}})
     EXPECT_EQ(IsDoubleClickStart(row.arguments, row.processes, row.consoleInput), row.waits)
         << row.arguments << " " << row.processes << " " << row.consoleInput;
   // Run by a test, the tool's console is shared or absent.

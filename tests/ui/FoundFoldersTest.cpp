@@ -81,14 +81,26 @@ TEST_F(FoundFoldersTest, EnterOnAFolderOpensIt) {
 }
 
 TEST_F(FoundFoldersTest, ChooseAnotherAndCancelSayNoFolder) {
-  FoundFolderAnswer answer = choose([](FoundFoldersDialog& list) {
-    EXPECT_EQ(list.BtnChooseAnother->text(), QStringLiteral("&Choose another folder..."));
-    QTest::mouseClick(list.BtnChooseAnother, Qt::LeftButton);
-  }, {"the Steam library /mnt/net did not answer within 3 s; not searched"});
+  FoundFolderAnswer answer = choose(
+      [](FoundFoldersDialog& list) {
+        EXPECT_EQ(list.BtnChooseAnother->text(), QStringLiteral("&Choose another folder..."));
+        QTest::mouseClick(list.BtnChooseAnother, Qt::LeftButton);
+      },
+      {"the Steam library /mnt/net did not answer within 3 s; not searched"});
   EXPECT_TRUE(notesShown_);
   EXPECT_EQ(answer.kind, FoundFolderAnswer::Kind::ChooseAnother);
-  answer = choose([](FoundFoldersDialog& list) { QTest::keyClick(&list, Qt::Key_Escape); });
+  // Many notes (a slow disk, prefix after prefix) are cut short.
+  const std::vector<std::string> many(10, "the Proton prefix /p did not answer within 3 s; not searched");
+  QString notes;
+  answer = choose(
+      [&](FoundFoldersDialog& list) {
+        notes = list.Notes->text();
+        QTest::keyClick(&list, Qt::Key_Escape);
+      },
+      many);
   EXPECT_EQ(answer.kind, FoundFolderAnswer::Kind::Cancel);
+  EXPECT_EQ(notes.count(QLatin1Char('\n')), 5) << notes.toStdString();
+  EXPECT_TRUE(notes.endsWith(QStringLiteral("\nand 6 more"))) << notes.toStdString();
 }
 
 // The whole start: the editor's search finds two games and the list picks one.
@@ -120,8 +132,8 @@ TEST_F(FoundFoldersTest, TheStartOpensTheFolderPickedAndKeepsIt) {
   // The longest of the store words still fits the narrow status panel.
   EXPECT_LE(QFontMetrics(form_->PnlStatus->font()).horizontalAdvance(form_->PnlStatus->caption()),
             form_->PnlStatus->contentsRect().width());
-  EXPECT_EQ(form_->Panel30->toolTip(),
-            QStringLiteral("Game folder: ") + PathToQString(dir / "two") + QStringLiteral("\nFound in the Proton prefix b"));
+  EXPECT_EQ(form_->Panel30->toolTip(), QStringLiteral("Game folder: ") + PathToQString(dir / "two") +
+                                           QStringLiteral("\nFound in the Proton prefix b"));
   EXPECT_EQ(QSettings(settings, QSettings::IniFormat).value(QStringLiteral("gameFolder")).toString(),
             PathToQString(dir / "two"));
   editor.CloseEditor();
@@ -147,9 +159,10 @@ TEST(EditorSettings, AnIniBesideTheProgramKeepsTheSettingsAndTheFolderRelative) 
     form.setSettings(std::move(portable.settings), portable.portableFolder);
     form.rememberGameFolder(dir / "Games" / "Vellmora");
   }
-  const QString kept = QSettings(PathToQString(dir / "vellmora-editor" / app::kPortableSettingsName), QSettings::IniFormat)
-                           .value(QStringLiteral("gameFolder"))
-                           .toString();
+  const QString kept =
+      QSettings(PathToQString(dir / "vellmora-editor" / app::kPortableSettingsName), QSettings::IniFormat)
+          .value(QStringLiteral("gameFolder"))
+          .toString();
   EXPECT_EQ(QStringToPath(kept), fs::path("..") / "Games" / "Vellmora");
   // The folder moved as a whole (another drive letter, another mount point) finds the game again.
   fs::create_directories(dir / "stick");
