@@ -101,7 +101,7 @@ struct OwnEdit {
 [[nodiscard]] std::vector<OwnEdit> OwnEdits(std::span<const Layer> layers, const Ground& ground,
                                             const std::map<std::string, int>& positions);
 
-// Who covers one field of a layer: a higher layer (number from 1) or an own edit.
+// Who covers one field of a layer: a higher layer (its index, from 0) or an own edit.
 struct Cover {
   std::size_t fieldIndex;       // in the layer's fields
   std::optional<std::size_t> layer;  // from 0; none: an own edit

@@ -20,6 +20,7 @@
 #include "mods/CraftWrites.h"
 #include "mods/Sha256.h"
 #include "mods/StackFiles.h"
+#include "mods/StackReapply.h"
 #include "mods/StackSteps.h"
 #include "tests/support/CrashFiles.h"
 #include "tests/support/TestFiles.h"
@@ -83,6 +84,9 @@ struct CrashRow {
   Bytes gameAfter;
   std::optional<std::string> recordBefore = {};  // the stack record's text
   std::optional<std::size_t> layersAfter = {};   // none: no record is made
+  // Where the command makes a new original: the new backup; the old one is
+  // then kept under its dated name.
+  std::optional<Bytes> newBackup = {};
 };
 
 void PrintTo(const CrashRow& row, std::ostream* out) { *out << row.what; }
@@ -111,10 +115,11 @@ void PrintTo(const CrashRow& row, std::ostream* out) { *out << row.what; }
   return file;
 }
 
-using StackPlanner = std::function<Result<StackPlan>(const StackView&)>;
+// The lock comes as CarryStep takes it, always held.
+using StackBody = std::function<Status(const StackGame&, const std::optional<GameFileLock>&)>;
 
-// One step of the stack as a fresh run of a program takes it: lock, settle, plan, carry.
-[[nodiscard]] Command StackStep(StackPlanner planner, std::string step) {
+// A command on the stack as a fresh run of a program makes it, under the lock.
+[[nodiscard]] Command OnStack(StackBody body) {
   return [=](test::CrashFileSystem& files) -> Status {
     GameFile game = Open(files);
     const CraftCatalogue catalogue = BuildDemoGame().catalogue;
@@ -123,17 +128,26 @@ using StackPlanner = std::function<Result<StackPlan>(const StackView&)>;
       Result<GameFileLock> lock = game.lockForWriting();
       if (!lock) return lock.error();
       const std::optional<GameFileLock> held(std::move(lock).value());
-      Result<StackView> view = ReadStackForWriting(stack, *held);
-      if (!view) return view.error();
-      Result<StackPlan> plan = planner(*view);
-      if (!plan) return plan.error();
-      Result<StepDone> carried = CarryStep(stack, held, *view, *plan, step);
-      if (!carried) return carried.error();
-      return Success();
+      return body(stack, held);
     }();
     Status closed = game.close();
     return done ? closed : done;
   };
+}
+
+using StackPlanner = std::function<Result<StackPlan>(const StackView&)>;
+
+// One step of the stack: settle, plan, carry.
+[[nodiscard]] Command StackStep(StackPlanner planner, std::string step) {
+  return OnStack([=](const StackGame& stack, const std::optional<GameFileLock>& lock) -> Status {
+    Result<StackView> view = ReadStackForWriting(stack, *lock);
+    if (!view) return view.error();
+    Result<StackPlan> plan = planner(*view);
+    if (!plan) return plan.error();
+    Result<StepDone> carried = CarryStep(stack, lock, *view, *plan, step);
+    if (!carried) return carried.error();
+    return Success();
+  });
 }
 
 [[nodiscard]] std::vector<Layer> LayersOf(const StackView& view) {
@@ -180,6 +194,32 @@ using StackPlanner = std::function<Result<StackPlan>(const StackView&)>;
   return restored ? closed : restored;
 }
 
+[[nodiscard]] Command RestoreStack() {
+  return OnStack([](const StackGame& stack, const std::optional<GameFileLock>& lock) {
+    return RestoreWithStack(stack, *lock);
+  });
+}
+
+constexpr const char* kStamp = "20261226T000000Z";
+
+[[nodiscard]] Command Reapply() {
+  return OnStack([](const StackGame& stack, const std::optional<GameFileLock>& lock) -> Status {
+    Result<std::vector<std::string>> settled = SettleForReapply(stack, *lock);
+    if (!settled) return settled.error();
+    Result<ReapplyPlan> plan = PlanReapply(stack, kStamp);
+    if (!plan) return plan.error();
+    Result<StepDone> done = CarryReapply(stack, *lock, *plan, false);
+    if (!done) return done.error();
+    return Success();
+  });
+}
+
+// The demo game as a new version: one byte outside the craft fields changed.
+[[nodiscard]] Bytes Updated(Bytes game) {
+  game[100] ^= 0xFFU;
+  return game;
+}
+
 std::vector<CrashRow> CrashRows() {
   const Bytes original = BuildDemoGame().gameFile;
   const Bytes earlier = WithValues({{1, Changed(1, 3)}});
@@ -216,6 +256,9 @@ std::vector<CrashRow> CrashRows() {
       {"StackApplyOfTwoFilesOverABackup", original, true, ApplyTwo(), bothChanged, std::nullopt, 2},
       {"StackRemoveOfTheBottomLayer", bothChanged, true, RemoveBottom(), WithValues({{1, Changed(1, 2)}}),
        RecordOfTwoLayers(), 1},
+      {"StackRestore", bothChanged, true, RestoreStack(), original, RecordOfTwoLayers(), 0},
+      {"StackReapplyAfterAnUpdate", Updated(original), true, Reapply(), Updated(bothChanged), RecordOfTwoLayers(), 2,
+       Updated(original)},
   };
 }
 
@@ -283,6 +326,16 @@ class CrashPoints : public ::testing::TestWithParam<std::tuple<CrashRow, bool>> 
   return ::testing::AssertionSuccess();
 }
 
+// The original stands at the backup's name or, once a new original took
+// that name, at the dated name.
+[[nodiscard]] bool OriginalKept(const test::CrashFileSystem& files, const Bytes& original) {
+  for (const fs::path& name : {BackupPath(kGame), DatedBackupPath(kGame, kStamp)}) {
+    const std::optional<Bytes> bytes = files.bytes(name);
+    if (bytes && *bytes == original) return true;
+  }
+  return false;
+}
+
 TEST_P(CrashPoints, EveryStopLeavesWholeFieldsAndATrueBackupAndTheCommandCanFinish) {
   const auto& [row, powerCut] = GetParam();
   const Bytes& original = BuildDemoGame().gameFile;
@@ -308,7 +361,11 @@ TEST_P(CrashPoints, EveryStopLeavesWholeFieldsAndATrueBackupAndTheCommandCanFini
     ASSERT_TRUE(files.bytes(kGame).has_value());
     EXPECT_TRUE(FieldsWhole(*files.bytes(kGame), row.gameBefore, row.gameAfter));
     if (const auto backup = files.bytes(BackupPath(kGame))) {
-      EXPECT_TRUE(test::SameBytes(*backup, original)) << "the backup after the stop";
+      EXPECT_TRUE(*backup == original || (row.newBackup && *backup == *row.newBackup))
+          << "the backup after the stop";
+    }
+    if (row.newBackup) {
+      EXPECT_TRUE(OriginalKept(files, original)) << "the original is at neither the backup's nor a dated name";
     }
     EXPECT_TRUE(RecordWhole(files, std::nullopt)) << "the record after the stop";
 
@@ -317,7 +374,8 @@ TEST_P(CrashPoints, EveryStopLeavesWholeFieldsAndATrueBackupAndTheCommandCanFini
     EXPECT_TRUE(test::SameBytes(*files.bytes(kGame), row.gameAfter));
     const auto backup = files.bytes(BackupPath(kGame));
     ASSERT_TRUE(backup.has_value()) << "no backup after the command finished";
-    EXPECT_TRUE(test::SameBytes(*backup, original)) << "the backup is not the original";
+    EXPECT_TRUE(test::SameBytes(*backup, row.newBackup.value_or(original))) << "the backup is not the original";
+    EXPECT_TRUE(OriginalKept(files, original)) << "the old original is lost";
     EXPECT_TRUE(NoTemporary(files));
     EXPECT_TRUE(RecordWhole(files, row.layersAfter, finished)) << "the record after the command finished";
     EXPECT_FALSE(files.bytes(StackRecordTemporary(kGame)).has_value()) << "the record's temporary is left";
