@@ -1,5 +1,6 @@
 #include "app/EventTable.h"
 
+#include <QGuiApplication>
 #include <exception>
 #include <utility>
 
@@ -9,6 +10,7 @@ MainFrmEvents::MainFrmEvents(ui::TMainFrm& form, ShipEditor& editor)
     : form_(form), editor_(editor) {
   connect(&form, &ui::TMainFrm::closeQuery, this, &MainFrmEvents::FormCloseQuery);
   connect(&form, &ui::TMainFrm::closing, this, &MainFrmEvents::FormClose);
+  connect(qApp, &QGuiApplication::commitDataRequest, this, &MainFrmEvents::SessionEndQuery);
   connect(&form, &ui::TMainFrm::escapePressed, this, &MainFrmEvents::FormKeyDown);
   // activated() is the user's choice only, by mouse or by any keyboard step;
   // items the program appends raise nothing.
@@ -53,6 +55,18 @@ void MainFrmEvents::FormCreate() {
 void MainFrmEvents::FormCloseQuery(bool& canClose) {
   canClose = false;
   run([this, &canClose] { canClose = editor_.CloseQuery(); });
+}
+
+// Refused, the session waits (Windows names the program as holding it up)
+// and the values stay to be written.
+void MainFrmEvents::SessionEndQuery(QSessionManager& manager) {
+  bool mayEnd = false;
+  run([this, &manager, &mayEnd] {
+    const bool mayAsk = manager.allowsInteraction();
+    mayEnd = editor_.SessionEndQuery(mayAsk);
+    if (mayAsk) manager.release();
+  });
+  if (!mayEnd) manager.cancel();
 }
 
 void MainFrmEvents::FormClose() {

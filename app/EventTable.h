@@ -5,6 +5,7 @@
 // error box, because Qt lets no exception cross its event loop.
 
 #include <QObject>
+#include <QSessionManager>
 
 #include "editor/ShipEditor.h"
 #include "ui/Main.h"
@@ -24,6 +25,9 @@ class MainFrmEvents : public QObject {
   void FormCreate();
   void FormCloseQuery(bool& canClose);
   void FormClose();
+  // The desktop session ends (WM_QUERYENDSESSION on Windows, the session
+  // manager elsewhere).
+  void SessionEndQuery(QSessionManager& manager);
   void FormKeyDown();
   void CboSelectChange(int index);
   void UDMiss1Click(int position);

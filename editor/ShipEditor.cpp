@@ -6,6 +6,7 @@
 
 #include "craft/AnsiText.h"
 #include "craft/OsErrors.h"
+#include "craft/StopSignals.h"
 #include "editor/Texts.h"
 
 namespace vellmora {
@@ -377,6 +378,15 @@ void ShipEditor::DiscardEdit() {
 
 // A write that fails keeps the window open: its message says why, and the values are kept.
 bool ShipEditor::CloseQuery() { return SettleUnwrittenEdits("Write them now, discard them, or stay in the editor?"); }
+
+// A session that ends takes the program with it: the close question where the
+// session allows one; where it does not, values not yet written keep the
+// session waiting rather than vanish with it, and so does a write under way.
+bool ShipEditor::SessionEndQuery(bool mayAsk) {
+  if (StopsDeferred()) return false;
+  if (!mayAsk) return !HasUnwrittenEdits();
+  return CloseQuery();
+}
 
 // Values a write would change in the file: edited and not written, or left
 // by a write that failed. Nothing counts that could not be written anyway.

@@ -79,6 +79,9 @@ class ShipEditor {
   void DiscardEdit();                          // FormKeyDown: the Escape key
   [[nodiscard]] bool CloseQuery();             // FormCloseQuery: whether the window may close
   void CloseEditor();                          // FormClose
+  // The desktop session ends (log-off, shut-down): whether it may go ahead.
+  // `mayAsk` is whether the session lets the program ask its question.
+  [[nodiscard]] bool SessionEndQuery(bool mayAsk);
 
   [[nodiscard]] Mode mode() const { return mode_; }
   // The user cancelled the choice of a game folder at start: the program ends.

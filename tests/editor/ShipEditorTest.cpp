@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "craft/GameFile.h"
+#include "craft/StopSignals.h"
 #include "tests/support/QuietView.h"
 #include "tests/support/ControlTags.h"
 #include "tests/support/TestFiles.h"
@@ -1198,6 +1199,52 @@ INSTANTIATE_TEST_SUITE_P(
         UndoCase{"CloseAnswerWriteThatFailsStays", EditLaserAndHyperdrive, Act::Close, UnwrittenAnswer::Write, true,
                  false, false,
                  With(&test::Faults::failWrite, [](const fs::path& p, std::uint64_t) { return IsGameFile(p); })}),
+    test::CaseName{});
+
+// The desktop session ends: the close question where the session lets the
+// program ask; where it does not, unwritten values (or a write under way) hold
+// the session, and nothing is written either way unless the user says so.
+struct SessionEndCase {
+  const char* what;
+  bool edited;
+  bool mayAsk;
+  UnwrittenAnswer answer;
+  bool writing;  // a write's steps are under way (stops deferred)
+  bool ends;
+  bool asked;
+};
+
+class ShipEditorSessionEnd : public ::testing::TestWithParam<SessionEndCase> {};
+
+TEST_P(ShipEditorSessionEnd, EndsOnlyWhenNothingUnwrittenIsLost) {
+  const auto& c = GetParam();
+  CraftSession s(SampleRaw());
+  const Bytes before = s.gameBytes();
+  if (c.edited) EditLaserAndHyperdrive(s);
+  const CraftAttributes valuesBefore = s.editor.values();
+  s.view.answer = c.answer;
+  const bool ends = [&] {
+    if (!c.writing) return s.editor.SessionEndQuery(c.mayAsk);
+    const DeferStops writing;
+    return s.editor.SessionEndQuery(c.mayAsk);
+  }();
+  EXPECT_EQ(ends, c.ends);
+  EXPECT_EQ(s.view.questions.size(), c.asked ? 1u : 0u);
+  EXPECT_EQ(s.gameBytes(), before);
+  if (!ends) {
+    EXPECT_EQ(s.editor.values(), valuesBefore);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ShipEditorSessionEnd,
+    ::testing::Values(
+        SessionEndCase{"NothingUnwrittenEndsWithoutAsking", false, false, UnwrittenAnswer::Stay, false, true, false},
+        SessionEndCase{"UnwrittenValuesHoldASessionThatAllowsNoQuestion", true, false, UnwrittenAnswer::Discard,
+                       false, false, false},
+        SessionEndCase{"StayHoldsTheSession", true, true, UnwrittenAnswer::Stay, false, false, true},
+        SessionEndCase{"DiscardLetsItEnd", true, true, UnwrittenAnswer::Discard, false, true, true},
+        SessionEndCase{"AWriteUnderWayHoldsIt", false, true, UnwrittenAnswer::Discard, true, false, false}),
     test::CaseName{});
 
 // Escape while editing: every control back to the values read, in the order
