@@ -1044,7 +1044,7 @@ TEST_F(GameFileTest, RestoreStoppedPartwaySaysSoKeepsTheBackupAndCanBeRetried) {
 // for the backup to be moved.
 TEST_F(GameFileTest, WriteToAGameFileOfAnotherSizeAsksForARestoreAndKeepsTheBackup) {
   const std::vector<std::pair<std::string, std::function<void(Bytes& game, Bytes& backup)>>> cases = {
-      {"cut short", [](Bytes& g, Bytes&) { g.resize(g.size() - 200); }},
+      {"cut short", [](Bytes& g, Bytes&) { g.erase(g.end() - 200, g.end()); }},
       {"grown", [](Bytes& g, Bytes&) { g.insert(g.end(), 30, 'x'); }},
       {"backup one byte shorter", [](Bytes&, Bytes& b) { b.pop_back(); }},
   };
