@@ -24,6 +24,7 @@
 #include <utility>
 
 #include "ui/Artwork.h"
+#include "ui/CommandMenus.h"
 #include "ui/ModPreviewDialog.h"
 #include "ui/WindowStyle.h"
 #include "vellmora/Version.h"
@@ -145,10 +146,7 @@ void SetTextColour(QLabel& label, const QColor& colour) {
 }
 
 QLineEdit* MakeValueBox(QWidget* parent, const char* name, QRect geometry) {
-  auto* box = Place(new QLineEdit(parent), name, geometry);
-  box->setReadOnly(true);
-  box->setFocusPolicy(Qt::StrongFocus);
-  return box;
+  return Place(new ValueBox(parent), name, geometry);
 }
 
 // Rows of the drop-down list have the classic list's fixed height.
@@ -299,6 +297,7 @@ TMainFrm::TMainFrm(QWidget* parent)
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(escape, &QShortcut::activated, this, &TMainFrm::escapePressed);
   buildCommands();
+  commandMenus_ = new CommandMenus(*this, [this] { return contextMenu(); });
   setAcceptDrops(true);
 }
 
@@ -654,6 +653,8 @@ UpDown* TMainFrm::addSpin(QWidget* parent, const char* name, QRect geometry, Fie
 void TMainFrm::describeForScreenReaders() {
   PageControl1->setAccessibleName(QStringLiteral("Pages"));
   CboSelect->setAccessibleName(QStringLiteral("Craft"));
+  GroupBox1->setAccessibleName(QStringLiteral("Craft"));
+  LabelForScreenReaders(*CboSelect, *GroupBox1);
   CboSelect->view()->setAccessibleName(QStringLiteral("Craft list"));
   struct ValueRow {
     QLineEdit* box;
@@ -735,6 +736,7 @@ void TMainFrm::setPanelText(Panel panel, const std::string& text, Paint paint) {
   if (target == nullptr) return;
   target->setCaption(QString::fromUtf8(text));
   if (paint == Paint::AtOnce) target->repaint();
+  if (panel == Panel::Status) announcer_.announce(IsResultText(target->caption()) ? target->caption() : QString());
 }
 
 void TMainFrm::setSpinPosition(int tag, int position) {

@@ -29,6 +29,7 @@
 #include "editor/ShipEditorView.h"
 #include "ui/Controls.h"
 #include "ui/UpDown.h"
+#include "ui/ValueBox.h"
 
 namespace vellmora::ui {
 
@@ -49,6 +50,7 @@ inline constexpr int kCommandCount = 5;
 [[nodiscard]] QPoint FramePosition(QSize frame, const QRect& available);
 
 class WindowStyle;
+class CommandMenus;
 
 class TMainFrm : public QWidget, public ShipEditorView {
   Q_OBJECT
@@ -110,6 +112,10 @@ class TMainFrm : public QWidget, public ShipEditorView {
   // The context menu's commands, each also reachable by its shortcut.
   [[nodiscard]] QAction* commandAction(Command command) const;
   [[nodiscard]] QMenu* contextMenu();
+  // The menus the Menu key, Shift+F10 and right clicks open; a value box's.
+  [[nodiscard]] CommandMenus& commandMenus() const { return *commandMenus_; }
+  // Speaks the status bar's results to screen readers.
+  [[nodiscard]] const Announcer& announcer() const { return announcer_; }
 
   // The twelve spin controls, index = tag - 1.
   [[nodiscard]] const std::array<UpDown*, kSpinControlCount>& spinControls() const { return spins_; }
@@ -169,6 +175,8 @@ class TMainFrm : public QWidget, public ShipEditorView {
   QMenu* contextMenu_ = nullptr;
   std::array<UpDown*, kSpinControlCount> spins_{};
   std::array<CheckBox*, kEquipmentBoxCount> boxes_{};
+  CommandMenus* commandMenus_ = nullptr;
+  Announcer announcer_{*this};
   // The frame margins the window was last placed with; a window manager may
   // tell the real ones only after the window is shown.
   std::optional<QMargins> placedWith_;

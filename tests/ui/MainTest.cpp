@@ -828,7 +828,8 @@ TEST_F(MainWindowTest, AScreenReaderFindsEveryControlByNameReadsEveryCaptionAndH
       {"qt_tabwidget_tabbar", {QAccessible::PageTabList, "Ship Editor", ""}},
       {"ScrollLeftButton", {QAccessible::Button, "Scroll Left", ""}},
       {"ScrollRightButton", {QAccessible::Button, "Scroll Right", ""}},
-      {"CboSelect", {QAccessible::ComboBox, "Craft", ""}},
+      // Named by the craft picked, labelled "Craft".
+      {"CboSelect", {QAccessible::ComboBox, CatalogueName(craft.position), ""}},
       {"Craft list", {QAccessible::List, "Craft list", ""}},
       {"PnlMissCap", {QAccessible::EditableText, "Missile capacity", "total missiles"}},
       {"PnlMissMult", {QAccessible::EditableText, "Missile multiplier", "total missiles"}},
