@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QDir>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -26,6 +27,7 @@
 #include "ui/Artwork.h"
 #include "ui/CommandMenus.h"
 #include "ui/ModPreviewDialog.h"
+#include "ui/Readable.h"
 #include "ui/WindowStyle.h"
 #include "vellmora/Version.h"
 
@@ -168,10 +170,7 @@ Widget* ByTag(const std::array<Widget*, Count>& controls, int tag) {
 // "<b>Hawk" must show as written, not as markup that hides parts of the text.
 // A dialog is a window of its own and takes the desktop's colours unless
 // given the window's.
-void PrepareBox(QMessageBox& box, const QWidget& window) {
-  box.setTextFormat(Qt::PlainText);
-  box.setPalette(window.palette());
-}
+void PrepareBox(QMessageBox& box, const QWidget& window) { PrepareReadableBox(box, window); }
 
 QMessageBox::Icon IconFor(MessageKind kind) {
   return kind == MessageKind::Information ? QMessageBox::Information
@@ -247,7 +246,7 @@ QString CommandTip(const QString& why, const QKeySequence& key) {
 QString DroppedFile(const QMimeData* data) {
   if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) return {};
   const QUrl url = data->urls().front();
-  return url.isLocalFile() ? url.toLocalFile() : QString();
+  return url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : QString();
 }
 
 QString Text(const std::string& utf8) { return QString::fromUtf8(utf8); }
@@ -273,6 +272,7 @@ TMainFrm::TMainFrm(QWidget* parent)
   setWindowTitle(QStringLiteral("[*]") + QString::fromLatin1(kWindowTitle));
   // Tooltips are windows of their own, shared by the whole program.
   QToolTip::setPalette(palette());
+  qApp->installEventFilter(new TipWrapper(this));
   setWindowIcon(QPixmap::fromImage(MainIcon()));
   setFont(FormFont(kFormFontPixels));
   setFixedSize(kClientWidth, kClientHeight);
@@ -360,7 +360,8 @@ std::optional<std::filesystem::path> TMainFrm::runFileDialog(QFileDialog& dialog
   dialog.setPalette(palette());
   const QStringList chosen = fileDialogHandler_(dialog);
   if (chosen.isEmpty()) return std::nullopt;
-  return QStringToPath(chosen.front());
+  // Qt's dialogs name files with '/' on every platform; messages use the platform's own.
+  return QStringToPath(QDir::toNativeSeparators(chosen.front()));
 }
 
 std::optional<std::filesystem::path> TMainFrm::chooseGameFolder(const std::string& title) {
@@ -425,7 +426,7 @@ std::optional<std::filesystem::path> TMainFrm::rememberedGameFolder() {
 }
 
 void TMainFrm::rememberGameFolder(const std::filesystem::path& folder) {
-  settings().setValue(QString::fromLatin1(kGameFolderKey), PathToQString(folder));
+  settings().setValue(QString::fromLatin1(kGameFolderKey), QDir::toNativeSeparators(PathToQString(folder)));
   settings().sync();
 }
 
@@ -436,7 +437,7 @@ void TMainFrm::setFileDialogHandler(FileDialogHandler handler) { fileDialogHandl
 // The platforms add the application's name at the end of a title that does
 // not end with it, so the folder goes before it.
 void TMainFrm::showGameFolder(const std::string& name, const std::string& fullPath) {
-  const QString folder = name.empty() ? QString() : QString::fromUtf8(name) + QStringLiteral(" - ");
+  const QString folder = name.empty() ? QString() : QString::fromUtf8(name) + TitleSeparator();
   setWindowTitle(QStringLiteral("[*]") + folder + QString::fromLatin1(kWindowTitle));
   const QString where = QStringLiteral("Game folder: ") + QString::fromUtf8(fullPath);
   Panel30->setToolTip(where);

@@ -1,17 +1,59 @@
 #include "ui/ModPreviewDialog.h"
 
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
+#include <optional>
+
+#include "ui/Readable.h"
 
 namespace vellmora::ui {
 
 namespace {
 
+enum Column { kCraftColumn, kFieldColumn, kHereColumn, kModColumn, kVerdictColumn };
 constexpr std::array<const char*, 5> kColumns = {"Craft", "Field", "In this game", "In the mod", "Verdict"};
+
+// The window's caption of each field; the name mod files store goes in the tip.
+constexpr std::array<std::pair<Field, const char*>, kFieldCount> kCaptions = {{
+    {Field::MissileCapacity, "Missile Capacity"},
+    {Field::MissileMultiplier, "Missile Capacity (multiplier)"},
+    {Field::SpeedRating, "Speed Rating"},
+    {Field::Acceleration, "Acceleration"},
+    {Field::HullRating, "Hull Rating"},
+    {Field::Power, "No idea what this is"},
+    {Field::Pitch, "Pitch"},
+    {Field::Roll, "Roll"},
+    {Field::Laser1, "Laser 1 (Primary)"},
+    {Field::Laser2, "Laser 2 (Secondary)"},
+    {Field::Countermeasure, "Countermeasure"},
+    {Field::ShieldRating, "Shield Rating"},
+    {Field::ShieldEquipped, "Equipped with shield system"},
+    {Field::Hyperdrive, "Equipped with Hyperdrive"},
+}};
+
+// How a row that needs the player's eye stands out: a tint behind dark text
+// (readable on any palette) and an icon, beside the verdict's words.
+struct Mark {
+  QColor tint;
+  QStyle::StandardPixmap icon;
+};
+
+std::optional<Mark> MarkOf(PreviewVerdict kind) {
+  if (kind == PreviewVerdict::Refused) return Mark{kRefusedTint, QStyle::SP_MessageBoxCritical};
+  if (kind == PreviewVerdict::StartDiffers) return Mark{kDiffersTint, QStyle::SP_MessageBoxWarning};
+  return std::nullopt;
+}
+
+// Screens smaller than the dialog would be keep it this far from their edges.
+constexpr int kScreenMargin = 24;
+constexpr int kMinimumRows = 3;
 
 QPushButton* AddButton(QDialogButtonBox& buttons, const char* name, const char* text, QDialogButtonBox::ButtonRole role) {
   QPushButton* button = buttons.addButton(QString::fromLatin1(text), role);
@@ -20,21 +62,52 @@ QPushButton* AddButton(QDialogButtonBox& buttons, const char* name, const char* 
   return button;
 }
 
-void Fill(QTableWidget& table, const std::vector<ModPreviewRow>& rows) {
+// A text of the preview as a cell shows it.
+QString CellText(const std::string& text) { return QString::fromStdString(text); }
+
+QTableWidgetItem* FieldItem(const ModPreviewRow& row) {
+  const std::optional<Field> field = fieldByName(row.field);
+  auto* item = new QTableWidgetItem(field ? QString::fromLatin1(FieldCaption(*field)) : CellText(row.field));
+  item->setToolTip(QStringLiteral("Stored in mod files as ") + CellText(row.field));
+  return item;
+}
+
+void Fill(QTableWidget& table, const std::vector<ModPreviewRow>& rows, const QStyle& style) {
   table.setRowCount(static_cast<int>(rows.size()));
   for (int row = 0; row < table.rowCount(); ++row) {
     const ModPreviewRow& field = rows[static_cast<std::size_t>(row)];
-    const std::array<const std::string*, 5> cells = {&field.craft, &field.field, &field.here, &field.mod,
-                                                     &field.verdict};
+    const std::array<QTableWidgetItem*, 5> cells = {new QTableWidgetItem(CellText(field.craft)), FieldItem(field),
+                                                    new QTableWidgetItem(CellText(field.here)),
+                                                    new QTableWidgetItem(CellText(field.mod)),
+                                                    new QTableWidgetItem(CellText(field.verdict))};
+    const std::optional<Mark> mark = MarkOf(field.kind);
     for (int column = 0; column < static_cast<int>(cells.size()); ++column) {
-      auto* item = new QTableWidgetItem(QString::fromStdString(*cells[static_cast<std::size_t>(column)]));
+      QTableWidgetItem* item = cells[static_cast<std::size_t>(column)];
       item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+      if (mark) {
+        item->setBackground(mark->tint);
+        item->setForeground(kMarkedText);
+      }
       table.setItem(row, column, item);
     }
+    if (mark) cells[kVerdictColumn]->setIcon(style.standardIcon(mark->icon));
   }
 }
 
+// The room the dialog may take: its screen's, less a margin.
+QSize Room(const QWidget* parent) {
+  const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
+  const QRect available = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+  return available.size().shrunkBy({kScreenMargin, kScreenMargin, kScreenMargin, kScreenMargin});
+}
+
 }  // namespace
+
+const char* FieldCaption(Field field) {
+  for (const auto& [shown, caption] : kCaptions)
+    if (shown == field) return caption;
+  return "";
+}
 
 ModPreviewDialog::ModPreviewDialog(const ModPreview& preview, QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("ModPreview"));
@@ -42,7 +115,7 @@ ModPreviewDialog::ModPreviewDialog(const ModPreview& preview, QWidget* parent) :
   if (parent != nullptr) setPalette(parent->palette());
   auto* layout = new QVBoxLayout(this);
 
-  Summary = new QLabel(QString::fromStdString(preview.summary), this);
+  Summary = new QLabel(WithPathBreaks(QString::fromStdString(preview.summary)), this);
   Summary->setObjectName(QStringLiteral("Summary"));
   // Craft names are data, not markup.
   Summary->setTextFormat(Qt::PlainText);
@@ -58,19 +131,41 @@ ModPreviewDialog::ModPreviewDialog(const ModPreview& preview, QWidget* parent) :
   Fields->verticalHeader()->hide();
   Fields->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Fields->setSelectionBehavior(QAbstractItemView::SelectRows);
-  Fill(*Fields, preview.rows);
+  // The verdicts wrap in their column; the rows scroll.
+  Fields->setWordWrap(true);
+  Fields->setTextElideMode(Qt::ElideNone);
+  Fields->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Fields->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  Fill(*Fields, preview.rows, *style());
   Fields->resizeColumnsToContents();
-  Fields->horizontalHeader()->setStretchLastSection(true);
-  layout->addWidget(Fields);
-  // Wide enough for every column without scrolling sideways.
-  int columns = Fields->frameWidth() * 2 + Fields->verticalScrollBar()->sizeHint().width();
-  for (int column = 0; column < Fields->columnCount(); ++column) columns += Fields->columnWidth(column);
+  const QSize room = Room(parent);
+  // Each column but the verdict's as wide as its widest text, up to a fifth
+  // of the room; the verdict takes the rest and wraps.
+  int fixed = Fields->frameWidth() * 2 + Fields->verticalScrollBar()->sizeHint().width();
+  for (int column = kCraftColumn; column < kVerdictColumn; ++column) {
+    Fields->setColumnWidth(column, std::min(Fields->columnWidth(column), room.width() / 5));
+    fixed += Fields->columnWidth(column);
+  }
+  const int verdictWidth = Fields->columnWidth(kVerdictColumn);
+  Fields->horizontalHeader()->setSectionResizeMode(kVerdictColumn, QHeaderView::Stretch);
+  Fields->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  Fields->setMinimumHeight(Fields->horizontalHeader()->sizeHint().height() +
+                           kMinimumRows * Fields->fontMetrics().lineSpacing() * 2);
+  layout->addWidget(Fields, 1);
+
+  NoApply = new QLabel(QString::fromStdString(preview.noApply), this);
+  NoApply->setObjectName(QStringLiteral("NoApply"));
+  NoApply->setWordWrap(true);
+  NoApply->setVisible(!preview.noApply.empty());
+  layout->addWidget(NoApply);
 
   auto* buttons = new QDialogButtonBox(this);
   BtnApply = AddButton(*buttons, "BtnApply", "&Apply", QDialogButtonBox::AcceptRole);
   BtnApplyAnyway = AddButton(*buttons, "BtnApplyAnyway", "Apply &anyway", QDialogButtonBox::ActionRole);
   BtnCancel = AddButton(*buttons, "BtnCancel", "Cancel", QDialogButtonBox::RejectRole);
   BtnApply->setEnabled(preview.canApply);
+  // A disabled button still shows its tip: it says why.
+  BtnApply->setToolTip(QString::fromStdString(preview.noApply));
   BtnApplyAnyway->setVisible(preview.canForce);
   // The safe answer is the one Enter gives when the values do not match.
   (preview.canApply ? BtnApply : BtnCancel)->setDefault(true);
@@ -78,8 +173,13 @@ ModPreviewDialog::ModPreviewDialog(const ModPreview& preview, QWidget* parent) :
   connect(BtnApplyAnyway, &QPushButton::clicked, this, [this] { done(kApplyAnyway); });
   connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
   layout->addWidget(buttons);
+
+  // Wide enough for every column where the screen allows, never wider than
+  // it, nor taller: the rows scroll instead.
   const QMargins margins = layout->contentsMargins();
-  resize(std::max(520, columns + margins.left() + margins.right()), 360);
+  const int wanted = std::max(520, fixed + verdictWidth + margins.left() + margins.right());
+  setMaximumSize(room);
+  resize(std::min(wanted, room.width()), std::min(std::max(360, sizeHint().height()), room.height()));
 }
 
 }  // namespace vellmora::ui

@@ -52,6 +52,7 @@
 #include "tests/ui/QtTestApp.h"
 #include "mods/ModFile.h"
 #include "ui/ModPreviewDialog.h"
+#include "ui/Readable.h"
 #include "tools/DemoGame.h"
 
 namespace vellmora::ui {
@@ -110,7 +111,8 @@ class MainWindowTest : public ::testing::Test {
     });
     form_->setQuestionHandler([this](QMessageBox& box) {
       questions_.push_back(box.standardButtons());
-      questionTexts_.push_back({box.text(), box.textFormat()});
+      // The text as written, without the breaks that let its paths wrap.
+      questionTexts_.push_back({WithoutPathBreaks(box.text()), box.textFormat()});
       questionTitles_.push_back(box.windowTitle());
       if (beforeAnswer_) beforeAnswer_();
       return answer_;
@@ -647,7 +649,8 @@ TEST_F(MainWindowTest, TheContextMenuAndItsShortcutOpenAnotherGameFolder) {
   QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(open).center());
   EXPECT_EQ(dialogs_, QStringList{QStringLiteral("Choose the game folder")});
   const QString name = PathToQString(other.path().filename());
-  EXPECT_EQ(form_->windowHandle()->title(), name + QStringLiteral(" - Vellmora Editor"));
+  // The platform's one dash, the one it puts in the dialogs' titles.
+  EXPECT_EQ(form_->windowHandle()->title(), name + TitleSeparator() + QStringLiteral("Vellmora Editor"));
   EXPECT_TRUE(form_->Panel30->toolTip().contains(PathToQString(other.path())));
   EXPECT_EQ(form_->CboSelect->count(), kCatalogueEntries);
   EXPECT_EQ(rememberedFolder(), PathToQString(other.path()));
@@ -710,7 +713,7 @@ TEST_F(MainWindowTest, AModFileByShortcutOrDropIsPreviewedAndAppliedByItsButtons
   dialogAnswers_ = {PathToQString(mod)};
   previewButton_ = [](ModPreviewDialog& preview) {
     EXPECT_EQ(preview.Fields->rowCount(), 1);
-    EXPECT_EQ(preview.Fields->item(0, 4)->text(), QStringLiteral("will change"));
+    EXPECT_EQ(preview.Fields->item(0, 4)->text(), QStringLiteral("Will change"));
     EXPECT_TRUE(preview.BtnApply->isEnabled());
     EXPECT_FALSE(preview.BtnApplyAnyway->isVisible());
     return preview.BtnApply;
@@ -741,7 +744,7 @@ TEST_F(MainWindowTest, ApplyAnywayIsOfferedOnlyWhenStartingValuesDiffer) {
   previewButton_ = [](ModPreviewDialog& preview) {
     EXPECT_FALSE(preview.BtnApply->isEnabled());
     EXPECT_TRUE(preview.BtnApplyAnyway->isVisible());
-    EXPECT_TRUE(preview.Fields->item(0, 4)->text().startsWith(QStringLiteral("differs from the mod's starting value")));
+    EXPECT_TRUE(preview.Fields->item(0, 4)->text().startsWith(QStringLiteral("Changed in this game: the mod was made for")));
     return preview.BtnApplyAnyway;
   };
   form_->fileDropped(PathToQString(mod));
