@@ -765,7 +765,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"GameStartedSinceTheEditorOpened",
                     With(&test::Faults::inUse,
                          [](const fs::path& p, OpenMode mode) { return IsGameFile(p) && mode == OpenMode::Update; }),
-                    "close the game, then press the write button again",
+                    // The advice said once: the reason's, then only what happens to the values.
+                    "nothing was written (close the game and try again)\n\nYour values are kept until you write them",
                     true},
         FailureCase{"WriteFails",
                     With(&test::Faults::failWrite, [](const fs::path& p, std::uint64_t) { return IsGameFile(p); }),
