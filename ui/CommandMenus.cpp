@@ -68,6 +68,9 @@ void CommandMenus::popUp(QWidget* control, QPoint where) {
 }
 
 void CommandMenus::popUpForFocus() {
+  // One menu at a time: a platform that also turns the key into a context
+  // menu event of its own (Windows) finds this one open.
+  if (QApplication::activePopupWidget() != nullptr) return;
   QWidget* focus = QApplication::focusWidget();
   if (focus == nullptr || focus->window() != &window_) focus = &window_;
   popUp(focus, KeyboardMenuPlace(*focus));
