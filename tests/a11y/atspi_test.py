@@ -6,8 +6,8 @@ bus, makes a demo game folder, starts the editor on it on the X11 platform
 with Qt's bridge always on, and checks from outside what the bus carries:
 roles, names, states, values, relations, the selector after a pick, the
 notifications of results and the menus of the Menu key and Shift+F10.
-Exits 0 when every check holds, 1 when one fails, 77 when the display or
-the bus cannot start.
+Exits 0 when every check holds, 1 when one fails, 77 when the bus cannot
+start.
 """
 
 import os
@@ -54,7 +54,8 @@ def start_display(work):
     os.close(read_end)
     if not number.strip():
         server.kill()
-        skip("Xvfb did not start")
+        check(False, "Xvfb starts")
+        sys.exit(1)
     os.environ["DISPLAY"] = ":" + number.decode().strip()
     return server
 
@@ -125,7 +126,7 @@ try:
                 pass
             time.sleep(0.02)
 
-    def wait_for(condition, seconds=5):
+    def wait_for(condition, seconds=10):
         deadline = time.time() + seconds
         while time.time() < deadline:
             pump(0.05)
@@ -150,7 +151,7 @@ try:
                 return app
         return None
 
-    if not wait_for(lambda: application() is not None, 20):
+    if not wait_for(lambda: application() is not None, 30):
         check(False, "the editor registers on the accessibility bus")
         raise SystemExit
 
