@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFileDialog>
 #include <QMenu>
 #include <QSettings>
 #include <QTabBar>
@@ -152,6 +153,28 @@ TEST_F(AccessibilityTest, AValueBoxIsItsRowsReadOnlyValueWithItsRangeAndTheSelec
   const auto labels = selector->relations(QAccessible::Label);
   ASSERT_EQ(labels.size(), 1);
   EXPECT_EQ(labels.front().first->text(QAccessible::Name), QStringLiteral("Craft"));
+}
+
+TEST_F(AccessibilityTest, AValueBoxsMenuTakesTheEntriesForItsRowBetweenItsOwnAndTheCommands) {
+  pickFirstCraft();
+  ValueBox* asked = nullptr;
+  form_->commandMenus().setRowEntries([&](QMenu& menu, ValueBox& box) {
+    asked = &box;
+    menu.addAction(QStringLiteral("An entry for the row"));
+  });
+  form_->PnlHullRate->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(form_->PnlHullRate, Qt::Key_Menu);
+  EXPECT_EQ(asked, form_->PnlHullRate);
+  EXPECT_EQ(openMenuEntries(), QStringList({"Copy", "Select All", "An entry for the row"}) + kCommands);
+  // An entry of the menu runs its command.
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr);
+  int opened = 0;
+  QObject::connect(form_->commandAction(Command::OpenGameFolder), &QAction::triggered, [&] { ++opened; });
+  form_->setFileDialogHandler([](QFileDialog&) { return QStringList(); });
+  for (QAction* entry : menu->actions())
+    if (entry->text() == QStringLiteral("Open game folder...")) entry->trigger();
+  EXPECT_EQ(opened, 1);
 }
 
 }  // namespace
