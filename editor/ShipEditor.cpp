@@ -75,8 +75,8 @@ std::string WriteFailureAdvice(ErrorKind kind, const std::optional<std::filesyst
       return "The game file was not changed. Your values are kept: once the other editor has finished, press "
              "the write button again, or Esc to discard them.";
     case ErrorKind::InUse:
-      return "The game file was not changed. Your values are kept: close the game, then press the write button "
-             "again, or Esc to discard them.";
+      // The reason already says that nothing was written and to close the game.
+      return "Your values are kept until you write them with the write button or discard them with Esc.";
     // Each of these stops the write before its first byte.
     case ErrorKind::OpenFailed:
     case ErrorKind::BadBackup:

@@ -33,13 +33,23 @@ std::string DisplayValue(Field field, int raw) { return std::to_string(ToDisplay
 
 std::string VerdictText(const mods::PlannedField& field) {
   switch (field.verdict) {
-    case mods::Verdict::WillChange: return "will change";
-    case mods::Verdict::AlreadyHolds: return "already holds it";
+    case mods::Verdict::WillChange: return "Will change";
+    case mods::Verdict::AlreadyHolds: return "Already as in the mod";
     case mods::Verdict::StartDiffers:
-      return "differs from the mod's starting value (" + DisplayValue(field.field, *field.before) + ")";
-    case mods::Verdict::Refused: return "refused: " + field.reason;
+      return "Changed in this game: the mod was made for " + DisplayValue(field.field, *field.before);
+    case mods::Verdict::Refused: return "Cannot be applied: " + field.reason;
   }
   return "";
+}
+
+PreviewVerdict KindOf(mods::Verdict verdict) {
+  switch (verdict) {
+    case mods::Verdict::WillChange: return PreviewVerdict::WillChange;
+    case mods::Verdict::AlreadyHolds: return PreviewVerdict::AlreadyHolds;
+    case mods::Verdict::StartDiffers: return PreviewVerdict::StartDiffers;
+    case mods::Verdict::Refused: break;
+  }
+  return PreviewVerdict::Refused;
 }
 
 // "craft 2 (Sparrowhawk): Laser1 3 -> 5, Roll 40 -> 41", one line per craft.
@@ -219,19 +229,24 @@ void ShipEditor::ApplyModFileAt(const std::filesystem::path& file) {
 }
 
 ModPreview ShipEditor::PreviewOf(const mods::ApplyPlan& plan, const std::filesystem::path& file) const {
-  ModPreview preview{"Apply " + DisplayPath(file.filename()), "", {}, false, false};
+  ModPreview preview{"Apply " + DisplayPath(file.filename()), "", {}, false, false, ""};
   std::size_t changing = 0;
   std::size_t holding = 0;
   for (const mods::PlannedField& field : plan.fields) {
     preview.rows.push_back({CraftLabel(catalogue_, field.position), std::string(fieldInfo(field.field).name),
                             field.here ? DisplayValue(field.field, *field.here) : "", DisplayValue(field.field, field.mod),
-                            VerdictText(field)});
+                            VerdictText(field), KindOf(field.verdict)});
     changing += field.verdict == mods::Verdict::WillChange || field.verdict == mods::Verdict::StartDiffers ? 1 : 0;
     holding += field.verdict == mods::Verdict::AlreadyHolds ? 1 : 0;
   }
   const bool refused = plan.refused.has_value();
   preview.canApply = !refused && plan.differences.empty() && changing > 0;
   preview.canForce = !refused && !plan.differences.empty();
+  preview.noApply = refused                      ? "Apply is not available: the rows marked as refused cannot be written."
+                    : !plan.differences.empty() ? "Apply is not available: the rows marked as changed in this game "
+                                                  "hold other values than the mod was made for."
+                    : changing == 0             ? "Apply is not available: there is nothing to change."
+                                                : "";
   preview.summary = DisplayPath(file) + "\ninto " + DisplayPath(gameFile_->path()) + "\n\n";
   if (refused) {
     preview.summary += "This mod file cannot be applied: " + plan.refused->reason + ". Nothing will be written.";

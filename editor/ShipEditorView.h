@@ -41,13 +41,17 @@ enum class UnwrittenAnswer { Write, Discard, Stay };
 // The commands of the window's context menu, each with its shortcut.
 enum class Command { OpenGameFolder, ExportChanges, ApplyModFile, RevertCraft, RestoreOriginal };
 
+// What applying would do to one field, for the preview to mark it by.
+enum class PreviewVerdict { WillChange, AlreadyHolds, StartDiffers, Refused };
+
 // One field of a mod file as it would meet this game: each text as shown.
 struct ModPreviewRow {
   std::string craft;    // "craft 12 (Name)"
-  std::string field;    // "Laser1"
-  std::string here;     // the value in this game, in display units ("" where the craft was not read)
+  std::string field;    // "Laser1", the name mod files store
+  std::string here;     // the value in this game, in display units ("" where the craft was not found)
   std::string mod;      // the value in the mod file, in display units
-  std::string verdict;  // "will change", "already holds it", ... or "refused: " and why
+  std::string verdict;  // "Will change", "Already as in the mod", ... or "Cannot be applied: " and why
+  PreviewVerdict kind;
 };
 
 // What applying a mod file would do, field by field, before anything is written.
@@ -57,6 +61,7 @@ struct ModPreview {
   std::vector<ModPreviewRow> rows;
   bool canApply;        // nothing refused and no starting value differs
   bool canForce;        // nothing refused, but starting values differ: "Apply anyway"
+  std::string noApply;  // why Apply is not offered, where it is not
 };
 
 enum class PreviewAnswer { Apply, ApplyAnyway, Cancel };

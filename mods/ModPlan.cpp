@@ -63,11 +63,13 @@ namespace {
   return Verdict::WillChange;
 }
 
-// Every field of a craft that cannot be applied at all, with why.
-void RefuseCraft(ApplyPlan& plan, const ModCraft& craft, const Error& why) {
-  for (const ModField& field : craft.fields)
-    plan.fields.push_back({craft.position, field.field, std::nullopt, field.raw, field.before, Verdict::Refused,
-                           why.reason});
+// Every field of a craft that cannot be applied at all, with why, and its
+// value in this game where the craft was `found` there.
+void RefuseCraft(ApplyPlan& plan, const ModCraft& craft, const Error& why, const ShownCraft* found = nullptr) {
+  for (const ModField& field : craft.fields) {
+    const std::optional<int> here = found != nullptr ? std::optional(found->held.raw.get(field.field)) : std::nullopt;
+    plan.fields.push_back({craft.position, field.field, here, field.raw, field.before, Verdict::Refused, why.reason});
+  }
   if (!plan.refused) plan.refused = why;
 }
 
@@ -159,10 +161,13 @@ Result<ApplyPlan> PlanApply(GameRef game, const ModFile& mod, const std::string&
     const std::string label = CraftLabel(game.catalogue, craft.position);
     const std::string ourKey = AnsiToUtf8(game.catalogue.key(craft.position));
     if (craft.key != ourKey) {
+      // This game's craft at that place, shown beside the mod's values.
+      const Result<ShownCraft> found = ReadCraft(game, craft.position);
       RefuseCraft(plan, craft,
                   Error{ErrorKind::ModDoesNotFit, modName,
                         label + ": the mod file's key '" + craft.key + "' differs from the catalogue's '" + ourKey +
-                            "' (nothing written)"});
+                            "' (nothing written)"},
+                  found ? &*found : nullptr);
       continue;
     }
     Result<ShownCraft> now = ReadCraft(game, craft.position);

@@ -1,10 +1,8 @@
 #include "ui/Controls.h"
 
-#include <QAbstractItemView>
-#include <QAccessibleWidget>
-#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QAccessible>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFontInfo>
@@ -153,78 +151,7 @@ void TellScreenReaders(QAccessibleEvent& event) {
   if (Listener()) Listener()(event);
 }
 
-// A panel as a screen reader sees it: its caption is its name unless it has
-// one of its own.
-class AccessiblePanel : public QAccessibleWidget {
- public:
-  explicit AccessiblePanel(BevelPanel* panel) : QAccessibleWidget(panel) {}
-
-  // Asked each time: an interface made while the window is being built would
-  // otherwise keep the role of a panel that had no controls in it yet.
-  [[nodiscard]] QAccessible::Role role() const override {
-    return static_cast<const BevelPanel*>(widget())->accessibleRole();
-  }
-
-  [[nodiscard]] QString text(QAccessible::Text kind) const override {
-    const auto* panel = static_cast<const BevelPanel*>(widget());
-    if (kind == QAccessible::Name && panel->accessibleName().isEmpty()) return panel->caption();
-    return QAccessibleWidget::text(kind);
-  }
-};
-
-// The drop-down list by its name, with the picked item as its value. Qt's own
-// interface names a pick-only list on Linux after the picked item, and leaves
-// it nameless while none is picked.
-class AccessibleSelector : public QAccessibleWidget {
- public:
-  explicit AccessibleSelector(QComboBox* selector) : QAccessibleWidget(selector, QAccessible::ComboBox) {}
-
-  [[nodiscard]] QString text(QAccessible::Text kind) const override {
-    return kind == QAccessible::Value ? selector()->currentText() : QAccessibleWidget::text(kind);
-  }
-
-  [[nodiscard]] QAccessible::State state() const override {
-    QAccessible::State state = QAccessibleWidget::state();
-    state.expandable = true;
-    state.expanded = selector()->view()->isVisible();
-    state.collapsed = !state.expanded;
-    return state;
-  }
-
-  [[nodiscard]] QStringList actionNames() const override {
-    return QStringList{showMenuAction()} + QAccessibleWidget::actionNames();
-  }
-
-  void doAction(const QString& action) override {
-    if (action == showMenuAction())
-      selector()->showPopup();
-    else
-      QAccessibleWidget::doAction(action);
-  }
-
-  // The list the selector drops down lies in a window of its own.
-  [[nodiscard]] int childCount() const override { return 1; }
-  [[nodiscard]] QAccessibleInterface* child(int index) const override {
-    return index == 0 ? QAccessible::queryAccessibleInterface(selector()->view()) : nullptr;
-  }
-  [[nodiscard]] int indexOfChild(const QAccessibleInterface* child) const override {
-    return child != nullptr && child->object() == selector()->view() ? 0 : -1;
-  }
-
- private:
-  [[nodiscard]] QComboBox* selector() const { return static_cast<QComboBox*>(widget()); }
-};
-
-QAccessibleInterface* ControlInterface(const QString& className, QObject* object) {
-  if (auto* panel = qobject_cast<BevelPanel*>(object)) return new AccessiblePanel(panel);
-  auto* selector = qobject_cast<QComboBox*>(object);
-  if (selector != nullptr && className == QLatin1String("QComboBox")) return new AccessibleSelector(selector);
-  return nullptr;
-}
-
 }  // namespace
-
-void InstallAccessibleControls() { QAccessible::installFactory(ControlInterface); }
 
 void ListenAsScreenReader(ScreenReaderListener listener) { Listener() = std::move(listener); }
 

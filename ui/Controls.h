@@ -15,11 +15,9 @@
 #include <functional>
 #include <optional>
 
-namespace vellmora::ui {
+#include "ui/Accessibility.h"
 
-// Makes the window's stand-ins known to screen readers: panels read as their
-// captions and the craft selector by its own name, whatever the platform.
-void InstallAccessibleControls();
+namespace vellmora::ui {
 
 // Every change the window's own controls report to screen readers passes
 // here. A headless platform has no screen reader to hear them, so a test

@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -24,7 +25,10 @@
 #include <utility>
 
 #include "editor/GameFolderSetting.h"
+#include "ui/Accessibility.h"
+#include "ui/CommandMenus.h"
 #include "ui/ModPreviewDialog.h"
+#include "ui/Readable.h"
 #include "ui/ValueInput.h"
 
 namespace vellmora::ui {
@@ -41,10 +45,7 @@ Widget* ByTag(const std::array<Widget*, Count>& controls, int tag) {
 // "<b>Hawk" must show as written, not as markup that hides parts of the text.
 // A dialog is a window of its own and takes the desktop's colours unless
 // given the window's.
-void PrepareBox(QMessageBox& box, const QWidget& window) {
-  box.setTextFormat(Qt::PlainText);
-  box.setPalette(window.palette());
-}
+void PrepareBox(QMessageBox& box, const QWidget& window) { PrepareReadableBox(box, window); }
 
 QMessageBox::Icon IconFor(MessageKind kind) {
   return kind == MessageKind::Information ? QMessageBox::Information
@@ -107,7 +108,7 @@ QString CommandTip(const QString& why, const QKeySequence& key) {
 QString DroppedFile(const QMimeData* data) {
   if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) return {};
   const QUrl url = data->urls().front();
-  return url.isLocalFile() ? url.toLocalFile() : QString();
+  return url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : QString();
 }
 
 QString Text(const std::string& utf8) { return QString::fromUtf8(utf8); }
@@ -130,6 +131,8 @@ TMainFrm::TMainFrm(QWidget* parent)
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(escape, &QShortcut::activated, this, &TMainFrm::escapePressed);
   buildCommands();
+  commandMenus_ = new CommandMenus(*this, [this] { return contextMenu(); });
+  commandMenus_->setRowEntries([this](QMenu& menu, ValueBox& box) { addRowEntries(menu, box); });
   watchValueBoxes();
   setAcceptDrops(true);
 }
@@ -138,8 +141,8 @@ void TMainFrm::watchValueBoxes() {
   for (const ValueRow& row : ValueRows()) (this->*row.box)->installEventFilter(this);
 }
 
-// A value box asks for its row's input by F2, a double click, or its menu,
-// which keeps the box's own Copy and Select All.
+// A value box asks for its row's input by F2 or a double click; its menu
+// (CommandMenus) offers it too.
 bool TMainFrm::eventFilter(QObject* watched, QEvent* event) {
   const auto row = std::ranges::find_if(ValueRows(), [&](const ValueRow& r) { return this->*r.box == watched; });
   if (row == ValueRows().end()) return QWidget::eventFilter(watched, event);
@@ -155,30 +158,23 @@ bool TMainFrm::eventFilter(QObject* watched, QEvent* event) {
       if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) break;
       emit valueAsked(tag);
       return true;
-    case QEvent::ContextMenu:
-      showValueBoxMenu(*row, static_cast<QContextMenuEvent*>(event)->globalPos());
-      return true;
     default: break;
   }
   return QWidget::eventFilter(watched, event);
 }
 
-// Made each time it opens, as the box's own menu is.
-void TMainFrm::showValueBoxMenu(const ValueRow& row, const QPoint& globalPos) {
-  QLineEdit* box = this->*row.box;
-  QMenu* menu = box->createStandardContextMenu();
-  menu->setObjectName(QStringLiteral("ValueBoxMenu"));
-  menu->setAttribute(Qt::WA_DeleteOnClose);
-  menu->setPalette(palette());
-  menu->addSeparator();
-  QAction* setValue = menu->addAction(QStringLiteral("Set value..."));
+// The row's own entry of a value box's menu, between the box's Copy and
+// Select All and the commands.
+void TMainFrm::addRowEntries(QMenu& menu, ValueBox& box) {
+  const auto row = std::ranges::find_if(ValueRows(), [&](const ValueRow& r) { return this->*r.box == &box; });
+  if (row == ValueRows().end()) return;
+  QAction* setValue = menu.addAction(QStringLiteral("Set value..."));
   setValue->setObjectName(QStringLiteral("SetValue"));
   setValue->setShortcut(QKeySequence(Qt::Key_F2));
   // Offered where the row's arrows could be clicked.
-  setValue->setEnabled((this->*row.spin)->isEnabled());
-  const int tag = fieldInfo(row.field).tag;
+  setValue->setEnabled((this->*row->spin)->isEnabled());
+  const int tag = fieldInfo(row->field).tag;
   connect(setValue, &QAction::triggered, this, [this, tag] { emit valueAsked(tag); });
-  menu->popup(globalPos);
 }
 
 // The commands hang on the window itself, so their shortcuts work wherever
@@ -240,7 +236,8 @@ std::optional<std::filesystem::path> TMainFrm::runFileDialog(QFileDialog& dialog
   dialog.setPalette(palette());
   const QStringList chosen = fileDialogHandler_(dialog);
   if (chosen.isEmpty()) return std::nullopt;
-  return QStringToPath(chosen.front());
+  // Qt's dialogs name files with '/' on every platform; messages use the platform's own.
+  return QStringToPath(QDir::toNativeSeparators(chosen.front()));
 }
 
 std::optional<std::filesystem::path> TMainFrm::chooseGameFolder(const std::string& title) {
@@ -332,7 +329,7 @@ std::optional<std::filesystem::path> TMainFrm::rememberedGameFolder() {
 
 void TMainFrm::rememberGameFolder(const std::filesystem::path& folder) {
   const std::filesystem::path kept = portableFolder_ ? GameFolderSetting(folder, *portableFolder_) : folder;
-  settings().setValue(QString::fromLatin1(kGameFolderKey), PathToQString(kept));
+  settings().setValue(QString::fromLatin1(kGameFolderKey), QDir::toNativeSeparators(PathToQString(kept)));
   settings().sync();
 }
 
@@ -356,11 +353,12 @@ void TMainFrm::showBrowseOnly(const std::optional<std::string>& why) {
   showFolderAndWritability();
 }
 
-// "[*]folder (read-only) - Vellmora Editor", each part only when it applies.
+// "[*]folder (read-only) - Vellmora Editor", each part only when it applies,
+// with the dash the platform puts in dialog titles.
 void TMainFrm::showFolderAndWritability() {
   QString before = folderName_;
   if (browseOnlyBecause_) before += (before.isEmpty() ? QString() : QStringLiteral(" ")) + QStringLiteral("(read-only)");
-  if (!before.isEmpty()) before += QStringLiteral(" - ");
+  if (!before.isEmpty()) before += TitleSeparator();
   setWindowTitle(QStringLiteral("[*]") + before + QString::fromLatin1(kWindowTitle));
   QString where = QStringLiteral("Game folder: ") + folderPath_;
   if (browseOnlyBecause_) where += QStringLiteral("\nRead-only, values can only be browsed: ") + *browseOnlyBecause_;
@@ -406,6 +404,7 @@ void TMainFrm::setPanelText(Panel panel, const std::string& text, Paint paint) {
   if (target == nullptr) return;
   target->setCaption(QString::fromUtf8(text));
   if (paint == Paint::AtOnce) target->repaint();
+  if (panel == Panel::Status) announcer_.announce(IsResultText(target->caption()) ? target->caption() : QString());
 }
 
 void TMainFrm::setSpinPosition(int tag, int position) {

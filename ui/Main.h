@@ -30,6 +30,7 @@
 #include "ui/Controls.h"
 #include "ui/UpDown.h"
 #include "ui/ValueRows.h"
+#include "ui/ValueBox.h"
 
 namespace vellmora::ui {
 
@@ -54,6 +55,7 @@ inline constexpr char kOwnToolTip[] = "ownToolTip";
 
 class WindowStyle;
 class ValueInput;
+class CommandMenus;
 
 class TMainFrm : public QWidget, public ShipEditorView {
   Q_OBJECT
@@ -128,6 +130,10 @@ class TMainFrm : public QWidget, public ShipEditorView {
   // The context menu's commands, each also reachable by its shortcut.
   [[nodiscard]] QAction* commandAction(Command command) const;
   [[nodiscard]] QMenu* contextMenu();
+  // The menus the Menu key, Shift+F10 and right clicks open; a value box's.
+  [[nodiscard]] CommandMenus& commandMenus() const { return *commandMenus_; }
+  // Speaks the status bar's results to screen readers.
+  [[nodiscard]] const Announcer& announcer() const { return announcer_; }
 
   // The twelve spin controls, index = tag - 1.
   [[nodiscard]] const std::array<UpDown*, kSpinControlCount>& spinControls() const { return spins_; }
@@ -175,7 +181,7 @@ class TMainFrm : public QWidget, public ShipEditorView {
   void describeForScreenReaders();
   void buildCommands();
   void watchValueBoxes();
-  void showValueBoxMenu(const ValueRow& row, const QPoint& globalPos);
+  void addRowEntries(QMenu& menu, ValueBox& box);
   void showFolderAndWritability();
   void placeOnScreen();
   void placeAgainOnceFramed();
@@ -200,6 +206,8 @@ class TMainFrm : public QWidget, public ShipEditorView {
   QMenu* contextMenu_ = nullptr;
   std::array<UpDown*, kSpinControlCount> spins_{};
   std::array<CheckBox*, kEquipmentBoxCount> boxes_{};
+  CommandMenus* commandMenus_ = nullptr;
+  Announcer announcer_{*this};
   // The frame margins the window was last placed with; a window manager may
   // tell the real ones only after the window is shown.
   std::optional<QMargins> placedWith_;

@@ -13,8 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include "ui/Accessibility.h"
 #include "ui/Artwork.h"
 #include "ui/Main.h"
+#include "ui/Readable.h"
+#include "ui/ValueBox.h"
 #include "ui/ValueRows.h"
 #include "ui/WindowStyle.h"
 #include "vellmora/Version.h"
@@ -136,10 +139,7 @@ void SetTextColour(QLabel& label, const QColor& colour) {
 }
 
 QLineEdit* MakeValueBox(QWidget* parent, const char* name, QRect geometry) {
-  auto* box = Place(new QLineEdit(parent), name, geometry);
-  box->setReadOnly(true);
-  box->setFocusPolicy(Qt::StrongFocus);
-  return box;
+  return Place(new ValueBox(parent), name, geometry);
 }
 
 // Rows of the drop-down list have the classic list's fixed height.
@@ -180,6 +180,7 @@ void TMainFrm::buildWindow() {
   setWindowTitle(QStringLiteral("[*]") + QString::fromLatin1(kWindowTitle));
   // Tooltips are windows of their own, shared by the whole program.
   QToolTip::setPalette(palette());
+  qApp->installEventFilter(new TipWrapper(this));
   setWindowIcon(QPixmap::fromImage(MainIcon()));
   setFont(FormFont(kFormFontPixels));
   setFixedSize(kClientWidth, kClientHeight);
@@ -284,11 +285,11 @@ void TMainFrm::buildValuesColumn() {
 
 void TMainFrm::buildAdditionalGroup() {
   GBAdditional = Place(new QGroupBox(QStringLiteral("Additional"), GroupBox1), "GBAdditional", {5, 360, 350, 81});
-  ChkEqShield = MakeCheckBox(GBAdditional, "ChkEqShield", {5, 15, 150, 17}, "Equipped with shield system",
+  ChkEqShield = MakeCheckBox(GBAdditional, "ChkEqShield", {5, 15, 150, 17}, kShieldBoxCaption,
                              kTagShieldBox);
   buildRowParts(Column::Additional, GBAdditional);
   UDShield->setEnabled(false);
-  ChkEqHyperdrive = MakeCheckBox(GBAdditional, "ChkEqHyperdrive", {5, 60, 150, 17}, "Equipped with Hyperdrive",
+  ChkEqHyperdrive = MakeCheckBox(GBAdditional, "ChkEqHyperdrive", {5, 60, 150, 17}, kHyperdriveBoxCaption,
                                  kTagHyperdriveBox);
   boxes_ = {ChkEqShield, ChkEqHyperdrive};
 }
@@ -381,6 +382,8 @@ void TMainFrm::checkSpinSlots() const {
 void TMainFrm::describeForScreenReaders() {
   PageControl1->setAccessibleName(QStringLiteral("Pages"));
   CboSelect->setAccessibleName(QStringLiteral("Craft"));
+  GroupBox1->setAccessibleName(QStringLiteral("Craft"));
+  LabelForScreenReaders(*CboSelect, *GroupBox1);
   CboSelect->view()->setAccessibleName(QStringLiteral("Craft list"));
   for (const ValueRow& row : ValueRows()) {
     const QString name = QString::fromLatin1(row.spokenName);

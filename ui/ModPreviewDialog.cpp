@@ -1,34 +1,82 @@
 #include "ui/ModPreviewDialog.h"
 
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
+#include <optional>
 
-#include "ui/Controls.h"
 #include "craft/AnsiText.h"
+#include "ui/Controls.h"
+#include "ui/Readable.h"
+#include "ui/ValueRows.h"
 
 namespace vellmora::ui {
 
 namespace {
 
+enum Column { kCraftColumn, kFieldColumn, kHereColumn, kModColumn, kVerdictColumn };
 constexpr std::array<const char*, 5> kColumns = {"Craft", "Field", "In this game", "In the mod", "Verdict"};
 
-void Fill(QTableWidget& table, const std::vector<ModPreviewRow>& rows) {
+// How a row that needs the player's eye stands out: a tint behind dark text
+// (readable on any palette) and an icon, beside the verdict's words.
+struct Mark {
+  QColor tint;
+  QStyle::StandardPixmap icon;
+};
+
+std::optional<Mark> MarkOf(PreviewVerdict kind) {
+  if (kind == PreviewVerdict::Refused) return Mark{kRefusedTint, QStyle::SP_MessageBoxCritical};
+  if (kind == PreviewVerdict::StartDiffers) return Mark{kDiffersTint, QStyle::SP_MessageBoxWarning};
+  return std::nullopt;
+}
+
+// Screens smaller than the dialog would be keep it this far from their edges.
+constexpr int kScreenMargin = 24;
+constexpr int kMinimumRows = 3;
+
+// A text of the preview as a cell shows it.
+QString CellText(const std::string& text) { return QString::fromStdString(MarkInvisible(text)); }
+
+QTableWidgetItem* FieldItem(const ModPreviewRow& row) {
+  const std::optional<Field> field = fieldByName(row.field);
+  auto* item = new QTableWidgetItem(field ? QString::fromUtf8(FieldCaption(*field).data(), static_cast<qsizetype>(FieldCaption(*field).size())) : CellText(row.field));
+  item->setToolTip(QStringLiteral("Stored in mod files as ") + CellText(row.field));
+  return item;
+}
+
+void Fill(QTableWidget& table, const std::vector<ModPreviewRow>& rows, const QStyle& style) {
   table.setRowCount(static_cast<int>(rows.size()));
   for (int row = 0; row < table.rowCount(); ++row) {
     const ModPreviewRow& field = rows[static_cast<std::size_t>(row)];
-    const std::array<const std::string*, 5> cells = {&field.craft, &field.field, &field.here, &field.mod,
-                                                     &field.verdict};
+    const std::array<QTableWidgetItem*, 5> cells = {new QTableWidgetItem(CellText(field.craft)), FieldItem(field),
+                                                    new QTableWidgetItem(CellText(field.here)),
+                                                    new QTableWidgetItem(CellText(field.mod)),
+                                                    new QTableWidgetItem(CellText(field.verdict))};
+    const std::optional<Mark> mark = MarkOf(field.kind);
     for (int column = 0; column < static_cast<int>(cells.size()); ++column) {
-      const std::string& text = *cells[static_cast<std::size_t>(column)];
-      auto* item = new QTableWidgetItem(QString::fromStdString(MarkInvisible(text)));
+      QTableWidgetItem* item = cells[static_cast<std::size_t>(column)];
       item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+      if (mark) {
+        item->setBackground(mark->tint);
+        item->setForeground(kMarkedText);
+      }
       table.setItem(row, column, item);
     }
+    if (mark) cells[kVerdictColumn]->setIcon(style.standardIcon(mark->icon));
   }
+}
+
+// The room the dialog may take: its screen's, less a margin.
+QSize Room(const QWidget* parent) {
+  const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
+  const QRect available = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+  return available.size().shrunkBy({kScreenMargin, kScreenMargin, kScreenMargin, kScreenMargin});
 }
 
 }  // namespace
@@ -39,7 +87,7 @@ ModPreviewDialog::ModPreviewDialog(const ModPreview& preview, QWidget* parent) :
   if (parent != nullptr) setPalette(parent->palette());
   auto* layout = new QVBoxLayout(this);
 
-  Summary = new QLabel(QString::fromStdString(MarkInvisible(preview.summary)), this);
+  Summary = new QLabel(WithPathBreaks(QString::fromStdString(MarkInvisible(preview.summary))), this);
   Summary->setObjectName(QStringLiteral("Summary"));
   // Craft names are data, not markup.
   Summary->setTextFormat(Qt::PlainText);
@@ -55,19 +103,41 @@ ModPreviewDialog::ModPreviewDialog(const ModPreview& preview, QWidget* parent) :
   Fields->verticalHeader()->hide();
   Fields->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Fields->setSelectionBehavior(QAbstractItemView::SelectRows);
-  Fill(*Fields, preview.rows);
+  // The verdicts wrap in their column; the rows scroll.
+  Fields->setWordWrap(true);
+  Fields->setTextElideMode(Qt::ElideNone);
+  Fields->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Fields->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  Fill(*Fields, preview.rows, *style());
   Fields->resizeColumnsToContents();
-  Fields->horizontalHeader()->setStretchLastSection(true);
-  layout->addWidget(Fields);
-  // Wide enough for every column without scrolling sideways.
-  int columns = Fields->frameWidth() * 2 + Fields->verticalScrollBar()->sizeHint().width();
-  for (int column = 0; column < Fields->columnCount(); ++column) columns += Fields->columnWidth(column);
+  const QSize room = Room(parent);
+  // Each column but the verdict's as wide as its widest text, up to a fifth
+  // of the room; the verdict takes the rest and wraps.
+  int fixed = Fields->frameWidth() * 2 + Fields->verticalScrollBar()->sizeHint().width();
+  for (int column = kCraftColumn; column < kVerdictColumn; ++column) {
+    Fields->setColumnWidth(column, std::min(Fields->columnWidth(column), room.width() / 5));
+    fixed += Fields->columnWidth(column);
+  }
+  const int verdictWidth = Fields->columnWidth(kVerdictColumn);
+  Fields->horizontalHeader()->setSectionResizeMode(kVerdictColumn, QHeaderView::Stretch);
+  Fields->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  Fields->setMinimumHeight(Fields->horizontalHeader()->sizeHint().height() +
+                           kMinimumRows * Fields->fontMetrics().lineSpacing() * 2);
+  layout->addWidget(Fields, 1);
+
+  NoApply = new QLabel(QString::fromStdString(preview.noApply), this);
+  NoApply->setObjectName(QStringLiteral("NoApply"));
+  NoApply->setWordWrap(true);
+  NoApply->setVisible(!preview.noApply.empty());
+  layout->addWidget(NoApply);
 
   auto* buttons = new QDialogButtonBox(this);
   BtnApply = AddDialogButton(*buttons, "BtnApply", "&Apply", QDialogButtonBox::AcceptRole);
   BtnApplyAnyway = AddDialogButton(*buttons, "BtnApplyAnyway", "Apply &anyway", QDialogButtonBox::ActionRole);
   BtnCancel = AddDialogButton(*buttons, "BtnCancel", "Cancel", QDialogButtonBox::RejectRole);
   BtnApply->setEnabled(preview.canApply);
+  // A disabled button still shows its tip: it says why.
+  BtnApply->setToolTip(QString::fromStdString(preview.noApply));
   BtnApplyAnyway->setVisible(preview.canForce);
   // The safe answer is the one Enter gives when the values do not match.
   (preview.canApply ? BtnApply : BtnCancel)->setDefault(true);
@@ -75,8 +145,13 @@ ModPreviewDialog::ModPreviewDialog(const ModPreview& preview, QWidget* parent) :
   connect(BtnApplyAnyway, &QPushButton::clicked, this, [this] { done(kApplyAnyway); });
   connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
   layout->addWidget(buttons);
+
+  // Wide enough for every column where the screen allows, never wider than
+  // it, nor taller: the rows scroll instead.
   const QMargins margins = layout->contentsMargins();
-  resize(std::max(520, columns + margins.left() + margins.right()), 360);
+  const int wanted = std::max(520, fixed + verdictWidth + margins.left() + margins.right());
+  setMaximumSize(room);
+  resize(std::min(wanted, room.width()), std::min(std::max(360, sizeHint().height()), room.height()));
 }
 
 }  // namespace vellmora::ui

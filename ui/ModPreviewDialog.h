@@ -1,10 +1,14 @@
 #pragma once
-// The preview of a mod file: one row per field with the value in this game,
-// the value in the mod and what applying would do, then Apply, Apply anyway
-// (only when starting values differ) or Cancel. It draws what the ship editor
-// worked out and returns the button chosen.
+// The preview of a mod file: one row per field, named by the window's
+// caption, with the value in this game, the value in the mod and what
+// applying would do, refused and changed rows marked by colour and icon, why
+// Apply is unavailable where it is, then Apply, Apply anyway (only when
+// starting values differ) or Cancel. It keeps within its screen: the verdicts
+// wrap and the rows scroll. It draws what the ship editor worked out and
+// returns the button chosen.
 
 #include <QDialog>
+#include <QColor>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -12,6 +16,11 @@
 #include "editor/ShipEditorView.h"
 
 namespace vellmora::ui {
+
+// The tints of the rows that need the player's eye, behind dark text.
+inline constexpr QColor kRefusedTint(255, 222, 222);
+inline constexpr QColor kDiffersTint(255, 240, 196);
+inline constexpr QColor kMarkedText(0, 0, 0);
 
 class ModPreviewDialog : public QDialog {
   Q_OBJECT
@@ -25,6 +34,7 @@ class ModPreviewDialog : public QDialog {
 
   QLabel* Summary = nullptr;
   QTableWidget* Fields = nullptr;
+  QLabel* NoApply = nullptr;  // why Apply is unavailable; hidden when it is not
   QPushButton* BtnApply = nullptr;
   QPushButton* BtnApplyAnyway = nullptr;
   QPushButton* BtnCancel = nullptr;

@@ -97,4 +97,11 @@ std::string_view RowTitle(const ValueRow& row) {
   return row.caption.name != nullptr ? row.caption.caption : row.spokenName;
 }
 
+std::string_view FieldCaption(Field field) {
+  if (field == Field::ShieldEquipped) return kShieldBoxCaption;
+  if (field == Field::Hyperdrive) return kHyperdriveBoxCaption;
+  const ValueRow* row = ValueRowOf(fieldInfo(field).tag);
+  return row != nullptr && row->field == field ? RowTitle(*row) : fieldInfo(field).name;
+}
+
 }  // namespace vellmora::ui

@@ -79,4 +79,12 @@ inline constexpr int kArrowsWidth = 15;
 // What the row is called where the user sees it: its caption, else its spoken name.
 [[nodiscard]] std::string_view RowTitle(const ValueRow& row);
 
+// The equipment boxes' captions.
+inline constexpr const char* kShieldBoxCaption = "Equipped with shield system";
+inline constexpr const char* kHyperdriveBoxCaption = "Equipped with Hyperdrive";
+
+// What the window calls a field ("Laser 1 (Primary)"): its row's title, or
+// its equipment box's caption.
+[[nodiscard]] std::string_view FieldCaption(Field field);
+
 }  // namespace vellmora::ui

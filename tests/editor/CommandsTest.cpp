@@ -487,27 +487,27 @@ std::vector<ApplyRow> ApplyRows() {
     return path.filename() == kGameFileName && offset == roll;
   };
   return {
-      {"Clean", {}, {}, {"will change", "will change"}, true, false, PreviewAnswer::Apply, true, {},
+      {"Clean", {}, {}, {"Will change", "Will change"}, true, false, PreviewAnswer::Apply, true, {},
        "2 craft changed"},
-      {"CleanCancelled", {}, {}, {"will change", "will change"}, true, false, PreviewAnswer::Cancel, false, {}, ""},
-      {"AlreadyHeld", {{laser, NewLaser1()}, {roll, NewRoll()}}, {}, {"already holds it", "already holds it"},
+      {"CleanCancelled", {}, {}, {"Will change", "Will change"}, true, false, PreviewAnswer::Cancel, false, {}, ""},
+      {"AlreadyHeld", {{laser, NewLaser1()}, {roll, NewRoll()}}, {}, {"Already as in the mod", "Already as in the mod"},
        false, false, PreviewAnswer::Apply, false, {}, ""},
-      {"ConflictNotForced", {{roll, otherRoll}}, {}, {"will change", "differs from the mod's starting value"},
+      {"ConflictNotForced", {{roll, otherRoll}}, {}, {"Will change", "Changed in this game: the mod was made for"},
        false, true, PreviewAnswer::Apply, false, {}, ""},
-      {"ConflictForced", {{roll, otherRoll}}, {}, {"will change", "differs from the mod's starting value"}, false,
+      {"ConflictForced", {{roll, otherRoll}}, {}, {"Will change", "Changed in this game: the mod was made for"}, false,
        true, PreviewAnswer::ApplyAnyway, true, {}, "2 craft changed"},
-      {"RefusedKey", {}, [](mods::ModFile& mod) { mod.craft[1].key = "QQQQ"; }, {"will change", "refused: "}, false,
+      {"RefusedKey", {}, [](mods::ModFile& mod) { mod.craft[1].key = "QQQQ"; }, {"Will change", "Cannot be applied: "}, false,
        false, PreviewAnswer::ApplyAnyway, false, {}, ""},
       {"RefusedOutOfRange", {},
        [](mods::ModFile& mod) { mod.craft[0].fields.push_back({Field::Hyperdrive, 2, std::nullopt}); },
-       {"will change", "refused: Hyperdrive 2 is out of range", "will change"}, false, false,
+       {"Will change", "Cannot be applied: Hyperdrive 2 is out of range", "Will change"}, false, false,
        PreviewAnswer::ApplyAnyway, false, {}, ""},
       // A refused row takes Apply anyway away, whatever else differs.
       {"RefusedBesideAConflict", {{roll, otherRoll}},
        [](mods::ModFile& mod) { mod.craft[0].fields.push_back({Field::Hyperdrive, 2, std::nullopt}); },
-       {"will change", "refused: Hyperdrive 2 is out of range", "differs from the mod's starting value"}, false,
+       {"Will change", "Cannot be applied: Hyperdrive 2 is out of range", "Changed in this game: the mod was made for"}, false,
        false, PreviewAnswer::ApplyAnyway, false, {}, ""},
-      {"RolledBack", {}, {}, {"will change", "will change"}, true, false, PreviewAnswer::Apply, false,
+      {"RolledBack", {}, {}, {"Will change", "Will change"}, true, false, PreviewAnswer::Apply, false,
        [&] {
          test::Faults faults;
          faults.failWrite = failOnRoll;
@@ -544,6 +544,15 @@ TEST_P(ApplyModFile, PreviewsThenWritesAllOrNothing) {
   EXPECT_EQ(preview.rows.front().mod, std::to_string(NewLaser1()));
   EXPECT_EQ(preview.canApply, row.canApply);
   EXPECT_EQ(preview.canForce, row.canForce);
+  // Where Apply is not offered, the preview says why.
+  EXPECT_EQ(preview.noApply.empty(), row.canApply) << preview.noApply;
+  for (const ModPreviewRow& shown : preview.rows) {
+    const bool refused = shown.verdict.rfind("Cannot be applied", 0) == 0;
+    EXPECT_EQ(shown.kind == PreviewVerdict::Refused, refused) << shown.verdict;
+    EXPECT_EQ(shown.kind == PreviewVerdict::StartDiffers, shown.verdict.rfind("Changed in this game", 0) == 0);
+    // The craft was found in this game in every row here, refused or not.
+    EXPECT_FALSE(shown.here.empty()) << shown.verdict;
+  }
   EXPECT_TRUE(Has(s.lastMessage(), row.told)) << s.lastMessage();
 
   Bytes expected = original;

@@ -717,7 +717,10 @@ TEST(WriteFailureAdvice, SaysPartOfTheValuesMayBeWrittenOnlyWhereTheyMayBe) {
     const bool mayHoldPart = std::find(afterTheFirstByte.begin(), afterTheFirstByte.end(), kind) !=
                              afterTheFirstByte.end();
     EXPECT_EQ(Contains(advice, "may hold part of the new values"), mayHoldPart) << i << ": " << advice;
-    EXPECT_EQ(Contains(advice, "was not changed"), !mayHoldPart) << i << ": " << advice;
+    // The in-use reason itself says that nothing was written, so its advice does not say it again.
+    if (kind != ErrorKind::InUse) {
+      EXPECT_EQ(Contains(advice, "was not changed"), !mayHoldPart) << i << ": " << advice;
+    }
     EXPECT_EQ(Contains(advice, "saved as:\n" + DisplayPath(backup)), mayHoldPart) << i << ": " << advice;
     EXPECT_TRUE(Contains(advice, "Your values are kept")) << i << ": " << advice;
   }
@@ -788,7 +791,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"GameStartedSinceTheEditorOpened",
                     With(&test::Faults::inUse,
                          [](const fs::path& p, OpenMode mode) { return IsGameFile(p) && mode == OpenMode::Update; }),
-                    "close the game, then press the write button again",
+                    // The advice said once: the reason's, then only what happens to the values.
+                    "nothing was written (close the game and try again)\n\nYour values are kept until you write them",
                     true},
         FailureCase{"WriteFails",
                     With(&test::Faults::failWrite, [](const fs::path& p, std::uint64_t) { return IsGameFile(p); }),

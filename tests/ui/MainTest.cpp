@@ -53,6 +53,7 @@
 #include "tests/ui/QtTestApp.h"
 #include "mods/ModFile.h"
 #include "ui/ModPreviewDialog.h"
+#include "ui/Readable.h"
 #include "tools/DemoGame.h"
 
 namespace vellmora::ui {
@@ -112,7 +113,8 @@ class MainWindowTest : public ::testing::Test {
     });
     form_->setQuestionHandler([this](QMessageBox& box) {
       questions_.push_back(box.standardButtons());
-      questionTexts_.push_back({box.text(), box.textFormat()});
+      // The text as written, without the breaks that let its paths wrap.
+      questionTexts_.push_back({WithoutPathBreaks(box.text()), box.textFormat()});
       questionTitles_.push_back(box.windowTitle());
       if (beforeAnswer_) beforeAnswer_();
       return answer_;
@@ -656,7 +658,8 @@ TEST_F(MainWindowTest, TheContextMenuAndItsShortcutOpenAnotherGameFolder) {
   QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(open).center());
   EXPECT_EQ(dialogs_, QStringList{QStringLiteral("Choose the game folder")});
   const QString name = PathToQString(other.path().filename());
-  EXPECT_EQ(form_->windowHandle()->title(), name + QStringLiteral(" - Vellmora Editor"));
+  // The platform's one dash, the one it puts in the dialogs' titles.
+  EXPECT_EQ(form_->windowHandle()->title(), name + TitleSeparator() + QStringLiteral("Vellmora Editor"));
   EXPECT_TRUE(form_->Panel30->toolTip().contains(PathToQString(other.path())));
   EXPECT_EQ(form_->CboSelect->count(), kCatalogueEntries);
   EXPECT_EQ(rememberedFolder(), PathToQString(other.path()));
@@ -764,7 +767,7 @@ TEST_F(MainWindowTest, AModFileByShortcutOrDropIsPreviewedAndAppliedByItsButtons
   dialogAnswers_ = {PathToQString(mod)};
   previewButton_ = [](ModPreviewDialog& preview) {
     EXPECT_EQ(preview.Fields->rowCount(), 1);
-    EXPECT_EQ(preview.Fields->item(0, 4)->text(), QStringLiteral("will change"));
+    EXPECT_EQ(preview.Fields->item(0, 4)->text(), QStringLiteral("Will change"));
     EXPECT_TRUE(preview.BtnApply->isEnabled());
     EXPECT_FALSE(preview.BtnApplyAnyway->isVisible());
     return preview.BtnApply;
@@ -795,7 +798,7 @@ TEST_F(MainWindowTest, ApplyAnywayIsOfferedOnlyWhenStartingValuesDiffer) {
   previewButton_ = [](ModPreviewDialog& preview) {
     EXPECT_FALSE(preview.BtnApply->isEnabled());
     EXPECT_TRUE(preview.BtnApplyAnyway->isVisible());
-    EXPECT_TRUE(preview.Fields->item(0, 4)->text().startsWith(QStringLiteral("differs from the mod's starting value")));
+    EXPECT_TRUE(preview.Fields->item(0, 4)->text().startsWith(QStringLiteral("Changed in this game: the mod was made for")));
     return preview.BtnApplyAnyway;
   };
   form_->fileDropped(PathToQString(mod));
@@ -822,8 +825,8 @@ TEST_F(MainWindowTest, NeitherApplyNorApplyAnywayIsOfferedWhileARowIsRefused) {
   game.at(Laser1At(craft)) = static_cast<std::uint8_t>(craft.raw.get(Field::Laser1) + 5);
   test::WriteFileBytes(gameFile(), game);
   previewButton_ = [](ModPreviewDialog& preview) {
-    EXPECT_TRUE(preview.Fields->item(0, 4)->text().startsWith(QStringLiteral("differs from the mod's starting value")));
-    EXPECT_TRUE(preview.Fields->item(1, 4)->text().startsWith(QStringLiteral("refused: ")));
+    EXPECT_TRUE(preview.Fields->item(0, 4)->text().startsWith(QStringLiteral("Changed in this game: the mod was made for")));
+    EXPECT_TRUE(preview.Fields->item(1, 4)->text().startsWith(QStringLiteral("Cannot be applied: ")));
     EXPECT_FALSE(preview.BtnApply->isEnabled());
     EXPECT_FALSE(preview.BtnApplyAnyway->isVisible());
     preview.BtnApplyAnyway->click();
@@ -936,7 +939,8 @@ TEST_F(MainWindowTest, AScreenReaderFindsEveryControlByNameReadsEveryCaptionAndH
       {"qt_tabwidget_tabbar", {QAccessible::PageTabList, "Ship Editor", ""}},
       {"ScrollLeftButton", {QAccessible::Button, "Scroll Left", ""}},
       {"ScrollRightButton", {QAccessible::Button, "Scroll Right", ""}},
-      {"CboSelect", {QAccessible::ComboBox, "Craft", ""}},
+      // Named by the craft picked, labelled "Craft".
+      {"CboSelect", {QAccessible::ComboBox, CatalogueName(craft.position), ""}},
       {"Craft list", {QAccessible::List, "Craft list", ""}},
       {"PnlMissCap", {QAccessible::EditableText, "Missile capacity", "total missiles"}},
       {"PnlMissMult", {QAccessible::EditableText, "Missile multiplier", "total missiles"}},
@@ -1280,7 +1284,7 @@ TEST_F(MainWindowTest, BrowsingAReadOnlyGameFileDisablesTheArrowsBoxesAndButtonW
   expectCraftShown(craft, QStringLiteral("Search Done"), false);
   const Bytes before = test::ReadFileBytes(game);
   // Said where the user looks: the title (the program's name last) and the status bar's tip.
-  EXPECT_EQ(form_->windowHandle()->title(), QStringLiteral("(read-only) - Vellmora Editor"));
+  EXPECT_EQ(form_->windowHandle()->title(), QStringLiteral("(read-only)") + TitleSeparator() + QStringLiteral("Vellmora Editor"));
   EXPECT_TRUE(form_->Panel30->toolTip().contains(QStringLiteral("Read-only"))) << form_->Panel30->toolTip().toStdString();
   EXPECT_TRUE(form_->Panel30->toolTip().contains(QStringLiteral("Permission denied")));
   // The arrows are drawn as disabled arrows are, not as live ones.

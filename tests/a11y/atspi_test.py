@@ -1,0 +1,344 @@
+"""The editor window as a screen reader meets it over AT-SPI.
+
+Run by run-atspi-test.sh inside a D-Bus session of its own: atspi_test.py
+LAUNCHER EDITOR CRAFT_TOOL. Starts a virtual X display and the accessibility
+bus, makes a demo game folder, starts the editor on it on the X11 platform
+with Qt's bridge always on, and checks from outside what the bus carries:
+roles, names, states, values, relations, the selector after a pick, the
+notifications of results and the menus of the Menu key and Shift+F10.
+Exits 0 when every check holds, 1 when one fails, 77 when the bus cannot
+start.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import warnings
+
+warnings.simplefilter("ignore", DeprecationWarning)
+
+SKIP = 77
+failures = []
+
+
+def check(condition, what):
+    print(("ok      " if condition else "FAILED  ") + what)
+    if not condition:
+        failures.append(what)
+    return condition
+
+
+def skip(reason):
+    print("SKIPPED: " + reason)
+    sys.exit(SKIP)
+
+
+def start_display(work):
+    """Xvfb on a free display number, which it writes to a pipe."""
+    read_end, write_end = os.pipe()
+    log = open(os.path.join(work, "xvfb.log"), "w")
+    server = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"],
+        pass_fds=[write_end], stdout=log, stderr=log)
+    os.close(write_end)
+    number = b""
+    deadline = time.time() + 10
+    while time.time() < deadline and not number.endswith(b"\n"):
+        chunk = os.read(read_end, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(read_end)
+    if not number.strip():
+        server.kill()
+        check(False, "Xvfb starts")
+        sys.exit(1)
+    os.environ["DISPLAY"] = ":" + number.decode().strip()
+    return server
+
+
+launcher_path, editor, craft_tool = sys.argv[1], os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
+work = tempfile.mkdtemp(prefix="vellmora-atspi-")
+children = []
+
+
+def stop_children():
+    for child in reversed(children):
+        if child.poll() is None:
+            child.terminate()
+            try:
+                child.wait(5)
+            except subprocess.TimeoutExpired:
+                child.kill()
+    shutil.rmtree(work, ignore_errors=True)
+
+
+try:
+    children.append(start_display(work))
+    bus = subprocess.Popen([launcher_path, "--launch-immediately"], stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+    children.append(bus)
+
+    # After the bus: the client library connects to it when first used.
+    import gi
+    gi.require_version("Atspi", "2.0")
+    from gi.repository import Atspi, GLib
+
+    def bus_up():
+        deadline = time.time() + 10
+        while time.time() < deadline:
+            try:
+                Atspi.get_desktop(0).get_child_count()
+                return True
+            except GLib.Error:
+                time.sleep(0.2)
+        return False
+
+    if bus.poll() is not None or not bus_up():
+        skip("the accessibility bus did not start")
+
+    heard = []
+    menus_shown = []  # menus that appeared: a reader learns of them so
+
+    def on_event(event):
+        try:
+            role = event.source.get_role_name()
+            heard.append((event.type, role, event.source.get_name(), event.detail1))
+            if event.type == "object:state-changed:showing" and role == "popup menu" and event.detail1:
+                menus_shown.append(event.source)
+        except GLib.Error:
+            heard.append((event.type, "", "", event.detail1))
+
+    listener = Atspi.EventListener.new(on_event)
+    # What a screen reader listens to: Qt's bridge sends only what someone does.
+    for kind in ("object:state-changed:showing", "object:property-change:accessible-name",
+                 "object:property-change:accessible-value", "object:selection-changed", "object:state-changed:focused"):
+        listener.register(kind)
+
+    def pump(seconds):
+        context = GLib.MainContext.default()
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            while context.iteration(False):
+                pass
+            time.sleep(0.02)
+
+    def wait_for(condition, seconds=10):
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            pump(0.05)
+            if condition():
+                return True
+        return False
+
+    game = os.path.join(work, "game")
+    subprocess.run([craft_tool, "make-demo", game], check=True, stdout=subprocess.DEVNULL)
+    environment = {key: value for key, value in os.environ.items() if not key.startswith("QT_")}
+    environment.update({"QT_QPA_PLATFORM": "xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+                        "QT_ACCESSIBILITY": "1", "XDG_CONFIG_HOME": os.path.join(work, "config"),
+                        "XDG_RUNTIME_DIR": work, "LANG": "C.UTF-8"})
+    program = subprocess.Popen([editor], cwd=game, env=environment)
+    children.append(program)
+
+    def application():
+        desktop = Atspi.get_desktop(0)
+        for index in range(desktop.get_child_count()):
+            app = desktop.get_child_at_index(index)
+            if app is not None and app.get_name() == "vellmora-editor":
+                return app
+        return None
+
+    if not wait_for(lambda: application() is not None, 30):
+        check(False, "the editor registers on the accessibility bus")
+        raise SystemExit
+
+    app = application()
+
+    def alive(node):
+        try:
+            node.get_role_name()
+            return True
+        except GLib.Error:  # gone since it was listed: a closed box's controls
+            return False
+
+    def nodes(root=None):
+        found = []
+        stack = [root or app]
+        while stack:
+            node = stack.pop()
+            if not alive(node):
+                continue
+            found.append(node)
+            for index in range(node.get_child_count() - 1, -1, -1):
+                child = node.get_child_at_index(index)
+                if child is not None:
+                    stack.append(child)
+        return found
+
+    def states(node):
+        # As the application tells them now, not as the client kept them.
+        node.clear_cache()
+        return node.get_state_set()
+
+    def has(node, state):
+        return states(node).contains(state)
+
+    def find(role, name=None, showing_only=False):
+        for node in nodes():
+            if node.get_role_name() == role and (name is None or node.get_name() == name):
+                if not showing_only or has(node, Atspi.StateType.SHOWING):
+                    return node
+        return None
+
+    window_id = subprocess.check_output(
+        ["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Vellmora Editor$"], timeout=20).split()[0]
+
+    def activate_window():
+        subprocess.run(["xdotool", "windowactivate", "--sync", window_id], check=False,
+                       stderr=subprocess.DEVNULL)
+        subprocess.run(["xdotool", "windowfocus", "--sync", window_id], check=False)
+        pump(0.3)
+
+    def keys(*names):
+        subprocess.run(["xdotool", "key", "--delay", "120"] + list(names), check=True)
+        pump(0.5)
+
+    def focus(node):
+        """The focus on `node` with Tab, as a player moves it."""
+        for _ in range(30):
+            if has(node, Atspi.StateType.FOCUSED):
+                return True
+            keys("Tab")
+        return False
+
+    activate_window()
+
+    # Roles, names and states of the controls a player tabs through, at start.
+    row_names = ["Missile capacity", "Missile multiplier", "Speed rating", "Acceleration", "Hull rating", "Power",
+                 "Pitch", "Roll", "Laser 1 (primary)", "Laser 2 (secondary)", "Countermeasure", "Shield rating"]
+    maxima = {"Power": 32767}
+    check(find("frame", "Vellmora Editor") is not None or find("filler", "Vellmora Editor") is not None,
+          "the window is named Vellmora Editor")
+    selector = find("combo box")
+    check(selector is not None and selector.get_name() == "Craft", "the selector reads Craft while none is picked")
+    labels = [relation.get_target(0).get_name() for relation in selector.get_relation_set()
+              if relation.get_relation_type() == Atspi.RelationType.LABELLED_BY]
+    check(labels == ["Craft"], "the selector is labelled by Craft: %r" % labels)
+    check(has(selector, Atspi.StateType.SHOWING) and has(selector, Atspi.StateType.FOCUSABLE),
+          "the selector is showing and focusable")
+    for name in row_names:
+        box = find("text", name)
+        if not check(box is not None, "value box %s is on the bus as text" % name):
+            continue
+        check(has(box, Atspi.StateType.READ_ONLY) and not has(box, Atspi.StateType.EDITABLE),
+              "%s is read-only and not editable" % name)
+        check(has(box, Atspi.StateType.SHOWING) and has(box, Atspi.StateType.FOCUSABLE),
+              "%s is showing and focusable" % name)
+        check("EditableText" not in box.get_interfaces(), "%s offers no text editing" % name)
+        value = box.get_value_iface()
+        if check(value is not None, "%s has a value" % name):
+            top = maxima.get(name, 255)
+            check((value.get_minimum_value(), value.get_maximum_value()) == (0, top),
+                  "%s ranges from 0 to %d" % (name, top))
+        check(("From 0 to %d" % maxima.get(name, 255)) in box.get_description(), "%s says its range" % name)
+    for role, name in (("check box", "Equipped with shield system"), ("check box", "Equipped with Hyperdrive"),
+                       ("page tab list", None), ("push button", "Click here to update current craft's attributes")):
+        node = find(role, name)
+        check(node is not None and has(node, Atspi.StateType.SHOWING), "%s %s is showing" % (role, name or ""))
+    about = find("label", "Universal Editor for Vellmora")
+    check(about is None or not has(about, Atspi.StateType.SHOWING), "the About page's text is not showing")
+
+    # A pick with the keyboard: the heading first, then the first craft.
+    craft_list = find("list", "Craft list")
+    first_craft = craft_list.get_child_at_index(1).get_name()
+    heard.clear()
+    check(focus(selector), "Tab reaches the selector")
+    keys("Down", "Down")
+    check(wait_for(lambda: selector.get_name() == first_craft), "the selector reads %s after the pick: %r" %
+          (first_craft, selector.get_name()))
+    check(any(kind == "object:property-change:accessible-name" and role == "combo box"
+              for kind, role, _, _ in heard), "the pick reaches the bus as a change of the selector's name")
+
+    def announced(text):
+        return any(kind == "object:state-changed:showing" and role == "notification" and name == text and shown
+                   for kind, role, name, shown in heard)
+
+    check(wait_for(lambda: announced("Search Done")), "Search Done appears as a notification")
+
+    # One step up on Power and a write.
+    power = find("text", "Power")
+    before = power.get_value_iface().get_current_value()
+    find("push button", "Power, up").get_action_iface().do_action(0)
+    check(wait_for(lambda: power.get_value_iface().get_current_value() == before + 1),
+          "an arrow's step changes the value on the bus")
+    heard.clear()
+    find("push button", "Click here to update current craft's attributes").get_action_iface().do_action(0)
+    check(wait_for(lambda: announced("Write Done")), "Write Done appears as a notification")
+    backup_box = None
+    if wait_for(lambda: find("alert", "Backup made", showing_only=True) is not None):
+        backup_box = find("alert", "Backup made", showing_only=True)
+        find("push button", "OK", showing_only=True).get_action_iface().do_action(0)
+        wait_for(lambda: find("alert", "Backup made", showing_only=True) is None)
+    check(backup_box is not None, "the first write says where the backup is")
+    activate_window()
+
+    # The Menu key and Shift+F10 open the commands from every kind of control;
+    # a value box's menu keeps its Copy and Select All.
+    commands = ["Open game folder...", "Export changes...", "Apply mod file...", "Revert this craft",
+                "Restore the original game file..."]
+
+    def shown_menu():
+        for menu in reversed(menus_shown):
+            if alive(menu) and has(menu, Atspi.StateType.SHOWING):
+                return menu
+        return None
+
+    def entries(menu):
+        children = [menu.get_child_at_index(i) for i in range(menu.get_child_count())]
+        return [child.get_name() for child in children
+                if child is not None and alive(child) and child.get_role_name() != "separator"]
+
+    # Tabbing into a check box begins an edit, which locks the selector: Esc
+    # ends it before the selector is tried.
+    for role, name in (("filler", "Pages"), ("combo box", first_craft), ("text", "Power"),
+                       ("check box", "Equipped with Hyperdrive")):
+        if role == "combo box":
+            keys("Escape")
+        control = find(role, name)
+        if not check(control is not None and focus(control), "the focus reaches %s %s" % (role, name or "")):
+            continue
+        for key in ("Menu", "shift+F10"):
+            menus_shown.clear()
+            keys(key)
+            menu = shown_menu() if wait_for(lambda: shown_menu() is not None, 3) else None
+            if check(menu is not None, "%s opens a menu on %s %s" % (key, role, name or "")):
+                held = [entry.replace("&", "") for entry in entries(menu)]
+                wanted = (["Copy", "Select All"] if role == "text" else []) + commands
+                check(all(entry in " ".join(held) for entry in wanted),
+                      "the menu holds %s: %r" % (", ".join(wanted), held))
+            keys("Escape")
+            wait_for(lambda: shown_menu() is None, 2)
+
+    # A write that fails: the game file replaced by another since it was opened.
+    find("push button", "Power, up").get_action_iface().do_action(0)
+    pump(0.3)
+    game_file = os.path.join(game, "z_vlm__.exe")
+    shutil.copyfile(game_file, game_file + ".other")
+    os.replace(game_file + ".other", game_file)
+    heard.clear()
+    find("push button", "Click here to update current craft's attributes").get_action_iface().do_action(0)
+    check(wait_for(lambda: announced("Write failed")), "Write failed appears as a notification")
+    failed_box = find("alert", "Write failed", showing_only=True)
+    check(failed_box is not None, "the failure is told in an alert")
+    if failed_box is not None:
+        find("push button", "OK", showing_only=True).get_action_iface().do_action(0)
+finally:
+    stop_children()
+
+if failures:
+    print("%d check(s) failed" % len(failures))
+    sys.exit(1)
+print("every check holds")

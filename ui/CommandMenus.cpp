@@ -1,0 +1,79 @@
+#include "ui/CommandMenus.h"
+
+#include <QApplication>
+#include <QKeySequence>
+#include <QShortcut>
+
+#include "ui/ValueBox.h"
+
+namespace vellmora::ui {
+
+namespace {
+
+// Where a menu opened from the keyboard goes: below the control's top left
+// corner, as the platforms place it.
+QPoint KeyboardMenuPlace(const QWidget& control) { return control.mapToGlobal(QPoint(0, control.height() / 2)); }
+
+}  // namespace
+
+CommandMenus::CommandMenus(QWidget& window, CommandsMenu commands)
+    : QObject(&window), window_(window), commands_(std::move(commands)) {
+  // Window shortcuts: they work wherever the focus is in the window, and
+  // come before the focused control sees the key.
+  for (const QKeySequence& key : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
+    auto* shortcut = new QShortcut(key, &window);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, &CommandMenus::popUpForFocus);
+  }
+  for (ValueBox* box : window.findChildren<ValueBox*>()) {
+    box->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(box, &QWidget::customContextMenuRequested, this,
+            [this, box](QPoint at) { popUp(box, box->mapToGlobal(at)); });
+  }
+}
+
+std::unique_ptr<QMenu> CommandMenus::valueBoxMenu(ValueBox& box) const {
+  std::unique_ptr<QMenu> menu(box.createStandardContextMenu());
+  menu->setObjectName(QStringLiteral("ValueBoxMenu"));
+  menu->setAccessibleName(box.accessibleName());
+  menu->setToolTipsVisible(true);
+  menu->setPalette(window_.palette());
+  if (rowEntries_) {
+    menu->addSeparator();
+    rowEntries_(*menu, box);
+  }
+  menu->addSeparator();
+  if (QMenu* commands = commands_()) {
+    // Entries of their own: an action in two menus is one entry to a screen
+    // reader, which loses it when the other menu goes.
+    for (QAction* command : commands->actions()) {
+      QAction* entry = menu->addAction(command->text());
+      entry->setShortcut(command->shortcut());
+      entry->setToolTip(command->toolTip());
+      entry->setEnabled(command->isEnabled());
+      connect(entry, &QAction::triggered, command, &QAction::trigger);
+    }
+  }
+  return menu;
+}
+
+void CommandMenus::popUp(QWidget* control, QPoint where) {
+  if (auto* box = qobject_cast<ValueBox*>(control)) {
+    QMenu* menu = valueBoxMenu(*box).release();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(where);
+    return;
+  }
+  if (QMenu* commands = commands_()) commands->popup(where);
+}
+
+void CommandMenus::popUpForFocus() {
+  // One menu at a time: a platform that also turns the key into a context
+  // menu event of its own (Windows) finds this one open.
+  if (QApplication::activePopupWidget() != nullptr) return;
+  QWidget* focus = QApplication::focusWidget();
+  if (focus == nullptr || focus->window() != &window_) focus = &window_;
+  popUp(focus, KeyboardMenuPlace(*focus));
+}
+
+}  // namespace vellmora::ui
