@@ -102,7 +102,7 @@ done < <(sed -n 's/^[[:space:]]*\([^ ]*\) => \(.*\) (0x[0-9a-f]*)$/\1\t\2/p' "$w
 in_root DISPLAY="$DISPLAY" "$folder/vellmora-editor" "$home/game" >"$work/editor.log" 2>&1 &
 editor=$!
 at_exit "${as_root[*]} kill $editor 2>/dev/null"
-window=$(timeout 60 xdotool search --sync --onlyvisible --name ' - Vellmora Editor$' | head -n 1) ||
+window=$(timeout 60 xdotool search --sync --onlyvisible --name ' (-|—) Vellmora Editor$' | head -n 1) ||
   { cat "$work/editor.log" >&2; fail "the editor in the root mapped no window"; }
 size=$(xdotool getwindowgeometry "$window" | sed -n 's/^ *Geometry: //p')
 [ "$size" = 371x541 ] || fail "the editor in the root opened at $size, not 371x541"
