@@ -129,7 +129,7 @@ class TMainFrm : public QWidget, public ShipEditorView {
   [[nodiscard]] QAction* commandAction(Command command) const;
   [[nodiscard]] QMenu* contextMenu();
 
-  // The twelve spin controls, index = tag - 1.
+  // The spin controls, index = tag - 1.
   [[nodiscard]] const std::array<UpDown*, kSpinControlCount>& spinControls() const { return spins_; }
   // ChkEqShield and ChkEqHyperdrive, index = tag - 1.
   [[nodiscard]] const std::array<CheckBox*, kEquipmentBoxCount>& equipmentBoxes() const { return boxes_; }
