@@ -16,7 +16,7 @@ MainFrmEvents::MainFrmEvents(ui::TMainFrm& form, ShipEditor& editor)
   // items the program appends raise nothing.
   connect(form.CboSelect, &QComboBox::activated, this, &MainFrmEvents::CboSelectChange);
   for (ui::UpDown* spin : form.spinControls()) connect(spin, &ui::UpDown::clicked, this, &MainFrmEvents::UDMiss1Click);
-  // F2, a double click or "Set value..." on any of the twelve value boxes.
+  // F2, a double click or "Set value..." on any of the value boxes.
   connect(&form, &ui::TMainFrm::valueAsked, this, &MainFrmEvents::PnlMissCapSetValue);
   for (ui::CheckBox* box : form.equipmentBoxes()) {
     // toggled(), unlike clicked(), also follows the program's changes of state.

@@ -67,8 +67,6 @@ void EncodeFields(const CraftAttributes& raw, std::span<std::uint8_t> block) {
   }
 }
 
-namespace {
-
 Status CheckBlockFits(RandomAccessFile& file, RecordOffset offset) {
   auto size = file.size();
   if (!size) return size.error();
@@ -77,8 +75,6 @@ Status CheckBlockFits(RandomAccessFile& file, RecordOffset offset) {
                  "the craft's block at offset " + std::to_string(offset) + " runs past the end of the file", {}};
   return Success();
 }
-
-}  // namespace
 
 Result<HeldCraft> ReadCraftAttributes(RandomAccessFile& gameFile, RecordOffset offset) {
   if (auto fits = CheckBlockFits(gameFile, offset); !fits) return fits.error();
@@ -102,15 +98,6 @@ Status WriteField(RandomAccessFile& gameFile, RecordOffset offset, const FieldIn
   const std::array<std::uint8_t, 2> bytes = {static_cast<std::uint8_t>(bits & 0xFF), static_cast<std::uint8_t>(bits >> 8)};
   return gameFile.writeAt(static_cast<std::uint64_t>(offset) + static_cast<std::uint64_t>(info.offset),
                           ByteView(bytes).first(static_cast<std::size_t>(info.width)));
-}
-
-Result<CraftAttributes> WriteCraftAttributes(RandomAccessFile& gameFile, RecordOffset offset,
-                                             const HeldCraft& held) {
-  if (auto fits = CheckBlockFits(gameFile, offset); !fits) return fits.error();
-  const CraftAttributes raw = ToRawUnits(held);
-  for (const auto& info : kFields)
-    if (auto written = WriteField(gameFile, offset, info, raw); !written) return written.error();
-  return raw;
 }
 
 }  // namespace vellmora

@@ -244,13 +244,10 @@ void EncodeFields(const CraftAttributes& raw, std::span<std::uint8_t> block);
 // Reads the block at `offset`; a block that runs past the end of the file is
 // BlockPastEnd and nothing is held.
 [[nodiscard]] Result<HeldCraft> ReadCraftAttributes(RandomAccessFile& gameFile, RecordOffset offset);
+// BlockPastEnd unless the whole block at `offset` lies inside the file.
+[[nodiscard]] Status CheckBlockFits(RandomAccessFile& file, RecordOffset offset);
 // Writes one field's bytes of `raw` into the block at `offset`.
 [[nodiscard]] Status WriteField(RandomAccessFile& gameFile, RecordOffset offset, const FieldInfo& info,
                                 const CraftAttributes& raw);
-// Writes every field (one write per field, nothing else) and returns
-// the raw values written. No flush: GameFile adds backup, sync and checks.
-[[nodiscard]] Result<CraftAttributes> WriteCraftAttributes(RandomAccessFile& gameFile,
-                                                           RecordOffset offset,
-                                                           const HeldCraft& held);
 
 }  // namespace vellmora

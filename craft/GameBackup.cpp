@@ -187,7 +187,7 @@ Status CheckAgreesOutsideCraftFields(RandomAccessFile& game, RandomAccessFile& b
                {}};
 }
 
-Result<GameFile::BackupSeen> GameFile::seen(RandomAccessFile& backup) {
+Result<GameFile::BackupSeen> GameFile::identitiesAndSizes(RandomAccessFile& backup) {
   auto game = file_->identity();
   if (!game) return game.error();
   auto gameSize = file_->size();
@@ -207,7 +207,7 @@ Result<bool> GameFile::needsBackup() {
     if (backup.error().kind == ErrorKind::NoBackup) return true;
     return backup.error();
   }
-  auto now = seen(**backup);
+  auto now = identitiesAndSizes(**backup);
   Status same = now ? Success() : Status(now.error());
   if (same && backupShown_ && *backupShown_ == *now) {
     (void)(*backup)->close();  // read only; a failed close loses nothing
@@ -227,7 +227,7 @@ void GameFile::holdShownBackup(std::unique_ptr<RandomAccessFile> backup) {
   backupShown_.reset();
   backupHeld_ = std::move(backup);
   if (!backupHeld_) return;
-  if (auto now = seen(*backupHeld_)) backupShown_ = *now;
+  if (auto now = identitiesAndSizes(*backupHeld_)) backupShown_ = *now;
 }
 
 namespace {

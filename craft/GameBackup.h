@@ -41,7 +41,7 @@ enum class SizeRule { Same, MayDiffer };
 // Whether `backup` is a copy of this game file: for every craft of the
 // catalogue found in both, its key at the same offset, every craft of the
 // game file within the backup when it is the shorter, and every byte both
-// hold the same outside the fourteen fields of these craft. BadBackup naming
+// hold the same outside the fields of these craft. BadBackup naming
 // the backup, the first offset that differs, the likely cause and what to do
 // otherwise: only such a backup, shown to be no copy, is to be moved away.
 // Agreeing at another size is GameResized under SizeRule::Same.

@@ -185,7 +185,8 @@ class GameFile {
   [[nodiscard]] Status storeFields(const Plan& plan);
   [[nodiscard]] std::string whatTheFileHolds(const Plan& plan);
   [[nodiscard]] Error afterUnexpectedFailure(const Plan& plan, const std::exception& failure);
-  [[nodiscard]] Result<BackupSeen> seen(RandomAccessFile& backup);
+  // Which files the game file and `backup` are now, and their sizes.
+  [[nodiscard]] Result<BackupSeen> identitiesAndSizes(RandomAccessFile& backup);
   void holdShownBackup(std::unique_ptr<RandomAccessFile> backup);
   [[nodiscard]] Result<bool> needsBackup();
   [[nodiscard]] Status makeBackup(std::uint64_t size);

@@ -226,7 +226,7 @@ void ShipEditor::OpenFolder(const std::filesystem::path& folder) {
                        DisplayPath(absolute) + (found ? "\nFound in " + found->where : ""));
   ClearCraftDisplay();
   ResetAttributeControls();
-  const auto catalogueProblem = ReadCatalogue();
+  const auto catalogueProblem = LoadCatalogueProblemStatus();
   const auto gameFileProblem = OpenGameFile();
   CheckBackup();
   ShowCommands();
@@ -428,7 +428,7 @@ void ShipEditor::TickBox(int tag, bool ticked) {
   tickingBoxes_ = false;
 }
 
-std::optional<std::string_view> ShipEditor::ReadCatalogue() {
+std::optional<std::string_view> ShipEditor::LoadCatalogueProblemStatus() {
   auto loaded = LoadCatalogue(fs_, CataloguePath(gameFolder_));
   catalogueLoaded_ = loaded.ok();
   if (!loaded) {

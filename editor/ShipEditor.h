@@ -145,8 +145,9 @@ class ShipEditor {
   void ResetAttributeControls();
   void TickBox(int tag, bool ticked);
   void ResumeEdit();
-  // The status text of a problem with the catalogue, if any.
-  [[nodiscard]] std::optional<std::string_view> ReadCatalogue();
+  // Loads the catalogue, telling the user of a problem with it; returns that
+  // problem's status text, if any.
+  [[nodiscard]] std::optional<std::string_view> LoadCatalogueProblemStatus();
   // The status text of a start-up problem with the game file, if any.
   [[nodiscard]] std::optional<std::string_view> OpenGameFile();
   [[nodiscard]] bool RetryOpenInUse(const Error& error, bool openedForReading);

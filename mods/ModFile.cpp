@@ -208,8 +208,8 @@ struct ReadDocumentText {
   return mod;
 }
 
-// A mod file nests five levels deep, and no object of it has more than
-// fourteen members. Anything opened deeper, and members past a bound, are
+// A mod file nests five levels deep, and no object of it has more members
+// than a craft has fields. Anything opened deeper, and members past a bound, are
 // dropped as they are read and refuse the file, so a small hostile file can
 // take neither memory many times its size nor the time that an object of a
 // million members takes to build.

@@ -16,7 +16,7 @@ namespace vellmora::mods {
 inline constexpr std::string_view kStackFormat = "vellmora-mod-stack";
 // Raised for any change that readers of an older version cannot read.
 inline constexpr int kStackVersion = 1;
-// Far more than 63 craft of fourteen fields in a few hundred layers take.
+// Far more than 63 craft of every field in a few hundred layers take.
 inline constexpr std::size_t kLargestRecord = std::size_t{16} << 20U;
 
 // The document, written by `tool`.

@@ -135,7 +135,7 @@ class TMainFrm : public QWidget, public ShipEditorView {
   // Speaks the status bar's results to screen readers.
   [[nodiscard]] const Announcer& announcer() const { return announcer_; }
 
-  // The twelve spin controls, index = tag - 1.
+  // The spin controls, index = tag - 1.
   [[nodiscard]] const std::array<UpDown*, kSpinControlCount>& spinControls() const { return spins_; }
   // ChkEqShield and ChkEqHyperdrive, index = tag - 1.
   [[nodiscard]] const std::array<CheckBox*, kEquipmentBoxCount>& equipmentBoxes() const { return boxes_; }

@@ -19,6 +19,7 @@
 
 #include "craft/GameFile.h"
 #include "mods/ModFile.h"
+#include "tests/support/DirectWrite.h"
 #include "tests/support/TestFiles.h"
 #include "tools/DemoGame.h"
 
@@ -132,7 +133,7 @@ void BM_WriteFieldsOnly(benchmark::State& state) {
   int laser = 0;
   for (auto _ : state) {
     ChangeLaser(held, laser);
-    auto written = WriteCraftAttributes(**file, FirstCraft().offset, held);
+    auto written = test::WriteCraftAttributes(**file, FirstCraft().offset, held);
     if (!written) {
       state.SkipWithError(written.error().describe().c_str());
       break;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/DirectWrite.h"
 #include "tests/support/TestFiles.h"
 
 namespace vellmora {
@@ -213,7 +214,7 @@ TEST_F(BlockInFile, WriteChangesOnlyFieldBytesAndReadsBack) {
   ASSERT_TRUE(held.ok());
   held->display.set(Field::Laser1, 7);
   held->display.set(Field::HullRating, 3);
-  auto written = WriteCraftAttributes(*file_, kOffset, *held);
+  auto written = test::WriteCraftAttributes(*file_, kOffset, *held);
   ASSERT_TRUE(written.ok());
   EXPECT_EQ(written->get(Field::HullRating), 315);
   auto again = ReadCraftAttributes(*file_, kOffset);
@@ -233,7 +234,7 @@ TEST_F(BlockInFile, BlockPastTheEndIsAnErrorAndNothingIsWritten) {
   auto held = ReadCraftAttributes(*file_, tooLate);
   ASSERT_FALSE(held.ok());
   EXPECT_EQ(held.error().kind, ErrorKind::BlockPastEnd);
-  auto written = WriteCraftAttributes(*file_, tooLate, HeldCraft{});
+  auto written = test::WriteCraftAttributes(*file_, tooLate, HeldCraft{});
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error().kind, ErrorKind::BlockPastEnd);
   EXPECT_EQ(reopenBytes(), original_);

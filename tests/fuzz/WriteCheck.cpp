@@ -4,6 +4,7 @@
 #include "craft/GameFile.h"
 #include "tests/fuzz/FuzzChecks.h"
 #include "tests/fuzz/FuzzGame.h"
+#include "tests/support/DirectWrite.h"
 #include "tools/DemoGame.h"
 
 namespace vellmora::fuzz {
@@ -147,7 +148,7 @@ Finding CheckDirectWrite(const test::FileContent& before, std::int64_t offset, c
   auto content = std::make_shared<test::FileContent>(before);
   test::MemoryFile file(kGamePath.string(), content);
   const bool fits = BlockFits(before, offset);
-  const auto written = WriteCraftAttributes(file, static_cast<RecordOffset>(offset), held);
+  const auto written = test::WriteCraftAttributes(file, static_cast<RecordOffset>(offset), held);
   if (auto f = CheckOutcome(written, fits ? std::nullopt : std::optional(ErrorKind::BlockPastEnd), what)) return f;
   if (!written) return CheckUnchanged(before, *content, what);
   return CheckWritten(before, *content, offset, held, *written, false, what);

@@ -358,8 +358,8 @@ struct Words {
   return Success();
 }
 
-// The operands of a command CLI11 has matched, judged and stored.
-[[nodiscard]] ParsedCommandLine Judge(const CommandInfo& info, const Words& words, Invocation invocation) {
+// Checks the operands of the command CLI11 has matched and stores them.
+[[nodiscard]] ParsedCommandLine ParseOperands(const CommandInfo& info, const Words& words, Invocation invocation) {
   if (OperandCount(words) < info.least) {
     return Refused(std::string(info.name) + " expects " + std::string(info.operands));
   }
@@ -501,7 +501,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   invocation.gameFolder = PathFromUtf8(folder);
   const auto& [info, words] = commands.at(command);
   invocation.command = info->command;
-  return Judge(*info, words, std::move(invocation));
+  return ParseOperands(*info, words, std::move(invocation));
 }
 
 }  // namespace vellmora::cli

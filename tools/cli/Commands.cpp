@@ -93,8 +93,9 @@ namespace fs = std::filesystem;
   return Success();
 }
 
-// What a command that succeeded changed.
-[[nodiscard]] Result<Effect> Made(const Status& done, bool writes) {
+// What a command changed, or why it failed: `writes` tells whether its success
+// wrote a file.
+[[nodiscard]] Result<Effect> EffectOf(const Status& done, bool writes) {
   if (!done) return done.error();
   return writes ? Effect::Written : Effect::NothingWritten;
 }
@@ -115,22 +116,22 @@ Result<Effect> RunCommand(const Invocation& invocation, std::istream& in, std::o
   // No default: the compiler names a command left out (-Wswitch).
   switch (invocation.command) {
     case Command::MakeDemo:
-      return Made(MakeDemo(invocation.file, out), true);
+      return EffectOf(MakeDemo(invocation.file, out), true);
     case Command::List:
-      return onFolder([&](GameFolder& folder) { return Made(List(folder, invocation.json, out), false); });
+      return onFolder([&](GameFolder& folder) { return EffectOf(List(folder, invocation.json, out), false); });
     case Command::Show:
       return onFolder([&](GameFolder& folder) {
-        return Made(Show(folder, invocation.positions.front(), invocation.json, out), false);
+        return EffectOf(Show(folder, invocation.positions.front(), invocation.json, out), false);
       });
     case Command::Set:
-      return onFolder([&](GameFolder& folder) { return Made(Set(folder, invocation, out), true); });
+      return onFolder([&](GameFolder& folder) { return EffectOf(Set(folder, invocation, out), true); });
     case Command::Diff:
       return onFolder([&](GameFolder& folder) { return Diff(folder, invocation.json, out, notes); });
     case Command::Restore:
-      return onFolder([&](GameFolder& folder) { return Made(RestoreGame(folder, out, notes), true); });
+      return onFolder([&](GameFolder& folder) { return EffectOf(RestoreGame(folder, out, notes), true); });
     case Command::Export:
       return onFolder([&](GameFolder& folder) {
-        return Made(Export(folder, invocation, out),
+        return EffectOf(Export(folder, invocation, out),
                     !invocation.file.empty() && !NamesStandardStream(invocation.file));
       });
     case Command::Apply:
