@@ -143,6 +143,9 @@ TEST(StopSignals, FaultSignalsAreNeverHeldBack) {
     if (child == 0) {
       const rlimit none{0, 0};
       (void)::setrlimit(RLIMIT_CORE, &none);
+      // The default action first: a sanitizer's own fault handler, where one
+      // runs, would report the fault and exit instead of dying by it.
+      (void)::signal(signal, SIG_DFL);
       InstallStopHandlers();
       const DeferStops writing;
       ::kill(::getpid(), signal);
