@@ -27,6 +27,7 @@ MainFrmEvents::MainFrmEvents(ui::TMainFrm& form, ShipEditor& editor)
       {Command::OpenGameFolder, &MainFrmEvents::OpenGameFolderClick},
       {Command::ExportChanges, &MainFrmEvents::ExportChangesClick},
       {Command::ApplyModFile, &MainFrmEvents::ApplyModFileClick},
+      {Command::ShowMods, &MainFrmEvents::ModsClick},
       {Command::RevertCraft, &MainFrmEvents::RevertCraftClick},
       {Command::RestoreOriginal, &MainFrmEvents::RestoreOriginalClick},
   };
@@ -103,6 +104,10 @@ void MainFrmEvents::ExportChangesClick() {
 
 void MainFrmEvents::ApplyModFileClick() {
   run([this] { editor_.ApplyModFile(); });
+}
+
+void MainFrmEvents::ModsClick() {
+  run([this] { editor_.ShowMods(); });
 }
 
 void MainFrmEvents::RevertCraftClick() {

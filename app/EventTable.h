@@ -35,6 +35,7 @@ class MainFrmEvents : public QObject {
   void OpenGameFolderClick();
   void ExportChangesClick();
   void ApplyModFileClick();
+  void ModsClick();
   void RevertCraftClick();
   void RestoreOriginalClick();
   // A file dropped onto the window, or named on the command line.

@@ -70,6 +70,7 @@ constexpr std::string_view kHelp =
     "  Open game folder...               Ctrl+O\n"
     "  Export changes...                 Ctrl+E\n"
     "  Apply mod file...                 Ctrl+M (or drop the file on the window)\n"
+    "  Mods...                           Ctrl+L\n"
     "  Revert this craft\n"
     "  Restore the original game file...\n"
     "\n"

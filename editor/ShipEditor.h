@@ -19,6 +19,7 @@
 #include "editor/ShipEditorView.h"
 #include "mods/CraftChanges.h"
 #include "mods/ModPlan.h"
+#include "mods/StackSteps.h"
 
 namespace vellmora {
 
@@ -67,6 +68,7 @@ class ShipEditor {
   void ExportChanges();                        // Export changes... (Ctrl+E)
   void ApplyModFile();                         // Apply mod file... (Ctrl+M)
   void ApplyModFileAt(const std::filesystem::path& file);  // FormDragDrop, and MODFILE at start
+  void ShowMods();                             // Mods... (Ctrl+L): the stack of applied mods
   void RevertCraft();                          // Revert this craft
   void RestoreOriginal();                      // Restore the original game file...
   void SelectEntry(int position);              // CboSelectChange
@@ -130,6 +132,11 @@ class ShipEditor {
   void Reread();
   [[nodiscard]] std::optional<mods::ApplyPlan> ReadAndPlan(const std::filesystem::path& file,
                                                            std::optional<mods::ModFile>& mod);
+  [[nodiscard]] mods::StackGame Stack();
+  [[nodiscard]] std::optional<std::string> WhyUnchangeable() const;
+  [[nodiscard]] ModStackList StackListOf(const mods::StackView& stack) const;
+  // Asks first, with what goes back; then writes as the tool's remove does.
+  void TakeOffLayer(std::size_t index);
   [[nodiscard]] ModPreview PreviewOf(const mods::ApplyPlan& plan, const std::filesystem::path& file) const;
   // Takes the lock, plans again under it, and writes all of the changes or none.
   template <class Plan>

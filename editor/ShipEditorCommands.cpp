@@ -22,14 +22,7 @@ constexpr const char* kExported = "Exported";
 constexpr const char* kReverted = "Reverted";
 constexpr const char* kRestored = "Restored";
 
-// "1 value", "2 values".
-std::string Counted(std::size_t count, std::string_view one, std::string_view many) {
-  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
-}
-
 std::string AppliedStatus(std::size_t craft) { return "Applied " + std::to_string(craft) + " craft"; }
-
-std::string DisplayValue(Field field, int raw) { return std::to_string(ToDisplay(fieldInfo(field).scale, raw)); }
 
 std::string VerdictText(const mods::PlannedField& field) {
   switch (field.verdict) {
@@ -88,17 +81,21 @@ void ShipEditor::CheckBackup() {
   noBackup_.reset();
 }
 
+std::optional<std::string> ShipEditor::WhyUnchangeable() const {
+  if (!gameFile_ || !catalogueLoaded_) return "No game is open.";
+  if (!gameFile_->writable())
+    return "The game file is open for browsing only: " + gameFile_->readOnlyReason()->describe();
+  return std::nullopt;
+}
+
 void ShipEditor::ShowCommands() {
   view_.setCommandAvailable(Command::OpenGameFolder, true, "");
   const bool open = gameFile_ && catalogueLoaded_;
-  const std::optional<std::string> readOnly =
-      !open                     ? std::optional<std::string>("No game is open.")
-      : !gameFile_->writable()  ? std::optional<std::string>("The game file is open for browsing only: " +
-                                                            gameFile_->readOnlyReason()->describe())
-                                : std::nullopt;
+  const std::optional<std::string> readOnly = WhyUnchangeable();
   const std::optional<std::string> unchangeable = readOnly ? readOnly : noBackup_;
   view_.setCommandAvailable(Command::ExportChanges, !noBackup_, noBackup_.value_or(""));
   view_.setCommandAvailable(Command::ApplyModFile, !readOnly, readOnly.value_or(""));
+  view_.setCommandAvailable(Command::ShowMods, open, open ? "" : "No game is open.");
   const bool craftShown = record_ && selected_;
   view_.setCommandAvailable(Command::RevertCraft, !unchangeable && craftShown,
                             unchangeable ? *unchangeable : craftShown ? "" : "Pick a craft first.");
@@ -293,9 +290,8 @@ void ShipEditor::RestoreOriginal() {
   const std::string backup = DisplayPath(BackupPath(gameFile_->path()));
   if (!view_.confirm("Restore the original game file",
                      "Copy the backup\n" + backup + "\nover " + GameFileName() + "?\n\n" +
-                         (lines.empty() ? "No craft value differs from the backup; any other byte that differs is "
-                                          "put back.\n"
-                                        : "These values go back:\n" + lines) +
+                         ValuesGoBack(lines, "No craft value differs from the backup; any other byte that "
+                                             "differs is put back.\n") +
                          "\nThe backup is kept.",
                      "Restore"))
     return;

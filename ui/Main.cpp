@@ -25,6 +25,7 @@
 
 #include "editor/GameFolderSetting.h"
 #include "ui/ModPreviewDialog.h"
+#include "ui/ModStackDialog.h"
 #include "ui/ValueInput.h"
 
 namespace vellmora::ui {
@@ -91,6 +92,9 @@ constexpr std::array<CommandLook, kCommandCount> kCommands = {{
      "Saves the values changed since the backup as a mod file to share."},
     {Command::ApplyModFile, "Apply mod file...", "Ctrl+M",
      "Shows what a mod file would change, then writes it. A mod file dropped onto the window does the same."},
+    {Command::ShowMods, "Mods...", "Ctrl+L",
+     "Lists the mods applied, bottom to top, what each one's fields are covered by, and your own edits; takes one "
+     "off."},
     {Command::RevertCraft, "Revert this craft", "",
      "Puts the craft shown back to its values in the backup."},
     {Command::RestoreOriginal, "Restore the original game file...", "",
@@ -280,6 +284,17 @@ PreviewAnswer TMainFrm::previewMod(const ModPreview& preview) {
 }
 
 void TMainFrm::setPreviewHandler(PreviewHandler handler) { previewHandler_ = std::move(handler); }
+
+ModStackAnswer TMainFrm::showModStack(const ModStackList& list) {
+  ModStackDialog dialog(list, this);
+  const int chosen = modStackHandler_ ? modStackHandler_(dialog) : dialog.exec();
+  if (chosen == ModStackDialog::kApplyModFile) return {ModStackAnswer::Kind::ApplyModFile, 0};
+  if (chosen == ModStackDialog::kTakeOff && dialog.chosenLayer())
+    return {ModStackAnswer::Kind::TakeOff, *dialog.chosenLayer()};
+  return {};
+}
+
+void TMainFrm::setModStackHandler(PreviewHandler handler) { modStackHandler_ = std::move(handler); }
 
 std::optional<std::string> TMainFrm::askValue(const ValueEntry& entry) {
   const ValueRow* row = ValueRowOf(entry.tag);
