@@ -131,13 +131,22 @@ class ShipEditor {
   void ShowCommands();
   void Reread();
   [[nodiscard]] std::optional<mods::ApplyPlan> ReadAndPlan(const std::filesystem::path& file,
-                                                           std::optional<mods::ModFile>& mod);
+                                                           std::optional<mods::ModFile>& mod, mods::StackFile& layer);
+  // The file as a layer on the stack, with every conflict (forced, to show them all).
+  [[nodiscard]] Result<mods::StackPlan> PlanOnStack(const mods::StackView& stack, const mods::StackFile& layer) const;
+  // Under the lock, planned again: refused unless the game still is as the preview showed.
+  [[nodiscard]] Result<mods::StepDone> ApplyAsLayer(const mods::ModFile& mod, const mods::StackFile& layer,
+                                                    const std::filesystem::path& file, const mods::ApplyPlan& shown,
+                                                    bool force);
+  // What a field of the preview covers: "set by layer 2, Fighters: 7 -> 9", "your own edit: 7 -> 9", or "".
+  [[nodiscard]] std::string CoverText(const mods::StackView& stack, const mods::PlannedField& field) const;
   [[nodiscard]] mods::StackGame Stack();
   [[nodiscard]] std::optional<std::string> WhyUnchangeable() const;
   [[nodiscard]] ModStackList StackListOf(const mods::StackView& stack) const;
   // Asks first, with what goes back; then writes as the tool's remove does.
   void TakeOffLayer(std::size_t index);
-  [[nodiscard]] ModPreview PreviewOf(const mods::ApplyPlan& plan, const std::filesystem::path& file) const;
+  [[nodiscard]] ModPreview PreviewOf(const mods::ApplyPlan& plan, const std::filesystem::path& file,
+                                     const mods::StackView& stack, const mods::StackPlan& onStack) const;
   // Takes the lock, plans again under it, and writes all of the changes or none.
   template <class Plan>
   [[nodiscard]] Result<mods::CraftWritesDone> WriteChanges(Plan plan);

@@ -12,6 +12,7 @@
 #include "editor/Texts.h"
 #include "mods/CraftWrites.h"
 #include "mods/ModFiles.h"
+#include "mods/Sha256.h"
 #include "vellmora/Version.h"
 
 namespace vellmora {
@@ -164,13 +165,15 @@ void ShipEditor::ApplyModFile() {
 }
 
 std::optional<mods::ApplyPlan> ShipEditor::ReadAndPlan(const std::filesystem::path& file,
-                                                       std::optional<mods::ModFile>& mod) {
-  auto read = mods::ReadModFile(fs_, file);
+                                                       std::optional<mods::ModFile>& mod, mods::StackFile& layer) {
+  auto text = mods::ReadModText(fs_, file);
+  auto read = text ? mods::ParseModFile(*text, DisplayPath(file)) : Result<mods::ModFile>(text.error());
   if (!read) {
     TellCommandFailed("Not a mod file", "The mod file could not be read", read.error());
     return std::nullopt;
   }
   mod = std::move(read).value();
+  layer = mods::StackFileOf(*mod, DisplayPath(file.filename()), mods::Sha256Hex(*text));
   auto plan = mods::PlanApply(Game(), *mod, DisplayPath(file));
   if (!plan) {
     TellCommandFailed("Apply failed", "The game file could not be read", plan.error());
@@ -188,50 +191,58 @@ void ShipEditor::ApplyModFileAt(const std::filesystem::path& file) {
     return;
   }
   std::optional<mods::ModFile> mod;
-  const auto shown = ReadAndPlan(file, mod);
+  mods::StackFile layer;
+  const auto shown = ReadAndPlan(file, mod, layer);
   if (!shown) return;
-  const ModPreview preview = PreviewOf(*shown, file);
+  // The mod file becomes a layer on the stack, as the tool's apply makes it.
+  auto stack = mods::ReadStack(Stack());
+  if (!stack) return TellCommandFailed("Apply failed", "The mods applied could not be read", stack.error());
+  // A refused file is shown with its rows as they are; the stack plans only what could be written.
+  auto onStack = shown->refused ? Result<mods::StackPlan>(mods::StackPlan{}) : PlanOnStack(*stack, layer);
+  if (!onStack) return TellCommandFailed("Apply failed", "The mod file was not applied", onStack.error());
+  const ModPreview preview = PreviewOf(*shown, file, *stack, *onStack);
   const PreviewAnswer answer = view_.previewMod(preview);
   // Only the buttons the preview offered count.
   const bool force = answer == PreviewAnswer::ApplyAnyway && preview.canForce;
   if (!force && !(answer == PreviewAnswer::Apply && preview.canApply)) return;
-  std::size_t applied = 0;
-  auto done = WriteChanges([&]() -> Result<std::vector<mods::CraftChange>> {
-    // Checked again under the lock: what is written is what the preview showed.
-    auto now = mods::PlanApply(Game(), *mod, DisplayPath(file));
-    if (!now) return now.error();
-    if (now->fields != shown->fields)
-      return Error{ErrorKind::FieldChanged, DisplayPath(gameFile_->path()),
-                   "changed while the preview was open; nothing written. Apply the mod file again to see what it "
-                   "would do now"};
-    auto changes = mods::AcceptedChanges(*now, force, gameFile_->path());
-    if (changes) applied = ChangedCraft(*changes);
-    return changes;
-  });
+  auto done = ApplyAsLayer(*mod, layer, file, *shown, force);
   if (!done) return TellCommandFailed("Apply failed", "The mod file was not applied", done.error());
+  const std::size_t applied = ChangedCraft(done->changes);
   Reread();
   TellCommandDone(AppliedStatus(applied), "Mod file applied",
                   "Applied " + DisplayPath(file.filename()) + ": " + std::to_string(applied) + " craft changed.",
                   done->backupMade);
 }
 
-ModPreview ShipEditor::PreviewOf(const mods::ApplyPlan& plan, const std::filesystem::path& file) const {
+ModPreview ShipEditor::PreviewOf(const mods::ApplyPlan& plan, const std::filesystem::path& file,
+                                 const mods::StackView& stack, const mods::StackPlan& onStack) const {
   ModPreview preview{"Apply " + DisplayPath(file.filename()), "", {}, false, false};
   std::size_t changing = 0;
   std::size_t holding = 0;
   for (const mods::PlannedField& field : plan.fields) {
     preview.rows.push_back({CraftLabel(catalogue_, field.position), std::string(fieldInfo(field.field).name),
                             field.here ? DisplayValue(field.field, *field.here) : "", DisplayValue(field.field, field.mod),
-                            VerdictText(field)});
+                            VerdictText(field), CoverText(stack, field)});
     changing += field.verdict == mods::Verdict::WillChange || field.verdict == mods::Verdict::StartDiffers ? 1 : 0;
     holding += field.verdict == mods::Verdict::AlreadyHolds ? 1 : 0;
   }
   const bool refused = plan.refused.has_value();
-  preview.canApply = !refused && plan.differences.empty() && changing > 0;
-  preview.canForce = !refused && !plan.differences.empty();
+  // A field another mod or an own edit set, met otherwise than the file expects, counts as a difference.
+  const bool differs = !plan.differences.empty() || !onStack.conflicts.empty();
+  preview.canApply = !refused && !differs && changing > 0;
+  preview.canForce = !refused && differs;
   preview.summary = DisplayPath(file) + "\ninto " + DisplayPath(gameFile_->path()) + "\n\n";
   if (refused) {
     preview.summary += "This mod file cannot be applied: " + plan.refused->reason + ". Nothing will be written.";
+  } else if (!onStack.notes.empty() && onStack.writes.empty()) {
+    for (const std::string& note : onStack.notes) preview.summary += note + "\n";
+    preview.canApply = false;
+    preview.canForce = false;
+  } else if (differs && plan.differences.empty()) {
+    preview.summary += Counted(onStack.conflicts.size(), "value another mod or your own edit set differs",
+                               "values other mods or your own edits set differ") +
+                       " from those the mod file was made against. \"Apply anyway\" writes the mod's values over "
+                       "them.";
   } else if (!plan.differences.empty()) {
     preview.summary += Counted(plan.differences.size(), "value of this game differs from the one",
                                "values of this game differ from those") +

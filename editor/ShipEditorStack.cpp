@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "craft/AnsiText.h"
 #include "craft/CraftPlacement.h"
 #include "editor/ShipEditor.h"
 #include "editor/Texts.h"
@@ -140,6 +141,52 @@ void ShipEditor::TakeOffLayer(std::size_t index) {
   TellCommandDone("Took off " + name, "Mod taken off",
                   "Took " + name + " off: " + Counted(again.writes.size(), "value", "values") + " went back.",
                   done->backupMade);
+}
+
+Result<mods::StackPlan> ShipEditor::PlanOnStack(const mods::StackView& stack, const mods::StackFile& layer) const {
+  return mods::PlanStackApply(LayersOf(stack), stack.ground, std::span(&layer, 1), true, mods::UtcNow());
+}
+
+std::string ShipEditor::CoverText(const mods::StackView& stack, const mods::PlannedField& field) const {
+  if (!field.here || catalogue_.isNonCraft(field.position)) return "";
+  const mods::FieldKey at{AnsiToUtf8(catalogue_.key(field.position)), field.field};
+  const std::string values = ": " + DisplayValue(field.field, *field.here) + " -> " + DisplayValue(field.field, field.mod);
+  const std::vector<mods::Layer> layers = LayersOf(stack);
+  const auto ground = stack.ground.find(at);
+  // An own edit stands above every layer, so it is what the field covers first.
+  if (ground != stack.ground.end() &&
+      ground->second.game != mods::Explained(layers, at, ground->second.original))
+    return "your own edit" + values;
+  if (const std::optional<std::size_t> top = mods::TopLayer(layers, at))
+    return "set by " + mods::CoverName(layers, {0, *top}) + values;
+  return "";
+}
+
+Result<mods::StepDone> ShipEditor::ApplyAsLayer(const mods::ModFile& mod, const mods::StackFile& layer,
+                                                const std::filesystem::path& file, const mods::ApplyPlan& shown,
+                                                bool force) {
+  auto lock = gameFile_->tryLockForWriting();
+  if (!lock) return lock.error();
+  std::optional<GameFileLock> held(std::move(lock).value());
+  auto stack = mods::ReadStackForWriting(Stack(), *held);
+  if (!stack) return stack.error();
+  // Checked again under the lock: what is written is what the preview showed.
+  auto now = mods::PlanApply(Game(), mod, DisplayPath(file));
+  if (!now) return now.error();
+  if (now->fields != shown.fields)
+    return Error{ErrorKind::FieldChanged, DisplayPath(gameFile_->path()),
+                 "changed while the preview was open; nothing written. Apply the mod file again to see what it "
+                 "would do now"};
+  if (now->refused) return *now->refused;
+  auto plan = mods::PlanStackApply(LayersOf(*stack), stack->ground, std::span(&layer, 1), force, mods::UtcNow());
+  if (!plan) return plan.error();
+  if (!plan->conflicts.empty() && !force)
+    return Error{ErrorKind::ValuesDiffer, DisplayPath(gameFile_->path()),
+                 "values other mods or your own edits set differ from those the mod file was made against; nothing "
+                 "written"};
+  auto done = mods::CarryStep(Stack(), held, *stack, *plan, "apply");
+  held.reset();
+  return done;
 }
 
 }  // namespace vellmora

@@ -48,6 +48,7 @@ struct ModPreviewRow {
   std::string here;     // the value in this game, in display units ("" where the craft was not read)
   std::string mod;      // the value in the mod file, in display units
   std::string verdict;  // "will change", "already holds it", ... or "refused: " and why
+  std::string covers;   // what it covers: "set by layer 2, Fighter Rebalance: 7 -> 9", "your own edit: 7 -> 9", or ""
 };
 
 // What applying a mod file would do, field by field, before anything is written.

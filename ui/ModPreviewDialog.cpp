@@ -14,14 +14,14 @@ namespace vellmora::ui {
 
 namespace {
 
-constexpr std::array<const char*, 5> kColumns = {"Craft", "Field", "In this game", "In the mod", "Verdict"};
+constexpr std::array<const char*, 6> kColumns = {"Craft", "Field", "In this game", "In the mod", "Verdict", "Covers"};
 
 void Fill(QTableWidget& table, const std::vector<ModPreviewRow>& rows) {
   table.setRowCount(static_cast<int>(rows.size()));
   for (int row = 0; row < table.rowCount(); ++row) {
     const ModPreviewRow& field = rows[static_cast<std::size_t>(row)];
-    const std::array<const std::string*, 5> cells = {&field.craft, &field.field, &field.here, &field.mod,
-                                                     &field.verdict};
+    const std::array<const std::string*, kColumns.size()> cells = {&field.craft, &field.field, &field.here,
+                                                                   &field.mod,   &field.verdict, &field.covers};
     for (int column = 0; column < static_cast<int>(cells.size()); ++column) {
       const std::string& text = *cells[static_cast<std::size_t>(column)];
       auto* item = new QTableWidgetItem(QString::fromStdString(MarkInvisible(text)));

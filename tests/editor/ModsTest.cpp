@@ -13,6 +13,7 @@
 #include "craft/GameFile.h"
 #include "craft/StackNames.h"
 #include "editor/ShipEditor.h"
+#include "editor/Texts.h"
 #include "mods/ModFile.h"
 #include "tests/support/ControlTags.h"
 #include "tests/support/QuietView.h"
@@ -50,6 +51,11 @@ class StackView final : public test::QuietView {
     if (whileAsked) whileAsked();
     return yes_;
   }
+  std::optional<fs::path> chooseModFile(const std::string&, const fs::path&) override { return modFile; }
+  PreviewAnswer previewMod(const ModPreview& preview) override {
+    previews.push_back(preview);
+    return PreviewAnswer::Apply;
+  }
   void showMessage(MessageKind, const std::string& title, const std::string& text) override {
     messages.push_back(title + ": " + text);
   }
@@ -58,6 +64,8 @@ class StackView final : public test::QuietView {
   std::vector<ModStackAnswer> answers;
   std::vector<std::string> questions;
   std::vector<std::string> messages;
+  std::optional<fs::path> modFile;
+  std::vector<ModPreview> previews;
   std::function<void()> whileAsked;  // another program acting while the user reads the question
   bool yes_ = true;
 };
@@ -75,15 +83,22 @@ std::string Tool(const fs::path& folder, std::vector<std::string> words) {
   return out.str();
 }
 
-// A mod file of Pitch values, each made against `before`.
+struct ModValue {
+  std::size_t craft;  // index in the demo game
+  Field field;
+  int before;
+  int value;
+};
+
+// A mod file of `values`, each made against its `before`.
 void WriteMod(const fs::path& file, const std::string& title, const std::string& author,
-              const std::vector<std::pair<std::size_t, std::pair<int, int>>>& pitches) {
+              const std::vector<ModValue>& values) {
   mods::ModFile mod{"test", {}, {{"title", "\"" + title + "\""}, {"author", "\"" + author + "\""}}};
-  for (const auto& [index, values] : pitches) {
-    const int position = Craft(index).position;
+  for (const ModValue& value : values) {
+    const int position = Craft(value.craft).position;
     mod.craft.push_back({position, AnsiToUtf8(BuildDemoGame().catalogue.name(position)),
                          AnsiToUtf8(BuildDemoGame().catalogue.key(position)), std::nullopt,
-                         {{Field::Pitch, values.second, values.first}}});
+                         {{value.field, value.value, value.before}}});
   }
   test::WriteText(file, mods::FormatModFile(mod));
 }
@@ -93,8 +108,9 @@ void WriteMod(const fs::path& file, const std::string& title, const std::string&
 struct TwoLayers {
   TwoLayers() {
     EXPECT_TRUE(WriteDemoGame(OsFileSystem(), folder()).ok());
-    WriteMod(dir / "fighters.json", "Fighters", "Ann", {{0, {Pitch(0), Pitch(0) + 1}}, {1, {Pitch(1), Pitch(1) + 1}}});
-    WriteMod(dir / "capital.json", "Capital", "Bo", {{0, {Pitch(0) + 1, Pitch(0) + 2}}});
+    WriteMod(dir / "fighters.json", "Fighters", "Ann",
+             {{0, Field::Pitch, Pitch(0), Pitch(0) + 1}, {1, Field::Pitch, Pitch(1), Pitch(1) + 1}});
+    WriteMod(dir / "capital.json", "Capital", "Bo", {{0, Field::Pitch, Pitch(0) + 1, Pitch(0) + 2}});
     Tool(folder(), {"apply", (dir / "fighters.json").string(), (dir / "capital.json").string()});
   }
   [[nodiscard]] fs::path folder() const { return dir / "game"; }
@@ -215,6 +231,53 @@ std::vector<TakeOffRow> TakeOffRows() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, TakeOff, ::testing::ValuesIn(TakeOffRows()), test::CaseName{});
+
+// "Apply mod file..." from the list: the preview says per field what it
+// covers, the file becomes the top layer, and the same file again is a no-op.
+TEST(ApplyAsLayer, ThePreviewNamesWhatEachFieldCoversAndTheFileBecomesTheTopLayer) {
+  TwoLayers game;
+  StackView view;
+  ShipEditor editor(view, OsFileSystem(), game.folder());
+  editor.Start();
+  const int roll = Craft(1).raw.get(Field::Roll);
+  editor.SelectEntry(Craft(1).position);
+  editor.SetSpinValue(kTagRoll, roll + 1);
+  editor.Write();
+  const int pitch2 = Pitch(2);
+  WriteMod(game.dir / "patch.json", "Patch", "Cy",
+           {{0, Field::Pitch, Pitch(0) + 2, Pitch(0) + 3}, {1, Field::Roll, roll + 1, roll + 2},
+            {2, Field::Pitch, pitch2, pitch2 + 1}});
+  view.modFile = game.dir / "patch.json";
+  view.answers = {{ModStackAnswer::Kind::ApplyModFile, 0}, {ModStackAnswer::Kind::ApplyModFile, 0}};
+
+  editor.ShowMods();
+
+  ASSERT_EQ(view.previews.size(), 2u);
+  const ModPreview& first = view.previews[0];
+  ASSERT_EQ(first.rows.size(), 3u);
+  EXPECT_EQ(first.rows[0].covers, "set by layer 2, Capital: " + DisplayValue(Field::Pitch, Pitch(0) + 2) + " -> " +
+                                      DisplayValue(Field::Pitch, Pitch(0) + 3));
+  EXPECT_EQ(first.rows[1].covers,
+            "your own edit: " + DisplayValue(Field::Roll, roll + 1) + " -> " + DisplayValue(Field::Roll, roll + 2));
+  EXPECT_EQ(first.rows[2].covers, "");
+  EXPECT_TRUE(first.canApply);
+  const Bytes applied = game.game();
+  EXPECT_EQ(applied.at(PitchAt(0)), Pitch(0) + 3);
+  EXPECT_EQ(applied.at(PitchAt(2)), pitch2 + 1);
+  // The same file again: nothing to do, and nothing offered.
+  EXPECT_FALSE(view.previews[1].canApply);
+  EXPECT_FALSE(view.previews[1].canForce);
+  EXPECT_TRUE(Has(view.previews[1].summary, "already")) << view.previews[1].summary;
+  EXPECT_TRUE(test::SameBytes(game.game(), applied));
+  ASSERT_EQ(view.lists.size(), 3u);
+  const ModStackList& last = view.lists.back();
+  ASSERT_EQ(last.layers.size(), 3u);
+  EXPECT_EQ(last.layers[2].name, "3. Patch");
+  // The patch was made on top of the own edit, so it covers it.
+  EXPECT_TRUE(last.ownEdits.empty());
+  ASSERT_EQ(last.layers[1].covered.size(), 1u);
+  EXPECT_EQ(last.layers[1].covered[0].by, "layer 3, Patch");
+}
 
 }  // namespace
 }  // namespace vellmora
