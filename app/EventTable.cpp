@@ -1,7 +1,9 @@
 #include "app/EventTable.h"
 
 #include <exception>
+#include <filesystem>
 #include <utility>
+#include <vector>
 
 namespace vellmora::app {
 
@@ -32,7 +34,7 @@ MainFrmEvents::MainFrmEvents(ui::TMainFrm& form, ShipEditor& editor)
       {Command::RestoreOriginal, &MainFrmEvents::RestoreOriginalClick},
   };
   for (const auto& [command, handler] : commands) connect(form.commandAction(command), &QAction::triggered, this, handler);
-  connect(&form, &ui::TMainFrm::fileDropped, this, &MainFrmEvents::FormDragDrop);
+  connect(&form, &ui::TMainFrm::filesDropped, this, &MainFrmEvents::FormDragDrop);
 }
 
 template <class Operation>
@@ -118,8 +120,10 @@ void MainFrmEvents::RestoreOriginalClick() {
   run([this] { editor_.RestoreOriginal(); });
 }
 
-void MainFrmEvents::FormDragDrop(const QString& file) {
-  run([this, path = ui::QStringToPath(file)] { editor_.ApplyModFileAt(path); });
+void MainFrmEvents::FormDragDrop(const QStringList& files) {
+  std::vector<std::filesystem::path> paths;
+  for (const QString& file : files) paths.push_back(ui::QStringToPath(file));
+  run([this, &paths] { editor_.ApplyModFilesAt(paths); });
 }
 
 }  // namespace vellmora::app

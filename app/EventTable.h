@@ -39,7 +39,7 @@ class MainFrmEvents : public QObject {
   void RevertCraftClick();
   void RestoreOriginalClick();
   // A file dropped onto the window, or named on the command line.
-  void FormDragDrop(const QString& file);
+  void FormDragDrop(const QStringList& files);
 
  private:
   template <class Operation>

@@ -3,6 +3,7 @@
 // original game file. They use the mod library the command-line tool uses,
 // so both programs check, lock, back up and roll back the same way.
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -164,25 +165,26 @@ void ShipEditor::ApplyModFile() {
   if (file) ApplyModFileAt(*file);
 }
 
-std::optional<mods::ApplyPlan> ShipEditor::ReadAndPlan(const std::filesystem::path& file,
-                                                       std::optional<mods::ModFile>& mod, mods::StackFile& layer) {
+std::optional<ShipEditor::ModToApply> ShipEditor::ReadAndPlan(const std::filesystem::path& file) {
   auto text = mods::ReadModText(fs_, file);
   auto read = text ? mods::ParseModFile(*text, DisplayPath(file)) : Result<mods::ModFile>(text.error());
   if (!read) {
     TellCommandFailed("Not a mod file", "The mod file could not be read", read.error());
     return std::nullopt;
   }
-  mod = std::move(read).value();
-  layer = mods::StackFileOf(*mod, DisplayPath(file.filename()), mods::Sha256Hex(*text));
-  auto plan = mods::PlanApply(Game(), *mod, DisplayPath(file));
+  auto plan = mods::PlanApply(Game(), *read, DisplayPath(file));
   if (!plan) {
     TellCommandFailed("Apply failed", "The game file could not be read", plan.error());
     return std::nullopt;
   }
-  return std::move(plan).value();
+  mods::StackFile layer = mods::StackFileOf(*read, DisplayPath(file.filename()), mods::Sha256Hex(*text));
+  return ModToApply{file, std::move(read).value(), std::move(layer), std::move(plan).value()};
 }
 
-void ShipEditor::ApplyModFileAt(const std::filesystem::path& file) {
+void ShipEditor::ApplyModFileAt(const std::filesystem::path& file) { ApplyModFilesAt({file}); }
+
+void ShipEditor::ApplyModFilesAt(const std::vector<std::filesystem::path>& files) {
+  if (files.empty()) return;
   if (!ReadyToChange("Apply mod file", "Write them before the mod file is applied, discard them, or stay?")) return;
   if (!gameFile_->writable()) {
     view_.showMessage(MessageKind::Warning, "Apply mod file",
@@ -190,65 +192,83 @@ void ShipEditor::ApplyModFileAt(const std::filesystem::path& file) {
                                 "Nothing was written."));
     return;
   }
-  std::optional<mods::ModFile> mod;
-  mods::StackFile layer;
-  const auto shown = ReadAndPlan(file, mod, layer);
-  if (!shown) return;
-  // The mod file becomes a layer on the stack, as the tool's apply makes it.
+  std::vector<ModToApply> toApply;
+  for (const std::filesystem::path& file : files) {
+    auto one = ReadAndPlan(file);
+    if (!one) return;
+    toApply.push_back(std::move(*one));
+  }
+  // Each mod file becomes a layer on the stack, in the order given, as the tool's apply makes them.
   auto stack = mods::ReadStack(Stack());
   if (!stack) return TellCommandFailed("Apply failed", "The mods applied could not be read", stack.error());
+  const bool refused = std::any_of(toApply.begin(), toApply.end(), [](const ModToApply& one) { return one.shown.refused; });
   // A refused file is shown with its rows as they are; the stack plans only what could be written.
-  auto onStack = shown->refused ? Result<mods::StackPlan>(mods::StackPlan{}) : PlanOnStack(*stack, layer);
+  auto onStack = refused ? Result<mods::StackPlan>(mods::StackPlan{}) : PlanOnStack(*stack, toApply, true);
   if (!onStack) return TellCommandFailed("Apply failed", "The mod file was not applied", onStack.error());
-  const ModPreview preview = PreviewOf(*shown, file, *stack, *onStack);
+  const ModPreview preview = PreviewOf(toApply, *stack, *onStack);
   const PreviewAnswer answer = view_.previewMod(preview);
   // Only the buttons the preview offered count.
   const bool force = answer == PreviewAnswer::ApplyAnyway && preview.canForce;
   if (!force && !(answer == PreviewAnswer::Apply && preview.canApply)) return;
-  auto done = ApplyAsLayer(*mod, layer, file, *shown, force);
+  auto done = ApplyAsLayers(toApply, force);
   if (!done) return TellCommandFailed("Apply failed", "The mod file was not applied", done.error());
   const std::size_t applied = ChangedCraft(done->changes);
+  std::string names;
+  for (const ModToApply& one : toApply) names += (names.empty() ? "" : ", ") + DisplayPath(one.path.filename());
   Reread();
-  TellCommandDone(AppliedStatus(applied), "Mod file applied",
-                  "Applied " + DisplayPath(file.filename()) + ": " + std::to_string(applied) + " craft changed.",
-                  done->backupMade);
+  TellCommandDone(AppliedStatus(applied), toApply.size() == 1 ? "Mod file applied" : "Mod files applied",
+                  "Applied " + names + ": " + std::to_string(applied) + " craft changed.", done->backupMade);
 }
 
-ModPreview ShipEditor::PreviewOf(const mods::ApplyPlan& plan, const std::filesystem::path& file,
-                                 const mods::StackView& stack, const mods::StackPlan& onStack) const {
-  ModPreview preview{"Apply " + DisplayPath(file.filename()), "", {}, false, false};
+ModPreview ShipEditor::PreviewOf(const std::vector<ModToApply>& toApply, const mods::StackView& stack,
+                                 const mods::StackPlan& onStack) const {
+  std::string names;
+  std::string paths;
+  for (const ModToApply& one : toApply) {
+    names += (names.empty() ? "" : ", ") + DisplayPath(one.path.filename());
+    paths += DisplayPath(one.path) + "\n";
+  }
+  ModPreview preview{"Apply " + names, "", {}, false, false};
   std::size_t changing = 0;
   std::size_t holding = 0;
-  for (const mods::PlannedField& field : plan.fields) {
-    preview.rows.push_back({CraftLabel(catalogue_, field.position), std::string(fieldInfo(field.field).name),
-                            field.here ? DisplayValue(field.field, *field.here) : "", DisplayValue(field.field, field.mod),
-                            VerdictText(field), CoverText(stack, field)});
-    changing += field.verdict == mods::Verdict::WillChange || field.verdict == mods::Verdict::StartDiffers ? 1 : 0;
-    holding += field.verdict == mods::Verdict::AlreadyHolds ? 1 : 0;
+  std::size_t differences = 0;
+  const std::optional<Error>* refused = nullptr;
+  for (std::size_t index = 0; index < toApply.size(); ++index) {
+    const mods::ApplyPlan& plan = toApply[index].shown;
+    for (const mods::PlannedField& field : plan.fields) {
+      preview.rows.push_back({CraftLabel(catalogue_, field.position), std::string(fieldInfo(field.field).name),
+                              field.here ? DisplayValue(field.field, *field.here) : "",
+                              DisplayValue(field.field, field.mod), VerdictText(field),
+                              CoverText(stack, onStack, toApply[index], field)});
+      changing += field.verdict == mods::Verdict::WillChange || field.verdict == mods::Verdict::StartDiffers ? 1 : 0;
+      holding += field.verdict == mods::Verdict::AlreadyHolds ? 1 : 0;
+    }
+    differences += plan.differences.size();
+    if (plan.refused && refused == nullptr) refused = &plan.refused;
   }
-  const bool refused = plan.refused.has_value();
   // A field another mod or an own edit set, met otherwise than the file expects, counts as a difference.
-  const bool differs = !plan.differences.empty() || !onStack.conflicts.empty();
-  preview.canApply = !refused && !differs && changing > 0;
-  preview.canForce = !refused && differs;
-  preview.summary = DisplayPath(file) + "\ninto " + DisplayPath(gameFile_->path()) + "\n\n";
-  if (refused) {
-    preview.summary += "This mod file cannot be applied: " + plan.refused->reason + ". Nothing will be written.";
+  const bool differs = differences > 0 || !onStack.conflicts.empty();
+  preview.canApply = refused == nullptr && !differs && changing > 0;
+  preview.canForce = refused == nullptr && differs;
+  const char* aFile = toApply.size() == 1 ? "the mod file" : "the mod files";
+  const char* madeAgainst = toApply.size() == 1 ? "the mod file was made against" : "the mod files were made against";
+  preview.summary = paths + "into " + DisplayPath(gameFile_->path()) + "\n\n";
+  if (refused != nullptr) {
+    preview.summary += "This mod file cannot be applied: " + (*refused)->reason + ". Nothing will be written.";
   } else if (!onStack.notes.empty() && onStack.writes.empty()) {
     for (const std::string& note : onStack.notes) preview.summary += note + "\n";
     preview.canApply = false;
     preview.canForce = false;
-  } else if (differs && plan.differences.empty()) {
+  } else if (differs && differences == 0) {
     preview.summary += Counted(onStack.conflicts.size(), "value another mod or your own edit set differs",
                                "values other mods or your own edits set differ") +
-                       " from those the mod file was made against. \"Apply anyway\" writes the mod's values over "
-                       "them.";
-  } else if (!plan.differences.empty()) {
-    preview.summary += Counted(plan.differences.size(), "value of this game differs from the one",
+                       " from those " + madeAgainst + ". \"Apply anyway\" writes the later file's values over them.";
+  } else if (differs) {
+    preview.summary += Counted(differences, "value of this game differs from the one",
                                "values of this game differ from those") +
-                       " the mod file was made against. \"Apply anyway\" writes the mod's values over them.";
+                       " " + madeAgainst + ". \"Apply anyway\" writes the mod's values over them.";
   } else if (changing == 0) {
-    preview.summary += "This game already holds every value of the mod file: nothing to apply.";
+    preview.summary += std::string("This game already holds every value of ") + aFile + ": nothing to apply.";
   } else {
     preview.summary += Counted(changing, "value will change, ", "values will change, ") +
                        Counted(holding, "is already as in the mod file.", "are already as in the mod file.") +

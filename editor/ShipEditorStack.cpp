@@ -143,42 +143,49 @@ void ShipEditor::TakeOffLayer(std::size_t index) {
                   done->backupMade);
 }
 
-Result<mods::StackPlan> ShipEditor::PlanOnStack(const mods::StackView& stack, const mods::StackFile& layer) const {
-  return mods::PlanStackApply(LayersOf(stack), stack.ground, std::span(&layer, 1), true, mods::UtcNow());
+Result<mods::StackPlan> ShipEditor::PlanOnStack(const mods::StackView& stack, const std::vector<ModToApply>& toApply,
+                                                bool force) const {
+  std::vector<mods::StackFile> files;
+  for (const ModToApply& one : toApply) files.push_back(one.layer);
+  return mods::PlanStackApply(LayersOf(stack), stack.ground, files, force, mods::UtcNow());
 }
 
-std::string ShipEditor::CoverText(const mods::StackView& stack, const mods::PlannedField& field) const {
+std::string ShipEditor::CoverText(const mods::StackView& stack, const mods::StackPlan& onStack, const ModToApply& file,
+                                  const mods::PlannedField& field) const {
   if (!field.here || catalogue_.isNonCraft(field.position)) return "";
   const mods::FieldKey at{AnsiToUtf8(catalogue_.key(field.position)), field.field};
   const std::string values = ": " + DisplayValue(field.field, *field.here) + " -> " + DisplayValue(field.field, field.mod);
-  const std::vector<mods::Layer> layers = LayersOf(stack);
+  const std::vector<mods::Layer> before = LayersOf(stack);
+  // The layers as they will stand, and this file's place among them; the stack as it is when none was planned.
+  const std::optional<std::size_t> own = mods::LayerOfFile(onStack.layers, file.layer.sha256);
+  const std::span<const mods::Layer> layers = own ? std::span(onStack.layers) : std::span(before);
+  const std::optional<std::size_t> top = mods::TopLayer(layers, at, own.value_or(SIZE_MAX));
+  // An earlier file of these covers what stood there; else an own edit, above every layer.
+  if (top && *top >= before.size()) return "set by " + mods::CoverName(layers, {0, *top}) + values;
   const auto ground = stack.ground.find(at);
-  // An own edit stands above every layer, so it is what the field covers first.
-  if (ground != stack.ground.end() &&
-      ground->second.game != mods::Explained(layers, at, ground->second.original))
+  if (ground != stack.ground.end() && ground->second.game != mods::Explained(before, at, ground->second.original))
     return "your own edit" + values;
-  if (const std::optional<std::size_t> top = mods::TopLayer(layers, at))
-    return "set by " + mods::CoverName(layers, {0, *top}) + values;
+  if (top) return "set by " + mods::CoverName(layers, {0, *top}) + values;
   return "";
 }
 
-Result<mods::StepDone> ShipEditor::ApplyAsLayer(const mods::ModFile& mod, const mods::StackFile& layer,
-                                                const std::filesystem::path& file, const mods::ApplyPlan& shown,
-                                                bool force) {
+Result<mods::StepDone> ShipEditor::ApplyAsLayers(const std::vector<ModToApply>& toApply, bool force) {
   auto lock = gameFile_->tryLockForWriting();
   if (!lock) return lock.error();
   std::optional<GameFileLock> held(std::move(lock).value());
   auto stack = mods::ReadStackForWriting(Stack(), *held);
   if (!stack) return stack.error();
   // Checked again under the lock: what is written is what the preview showed.
-  auto now = mods::PlanApply(Game(), mod, DisplayPath(file));
-  if (!now) return now.error();
-  if (now->fields != shown.fields)
-    return Error{ErrorKind::FieldChanged, DisplayPath(gameFile_->path()),
-                 "changed while the preview was open; nothing written. Apply the mod file again to see what it "
-                 "would do now"};
-  if (now->refused) return *now->refused;
-  auto plan = mods::PlanStackApply(LayersOf(*stack), stack->ground, std::span(&layer, 1), force, mods::UtcNow());
+  for (const ModToApply& one : toApply) {
+    auto now = mods::PlanApply(Game(), one.mod, DisplayPath(one.path));
+    if (!now) return now.error();
+    if (now->fields != one.shown.fields)
+      return Error{ErrorKind::FieldChanged, DisplayPath(gameFile_->path()),
+                   "changed while the preview was open; nothing written. Apply the mod file again to see what it "
+                   "would do now"};
+    if (now->refused) return *now->refused;
+  }
+  auto plan = PlanOnStack(*stack, toApply, force);
   if (!plan) return plan.error();
   if (!plan->conflicts.empty() && !force)
     return Error{ErrorKind::ValuesDiffer, DisplayPath(gameFile_->path()),

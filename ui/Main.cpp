@@ -107,11 +107,15 @@ QString CommandTip(const QString& why, const QKeySequence& key) {
   return why + QStringLiteral(" (") + key.toString(QKeySequence::NativeText) + QStringLiteral(")");
 }
 
-// The file names of a local file dropped or dragged: one only.
-QString DroppedFile(const QMimeData* data) {
-  if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) return {};
-  const QUrl url = data->urls().front();
-  return url.isLocalFile() ? url.toLocalFile() : QString();
+// The local files dropped or dragged, in their order; none when any is not a local file.
+QStringList DroppedFiles(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls() || data->urls().isEmpty()) return {};
+  QStringList files;
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile()) return {};
+    files << url.toLocalFile();
+  }
+  return files;
 }
 
 QString Text(const std::string& utf8) { return QString::fromUtf8(utf8); }
@@ -230,14 +234,14 @@ void TMainFrm::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void TMainFrm::dragEnterEvent(QDragEnterEvent* event) {
-  if (!DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+  if (!DroppedFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
 void TMainFrm::dropEvent(QDropEvent* event) {
-  const QString file = DroppedFile(event->mimeData());
-  if (file.isEmpty()) return;
+  const QStringList files = DroppedFiles(event->mimeData());
+  if (files.isEmpty()) return;
   event->acceptProposedAction();
-  emit fileDropped(file);
+  emit filesDropped(files);
 }
 
 std::optional<std::filesystem::path> TMainFrm::runFileDialog(QFileDialog& dialog) {

@@ -146,7 +146,7 @@ class TMainFrm : public QWidget, public ShipEditorView {
   // The Escape key, wherever the focus is in the window.
   void escapePressed();
   // A file dropped onto the window: a mod file to apply.
-  void fileDropped(const QString& path);
+  void filesDropped(const QStringList& paths);
   // F2 or a double click on a value box, or "Set value..." in its menu:
   // the row of the spin control with this tag is to take a typed value.
   void valueAsked(int tag);
