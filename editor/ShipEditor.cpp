@@ -230,6 +230,7 @@ void ShipEditor::OpenFolder(const std::filesystem::path& folder) {
     return;
   }
   FillSelector();
+  OfferReapply();
   if (const auto problem = gameFileProblem ? gameFileProblem : catalogueProblem) SetStatus(*problem);
   else if (found) SetStatus("Found in " + found->store);
 }

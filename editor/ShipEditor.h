@@ -19,6 +19,7 @@
 #include "editor/ShipEditorView.h"
 #include "mods/CraftChanges.h"
 #include "mods/ModPlan.h"
+#include "mods/StackReapply.h"
 #include "mods/StackSteps.h"
 
 namespace vellmora {
@@ -145,6 +146,10 @@ class ShipEditor {
   [[nodiscard]] ModStackList StackListOf(const mods::StackView& stack) const;
   // Asks first, with what goes back; then writes as the tool's remove does.
   void TakeOffLayer(std::size_t index);
+  // After a game update, or a game that is the original again, under a
+  // record: asks, showing the library's plan, then applies the record again.
+  void OfferReapply();
+  [[nodiscard]] std::string ReapplyText(const mods::ReapplyPlan& plan) const;
   // The files as layers on the stack, in order, with every conflict when forced.
   [[nodiscard]] Result<mods::StackPlan> PlanOnStack(const mods::StackView& stack, const std::vector<ModToApply>& toApply,
                                                     bool force) const;

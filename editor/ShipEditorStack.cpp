@@ -11,7 +11,9 @@
 #include "craft/AnsiText.h"
 #include "craft/CraftPlacement.h"
 #include "editor/ShipEditor.h"
+#include "craft/StackNames.h"
 #include "editor/Texts.h"
+#include "mods/StackReapply.h"
 #include "vellmora/Version.h"
 
 namespace vellmora {
@@ -194,6 +196,69 @@ Result<mods::StepDone> ShipEditor::ApplyAsLayers(const std::vector<ModToApply>& 
   auto done = mods::CarryStep(Stack(), held, *stack, *plan, "apply");
   held.reset();
   return done;
+}
+
+namespace {
+
+std::string Lines(std::string_view heading, const std::vector<std::string>& lines) {
+  if (lines.empty()) return "";
+  std::string text = "\n" + std::string(heading) + "\n";
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+}  // namespace
+
+std::string ShipEditor::ReapplyText(const mods::ReapplyPlan& plan) const {
+  std::string text =
+      plan.wiped ? GameFileName() + " is the original game again (a reinstall or a check of the game's files took "
+                                    "the mods off)."
+                 : GameFileName() + " was updated: " + std::to_string(plan.oldSize) + " -> " +
+                       std::to_string(plan.newSize) + " bytes" +
+                       (plan.firstDifference ? ", first differing at offset " + std::to_string(*plan.firstDifference)
+                                             : std::string()) +
+                       ". Writes stay blocked until the recorded mods are applied again.";
+  text += "\n\nRe-apply the " + Counted(plan.layers.size(), "recorded mod", "recorded mods") +
+          " from the record? This is what it will do:\n";
+  if (!plan.wiped)
+    text += "The old backup is kept as " + DisplayPath(plan.datedBackup) + "; the updated " + GameFileName() +
+            " becomes the new backup.\n";
+  const std::string writes = WriteLines(catalogue_, plan.writes);
+  text += writes.empty() ? std::string("No value needs writing.\n") : "These values are written:\n" + writes;
+  text += Lines("Craft the update moved:", plan.moved);
+  text += Lines("These no longer fit and stay as the update has them:", plan.dropped);
+  text += Lines("The update already holds these written values, so re-apply refuses them; "
+                "'vellmora-craft reapply --force' takes them:",
+                plan.stillHeld);
+  return text;
+}
+
+void ShipEditor::OfferReapply() {
+  if (!gameFile_ || !catalogueLoaded_ || !gameFile_->writable()) return;
+  if (!fs_.exists(StackRecordPath(gameFile_->path()))) return;
+  // Writes nothing; a record the backup does not stand for is the backup check's to say.
+  auto shown = mods::PlanReapply(Stack(), mods::UtcStamp());
+  if (!shown || shown->unchanged || shown->layers.empty()) return;
+  const std::string title = shown->wiped ? "Mods taken off" : "Game updated";
+  if (!view_.confirm(title, ReapplyText(*shown), "Re-apply")) return;
+  auto done = [&]() -> Result<mods::StepDone> {
+    auto lock = gameFile_->tryLockForWriting();
+    if (!lock) return lock.error();
+    if (auto settled = mods::SettleForReapply(Stack(), *lock); !settled) return settled.error();
+    auto now = mods::PlanReapply(Stack(), mods::UtcStamp());
+    if (!now) return now.error();
+    if (now->writes != shown->writes || now->layers != shown->layers)
+      return Error{ErrorKind::FieldChanged, DisplayPath(gameFile_->path()),
+                   "changed while the question was open; nothing written. Open the game folder again to see what "
+                   "re-applying would do now"};
+    return mods::CarryReapply(Stack(), *lock, *now, false);
+  }();
+  if (!done) return TellCommandFailed(title, "The recorded mods were not applied again", done.error());
+  Reread();
+  TellCommandDone("Re-applied", "Mods re-applied",
+                  "Applied the " + Counted(shown->layers.size(), "recorded mod", "recorded mods") + " again: " +
+                      Counted(shown->writes.size(), "value", "values") + " written.",
+                  done->backupMade);
 }
 
 }  // namespace vellmora

@@ -279,5 +279,76 @@ TEST(ApplyAsLayer, ThePreviewNamesWhatEachFieldCoversAndTheFileBecomesTheTopLaye
   EXPECT_EQ(last.layers[1].covered[0].by, "layer 3, Patch");
 }
 
+struct ReapplyRow {
+  const char* what;
+  bool updated;    // a byte outside the craft fields changed; else the game is the original again
+  bool confirmed;
+  const char* asked;  // part of the question
+};
+
+class Reapply : public ::testing::TestWithParam<ReapplyRow> {};
+
+// Opening the folder finds the game updated (or the mods gone) under a record,
+// says what re-applying will do, and does it only when told.
+TEST_P(Reapply, IsOfferedWithWhatItWillDoAndWritesTheRecordedValues) {
+  const ReapplyRow& row = GetParam();
+  TwoLayers game;
+  const Bytes original = BuildDemoGame().gameFile;
+  Bytes now = original;
+  if (row.updated) now.at(0) ^= 0x01;
+  test::WriteFileBytes(game.gameFile(), now);
+  const std::string record = game.record();
+  StackView view;
+  view.yes_ = row.confirmed;
+  ShipEditor editor(view, OsFileSystem(), game.folder());
+
+  editor.Start();
+  editor.CloseEditor();
+
+  ASSERT_EQ(view.questions.size(), 1u);
+  EXPECT_TRUE(Has(view.questions[0], "Re-apply: ")) << view.questions[0];
+  EXPECT_TRUE(Has(view.questions[0], row.asked)) << view.questions[0];
+  EXPECT_TRUE(Has(view.questions[0], "Pitch " + std::to_string(Pitch(0)) + " -> " + std::to_string(Pitch(0) + 2)))
+      << view.questions[0];
+  if (!row.confirmed) {
+    EXPECT_TRUE(test::SameBytes(game.game(), now));
+    EXPECT_EQ(game.record(), record);
+    EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(BackupPath(game.gameFile())), original));
+    return;
+  }
+  Bytes expected = now;
+  expected.at(PitchAt(0)) = static_cast<std::uint8_t>(Pitch(0) + 2);
+  expected.at(PitchAt(1)) = static_cast<std::uint8_t>(Pitch(1) + 1);
+  EXPECT_TRUE(test::SameBytes(game.game(), expected));
+  // The backup is the game as the update left it; the old one is kept under a dated name.
+  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(BackupPath(game.gameFile())), now));
+  std::vector<fs::path> dated;
+  for (const auto& entry : fs::directory_iterator(game.folder())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("z_vlm__.exe.", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".bak" &&
+        entry.path() != BackupPath(game.gameFile()))
+      dated.push_back(entry.path());
+  }
+  ASSERT_EQ(dated.size(), row.updated ? 1u : 0u);
+  if (row.updated) {
+    EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(dated.front()), original));
+  }
+  ASSERT_FALSE(view.messages.empty());
+  EXPECT_TRUE(Has(view.messages.back(), "Applied the 2 recorded mods again")) << view.messages.back();
+  const std::string mods = Tool(game.folder(), {"mods"});
+  EXPECT_TRUE(Has(mods, "1. Fighters")) << mods;
+  EXPECT_TRUE(Has(mods, "2. Capital")) << mods;
+}
+
+std::vector<ReapplyRow> ReapplyRows() {
+  return {
+      {"UpdatedAndConfirmed", true, true, "was updated"},
+      {"UpdatedNotConfirmed", true, false, "The old backup is kept as"},
+      {"WipedAndConfirmed", false, true, "is the original game again"},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Reapply, ::testing::ValuesIn(ReapplyRows()), test::CaseName{});
+
 }  // namespace
 }  // namespace vellmora
