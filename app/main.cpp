@@ -27,9 +27,10 @@
 namespace {
 
 // The window program's exit statuses, as the tool's: done, a problem
-// before the window opened, bad usage. A failure shown in the window's
-// message box still ends with kExitDone.
-enum ExitStatus : int { kExitDone = 0, kExitProblem = 1, kExitUsage = 2 };
+// before the window opened. Every argument is a folder or a mod file, so
+// there is no bad usage. A failure shown in the window's message box still
+// ends with kExitDone.
+enum ExitStatus : int { kExitDone = 0, kExitProblem = 1 };
 
 void RunEditor(const vellmora::StartRequest& start) {
   vellmora::ui::TMainFrm MainFrm;
