@@ -2,7 +2,9 @@
 
 #include <QGuiApplication>
 #include <exception>
+#include <filesystem>
 #include <utility>
+#include <vector>
 
 namespace vellmora::app {
 
@@ -29,11 +31,12 @@ MainFrmEvents::MainFrmEvents(ui::TMainFrm& form, ShipEditor& editor)
       {Command::OpenGameFolder, &MainFrmEvents::OpenGameFolderClick},
       {Command::ExportChanges, &MainFrmEvents::ExportChangesClick},
       {Command::ApplyModFile, &MainFrmEvents::ApplyModFileClick},
+      {Command::ShowMods, &MainFrmEvents::ModsClick},
       {Command::RevertCraft, &MainFrmEvents::RevertCraftClick},
       {Command::RestoreOriginal, &MainFrmEvents::RestoreOriginalClick},
   };
   for (const auto& [command, handler] : commands) connect(form.commandAction(command), &QAction::triggered, this, handler);
-  connect(&form, &ui::TMainFrm::fileDropped, this, &MainFrmEvents::FormDragDrop);
+  connect(&form, &ui::TMainFrm::filesDropped, this, &MainFrmEvents::FormDragDrop);
 }
 
 template <class Operation>
@@ -119,6 +122,10 @@ void MainFrmEvents::ApplyModFileClick() {
   run([this] { editor_.ApplyModFile(); });
 }
 
+void MainFrmEvents::ModsClick() {
+  run([this] { editor_.ShowMods(); });
+}
+
 void MainFrmEvents::RevertCraftClick() {
   run([this] { editor_.RevertCraft(); });
 }
@@ -127,8 +134,10 @@ void MainFrmEvents::RestoreOriginalClick() {
   run([this] { editor_.RestoreOriginal(); });
 }
 
-void MainFrmEvents::FormDragDrop(const QString& file) {
-  run([this, path = ui::QStringToPath(file)] { editor_.ApplyModFileAt(path); });
+void MainFrmEvents::FormDragDrop(const QStringList& files) {
+  std::vector<std::filesystem::path> paths;
+  for (const QString& file : files) paths.push_back(ui::QStringToPath(file));
+  run([this, &paths] { editor_.ApplyModFilesAt(paths); });
 }
 
 }  // namespace vellmora::app

@@ -39,10 +39,11 @@ class MainFrmEvents : public QObject {
   void OpenGameFolderClick();
   void ExportChangesClick();
   void ApplyModFileClick();
+  void ModsClick();
   void RevertCraftClick();
   void RestoreOriginalClick();
   // A file dropped onto the window, or named on the command line.
-  void FormDragDrop(const QString& file);
+  void FormDragDrop(const QStringList& files);
 
  private:
   template <class Operation>

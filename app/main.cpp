@@ -27,9 +27,10 @@
 namespace {
 
 // The window program's exit statuses, as the tool's: done, a problem
-// before the window opened, bad usage. A failure shown in the window's
-// message box still ends with kExitDone.
-enum ExitStatus : int { kExitDone = 0, kExitProblem = 1, kExitUsage = 2 };
+// before the window opened. Every argument is a folder or a mod file, so
+// there is no bad usage. A failure shown in the window's message box still
+// ends with kExitDone.
+enum ExitStatus : int { kExitDone = 0, kExitProblem = 1 };
 
 void RunEditor(const vellmora::StartRequest& start) {
   vellmora::ui::TMainFrm MainFrm;
@@ -44,15 +45,16 @@ void RunEditor(const vellmora::StartRequest& start) {
   if (editor.stopped()) return;
   MainFrm.show();
   // A mod file on the command line comes as a drop does, once the window is up.
-  if (start.modFile)
-    QTimer::singleShot(0, &events, [&events, file = vellmora::ui::PathToQString(*start.modFile)] {
-      events.FormDragDrop(file);
-    });
+  if (!start.modFiles.empty()) {
+    QStringList files;
+    for (const std::filesystem::path& file : start.modFiles) files << vellmora::ui::PathToQString(file);
+    QTimer::singleShot(0, &events, [&events, files] { events.FormDragDrop(files); });
+  }
   QApplication::exec();
 }
 
 constexpr std::string_view kHelp =
-    "Usage: vellmora-editor [FOLDER] [MODFILE]\n"
+    "Usage: vellmora-editor [FOLDER] [MODFILE...]\n"
     "       vellmora-editor --help | --version\n"
     "\n"
     "Opens the editor window on the game in FOLDER, where the game executable\n"
@@ -63,13 +65,15 @@ constexpr std::string_view kHelp =
     "finds several); else it asks for the folder. A vellmora-editor.ini beside\n"
     "the program keeps its settings there instead of the user's settings.\n"
     "With MODFILE (alone, or after FOLDER) it then shows what that mod file would\n"
-    "change and asks whether to apply it. Before its first write it copies\n"
+    "change and asks whether to apply it; several are shown and applied as one\n"
+    "stack of mods, in their order. Before its first write it copies\n"
     "z_vlm__.exe to z_vlm__.exe.bak there.\n"
     "\n"
     "The window's context menu (right click) holds the other commands:\n"
     "  Open game folder...               Ctrl+O\n"
     "  Export changes...                 Ctrl+E\n"
     "  Apply mod file...                 Ctrl+M (or drop the file on the window)\n"
+    "  Mods...                           Ctrl+L\n"
     "  Revert this craft\n"
     "  Restore the original game file...\n"
     "\n"
@@ -80,7 +84,7 @@ constexpr std::string_view kHelp =
 
 // The arguments after the program's name, each with its whole folder, since
 // messages name every file so.
-std::optional<vellmora::StartRequest> StartRequestOf(const QStringList& arguments) {
+vellmora::StartRequest StartRequestOf(const QStringList& arguments) {
   std::error_code unknown;
   std::filesystem::path working = std::filesystem::current_path(unknown);
   if (unknown) working = ".";
@@ -126,14 +130,9 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationDisplayName(QString::fromLatin1(vellmora::ui::kWindowTitle));
   QApplication::setWindowIcon(QPixmap::fromImage(vellmora::ui::MainIcon()));
   // Qt's arguments: the wide command line on Windows, whatever the ANSI code page.
-  const std::optional<vellmora::StartRequest> start = StartRequestOf(QApplication::arguments());
-  if (!start) {
-    vellmora::AttachToParentConsole();
-    std::fprintf(stderr, "vellmora-editor: too many arguments\n\n%.*s", static_cast<int>(kHelp.size()), kHelp.data());
-    return kExitUsage;
-  }
+  const vellmora::StartRequest start = StartRequestOf(QApplication::arguments());
   try {
-    RunEditor(*start);
+    RunEditor(start);
   } catch (const std::exception& error) {
     QMessageBox::critical(nullptr, QString::fromLatin1(vellmora::ui::kWindowTitle), QString::fromLocal8Bit(error.what()));
   } catch (...) {

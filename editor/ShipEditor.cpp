@@ -116,18 +116,14 @@ std::string WriteFailureAdvice(ErrorKind kind, const std::optional<std::filesyst
 }
 
 
-std::optional<StartRequest> ReadStartArguments(FileSystem& fs, const std::vector<std::filesystem::path>& arguments,
+StartRequest ReadStartArguments(FileSystem& fs, const std::vector<std::filesystem::path>& arguments,
                                               const std::filesystem::path& workingDirectory) {
-  StartRequest request{{std::nullopt, workingDirectory}, std::nullopt};
-  if (arguments.size() > 2) return std::nullopt;
-  if (arguments.size() == 2) {
-    request.folder.given = arguments[0];
-    request.modFile = arguments[1];
-  } else if (arguments.size() == 1) {
-    // Only a folder can be listed.
-    if (fs.list(arguments[0])) request.folder.given = arguments[0];
-    else request.modFile = arguments[0];
-  }
+  StartRequest request{{std::nullopt, workingDirectory}, {}};
+  if (arguments.empty()) return request;
+  // Only a folder can be listed; a name that cannot is a mod file, and reading it says what is wrong.
+  const bool folder = fs.list(arguments[0]).ok();
+  if (folder) request.folder.given = arguments[0];
+  request.modFiles.assign(arguments.begin() + (folder ? 1 : 0), arguments.end());
   return request;
 }
 
@@ -235,6 +231,7 @@ void ShipEditor::OpenFolder(const std::filesystem::path& folder) {
     return;
   }
   FillSelector();
+  OfferReapply();
   if (const auto problem = gameFileProblem ? gameFileProblem : catalogueProblem) SetStatus(*problem);
   else if (found) SetStatus("Found in " + found->store);
 }

@@ -19,6 +19,8 @@
 #include "editor/ShipEditorView.h"
 #include "mods/CraftChanges.h"
 #include "mods/ModPlan.h"
+#include "mods/StackReapply.h"
+#include "mods/StackSteps.h"
 
 namespace vellmora {
 
@@ -33,15 +35,15 @@ struct StartFolder {
   std::function<GameSearchResult()> findGames = nullptr;  // none: no search
 };
 
-// The command line `[FOLDER] [MODFILE]` (the arguments after the program's
-// name): a single argument is the folder if it is one, else the mod file, so
-// a mod file dropped onto the program's icon opens the game as usual and
-// applies it. None for more than two arguments.
+// The command line `[FOLDER] [MODFILE...]` (the arguments after the program's
+// name): the first argument is the folder if it is one, else the first mod
+// file, so mod files dropped onto the program's icon open the game as usual
+// and are applied, as one stack in their order.
 struct StartRequest {
   StartFolder folder;
-  std::optional<std::filesystem::path> modFile;
+  std::vector<std::filesystem::path> modFiles;
 };
-[[nodiscard]] std::optional<StartRequest> ReadStartArguments(FileSystem& fs,
+[[nodiscard]] StartRequest ReadStartArguments(FileSystem& fs,
                                                             const std::vector<std::filesystem::path>& arguments,
                                                             const std::filesystem::path& workingDirectory);
 
@@ -66,7 +68,10 @@ class ShipEditor {
   void OpenGameFolder();                       // the Open game folder command (Ctrl+O)
   void ExportChanges();                        // Export changes... (Ctrl+E)
   void ApplyModFile();                         // Apply mod file... (Ctrl+M)
-  void ApplyModFileAt(const std::filesystem::path& file);  // FormDragDrop, and MODFILE at start
+  void ApplyModFileAt(const std::filesystem::path& file);
+  // FormDragDrop, and MODFILE... at start: several files are previewed and applied as one stack, in order.
+  void ApplyModFilesAt(const std::vector<std::filesystem::path>& files);
+  void ShowMods();                             // Mods... (Ctrl+L): the stack of applied mods
   void RevertCraft();                          // Revert this craft
   void RestoreOriginal();                      // Restore the original game file...
   void SelectEntry(int position);              // CboSelectChange
@@ -131,9 +136,33 @@ class ShipEditor {
   void CheckBackup();
   void ShowCommands();
   void Reread();
-  [[nodiscard]] std::optional<mods::ApplyPlan> ReadAndPlan(const std::filesystem::path& file,
-                                                           std::optional<mods::ModFile>& mod);
-  [[nodiscard]] ModPreview PreviewOf(const mods::ApplyPlan& plan, const std::filesystem::path& file) const;
+  // A mod file read and checked against the game, to become one layer.
+  struct ModToApply {
+    std::filesystem::path path;
+    mods::ModFile mod;
+    mods::StackFile layer;
+    mods::ApplyPlan shown;  // what the preview showed of it
+  };
+  [[nodiscard]] std::optional<ModToApply> ReadAndPlan(const std::filesystem::path& file);
+  [[nodiscard]] mods::StackGame Stack();
+  [[nodiscard]] std::optional<std::string> WhyUnchangeable() const;
+  [[nodiscard]] ModStackList StackListOf(const mods::StackView& stack) const;
+  // Asks first, with what goes back; then writes as the tool's remove does.
+  void TakeOffLayer(std::size_t index);
+  // After a game update, or a game that is the original again, under a
+  // record: asks, showing the library's plan, then applies the record again.
+  void OfferReapply();
+  [[nodiscard]] std::string ReapplyText(const mods::ReapplyPlan& plan) const;
+  // The files as layers on the stack, in order, with every conflict when forced.
+  [[nodiscard]] Result<mods::StackPlan> PlanOnStack(const mods::StackView& stack, const std::vector<ModToApply>& toApply,
+                                                    bool force) const;
+  // Under the lock, planned again: refused unless the game still is as the preview showed.
+  [[nodiscard]] Result<mods::StepDone> ApplyAsLayers(const std::vector<ModToApply>& toApply, bool force);
+  // What a field of `file` covers: "set by layer 2, Fighters: 7 -> 9", "your own edit: 7 -> 9", or "".
+  [[nodiscard]] std::string CoverText(const mods::StackView& stack, const mods::StackPlan& onStack, const ModToApply& file,
+                                      const mods::PlannedField& field) const;
+  [[nodiscard]] ModPreview PreviewOf(const std::vector<ModToApply>& toApply, const mods::StackView& stack,
+                                     const mods::StackPlan& onStack) const;
   // Takes the lock, plans again under it, and writes all of the changes or none.
   template <class Plan>
   [[nodiscard]] Result<mods::CraftWritesDone> WriteChanges(Plan plan);

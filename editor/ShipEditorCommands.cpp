@@ -3,6 +3,7 @@
 // original game file. They use the mod library the command-line tool uses,
 // so both programs check, lock, back up and roll back the same way.
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "editor/Texts.h"
 #include "mods/CraftWrites.h"
 #include "mods/ModFiles.h"
+#include "mods/Sha256.h"
 #include "vellmora/Version.h"
 
 namespace vellmora {
@@ -22,14 +24,7 @@ constexpr const char* kExported = "Exported";
 constexpr const char* kReverted = "Reverted";
 constexpr const char* kRestored = "Restored";
 
-// "1 value", "2 values".
-std::string Counted(std::size_t count, std::string_view one, std::string_view many) {
-  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
-}
-
 std::string AppliedStatus(std::size_t craft) { return "Applied " + std::to_string(craft) + " craft"; }
-
-std::string DisplayValue(Field field, int raw) { return std::to_string(ToDisplay(fieldInfo(field).scale, raw)); }
 
 std::string VerdictText(const mods::PlannedField& field) {
   switch (field.verdict) {
@@ -98,17 +93,21 @@ void ShipEditor::CheckBackup() {
   noBackup_.reset();
 }
 
+std::optional<std::string> ShipEditor::WhyUnchangeable() const {
+  if (!gameFile_ || !catalogueLoaded_) return "No game is open.";
+  if (!gameFile_->writable())
+    return "The game file is open for browsing only: " + gameFile_->readOnlyReason()->describe();
+  return std::nullopt;
+}
+
 void ShipEditor::ShowCommands() {
   view_.setCommandAvailable(Command::OpenGameFolder, true, "");
   const bool open = gameFile_ && catalogueLoaded_;
-  const std::optional<std::string> readOnly =
-      !open                     ? std::optional<std::string>("No game is open.")
-      : !gameFile_->writable()  ? std::optional<std::string>("The game file is open for browsing only: " +
-                                                            gameFile_->readOnlyReason()->describe())
-                                : std::nullopt;
+  const std::optional<std::string> readOnly = WhyUnchangeable();
   const std::optional<std::string> unchangeable = readOnly ? readOnly : noBackup_;
   view_.setCommandAvailable(Command::ExportChanges, !noBackup_, noBackup_.value_or(""));
   view_.setCommandAvailable(Command::ApplyModFile, !readOnly, readOnly.value_or(""));
+  view_.setCommandAvailable(Command::ShowMods, open, open ? "" : "No game is open.");
   const bool craftShown = record_ && selected_;
   view_.setCommandAvailable(Command::RevertCraft, !unchangeable && craftShown,
                             unchangeable ? *unchangeable : craftShown ? "" : "Pick a craft first.");
@@ -176,23 +175,26 @@ void ShipEditor::ApplyModFile() {
   if (file) ApplyModFileAt(*file);
 }
 
-std::optional<mods::ApplyPlan> ShipEditor::ReadAndPlan(const std::filesystem::path& file,
-                                                       std::optional<mods::ModFile>& mod) {
-  auto read = mods::ReadModFile(fs_, file);
+std::optional<ShipEditor::ModToApply> ShipEditor::ReadAndPlan(const std::filesystem::path& file) {
+  auto text = mods::ReadModText(fs_, file);
+  auto read = text ? mods::ParseModFile(*text, DisplayPath(file)) : Result<mods::ModFile>(text.error());
   if (!read) {
     TellCommandFailed("Not a mod file", "The mod file could not be read", read.error());
     return std::nullopt;
   }
-  mod = std::move(read).value();
-  auto plan = mods::PlanApply(Game(), *mod, DisplayPath(file));
+  auto plan = mods::PlanApply(Game(), *read, DisplayPath(file));
   if (!plan) {
     TellCommandFailed("Apply failed", "The game file could not be read", plan.error());
     return std::nullopt;
   }
-  return std::move(plan).value();
+  mods::StackFile layer = mods::StackFileOf(*read, DisplayPath(file.filename()), mods::Sha256Hex(*text));
+  return ModToApply{file, std::move(read).value(), std::move(layer), std::move(plan).value()};
 }
 
-void ShipEditor::ApplyModFileAt(const std::filesystem::path& file) {
+void ShipEditor::ApplyModFileAt(const std::filesystem::path& file) { ApplyModFilesAt({file}); }
+
+void ShipEditor::ApplyModFilesAt(const std::vector<std::filesystem::path>& files) {
+  if (files.empty()) return;
   if (!ReadyToChange("Apply mod file", "Write them before the mod file is applied, discard them, or stay?")) return;
   if (!gameFile_->writable()) {
     view_.showMessage(MessageKind::Warning, "Apply mod file",
@@ -200,62 +202,91 @@ void ShipEditor::ApplyModFileAt(const std::filesystem::path& file) {
                                 "Nothing was written."));
     return;
   }
-  std::optional<mods::ModFile> mod;
-  const auto shown = ReadAndPlan(file, mod);
-  if (!shown) return;
-  const ModPreview preview = PreviewOf(*shown, file);
+  std::vector<ModToApply> toApply;
+  for (const std::filesystem::path& file : files) {
+    auto one = ReadAndPlan(file);
+    if (!one) return;
+    toApply.push_back(std::move(*one));
+  }
+  // Each mod file becomes a layer on the stack, in the order given, as the tool's apply makes them.
+  auto stack = mods::ReadStack(Stack());
+  if (!stack) return TellCommandFailed("Apply failed", "The mods applied could not be read", stack.error());
+  const bool refused = std::any_of(toApply.begin(), toApply.end(), [](const ModToApply& one) { return one.shown.refused; });
+  // A refused file is shown with its rows as they are; the stack plans only what could be written.
+  auto onStack = refused ? Result<mods::StackPlan>(mods::StackPlan{}) : PlanOnStack(*stack, toApply, true);
+  if (!onStack) return TellCommandFailed("Apply failed", "The mod file was not applied", onStack.error());
+  const ModPreview preview = PreviewOf(toApply, *stack, *onStack);
   const PreviewAnswer answer = view_.previewMod(preview);
   // Only the buttons the preview offered count.
   const bool force = answer == PreviewAnswer::ApplyAnyway && preview.canForce;
   if (!force && !(answer == PreviewAnswer::Apply && preview.canApply)) return;
-  std::size_t applied = 0;
-  auto done = WriteChanges([&]() -> Result<std::vector<mods::CraftChange>> {
-    // Checked again under the lock: what is written is what the preview showed.
-    auto now = mods::PlanApply(Game(), *mod, DisplayPath(file));
-    if (!now) return now.error();
-    if (now->fields != shown->fields)
-      return Error{ErrorKind::FieldChanged, DisplayPath(gameFile_->path()),
-                   "changed while the preview was open; nothing written. Apply the mod file again to see what it "
-                   "would do now"};
-    auto changes = mods::AcceptedChanges(*now, force, gameFile_->path());
-    if (changes) applied = ChangedCraft(*changes);
-    return changes;
-  });
+  auto done = ApplyAsLayers(toApply, force);
   if (!done) return TellCommandFailed("Apply failed", "The mod file was not applied", done.error());
+  const std::size_t applied = ChangedCraft(done->changes);
+  std::string names;
+  for (const ModToApply& one : toApply) names += (names.empty() ? "" : ", ") + DisplayPath(one.path.filename());
   Reread();
-  TellCommandDone(AppliedStatus(applied), "Mod file applied",
-                  "Applied " + DisplayPath(file.filename()) + ": " + std::to_string(applied) + " craft changed.",
-                  done->backupMade);
+  TellCommandDone(AppliedStatus(applied), toApply.size() == 1 ? "Mod file applied" : "Mod files applied",
+                  "Applied " + names + ": " + std::to_string(applied) + " craft changed.", done->backupMade);
 }
 
-ModPreview ShipEditor::PreviewOf(const mods::ApplyPlan& plan, const std::filesystem::path& file) const {
-  ModPreview preview{"Apply " + DisplayPath(file.filename()), "", {}, false, false, ""};
+ModPreview ShipEditor::PreviewOf(const std::vector<ModToApply>& toApply, const mods::StackView& stack,
+                                 const mods::StackPlan& onStack) const {
+  std::string names;
+  std::string paths;
+  for (const ModToApply& one : toApply) {
+    names += (names.empty() ? "" : ", ") + DisplayPath(one.path.filename());
+    paths += DisplayPath(one.path) + "\n";
+  }
+  ModPreview preview{"Apply " + names, "", {}, false, false, ""};
   std::size_t changing = 0;
   std::size_t holding = 0;
-  for (const mods::PlannedField& field : plan.fields) {
-    preview.rows.push_back({CraftLabel(catalogue_, field.position), std::string(fieldInfo(field.field).name),
-                            field.here ? DisplayValue(field.field, *field.here) : "", DisplayValue(field.field, field.mod),
-                            VerdictText(field), KindOf(field.verdict)});
-    changing += field.verdict == mods::Verdict::WillChange || field.verdict == mods::Verdict::StartDiffers ? 1 : 0;
-    holding += field.verdict == mods::Verdict::AlreadyHolds ? 1 : 0;
+  std::size_t differences = 0;
+  const std::optional<Error>* refused = nullptr;
+  for (std::size_t index = 0; index < toApply.size(); ++index) {
+    const mods::ApplyPlan& plan = toApply[index].shown;
+    for (const mods::PlannedField& field : plan.fields) {
+      preview.rows.push_back({CraftLabel(catalogue_, field.position), std::string(fieldInfo(field.field).name),
+                              field.here ? DisplayValue(field.field, *field.here) : "",
+                              DisplayValue(field.field, field.mod), VerdictText(field), KindOf(field.verdict),
+                              CoverText(stack, onStack, toApply[index], field)});
+      changing += field.verdict == mods::Verdict::WillChange || field.verdict == mods::Verdict::StartDiffers ? 1 : 0;
+      holding += field.verdict == mods::Verdict::AlreadyHolds ? 1 : 0;
+    }
+    differences += plan.differences.size();
+    if (plan.refused && refused == nullptr) refused = &plan.refused;
   }
-  const bool refused = plan.refused.has_value();
-  preview.canApply = !refused && plan.differences.empty() && changing > 0;
-  preview.canForce = !refused && !plan.differences.empty();
-  preview.noApply = refused                      ? "Apply is not available: the rows marked as refused cannot be written."
-                    : !plan.differences.empty() ? "Apply is not available: the rows marked as changed in this game "
-                                                  "hold other values than the mod was made for."
-                    : changing == 0             ? "Apply is not available: there is nothing to change."
-                                                : "";
-  preview.summary = DisplayPath(file) + "\ninto " + DisplayPath(gameFile_->path()) + "\n\n";
-  if (refused) {
-    preview.summary += "This mod file cannot be applied: " + plan.refused->reason + ". Nothing will be written.";
-  } else if (!plan.differences.empty()) {
-    preview.summary += Counted(plan.differences.size(), "value of this game differs from the one",
+  // A field another mod or an own edit set, met otherwise than the file expects, counts as a difference.
+  const bool differs = differences > 0 || !onStack.conflicts.empty();
+  preview.canApply = refused == nullptr && !differs && changing > 0;
+  preview.canForce = refused == nullptr && differs;
+  preview.noApply = refused != nullptr ? "Apply is not available: the rows marked as refused cannot be written."
+                    : differences > 0  ? "Apply is not available: the rows marked as changed in this game hold "
+                                         "other values than the mod was made for."
+                    : differs          ? "Apply is not available: values other mods or your own edits set differ "
+                                         "from those the mod was made against."
+                    : changing == 0    ? "Apply is not available: there is nothing to change."
+                                       : "";
+  const char* aFile = toApply.size() == 1 ? "the mod file" : "the mod files";
+  const char* madeAgainst = toApply.size() == 1 ? "the mod file was made against" : "the mod files were made against";
+  preview.summary = paths + "into " + DisplayPath(gameFile_->path()) + "\n\n";
+  if (refused != nullptr) {
+    preview.summary += "This mod file cannot be applied: " + (*refused)->reason + ". Nothing will be written.";
+  } else if (!onStack.notes.empty() && onStack.writes.empty()) {
+    for (const std::string& note : onStack.notes) preview.summary += note + "\n";
+    preview.canApply = false;
+    preview.canForce = false;
+    preview.noApply = "Apply is not available: the mod is applied already.";
+  } else if (differs && differences == 0) {
+    preview.summary += Counted(onStack.conflicts.size(), "value another mod or your own edit set differs",
+                               "values other mods or your own edits set differ") +
+                       " from those " + madeAgainst + ". \"Apply anyway\" writes the later file's values over them.";
+  } else if (differs) {
+    preview.summary += Counted(differences, "value of this game differs from the one",
                                "values of this game differ from those") +
-                       " the mod file was made against. \"Apply anyway\" writes the mod's values over them.";
+                       " " + madeAgainst + ". \"Apply anyway\" writes the mod's values over them.";
   } else if (changing == 0) {
-    preview.summary += "This game already holds every value of the mod file: nothing to apply.";
+    preview.summary += std::string("This game already holds every value of ") + aFile + ": nothing to apply.";
   } else {
     preview.summary += Counted(changing, "value will change, ", "values will change, ") +
                        Counted(holding, "is already as in the mod file.", "are already as in the mod file.") +
@@ -308,9 +339,8 @@ void ShipEditor::RestoreOriginal() {
   const std::string backup = DisplayPath(BackupPath(gameFile_->path()));
   if (!view_.confirm("Restore the original game file",
                      "Copy the backup\n" + backup + "\nover " + GameFileName() + "?\n\n" +
-                         (lines.empty() ? "No craft value differs from the backup; any other byte that differs is "
-                                          "put back.\n"
-                                        : "These values go back:\n" + lines) +
+                         ValuesGoBack(lines, "No craft value differs from the backup; any other byte that "
+                                             "differs is put back.\n") +
                          "\nThe backup is kept.",
                      "Restore"))
     return;

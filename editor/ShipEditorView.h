@@ -39,7 +39,7 @@ enum class MessageKind { Information, Warning, Error };
 enum class UnwrittenAnswer { Write, Discard, Stay };
 
 // The commands of the window's context menu, each with its shortcut.
-enum class Command { OpenGameFolder, ExportChanges, ApplyModFile, RevertCraft, RestoreOriginal };
+enum class Command { OpenGameFolder, ExportChanges, ApplyModFile, ShowMods, RevertCraft, RestoreOriginal };
 
 // What applying would do to one field, for the preview to mark it by.
 enum class PreviewVerdict { WillChange, AlreadyHolds, StartDiffers, Refused };
@@ -52,6 +52,7 @@ struct ModPreviewRow {
   std::string mod;      // the value in the mod file, in display units
   std::string verdict;  // "Will change", "Already as in the mod", ... or "Cannot be applied: " and why
   PreviewVerdict kind;
+  std::string covers;   // what it covers: "set by layer 2, Fighter Rebalance: 7 -> 9", "your own edit: 7 -> 9", or ""
 };
 
 // What applying a mod file would do, field by field, before anything is written.
@@ -65,6 +66,36 @@ struct ModPreview {
 };
 
 enum class PreviewAnswer { Apply, ApplyAnyway, Cancel };
+
+// One field of a layer that something above it covers, each text as shown.
+struct CoveredRow {
+  std::string field;  // "craft 12 (Name) Pitch"
+  std::string by;     // "layer 2, Fighter Rebalance", "your own edit"
+};
+
+// One applied mod file in the stack, as the Mods list shows it.
+struct LayerRow {
+  std::string name;     // "1. Fighter Rebalance": its number, then its title, else its file name
+  std::string author;   // "" when the mod file names none
+  std::string details;  // "fighters.json, applied 2026-12-26T00:34:31Z, 3 craft, 12 fields"
+  std::vector<CoveredRow> covered;
+};
+
+// The stack of applied mods, bottom to top, then the player's own edits.
+struct ModStackList {
+  std::string title;    // names the game file
+  std::string summary;  // what the list holds, or why there is no record yet
+  std::vector<LayerRow> layers;
+  std::vector<std::string> ownEdits;  // "craft 12 (Name) Pitch 7 -> 9"
+  std::optional<std::string> unchangeable;  // why Apply and Take off are not offered now
+};
+
+// The answer to the list: closed, Apply mod file..., or Take off of a layer.
+struct ModStackAnswer {
+  enum class Kind { Close, ApplyModFile, TakeOff };
+  Kind kind = Kind::Close;
+  std::size_t layer = 0;  // from 0, bottom to top, for Kind::TakeOff
+};
 
 // A game folder the search found, as the list of found folders shows it.
 struct FoundFolderChoice {
@@ -161,6 +192,9 @@ class ShipEditorView {
   // Shows the preview and returns the button chosen; Apply and Apply anyway
   // are offered only as the preview allows.
   [[nodiscard]] virtual PreviewAnswer previewMod(const ModPreview& preview) = 0;
+  // The list of applied mods; Apply mod file... and Take off are offered
+  // only when `list.unchangeable` is empty, Take off only with a layer chosen.
+  [[nodiscard]] virtual ModStackAnswer showModStack(const ModStackList& list) = 0;
   // A yes-or-no question whose yes button says what it does ("Revert").
   [[nodiscard]] virtual bool confirm(const std::string& title, const std::string& text, const std::string& yes) = 0;
   // The input for the value of the row with `entry`'s tag, saying its range

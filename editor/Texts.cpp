@@ -4,6 +4,16 @@ namespace vellmora {
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
+std::string Counted(std::size_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+std::string ValuesGoBack(const std::string& lines, std::string_view none) {
+  return lines.empty() ? std::string(none) : "These values go back:\n" + lines;
+}
+
+std::string DisplayValue(Field field, int raw) { return std::to_string(ToDisplay(fieldInfo(field).scale, raw)); }
+
 std::string Explained(std::string_view headline, const Error& error, std::string_view advice) {
   std::string text(headline);
   text += ":\n";

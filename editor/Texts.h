@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "craft/Attributes.h"
 #include "craft/Result.h"
 
 namespace vellmora {
@@ -13,6 +14,15 @@ namespace vellmora {
 inline constexpr const char* kChooseGameFolder = "Choose the game folder";
 
 [[nodiscard]] std::string Quoted(std::string_view text);
+
+// "1 value", "2 values".
+[[nodiscard]] std::string Counted(std::size_t count, std::string_view one, std::string_view many);
+
+// What a question says goes back: "These values go back:" and `lines`, else `none`.
+[[nodiscard]] std::string ValuesGoBack(const std::string& lines, std::string_view none);
+
+// A stored value as the window's boxes show it.
+[[nodiscard]] std::string DisplayValue(Field field, int raw);
 
 // "headline:", the file (unless the headline names it) and the reason, then
 // what it means for the user.

@@ -37,6 +37,10 @@ constexpr std::string_view kOwnEdit = "your own edit";
 
 std::string LayerName(const Layer& layer) { return layer.title.empty() ? layer.fileName : layer.title; }
 
+std::string CoverName(std::span<const Layer> layers, const Cover& cover) {
+  return cover.layer ? NumberedName(layers, *cover.layer) : std::string(kOwnEdit);
+}
+
 std::optional<std::size_t> TopLayer(std::span<const Layer> layers, const FieldKey& at, std::size_t below) {
   for (std::size_t i = std::min(below, layers.size()); i-- > 0;) {
     if (FieldAt(layers[i], at) != nullptr) return i;

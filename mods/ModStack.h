@@ -108,6 +108,8 @@ struct Cover {
 };
 [[nodiscard]] std::vector<Cover> CoveredFields(std::span<const Layer> layers, std::size_t index,
                                                const Ground& ground);
+// Who covers, as people read it: "layer 2, Fighter Rebalance", "your own edit".
+[[nodiscard]] std::string CoverName(std::span<const Layer> layers, const Cover& cover);
 
 // One field of a mod file to be applied.
 struct StackFileField {

@@ -28,6 +28,7 @@
 #include "ui/Accessibility.h"
 #include "ui/CommandMenus.h"
 #include "ui/ModPreviewDialog.h"
+#include "ui/ModStackDialog.h"
 #include "ui/Readable.h"
 #include "ui/ValueInput.h"
 
@@ -92,6 +93,9 @@ constexpr std::array<CommandLook, kCommandCount> kCommands = {{
      "Saves the values changed since the backup as a mod file to share."},
     {Command::ApplyModFile, "Apply mod file...", "Ctrl+M",
      "Shows what a mod file would change, then writes it. A mod file dropped onto the window does the same."},
+    {Command::ShowMods, "Mods...", "Ctrl+L",
+     "Lists the mods applied, bottom to top, what each one's fields are covered by, and your own edits; takes one "
+     "off."},
     {Command::RevertCraft, "Revert this craft", "",
      "Puts the craft shown back to its values in the backup."},
     {Command::RestoreOriginal, "Restore the original game file...", "",
@@ -104,11 +108,15 @@ QString CommandTip(const QString& why, const QKeySequence& key) {
   return why + QStringLiteral(" (") + key.toString(QKeySequence::NativeText) + QStringLiteral(")");
 }
 
-// The file names of a local file dropped or dragged: one only.
-QString DroppedFile(const QMimeData* data) {
-  if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) return {};
-  const QUrl url = data->urls().front();
-  return url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : QString();
+// The local files dropped or dragged, in their order; none when any is not a local file.
+QStringList DroppedFiles(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls() || data->urls().isEmpty()) return {};
+  QStringList files;
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile()) return {};
+    files << QDir::toNativeSeparators(url.toLocalFile());
+  }
+  return files;
 }
 
 QString Text(const std::string& utf8) { return QString::fromUtf8(utf8); }
@@ -222,14 +230,14 @@ void TMainFrm::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void TMainFrm::dragEnterEvent(QDragEnterEvent* event) {
-  if (!DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+  if (!DroppedFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
 void TMainFrm::dropEvent(QDropEvent* event) {
-  const QString file = DroppedFile(event->mimeData());
-  if (file.isEmpty()) return;
+  const QStringList files = DroppedFiles(event->mimeData());
+  if (files.isEmpty()) return;
   event->acceptProposedAction();
-  emit fileDropped(file);
+  emit filesDropped(files);
 }
 
 std::optional<std::filesystem::path> TMainFrm::runFileDialog(QFileDialog& dialog) {
@@ -277,6 +285,17 @@ PreviewAnswer TMainFrm::previewMod(const ModPreview& preview) {
 }
 
 void TMainFrm::setPreviewHandler(PreviewHandler handler) { previewHandler_ = std::move(handler); }
+
+ModStackAnswer TMainFrm::showModStack(const ModStackList& list) {
+  ModStackDialog dialog(list, this);
+  const int chosen = modStackHandler_ ? modStackHandler_(dialog) : dialog.exec();
+  if (chosen == ModStackDialog::kApplyModFile) return {ModStackAnswer::Kind::ApplyModFile, 0};
+  if (chosen == ModStackDialog::kTakeOff && dialog.chosenLayer())
+    return {ModStackAnswer::Kind::TakeOff, *dialog.chosenLayer()};
+  return {};
+}
+
+void TMainFrm::setModStackHandler(PreviewHandler handler) { modStackHandler_ = std::move(handler); }
 
 std::optional<std::string> TMainFrm::askValue(const ValueEntry& entry) {
   const ValueRow* row = ValueRowOf(entry.tag);

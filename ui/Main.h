@@ -39,7 +39,7 @@ inline constexpr int kClientHeight = 541;
 inline constexpr int kSpinControlCount = ControlCount(EditedWith::SpinControl);
 inline constexpr int kEquipmentBoxCount = ControlCount(EditedWith::CheckBox);
 inline constexpr char kWindowTitle[] = "Vellmora Editor";
-inline constexpr int kCommandCount = 5;
+inline constexpr int kCommandCount = 6;
 // The property that holds a control's own tip, which a tip the editor set
 // for a while gives way to again.
 inline constexpr char kOwnToolTip[] = "ownToolTip";
@@ -103,6 +103,7 @@ class TMainFrm : public QWidget, public ShipEditorView {
   [[nodiscard]] std::optional<std::filesystem::path> chooseModFile(const std::string& title,
                                                                  const std::filesystem::path& folder) override;
   [[nodiscard]] PreviewAnswer previewMod(const ModPreview& preview) override;
+  [[nodiscard]] ModStackAnswer showModStack(const ModStackList& list) override;
   [[nodiscard]] bool confirm(const std::string& title, const std::string& text, const std::string& yes) override;
   [[nodiscard]] std::optional<std::string> askValue(const ValueEntry& entry) override;
   [[nodiscard]] std::string digitGroupSeparator() const override;
@@ -119,6 +120,8 @@ class TMainFrm : public QWidget, public ShipEditorView {
   void setPreviewHandler(PreviewHandler handler);
   // And the list of game folders found (ui/FoundFoldersDialog.cpp).
   void setFoundFoldersHandler(PreviewHandler handler);
+  // And the list of applied mods (ui/ModStackDialog.cpp).
+  void setModStackHandler(PreviewHandler handler);
   void setValueInputHandler(ValueInputHandler handler);
   // Where the game folder is remembered between runs: the user's settings
   // (the registry on Windows, the XDG config folder elsewhere) unless the
@@ -149,7 +152,7 @@ class TMainFrm : public QWidget, public ShipEditorView {
   // The Escape key, wherever the focus is in the window.
   void escapePressed();
   // A file dropped onto the window: a mod file to apply.
-  void fileDropped(const QString& path);
+  void filesDropped(const QStringList& paths);
   // F2 or a double click on a value box, or "Set value..." in its menu:
   // the row of the spin control with this tag is to take a typed value.
   void valueAsked(int tag);
@@ -198,6 +201,7 @@ class TMainFrm : public QWidget, public ShipEditorView {
   FileDialogHandler fileDialogHandler_;
   PreviewHandler previewHandler_;
   PreviewHandler foundFoldersHandler_;  // none: the list runs modally
+  PreviewHandler modStackHandler_;      // none: the list runs modally
   ValueInputHandler valueInputHandler_;
   std::unique_ptr<QSettings> settings_;
   std::optional<std::filesystem::path> portableFolder_;

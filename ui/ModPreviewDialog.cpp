@@ -20,8 +20,8 @@ namespace vellmora::ui {
 
 namespace {
 
-enum Column { kCraftColumn, kFieldColumn, kHereColumn, kModColumn, kVerdictColumn };
-constexpr std::array<const char*, 5> kColumns = {"Craft", "Field", "In this game", "In the mod", "Verdict"};
+enum Column { kCraftColumn, kFieldColumn, kHereColumn, kModColumn, kVerdictColumn, kCoversColumn };
+constexpr std::array<const char*, 6> kColumns = {"Craft", "Field", "In this game", "In the mod", "Verdict", "Covers"};
 
 // How a row that needs the player's eye stands out: a tint behind dark text
 // (readable on any palette) and an icon, beside the verdict's words.
@@ -54,10 +54,10 @@ void Fill(QTableWidget& table, const std::vector<ModPreviewRow>& rows, const QSt
   table.setRowCount(static_cast<int>(rows.size()));
   for (int row = 0; row < table.rowCount(); ++row) {
     const ModPreviewRow& field = rows[static_cast<std::size_t>(row)];
-    const std::array<QTableWidgetItem*, 5> cells = {new QTableWidgetItem(CellText(field.craft)), FieldItem(field),
-                                                    new QTableWidgetItem(CellText(field.here)),
-                                                    new QTableWidgetItem(CellText(field.mod)),
-                                                    new QTableWidgetItem(CellText(field.verdict))};
+    const std::array<QTableWidgetItem*, kColumns.size()> cells = {
+        new QTableWidgetItem(CellText(field.craft)), FieldItem(field),
+        new QTableWidgetItem(CellText(field.here)),  new QTableWidgetItem(CellText(field.mod)),
+        new QTableWidgetItem(CellText(field.verdict)), new QTableWidgetItem(CellText(field.covers))};
     const std::optional<Mark> mark = MarkOf(field.kind);
     for (int column = 0; column < static_cast<int>(cells.size()); ++column) {
       QTableWidgetItem* item = cells[static_cast<std::size_t>(column)];
@@ -111,11 +111,12 @@ ModPreviewDialog::ModPreviewDialog(const ModPreview& preview, QWidget* parent) :
   Fill(*Fields, preview.rows, *style());
   Fields->resizeColumnsToContents();
   const QSize room = Room(parent);
-  // Each column but the verdict's as wide as its widest text, up to a fifth
-  // of the room; the verdict takes the rest and wraps.
+  // Each column but the verdict's as wide as its widest text, up to a sixth
+  // of the room; the verdict takes the rest, and it and what a field covers wrap.
   int fixed = Fields->frameWidth() * 2 + Fields->verticalScrollBar()->sizeHint().width();
-  for (int column = kCraftColumn; column < kVerdictColumn; ++column) {
-    Fields->setColumnWidth(column, std::min(Fields->columnWidth(column), room.width() / 5));
+  for (int column = kCraftColumn; column < static_cast<int>(kColumns.size()); ++column) {
+    if (column == kVerdictColumn) continue;
+    Fields->setColumnWidth(column, std::min(Fields->columnWidth(column), room.width() / 6));
     fixed += Fields->columnWidth(column);
   }
   const int verdictWidth = Fields->columnWidth(kVerdictColumn);

@@ -287,7 +287,7 @@ try:
 
     # The Menu key and Shift+F10 open the commands from every kind of control;
     # a value box's menu keeps its Copy and Select All.
-    commands = ["Open game folder...", "Export changes...", "Apply mod file...", "Revert this craft",
+    commands = ["Open game folder...", "Export changes...", "Apply mod file...", "Mods...", "Revert this craft",
                 "Restore the original game file..."]
 
     def shown_menu():
@@ -316,7 +316,7 @@ try:
             menu = shown_menu() if wait_for(lambda: shown_menu() is not None, 3) else None
             if check(menu is not None, "%s opens a menu on %s %s" % (key, role, name or "")):
                 held = [entry.replace("&", "") for entry in entries(menu)]
-                wanted = (["Copy", "Select All"] if role == "text" else []) + commands
+                wanted = (["Copy", "Select All", "Set value..."] if role == "text" else []) + commands
                 check(all(entry in " ".join(held) for entry in wanted),
                       "the menu holds %s: %r" % (", ".join(wanted), held))
             keys("Escape")

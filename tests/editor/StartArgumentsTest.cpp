@@ -1,4 +1,4 @@
-// The window's command line `[FOLDER] [MODFILE]`: a desktop's "Open with" and
+// The window's command line `[FOLDER] [MODFILE...]`: a desktop's "Open with" and
 // a drop on the program's icon pass a mod file alone, which must not be taken
 // for the game folder.
 
@@ -21,20 +21,21 @@ using test::PrintTo;
 struct ArgumentsRow {
   std::string what;
   std::vector<std::string> arguments;  // names in the test's folder
-  bool accepted;
   std::optional<std::string> folder;
-  std::optional<std::string> modFile;
+  std::vector<std::string> modFiles;
 };
 
 std::vector<ArgumentsRow> ArgumentsRows() {
   return {
-      {"NoneLooksForTheGame", {}, true, std::nullopt, std::nullopt},
-      {"AFolderAloneIsTheGameFolder", {"game"}, true, "game", std::nullopt},
-      {"AModFileAloneIsOpenedOverTheGameFoundAsUsual", {"mod.json"}, true, std::nullopt, "mod.json"},
+      {"NoneLooksForTheGame", {}, std::nullopt, {}},
+      {"AFolderAloneIsTheGameFolder", {"game"}, "game", {}},
+      {"AModFileAloneIsOpenedOverTheGameFoundAsUsual", {"mod.json"}, std::nullopt, {"mod.json"}},
       // Reading it then says what is wrong with it; it is never taken for a folder.
-      {"AMissingNameAloneIsAModFile", {"gone"}, true, std::nullopt, "gone"},
-      {"AFolderThenAModFile", {"game", "mod.json"}, true, "game", "mod.json"},
-      {"MoreThanTwoAreRefused", {"game", "mod.json", "mod.json"}, false, std::nullopt, std::nullopt},
+      {"AMissingNameAloneIsAModFile", {"gone"}, std::nullopt, {"gone"}},
+      {"AFolderThenAModFile", {"game", "mod.json"}, "game", {"mod.json"}},
+      // Several mod files, as a drop of several onto the program's icon gives them: one stack, in order.
+      {"AFolderThenSeveralModFiles", {"game", "mod.json", "other.json"}, "game", {"mod.json", "other.json"}},
+      {"SeveralModFilesAlone", {"other.json", "mod.json"}, std::nullopt, {"other.json", "mod.json"}},
   };
 }
 
@@ -50,11 +51,11 @@ TEST_P(StartArguments, TellTheFolderFromTheModFile) {
 
   const auto request = ReadStartArguments(OsFileSystem(), arguments, dir / "working");
 
-  ASSERT_EQ(request.has_value(), row.accepted);
-  if (!request) return;
-  EXPECT_EQ(request->folder.workingDirectory, dir / "working");
-  EXPECT_EQ(request->folder.given, row.folder ? std::optional<fs::path>(dir / *row.folder) : std::nullopt);
-  EXPECT_EQ(request->modFile, row.modFile ? std::optional<fs::path>(dir / *row.modFile) : std::nullopt);
+  EXPECT_EQ(request.folder.workingDirectory, dir / "working");
+  EXPECT_EQ(request.folder.given, row.folder ? std::optional<fs::path>(dir / *row.folder) : std::nullopt);
+  std::vector<fs::path> modFiles;
+  for (const std::string& name : row.modFiles) modFiles.push_back(dir / name);
+  EXPECT_EQ(request.modFiles, modFiles);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, StartArguments, ::testing::ValuesIn(ArgumentsRows()), test::CaseName{});

@@ -41,6 +41,7 @@ class QuietView : public ShipEditorView {
     return std::nullopt;
   }
   PreviewAnswer previewMod(const ModPreview&) override { return PreviewAnswer::Cancel; }
+  ModStackAnswer showModStack(const ModStackList&) override { return {}; }
   bool confirm(const std::string&, const std::string&, const std::string&) override { return false; }
   std::optional<std::string> askValue(const ValueEntry&) override { return std::nullopt; }
   std::string digitGroupSeparator() const override { return ","; }

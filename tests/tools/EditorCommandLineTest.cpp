@@ -32,9 +32,8 @@ const std::vector<std::string> kNoDisplay = {"-u", "DISPLAY", "-u", "WAYLAND_DIS
 
 std::vector<CommandLineRow> Rows() {
   return {
-      {"HelpWithoutADisplay", kNoDisplay, {"--help"}, 0, "Usage: vellmora-editor [FOLDER] [MODFILE]\n", ""},
+      {"HelpWithoutADisplay", kNoDisplay, {"--help"}, 0, "Usage: vellmora-editor [FOLDER] [MODFILE...]\n", ""},
       {"VersionWithoutADisplay", kNoDisplay, {"--version"}, 0, "vellmora-editor ", ""},
-      {"TooManyArguments", {"QT_QPA_PLATFORM=offscreen"}, {"a", "b", "c"}, 2, "", "too many arguments"},
   };
 }
 

@@ -47,6 +47,7 @@
 #include "craft/AnsiText.h"
 #include "craft/Attributes.h"
 #include "craft/GameFile.h"
+#include "craft/StackNames.h"
 #include "editor/ShipEditor.h"
 #include "tests/support/ControlTags.h"
 #include "tests/support/TestFiles.h"
@@ -801,7 +802,7 @@ TEST_F(MainWindowTest, ApplyAnywayIsOfferedOnlyWhenStartingValuesDiffer) {
     EXPECT_TRUE(preview.Fields->item(0, 4)->text().startsWith(QStringLiteral("Changed in this game: the mod was made for")));
     return preview.BtnApplyAnyway;
   };
-  form_->fileDropped(PathToQString(mod));
+  form_->filesDropped({PathToQString(mod)});
   ASSERT_EQ(previews_.size(), 1);
   EXPECT_EQ(test::ReadFileBytes(gameFile()).at(Laser1At(craft)), craft.raw.get(Field::Laser1) + 1);
   EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(BackupPath(gameFile())), game));
@@ -832,15 +833,15 @@ TEST_F(MainWindowTest, NeitherApplyNorApplyAnywayIsOfferedWhileARowIsRefused) {
     preview.BtnApplyAnyway->click();
     return preview.BtnCancel;
   };
-  form_->fileDropped(PathToQString(file));
+  form_->filesDropped({PathToQString(file)});
   ASSERT_EQ(previews_.size(), 1);
   EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(gameFile()), game));
   EXPECT_FALSE(std::filesystem::exists(BackupPath(gameFile())));
 }
 
-// Several files dropped at once are not taken, not even the first: each mod
-// file is previewed on its own.
-TEST_F(MainWindowTest, SeveralDroppedFilesAreNotTakenAndNothingIsApplied) {
+// Several files dropped at once are previewed as one stack, in their order:
+// the second, made against the original, meets the value the first sets.
+TEST_F(MainWindowTest, SeveralDroppedFilesArePreviewedAsOneStackAndAppliedInOrder) {
   open();
   const DemoCraft& craft = FindCraft(true, true);
   chooseByKeyboard(craft.position);
@@ -848,17 +849,29 @@ TEST_F(MainWindowTest, SeveralDroppedFilesAreNotTakenAndNothingIsApplied) {
   const std::filesystem::path first = WriteMod(folder_.path() / "first.json", craft, laser + 1);
   const std::filesystem::path second = WriteMod(folder_.path() / "second.json", craft, laser + 2);
   const Bytes before = test::ReadFileBytes(gameFile());
-  previewButton_ = [](ModPreviewDialog& preview) { return preview.BtnApply; };
+  previewButton_ = [&](ModPreviewDialog& preview) {
+    EXPECT_EQ(preview.Fields->rowCount(), 2);
+    EXPECT_EQ(preview.Fields->item(1, 5)->text(), QStringLiteral("set by layer 1, first.json: %1 -> %2").arg(laser).arg(laser + 2));
+    EXPECT_FALSE(preview.BtnApply->isEnabled());
+    EXPECT_TRUE(preview.BtnApplyAnyway->isVisible());
+    return preview.BtnApplyAnyway;
+  };
   QMimeData data;
   data.setUrls({QUrl::fromLocalFile(PathToQString(first)), QUrl::fromLocalFile(PathToQString(second))});
   QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(form_.get(), &enter);
-  EXPECT_FALSE(enter.isAccepted());
+  EXPECT_TRUE(enter.isAccepted());
   QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(form_.get(), &drop);
-  EXPECT_TRUE(previews_.isEmpty());
-  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(gameFile()), before));
-  EXPECT_EQ(form_->UDLaser1->position(), laser);
+  ASSERT_EQ(previews_.size(), 1);
+  EXPECT_TRUE(previews_[0].contains(QStringLiteral("first.json"))) << previews_[0].toStdString();
+  EXPECT_TRUE(previews_[0].contains(QStringLiteral("second.json"))) << previews_[0].toStdString();
+  Bytes expected = before;
+  expected.at(Laser1At(craft)) = static_cast<std::uint8_t>(laser + 2);
+  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(gameFile()), expected));
+  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(BackupPath(gameFile())), before));
+  const std::string record = test::ReadText(StackRecordPath(gameFile()));
+  EXPECT_LT(record.find("first.json"), record.find("second.json")) << record;
 }
 
 // Revert, Restore and Export stay unavailable, and say why, until a write made the backup.

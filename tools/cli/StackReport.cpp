@@ -46,11 +46,6 @@ void PrintJson(std::string_view format, Json body, std::ostream& out) {
   return keys.size();
 }
 
-[[nodiscard]] std::string CoverName(std::span<const Layer> layers, const mods::Cover& cover) {
-  if (!cover.layer) return "your own edit";
-  return "layer " + std::to_string(*cover.layer + 1) + ", " + mods::LayerName(layers[*cover.layer]);
-}
-
 [[nodiscard]] Json LayerJson(const CraftCatalogue& catalogue, std::span<const Layer> layers, std::size_t index,
                              const mods::Ground& ground) {
   const Layer& layer = layers[index];
@@ -58,7 +53,7 @@ void PrintJson(std::string_view format, Json body, std::ostream& out) {
   for (const mods::Cover& cover : mods::CoveredFields(layers, index, ground)) {
     const mods::LayerField& field = layer.fields[cover.fieldIndex];
     Json item = FieldJson(catalogue, field.position, field.at);
-    item["by"] = CoverName(layers, cover);
+    item["by"] = mods::CoverName(layers, cover);
     covered.push_back(std::move(item));
   }
   Json fields = Json::array();
@@ -119,7 +114,7 @@ void PrintMods(const CraftCatalogue& catalogue, const ModsReport& report, bool a
     for (const mods::Cover& cover : mods::CoveredFields(report.layers, i, report.ground)) {
       const mods::LayerField& field = layer.fields[cover.fieldIndex];
       out << "   covered: " << FieldLabel(catalogue, field.position, field.at.field) << " by "
-          << EscapeControls(CoverName(report.layers, cover)) << '\n';
+          << EscapeControls(mods::CoverName(report.layers, cover)) << '\n';
     }
   }
   if (report.ownEdits.empty()) {

@@ -1,0 +1,354 @@
+// The window's list of applied mods as the ship editor fills it, and a mod
+// taken off from it, through a fake window on a real demo folder whose
+// layers the tool applied; each checks the game file and the record after.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "craft/AnsiText.h"
+#include "craft/GameFile.h"
+#include "craft/StackNames.h"
+#include "editor/ShipEditor.h"
+#include "editor/Texts.h"
+#include "mods/ModFile.h"
+#include "tests/support/ControlTags.h"
+#include "tests/support/QuietView.h"
+#include "tests/support/TestFiles.h"
+#include "tools/DemoGame.h"
+#include "tools/cli/Commands.h"
+
+namespace vellmora {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace test::tags;  // NOLINT: the control tags by name
+using test::PrintTo;
+
+const DemoCraft& Craft(std::size_t index) { return BuildDemoGame().crafts.at(index); }
+int Pitch(std::size_t index) { return Craft(index).raw.get(Field::Pitch); }
+std::size_t PitchAt(std::size_t index) {
+  return static_cast<std::size_t>(Craft(index).offset + fieldInfo(Field::Pitch).offset);
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Answers the list from a queue (then Close) and the question as told.
+class StackView final : public test::QuietView {
+ public:
+  ModStackAnswer showModStack(const ModStackList& list) override {
+    lists.push_back(list);
+    if (answers.empty()) return {};
+    const ModStackAnswer answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+  }
+  bool confirm(const std::string&, const std::string& text, const std::string& yes) override {
+    questions.push_back(yes + ": " + text);
+    if (whileAsked) whileAsked();
+    return yes_;
+  }
+  std::optional<fs::path> chooseModFile(const std::string&, const fs::path&) override { return modFile; }
+  PreviewAnswer previewMod(const ModPreview& preview) override {
+    previews.push_back(preview);
+    return PreviewAnswer::Apply;
+  }
+  void showMessage(MessageKind, const std::string& title, const std::string& text) override {
+    messages.push_back(title + ": " + text);
+  }
+
+  std::vector<ModStackList> lists;
+  std::vector<ModStackAnswer> answers;
+  std::vector<std::string> questions;
+  std::vector<std::string> messages;
+  std::optional<fs::path> modFile;
+  std::vector<ModPreview> previews;
+  std::function<void()> whileAsked;  // another program acting while the user reads the question
+  bool yes_ = true;
+};
+
+// Runs the tool on `folder`; its text output.
+std::string Tool(const fs::path& folder, std::vector<std::string> words) {
+  words.insert(words.begin(), {"--dir", folder.string()});
+  const auto parsed = cli::ParseCommandLine(words);
+  EXPECT_TRUE(std::holds_alternative<cli::Invocation>(parsed));
+  std::istringstream in;
+  std::ostringstream out;
+  std::ostringstream notes;
+  const auto run = cli::RunCommand(std::get<cli::Invocation>(parsed), in, out, notes);
+  EXPECT_TRUE(run.ok()) << out.str() << notes.str();
+  return out.str();
+}
+
+struct ModValue {
+  std::size_t craft;  // index in the demo game
+  Field field;
+  int before;
+  int value;
+};
+
+// A mod file of `values`, each made against its `before`.
+void WriteMod(const fs::path& file, const std::string& title, const std::string& author,
+              const std::vector<ModValue>& values) {
+  mods::ModFile mod{"test", {}, {{"title", "\"" + title + "\""}, {"author", "\"" + author + "\""}}};
+  for (const ModValue& value : values) {
+    const int position = Craft(value.craft).position;
+    mod.craft.push_back({position, AnsiToUtf8(BuildDemoGame().catalogue.name(position)),
+                         AnsiToUtf8(BuildDemoGame().catalogue.key(position)), std::nullopt,
+                         {{value.field, value.value, value.before}}});
+  }
+  test::WriteText(file, mods::FormatModFile(mod));
+}
+
+// A demo game with two layers: Fighters (Pitch of craft 0 and 1 one up) and
+// Capital above it, a patch on Fighters' Pitch of craft 0.
+struct TwoLayers {
+  TwoLayers() {
+    EXPECT_TRUE(WriteDemoGame(OsFileSystem(), folder()).ok());
+    WriteMod(dir / "fighters.json", "Fighters", "Ann",
+             {{0, Field::Pitch, Pitch(0), Pitch(0) + 1}, {1, Field::Pitch, Pitch(1), Pitch(1) + 1}});
+    WriteMod(dir / "capital.json", "Capital", "Bo", {{0, Field::Pitch, Pitch(0) + 1, Pitch(0) + 2}});
+    Tool(folder(), {"apply", (dir / "fighters.json").string(), (dir / "capital.json").string()});
+  }
+  [[nodiscard]] fs::path folder() const { return dir / "game"; }
+  [[nodiscard]] fs::path gameFile() const { return GameFilePath(folder()); }
+  [[nodiscard]] Bytes game() const { return test::ReadFileBytes(gameFile()); }
+  [[nodiscard]] std::string record() const { return test::ReadText(StackRecordPath(gameFile())); }
+  test::TempDir dir;
+};
+
+TEST(ModsList, ShowsTheLayersBottomToTopWhatCoversThemAndTheOwnEdits) {
+  TwoLayers game;
+  StackView view;
+  ShipEditor editor(view, OsFileSystem(), game.folder());
+  editor.Start();
+  editor.SelectEntry(Craft(1).position);
+  editor.SetSpinValue(kTagRoll, Craft(1).raw.get(Field::Roll) + 1);
+  editor.Write();
+  const Bytes before = game.game();
+  const std::string record = game.record();
+
+  editor.ShowMods();
+
+  ASSERT_EQ(view.lists.size(), 1u);
+  const ModStackList& list = view.lists.front();
+  EXPECT_FALSE(list.unchangeable.has_value());
+  ASSERT_EQ(list.layers.size(), 2u);
+  EXPECT_EQ(list.layers[0].name, "1. Fighters");
+  EXPECT_EQ(list.layers[0].author, "Ann");
+  EXPECT_TRUE(Has(list.layers[0].details, "fighters.json")) << list.layers[0].details;
+  EXPECT_TRUE(Has(list.layers[0].details, "2 craft, 2 fields")) << list.layers[0].details;
+  ASSERT_EQ(list.layers[0].covered.size(), 1u);
+  EXPECT_TRUE(Has(list.layers[0].covered[0].field, "Pitch")) << list.layers[0].covered[0].field;
+  EXPECT_EQ(list.layers[0].covered[0].by, "layer 2, Capital");
+  EXPECT_EQ(list.layers[1].name, "2. Capital");
+  EXPECT_TRUE(list.layers[1].covered.empty());
+  ASSERT_EQ(list.ownEdits.size(), 1u);
+  EXPECT_TRUE(Has(list.ownEdits[0], "Roll " + std::to_string(Craft(1).raw.get(Field::Roll)) + " -> " +
+                                        std::to_string(Craft(1).raw.get(Field::Roll) + 1)))
+      << list.ownEdits[0];
+  // Listing writes nothing.
+  EXPECT_TRUE(test::SameBytes(game.game(), before));
+  EXPECT_EQ(game.record(), record);
+}
+
+TEST(ModsList, SaysSoWhereNoModWasAppliedAsALayer) {
+  test::TempDir dir;
+  ASSERT_TRUE(WriteDemoGame(OsFileSystem(), dir.path()).ok());
+  StackView view;
+  ShipEditor editor(view, OsFileSystem(), dir.path());
+  editor.Start();
+  editor.ShowMods();
+  ASSERT_EQ(view.lists.size(), 1u);
+  EXPECT_TRUE(view.lists[0].layers.empty());
+  EXPECT_TRUE(Has(view.lists[0].summary, "No mod file has been applied as a layer yet")) << view.lists[0].summary;
+  EXPECT_FALSE(fs::exists(StackRecordPath(GameFilePath(dir.path()))));
+}
+
+struct TakeOffRow {
+  const char* what;
+  std::size_t layer;   // from 0
+  bool confirmed;
+  bool otherProgramRemovesTheTopLayer;  // while the question is open
+  int pitch0;          // Pitch of craft 0 and 1 after, raw, above the original
+  int pitch1;
+  std::vector<std::string> layersAfter;
+  const char* told;    // part of the last message, "" for none
+};
+
+class TakeOff : public ::testing::TestWithParam<TakeOffRow> {};
+
+TEST_P(TakeOff, PutsBackWhatTheLayerHeldOnTopAndKeepsWhatIsCovered) {
+  const TakeOffRow& row = GetParam();
+  TwoLayers game;
+  StackView view;
+  view.yes_ = row.confirmed;
+  view.answers = {{ModStackAnswer::Kind::TakeOff, row.layer}};
+  if (row.otherProgramRemovesTheTopLayer) view.whileAsked = [&] { Tool(game.folder(), {"remove", "2"}); };
+  ShipEditor editor(view, OsFileSystem(), game.folder());
+  editor.Start();
+
+  editor.ShowMods();
+  editor.CloseEditor();
+
+  ASSERT_EQ(view.questions.size(), 1u);
+  const std::string question = view.questions[0];
+  EXPECT_TRUE(Has(question, "Take off: Take layer " + std::to_string(row.layer + 1))) << question;
+  if (row.layer == 0) {
+    // Only craft 1's Pitch goes back: Capital covers craft 0's.
+    EXPECT_TRUE(Has(question, "Pitch " + std::to_string(Pitch(1) + 1) + " -> " + std::to_string(Pitch(1)))) << question;
+    EXPECT_FALSE(Has(question, std::to_string(Pitch(0) + 2) + " -> ")) << question;
+  }
+  // Listed again after the step, until closed.
+  EXPECT_EQ(view.lists.size(), 2u);
+  const Bytes after = game.game();
+  EXPECT_EQ(after.at(PitchAt(0)), Pitch(0) + row.pitch0);
+  EXPECT_EQ(after.at(PitchAt(1)), Pitch(1) + row.pitch1);
+  std::vector<std::string> names;
+  for (const LayerRow& layer : view.lists.back().layers) names.push_back(layer.name);
+  EXPECT_EQ(names, row.layersAfter);
+  if (*row.told != '\0') {
+    ASSERT_FALSE(view.messages.empty());
+    EXPECT_TRUE(Has(view.messages.back(), row.told)) << view.messages.back();
+  }
+  // The tool reads the same stack the window left.
+  const std::string mods = Tool(game.folder(), {"mods"});
+  for (const std::string& name : row.layersAfter) EXPECT_TRUE(Has(mods, name.substr(3))) << mods;
+  EXPECT_TRUE(fs::exists(BackupPath(game.gameFile())));
+}
+
+std::vector<TakeOffRow> TakeOffRows() {
+  return {
+      {"BottomLayerUnderAPatch", 0, true, false, 2, 0, {"1. Capital"}, "Took layer 1 (Fighters) off: 1 value went back"},
+      // Capital's Pitch goes back to the value beneath it, Fighters'.
+      {"TopLayer", 1, true, false, 1, 1, {"1. Fighters"}, "Took layer 2 (Capital) off: 1 value went back"},
+      {"NotConfirmed", 0, false, false, 2, 1, {"1. Fighters", "2. Capital"}, ""},
+      {"StackChangedWhileAsked", 0, true, true, 1, 1, {"1. Fighters"}, "changed while the question was open; nothing written"},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, TakeOff, ::testing::ValuesIn(TakeOffRows()), test::CaseName{});
+
+// "Apply mod file..." from the list: the preview says per field what it
+// covers, the file becomes the top layer, and the same file again is a no-op.
+TEST(ApplyAsLayer, ThePreviewNamesWhatEachFieldCoversAndTheFileBecomesTheTopLayer) {
+  TwoLayers game;
+  StackView view;
+  ShipEditor editor(view, OsFileSystem(), game.folder());
+  editor.Start();
+  const int roll = Craft(1).raw.get(Field::Roll);
+  editor.SelectEntry(Craft(1).position);
+  editor.SetSpinValue(kTagRoll, roll + 1);
+  editor.Write();
+  const int pitch2 = Pitch(2);
+  WriteMod(game.dir / "patch.json", "Patch", "Cy",
+           {{0, Field::Pitch, Pitch(0) + 2, Pitch(0) + 3}, {1, Field::Roll, roll + 1, roll + 2},
+            {2, Field::Pitch, pitch2, pitch2 + 1}});
+  view.modFile = game.dir / "patch.json";
+  view.answers = {{ModStackAnswer::Kind::ApplyModFile, 0}, {ModStackAnswer::Kind::ApplyModFile, 0}};
+
+  editor.ShowMods();
+
+  ASSERT_EQ(view.previews.size(), 2u);
+  const ModPreview& first = view.previews[0];
+  ASSERT_EQ(first.rows.size(), 3u);
+  EXPECT_EQ(first.rows[0].covers, "set by layer 2, Capital: " + DisplayValue(Field::Pitch, Pitch(0) + 2) + " -> " +
+                                      DisplayValue(Field::Pitch, Pitch(0) + 3));
+  EXPECT_EQ(first.rows[1].covers,
+            "your own edit: " + DisplayValue(Field::Roll, roll + 1) + " -> " + DisplayValue(Field::Roll, roll + 2));
+  EXPECT_EQ(first.rows[2].covers, "");
+  EXPECT_TRUE(first.canApply);
+  const Bytes applied = game.game();
+  EXPECT_EQ(applied.at(PitchAt(0)), Pitch(0) + 3);
+  EXPECT_EQ(applied.at(PitchAt(2)), pitch2 + 1);
+  // The same file again: nothing to do, and nothing offered.
+  EXPECT_FALSE(view.previews[1].canApply);
+  EXPECT_FALSE(view.previews[1].canForce);
+  EXPECT_TRUE(Has(view.previews[1].summary, "already")) << view.previews[1].summary;
+  EXPECT_TRUE(test::SameBytes(game.game(), applied));
+  ASSERT_EQ(view.lists.size(), 3u);
+  const ModStackList& last = view.lists.back();
+  ASSERT_EQ(last.layers.size(), 3u);
+  EXPECT_EQ(last.layers[2].name, "3. Patch");
+  // The patch was made on top of the own edit, so it covers it.
+  EXPECT_TRUE(last.ownEdits.empty());
+  ASSERT_EQ(last.layers[1].covered.size(), 1u);
+  EXPECT_EQ(last.layers[1].covered[0].by, "layer 3, Patch");
+}
+
+struct ReapplyRow {
+  const char* what;
+  bool updated;    // a byte outside the craft fields changed; else the game is the original again
+  bool confirmed;
+  const char* asked;  // part of the question
+};
+
+class Reapply : public ::testing::TestWithParam<ReapplyRow> {};
+
+// Opening the folder finds the game updated (or the mods gone) under a record,
+// says what re-applying will do, and does it only when told.
+TEST_P(Reapply, IsOfferedWithWhatItWillDoAndWritesTheRecordedValues) {
+  const ReapplyRow& row = GetParam();
+  TwoLayers game;
+  const Bytes original = BuildDemoGame().gameFile;
+  Bytes now = original;
+  if (row.updated) now.at(0) ^= 0x01;
+  test::WriteFileBytes(game.gameFile(), now);
+  const std::string record = game.record();
+  StackView view;
+  view.yes_ = row.confirmed;
+  ShipEditor editor(view, OsFileSystem(), game.folder());
+
+  editor.Start();
+  editor.CloseEditor();
+
+  ASSERT_EQ(view.questions.size(), 1u);
+  EXPECT_TRUE(Has(view.questions[0], "Re-apply: ")) << view.questions[0];
+  EXPECT_TRUE(Has(view.questions[0], row.asked)) << view.questions[0];
+  EXPECT_TRUE(Has(view.questions[0], "Pitch " + std::to_string(Pitch(0)) + " -> " + std::to_string(Pitch(0) + 2)))
+      << view.questions[0];
+  if (!row.confirmed) {
+    EXPECT_TRUE(test::SameBytes(game.game(), now));
+    EXPECT_EQ(game.record(), record);
+    EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(BackupPath(game.gameFile())), original));
+    return;
+  }
+  Bytes expected = now;
+  expected.at(PitchAt(0)) = static_cast<std::uint8_t>(Pitch(0) + 2);
+  expected.at(PitchAt(1)) = static_cast<std::uint8_t>(Pitch(1) + 1);
+  EXPECT_TRUE(test::SameBytes(game.game(), expected));
+  // The backup is the game as the update left it; the old one is kept under a dated name.
+  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(BackupPath(game.gameFile())), now));
+  std::vector<fs::path> dated;
+  for (const auto& entry : fs::directory_iterator(game.folder())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("z_vlm__.exe.", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".bak" &&
+        entry.path() != BackupPath(game.gameFile()))
+      dated.push_back(entry.path());
+  }
+  ASSERT_EQ(dated.size(), row.updated ? 1u : 0u);
+  if (row.updated) {
+    EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(dated.front()), original));
+  }
+  ASSERT_FALSE(view.messages.empty());
+  EXPECT_TRUE(Has(view.messages.back(), "Applied the 2 recorded mods again")) << view.messages.back();
+  const std::string mods = Tool(game.folder(), {"mods"});
+  EXPECT_TRUE(Has(mods, "1. Fighters")) << mods;
+  EXPECT_TRUE(Has(mods, "2. Capital")) << mods;
+}
+
+std::vector<ReapplyRow> ReapplyRows() {
+  return {
+      {"UpdatedAndConfirmed", true, true, "was updated"},
+      {"UpdatedNotConfirmed", true, false, "The old backup is kept as"},
+      {"WipedAndConfirmed", false, true, "is the original game again"},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Reapply, ::testing::ValuesIn(ReapplyRows()), test::CaseName{});
+
+}  // namespace
+}  // namespace vellmora

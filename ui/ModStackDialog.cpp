@@ -1,0 +1,131 @@
+#include "ui/ModStackDialog.h"
+
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "craft/AnsiText.h"
+#include "ui/Controls.h"
+#include "ui/Main.h"
+
+namespace vellmora::ui {
+
+namespace {
+
+// The layer's number is its row's; covered fields hang under it.
+constexpr int kLayerRole = Qt::UserRole;
+
+QString Shown(const std::string& utf8) { return QString::fromStdString(MarkInvisible(utf8)); }
+
+QLabel* AddCaption(QVBoxLayout& layout, const char* text, QWidget* buddy, QWidget* parent) {
+  auto* caption = new QLabel(QString::fromLatin1(text), parent);
+  caption->setBuddy(buddy);
+  layout.addWidget(caption);
+  return caption;
+}
+
+void FillLayers(QTreeWidget& tree, const std::vector<LayerRow>& layers, const QIcon& mark) {
+  for (std::size_t i = 0; i < layers.size(); ++i) {
+    const LayerRow& layer = layers[i];
+    auto* item = new QTreeWidgetItem(&tree, {Shown(layer.name), Shown(layer.author), Shown(layer.details)});
+    item->setData(0, kLayerRole, static_cast<qulonglong>(i));
+    if (!layer.covered.empty()) {
+      // Marked by an icon as well as said, so the mark does not rest on reading the text.
+      item->setIcon(0, mark);
+      item->setText(2, item->text(2) + QStringLiteral("; %1 covered").arg(layer.covered.size()));
+    }
+    for (const CoveredRow& covered : layer.covered) {
+      auto* field = new QTreeWidgetItem(item, {Shown(covered.field), QString(), QStringLiteral("covered by ") + Shown(covered.by)});
+      field->setIcon(0, mark);
+      field->setData(0, kLayerRole, static_cast<qulonglong>(i));
+    }
+    item->setExpanded(true);
+  }
+}
+
+}  // namespace
+
+ModStackDialog::ModStackDialog(const ModStackList& list, QWidget* parent)
+    : QDialog(parent), changeable_(!list.unchangeable) {
+  setObjectName(QStringLiteral("ModStack"));
+  setWindowTitle(Shown(list.title));
+  if (parent != nullptr) setPalette(parent->palette());
+  auto* layout = new QVBoxLayout(this);
+
+  Summary = new QLabel(Shown(list.summary), this);
+  Summary->setObjectName(QStringLiteral("Summary"));
+  Summary->setTextFormat(Qt::PlainText);  // titles and craft names are data, not markup
+  Summary->setWordWrap(true);
+  layout->addWidget(Summary);
+
+  Layers = new QTreeWidget(this);
+  Layers->setObjectName(QStringLiteral("Layers"));
+  Layers->setAccessibleName(QStringLiteral("Mods applied, bottom to top"));
+  Layers->setHeaderLabels({QStringLiteral("Mod"), QStringLiteral("Author"), QStringLiteral("File, fields covered")});
+  Layers->setSelectionBehavior(QAbstractItemView::SelectRows);
+  Layers->setSelectionMode(QAbstractItemView::SingleSelection);
+  FillLayers(*Layers, list.layers, style()->standardIcon(QStyle::SP_MessageBoxWarning));
+  for (int column = 0; column < Layers->columnCount(); ++column) Layers->resizeColumnToContents(column);
+  AddCaption(*layout, "&Mods applied, bottom to top:", Layers, this);
+  layout->addWidget(Layers, 3);
+
+  OwnEdits = new QListWidget(this);
+  OwnEdits->setObjectName(QStringLiteral("OwnEdits"));
+  OwnEdits->setAccessibleName(QStringLiteral("Your own edits"));
+  for (const std::string& edit : list.ownEdits) OwnEdits->addItem(Shown(edit));
+  AddCaption(*layout, "Your &own edits (above every mod):", OwnEdits, this);
+  layout->addWidget(OwnEdits, 1);
+
+  auto* buttons = new QDialogButtonBox(this);
+  BtnApplyModFile = AddDialogButton(*buttons, "BtnApplyModFile", "A&pply mod file...", QDialogButtonBox::ActionRole);
+  BtnTakeOff = AddDialogButton(*buttons, "BtnTakeOff", "&Take off", QDialogButtonBox::ActionRole);
+  BtnClose = AddDialogButton(*buttons, "BtnClose", "Close", QDialogButtonBox::RejectRole);
+  BtnClose->setDefault(true);
+  BtnApplyModFile->setEnabled(changeable_);
+  if (list.unchangeable) {
+    BtnApplyModFile->setToolTip(Shown(*list.unchangeable));
+    BtnTakeOff->setToolTip(Shown(*list.unchangeable));
+  }
+  connect(BtnApplyModFile, &QPushButton::clicked, this, [this] { done(kApplyModFile); });
+  connect(BtnTakeOff, &QPushButton::clicked, this, [this] { done(kTakeOff); });
+  connect(BtnClose, &QPushButton::clicked, this, &QDialog::reject);
+  connect(Layers, &QTreeWidget::itemSelectionChanged, this, &ModStackDialog::showChoice);
+  layout->addWidget(buttons);
+  showChoice();
+
+  // Wide enough for the columns, but never past the screen it opens on.
+  int columns = Layers->frameWidth() * 2 + 40;
+  for (int column = 0; column < Layers->columnCount(); ++column) columns += Layers->columnWidth(column);
+  QSize wanted(std::max(560, columns), 420);
+  const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
+  if (screen != nullptr) wanted = wanted.boundedTo(screen->availableGeometry().size() * 9 / 10);
+  resize(wanted);
+  Layers->setFocus(Qt::OtherFocusReason);
+}
+
+std::optional<std::size_t> ModStackDialog::chosenLayer() const {
+  const QList<QTreeWidgetItem*> chosen = Layers->selectedItems();
+  if (chosen.isEmpty()) return std::nullopt;
+  return static_cast<std::size_t>(chosen.front()->data(0, kLayerRole).toULongLong());
+}
+
+// Centred on the window it belongs to, unless that puts part of it off the
+// screen (a large scale, a small screen): then where the whole of it shows.
+void ModStackDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  const QScreen* shownOn = screen();
+  if (shownOn == nullptr) return;
+  const QRect available = shownOn->availableGeometry();
+  const QRect frame = frameGeometry();
+  if (!available.contains(frame)) move(FramePosition(frame.size(), available) + (pos() - frame.topLeft()));
+}
+
+void ModStackDialog::showChoice() {
+  BtnTakeOff->setEnabled(changeable_ && chosenLayer().has_value());
+}
+
+}  // namespace vellmora::ui
