@@ -344,8 +344,14 @@ void ShipEditor::RestoreOriginal() {
                          "\nThe backup is kept.",
                      "Restore"))
     return;
-  if (Status restored = gameFile_->restoreFromBackup(catalogue_); !restored)
-    return TellCommandFailed("Restore failed", "The original game file was not restored", restored.error());
+  // Through the stack, which empties its record with the copy: a record left
+  // behind would take the original for a game whose mods were wiped.
+  const Status restored = [&]() -> Status {
+    auto lock = gameFile_->tryLockForWriting();
+    if (!lock) return lock.error();
+    return mods::RestoreWithStack(Stack(), *lock);
+  }();
+  if (!restored) return TellCommandFailed("Restore failed", "The original game file was not restored", restored.error());
   Reread();
   TellCommandDone(kRestored, "Original restored", GameFileName() + " is the original again; the backup is kept.",
                   std::nullopt);

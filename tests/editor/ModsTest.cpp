@@ -350,5 +350,28 @@ std::vector<ReapplyRow> ReapplyRows() {
 
 INSTANTIATE_TEST_SUITE_P(Rows, Reapply, ::testing::ValuesIn(ReapplyRows()), test::CaseName{});
 
+// The window's restore empties the stack with the copy, as the tool's does:
+// a record left over the original would offer to re-apply mods the player
+// just took off.
+TEST(RestoreWithLayers, PutsTheOriginalBackAndEmptiesTheStack) {
+  TwoLayers game;
+  StackView view;
+  ShipEditor editor(view, OsFileSystem(), game.folder());
+  editor.Start();
+  editor.RestoreOriginal();
+  editor.CloseEditor();
+  ASSERT_EQ(view.questions.size(), 1u);
+  EXPECT_TRUE(test::SameBytes(game.game(), BuildDemoGame().gameFile));
+  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(BackupPath(game.gameFile())), BuildDemoGame().gameFile));
+  EXPECT_FALSE(Has(game.record(), "Fighters")) << game.record();
+
+  // Opened again, the original game under the emptied record asks nothing.
+  StackView again;
+  ShipEditor reopened(again, OsFileSystem(), game.folder());
+  reopened.Start();
+  reopened.CloseEditor();
+  EXPECT_TRUE(again.questions.empty()) << again.questions.front();
+}
+
 }  // namespace
 }  // namespace vellmora
