@@ -158,6 +158,8 @@ class ShipEditor {
                                                     bool force) const;
   // Under the lock, planned again: refused unless the game still is as the preview showed.
   [[nodiscard]] Result<mods::StepDone> ApplyAsLayers(const std::vector<ModToApply>& toApply, bool force);
+  // The craft at `position` back as the backup holds it, out of every layer.
+  [[nodiscard]] Result<mods::StepDone> RevertThroughStack(int position);
   // What a field of `file` covers: "set by layer 2, Fighters: 7 -> 9", "your own edit: 7 -> 9", or "".
   [[nodiscard]] std::string CoverText(const mods::StackView& stack, const mods::StackPlan& onStack, const ModToApply& file,
                                       const mods::PlannedField& field) const;

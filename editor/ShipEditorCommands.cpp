@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "craft/AnsiText.h"
+#include "craft/StackNames.h"
 #include "editor/ShipEditor.h"
 #include "editor/Texts.h"
 #include "mods/CraftWrites.h"
@@ -316,10 +317,19 @@ void ShipEditor::RevertCraft() {
   if (!view_.confirm("Revert this craft",
                      "Put " + label + " back as the backup holds it?\n\n" + ChangeLines(*planned, catalogue_), "Revert"))
     return;
-  auto done = WriteChanges([&] { return mods::PlanRevert(Game(), {position}); });
+  const Result<std::optional<std::filesystem::path>> done = [&]() -> Result<std::optional<std::filesystem::path>> {
+    if (fs_.exists(StackRecordPath(gameFile_->path()))) {
+      auto reverted = RevertThroughStack(position);
+      if (!reverted) return reverted.error();
+      return reverted->backupMade;
+    }
+    auto written = WriteChanges([&] { return mods::PlanRevert(Game(), {position}); });
+    if (!written) return written.error();
+    return written->backupMade;
+  }();
   if (!done) return TellCommandFailed("Revert failed", "The craft was not reverted", done.error());
   Reread();
-  TellCommandDone(kReverted, "Craft reverted", label + " holds its values from the backup again.", done->backupMade);
+  TellCommandDone(kReverted, "Craft reverted", label + " holds its values from the backup again.", *done);
 }
 
 void ShipEditor::RestoreOriginal() {

@@ -5,6 +5,7 @@
 // `remove` does.
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,21 @@ Result<mods::StepDone> ShipEditor::ApplyAsLayers(const std::vector<ModToApply>& 
                  "values other mods or your own edits set differ from those the mod file was made against; nothing "
                  "written"};
   auto done = mods::CarryStep(Stack(), held, *stack, *plan, "apply");
+  held.reset();
+  return done;
+}
+
+// A craft put back under layers that still name it would count as the
+// player's own edit: taken out of every layer, as the tool's revert does.
+Result<mods::StepDone> ShipEditor::RevertThroughStack(int position) {
+  auto lock = gameFile_->tryLockForWriting();
+  if (!lock) return lock.error();
+  std::optional<GameFileLock> held(std::move(lock).value());
+  auto stack = mods::ReadStackForWriting(Stack(), *held);
+  if (!stack) return stack.error();
+  const std::map<std::string, int> craft = {{AnsiToUtf8(catalogue_.key(position)), position}};
+  auto done = mods::CarryStep(Stack(), held, *stack, mods::PlanStackRevert(LayersOf(*stack), stack->ground, craft),
+                              "revert");
   held.reset();
   return done;
 }

@@ -350,6 +350,26 @@ std::vector<ReapplyRow> ReapplyRows() {
 
 INSTANTIATE_TEST_SUITE_P(Rows, Reapply, ::testing::ValuesIn(ReapplyRows()), test::CaseName{});
 
+// Reverting a craft takes it out of every layer as well, so the values the
+// backup gives it back are no own edit of the player's.
+TEST(RevertWithLayers, PutsTheCraftBackAndTakesItOutOfEveryLayer) {
+  TwoLayers game;
+  StackView view;
+  ShipEditor editor(view, OsFileSystem(), game.folder());
+  editor.Start();
+  editor.SelectEntry(Craft(0).position);
+  editor.RevertCraft();
+  ASSERT_EQ(view.questions.size(), 1u);
+  EXPECT_EQ(game.game().at(PitchAt(0)), Pitch(0));
+  EXPECT_EQ(game.game().at(PitchAt(1)), Pitch(1) + 1);  // the other craft keeps its layer
+  editor.ShowMods();
+  editor.CloseEditor();
+  ASSERT_EQ(view.lists.size(), 1u);
+  EXPECT_TRUE(view.lists[0].ownEdits.empty()) << view.lists[0].ownEdits.front();
+  ASSERT_EQ(view.lists[0].layers.size(), 2u);
+  EXPECT_TRUE(Has(view.lists[0].layers[0].details, "1 craft, 1 field")) << view.lists[0].layers[0].details;
+}
+
 // The window's restore empties the stack with the copy, as the tool's does:
 // a record left over the original would offer to re-apply mods the player
 // just took off.
