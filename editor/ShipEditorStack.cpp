@@ -254,7 +254,15 @@ void ShipEditor::OfferReapply() {
   if (!fs_.exists(StackRecordPath(gameFile_->path()))) return;
   // Writes nothing; a record the backup does not stand for is the backup check's to say.
   auto shown = mods::PlanReapply(Stack(), mods::UtcStamp());
-  if (!shown || shown->unchanged || shown->layers.empty()) return;
+  if (!shown) {
+    // An unusable record would otherwise go unsaid until a mod is applied or taken off.
+    if (shown.error().kind == ErrorKind::BadStackRecord)
+      view_.showMessage(MessageKind::Warning, "Mods applied",
+                        Explained("The record of the mods applied cannot be used", shown.error(),
+                                  "Craft values can be read and written as before."));
+    return;
+  }
+  if (shown->unchanged || shown->layers.empty()) return;
   const std::string title = shown->wiped ? "Mods taken off" : "Game updated";
   if (!view_.confirm(title, ReapplyText(*shown), "Re-apply")) return;
   auto done = [&]() -> Result<mods::StepDone> {

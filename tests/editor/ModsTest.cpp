@@ -350,6 +350,25 @@ std::vector<ReapplyRow> ReapplyRows() {
 
 INSTANTIATE_TEST_SUITE_P(Rows, Reapply, ::testing::ValuesIn(ReapplyRows()), test::CaseName{});
 
+// A record cut short is said when the game folder opens, not first when a
+// mod is applied; nothing is written, and craft values stay usable.
+TEST(ModsAtStart, AnUnusableRecordIsSaidWhenTheFolderOpens) {
+  TwoLayers game;
+  const std::string record = game.record();
+  test::WriteText(StackRecordPath(game.gameFile()), record.substr(0, record.size() / 2));
+  const Bytes before = game.game();
+  StackView view;
+  ShipEditor editor(view, OsFileSystem(), game.folder());
+  editor.Start();
+  editor.CloseEditor();
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_TRUE(Has(view.messages[0], "Mods applied: ")) << view.messages[0];
+  EXPECT_TRUE(Has(view.messages[0], DisplayPath(StackRecordPath(game.gameFile())))) << view.messages[0];
+  EXPECT_TRUE(Has(view.messages[0], "Move the record")) << view.messages[0];
+  EXPECT_TRUE(view.questions.empty());
+  EXPECT_TRUE(test::SameBytes(game.game(), before));
+}
+
 // Reverting a craft takes it out of every layer as well, so the values the
 // backup gives it back are no own edit of the player's.
 TEST(RevertWithLayers, PutsTheCraftBackAndTakesItOutOfEveryLayer) {

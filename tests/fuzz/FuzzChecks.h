@@ -49,14 +49,14 @@ struct FuzzTarget {
   Finding (*check)(ByteView);
 };
 
-inline constexpr std::array<FuzzTarget, 6> kFuzzTargets = {{
+inline constexpr auto kFuzzTargets = std::to_array<FuzzTarget>({
     {"catalogue", CheckCatalogueBytes},
     {"locate", CheckLocateAndRead},
     {"write", CheckWriteOverCopy},
     {"modfile", CheckModFileText},
     {"stackrecord", CheckStackRecordText},
     {"libraryfolders", CheckLibraryFoldersText},
-}};
+});
 
 // The body of a libFuzzer entry: a finding is printed and becomes a crash,
 // so libFuzzer keeps the input.

@@ -44,7 +44,7 @@ struct CommandInfo {
   std::size_t least;      // how many operands the command needs
 };
 
-constexpr std::array<CommandInfo, 14> kCommands = {{
+constexpr auto kCommands = std::to_array<CommandInfo>({
     {"list", Command::List, "[--json]", "every catalogue position with its name, key and state",
      "States: found (at an offset), not-found, non-craft (a heading of the list).", kJson, "", "", 0},
     {"show", Command::Show, "POSITION [--json]", "one craft's fields in display units and raw",
@@ -130,7 +130,7 @@ constexpr std::array<CommandInfo, 14> kCommands = {{
      "layers. A field the update still holds a written value of refuses the whole\n"
      "reapply (exit status 3) unless --force. --dry-run writes nothing.",
      kJson | kDryRun | kForce, "", "", 0},
-}};
+});
 
 constexpr std::string_view kProgram = "vellmora-craft";
 
