@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "craft/FileSystem.h"
+#include "os/FileSystem.h"
 #include "craft/Locator.h"
 
 namespace vellmora {

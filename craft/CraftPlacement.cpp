@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "craft/AnsiText.h"
+#include "os/AnsiText.h"
 
 namespace vellmora {
 

@@ -8,9 +8,9 @@
 #include <random>
 
 #include "craft/GameFile.h"
-#include "craft/OsErrors.h"
+#include "os/OsErrors.h"
 #include "craft/StackNames.h"
-#include "craft/StopSignals.h"
+#include "os/StopSignals.h"
 
 namespace vellmora {
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "craft/Catalogue.h"
-#include "craft/FileSystem.h"
+#include "os/FileSystem.h"
 
 namespace vellmora {
 

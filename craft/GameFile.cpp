@@ -4,8 +4,8 @@
 #include <cassert>
 #include <thread>
 
-#include "craft/OsErrors.h"
-#include "craft/StopSignals.h"
+#include "os/OsErrors.h"
+#include "os/StopSignals.h"
 
 namespace vellmora {
 

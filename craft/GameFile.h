@@ -22,7 +22,7 @@
 #include "craft/Attributes.h"
 #include "craft/Catalogue.h"
 #include "craft/CraftPlacement.h"
-#include "craft/FileSystem.h"
+#include "os/FileSystem.h"
 #include "craft/GameBackup.h"
 #include "craft/Locator.h"
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "craft/FileSystem.h"
+#include "os/FileSystem.h"
 
 namespace vellmora {
 

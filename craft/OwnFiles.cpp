@@ -6,7 +6,7 @@
 
 #include "craft/Catalogue.h"
 #include "craft/GameFile.h"
-#include "craft/OsErrors.h"
+#include "os/OsErrors.h"
 
 #ifdef _WIN32
 #include <io.h>

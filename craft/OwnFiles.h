@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "craft/FileSystem.h"
+#include "os/FileSystem.h"
 
 namespace vellmora {
 

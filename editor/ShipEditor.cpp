@@ -4,9 +4,9 @@
 #include <string_view>
 #include <utility>
 
-#include "craft/AnsiText.h"
-#include "craft/OsErrors.h"
-#include "craft/StopSignals.h"
+#include "os/AnsiText.h"
+#include "os/OsErrors.h"
+#include "os/StopSignals.h"
 #include "editor/Texts.h"
 
 namespace vellmora {

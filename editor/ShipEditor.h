@@ -12,10 +12,10 @@
 
 #include "craft/Attributes.h"
 #include "craft/Catalogue.h"
-#include "craft/FileSystem.h"
+#include "os/FileSystem.h"
 #include "craft/GameFile.h"
 #include "craft/Locator.h"
-#include "craft/SearchSteps.h"
+#include "stores/SearchSteps.h"
 #include "editor/ShipEditorView.h"
 #include "mods/CraftChanges.h"
 #include "mods/ModPlan.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "craft/AnsiText.h"
+#include "os/AnsiText.h"
 #include "craft/StackNames.h"
 #include "editor/ShipEditor.h"
 #include "editor/Texts.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "craft/AnsiText.h"
+#include "os/AnsiText.h"
 #include "craft/CraftPlacement.h"
 #include "editor/ShipEditor.h"
 #include "craft/StackNames.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "craft/Attributes.h"
-#include "craft/Result.h"
+#include "os/Result.h"
 
 namespace vellmora {
 

@@ -1,6 +1,6 @@
 #include "mods/CraftChanges.h"
 
-#include "craft/AnsiText.h"
+#include "os/AnsiText.h"
 
 namespace vellmora::mods {
 

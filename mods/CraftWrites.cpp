@@ -4,7 +4,7 @@
 #include <exception>
 #include <vector>
 
-#include "craft/StopSignals.h"
+#include "os/StopSignals.h"
 
 namespace vellmora::mods {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "craft/AnsiText.h"
+#include "os/AnsiText.h"
 #include "craft/Catalogue.h"
 
 namespace vellmora::mods {

@@ -10,7 +10,7 @@
 
 #include "craft/Attributes.h"
 #include "craft/Locator.h"
-#include "craft/Result.h"
+#include "os/Result.h"
 
 namespace vellmora::mods {
 

@@ -5,7 +5,7 @@
 #include <istream>
 #include <string>
 
-#include "craft/FileSystem.h"
+#include "os/FileSystem.h"
 #include "mods/ModFile.h"
 
 namespace vellmora::mods {

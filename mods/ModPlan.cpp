@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "craft/AnsiText.h"
+#include "os/AnsiText.h"
 
 namespace vellmora::mods {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "craft/Attributes.h"
-#include "craft/Result.h"
+#include "os/Result.h"
 
 namespace vellmora::mods {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "craft/Catalogue.h"
-#include "craft/FileSystem.h"
+#include "os/FileSystem.h"
 #include "mods/ModStack.h"
 
 namespace vellmora::mods {

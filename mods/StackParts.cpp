@@ -1,6 +1,6 @@
 #include "mods/StackParts.h"
 
-#include "craft/AnsiText.h"
+#include "os/AnsiText.h"
 #include "craft/StackNames.h"
 #include "mods/ModPlan.h"
 #include "mods/Sha256.h"

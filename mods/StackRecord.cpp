@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "craft/AnsiText.h"
+#include "os/AnsiText.h"
 #include "mods/Sha256.h"
 
 namespace vellmora::mods {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "craft/Catalogue.h"
-#include "craft/Result.h"
+#include "os/Result.h"
 #include "mods/ModStack.h"
 
 namespace vellmora::mods {

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <functional>
 
-#include "craft/AnsiText.h"
+#include "os/AnsiText.h"
 #include "craft/StackNames.h"
 #include "mods/CraftWrites.h"
 #include "mods/ModPlan.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "craft/FileSystem.h"
+#include "os/FileSystem.h"
 #include "mods/CraftChanges.h"
 #include "mods/ModFile.h"
 #include "mods/ModStack.h"

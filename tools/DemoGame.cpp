@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "craft/GameFile.h"
-#include "craft/OsErrors.h"
+#include "os/OsErrors.h"
 
 namespace vellmora {
 

@@ -9,7 +9,7 @@
 
 #include "craft/Attributes.h"
 #include "craft/Catalogue.h"
-#include "craft/FileSystem.h"
+#include "os/FileSystem.h"
 #include "craft/Locator.h"
 
 namespace vellmora {

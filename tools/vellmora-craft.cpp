@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "craft/AnsiText.h"
-#include "craft/Console.h"
-#include "craft/ConsoleStart.h"
-#include "craft/OsErrors.h"
+#include "os/AnsiText.h"
+#include "os/Console.h"
+#include "os/ConsoleStart.h"
+#include "os/OsErrors.h"
 #include "craft/OwnFiles.h"
-#include "craft/ProcessStart.h"
+#include "os/ProcessStart.h"
 #include "tools/cli/CommandLine.h"
 #include "tools/cli/Commands.h"
 #include "tools/cli/DoubleClickIntro.h"

@@ -11,7 +11,7 @@
 #include <array>
 #include <optional>
 
-#include "craft/AnsiText.h"
+#include "os/AnsiText.h"
 #include "ui/Controls.h"
 #include "ui/Readable.h"
 #include "ui/ValueRows.h"

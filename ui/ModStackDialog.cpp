@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "craft/AnsiText.h"
+#include "os/AnsiText.h"
 #include "ui/Controls.h"
 #include "ui/Main.h"
 

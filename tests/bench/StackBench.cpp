@@ -8,7 +8,7 @@
 
 #include <cstdlib>
 
-#include "craft/AnsiText.h"
+#include "os/AnsiText.h"
 #include "craft/GameFile.h"
 #include "mods/ModPlan.h"
 #include "mods/Sha256.h"

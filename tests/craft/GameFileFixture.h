@@ -9,7 +9,7 @@
 #include <chrono>
 #include <thread>
 
-#include "craft/StopSignals.h"
+#include "os/StopSignals.h"
 #include "tests/support/TestFiles.h"
 
 #ifndef _WIN32

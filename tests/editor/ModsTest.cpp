@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "craft/AnsiText.h"
+#include "os/AnsiText.h"
 #include "craft/GameFile.h"
 #include "craft/StackNames.h"
 #include "editor/ShipEditor.h"

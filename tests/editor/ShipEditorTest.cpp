@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "craft/GameFile.h"
-#include "craft/StopSignals.h"
+#include "os/StopSignals.h"
 #include "tests/support/QuietView.h"
 #include "tests/support/ControlTags.h"
 #include "tests/support/TestFiles.h"

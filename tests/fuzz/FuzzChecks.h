@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "craft/FileSystem.h"
+#include "os/FileSystem.h"
 
 namespace vellmora::fuzz {
 

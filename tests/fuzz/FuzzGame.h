@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "craft/Attributes.h"
-#include "craft/FileSystem.h"
+#include "os/FileSystem.h"
 #include "tests/support/MemoryFile.h"
 
 namespace vellmora::fuzz {

@@ -1,7 +1,7 @@
 // Steam's library list, a file another program writes, over arbitrary text.
 #include <string>
 
-#include "craft/LibraryFolders.h"
+#include "stores/LibraryFolders.h"
 #include "tests/fuzz/FuzzChecks.h"
 
 namespace vellmora::fuzz {

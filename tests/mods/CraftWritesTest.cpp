@@ -16,7 +16,7 @@
 #include <csignal>
 #endif
 
-#include "craft/StopSignals.h"
+#include "os/StopSignals.h"
 #include "tests/support/TestFiles.h"
 #include "tools/DemoGame.h"
 

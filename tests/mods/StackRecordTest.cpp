@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "craft/AnsiText.h"
+#include "os/AnsiText.h"
 #include "mods/Sha256.h"
 #include "tests/support/TestFiles.h"
 #include "tools/DemoGame.h"

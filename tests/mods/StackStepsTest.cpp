@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "craft/AnsiText.h"
+#include "os/AnsiText.h"
 #include "craft/StackNames.h"
 #include "mods/Sha256.h"
 #include "mods/StackFiles.h"

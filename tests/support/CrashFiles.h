@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "craft/FileSystem.h"
+#include "os/FileSystem.h"
 
 namespace vellmora::test {
 

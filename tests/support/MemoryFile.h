@@ -12,7 +12,7 @@
 #include <span>
 #include <string>
 
-#include "craft/FileSystem.h"
+#include "os/FileSystem.h"
 
 namespace vellmora::test {
 

@@ -1,6 +1,6 @@
 #include "tests/support/TestFiles.h"
 
-#include "craft/OsErrors.h"
+#include "os/OsErrors.h"
 
 #include <algorithm>
 #include <atomic>

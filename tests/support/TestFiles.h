@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "craft/FileSystem.h"
+#include "os/FileSystem.h"
 
 namespace vellmora::test {
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "craft/AnsiText.h"
+#include "os/AnsiText.h"
 #include "craft/Attributes.h"
 #include "craft/Catalogue.h"
 #include "craft/GameFile.h"

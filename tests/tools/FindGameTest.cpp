@@ -7,7 +7,7 @@
 #include <string>
 #include <variant>
 
-#include "craft/ConsoleStart.h"
+#include "os/ConsoleStart.h"
 #include "tools/cli/CommandLine.h"
 #include "tools/cli/FindGame.h"
 

@@ -37,7 +37,7 @@
 #include <vector>
 
 #include "app/EventTable.h"
-#include "craft/FileSystem.h"
+#include "os/FileSystem.h"
 #include "editor/ShipEditor.h"
 #include "tests/support/TestFiles.h"
 #include "tests/ui/QtTestApp.h"

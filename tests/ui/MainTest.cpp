@@ -44,7 +44,7 @@
 #endif
 
 #include "app/EventTable.h"
-#include "craft/AnsiText.h"
+#include "os/AnsiText.h"
 #include "craft/Attributes.h"
 #include "craft/GameFile.h"
 #include "craft/StackNames.h"

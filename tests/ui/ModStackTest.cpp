@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "app/EventTable.h"
-#include "craft/AnsiText.h"
+#include "os/AnsiText.h"
 #include "craft/StackNames.h"
 #include "editor/ShipEditor.h"
 #include "mods/ModFile.h"

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "craft/Catalogue.h"
-#include "craft/FileSystem.h"
+#include "os/FileSystem.h"
 #include "vellmora/Version.h"
 
 namespace vellmora::cli {

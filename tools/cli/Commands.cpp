@@ -4,11 +4,11 @@
 #include <utility>
 #include <vector>
 
-#include "craft/AnsiText.h"
+#include "os/AnsiText.h"
 #include "craft/Catalogue.h"
-#include "craft/FileSystem.h"
+#include "os/FileSystem.h"
 #include "craft/GameFile.h"
-#include "craft/GameSearch.h"
+#include "stores/GameSearch.h"
 #include "tools/DemoGame.h"
 #include "tools/cli/FindGame.h"
 #include "tools/cli/GameFolder.h"

@@ -9,7 +9,7 @@
 #include <istream>
 #include <ostream>
 
-#include "craft/Result.h"
+#include "os/Result.h"
 #include "tools/cli/CommandLine.h"
 
 namespace vellmora::cli {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "craft/AnsiText.h"
+#include "os/AnsiText.h"
 #include "tools/cli/GameFolder.h"
 
 namespace vellmora::cli {

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <ostream>
 
-#include "craft/Result.h"
-#include "craft/SearchSteps.h"
+#include "os/Result.h"
+#include "stores/SearchSteps.h"
 #include "tools/cli/Commands.h"
 
 namespace vellmora::cli {

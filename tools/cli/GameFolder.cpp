@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "craft/AnsiText.h"
+#include "os/AnsiText.h"
 
 namespace vellmora::cli {
 

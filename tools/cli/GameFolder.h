@@ -8,7 +8,7 @@
 #include <string>
 
 #include "craft/Catalogue.h"
-#include "craft/FileSystem.h"
+#include "os/FileSystem.h"
 #include "craft/GameFile.h"
 #include "mods/CraftChanges.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "craft/AnsiText.h"
+#include "os/AnsiText.h"
 #include "mods/CraftWrites.h"
 #include "mods/ModFiles.h"
 #include "mods/ModPlan.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "craft/AnsiText.h"
+#include "os/AnsiText.h"
 
 namespace vellmora::cli {
 

@@ -2,7 +2,7 @@
 // What the tool prints about craft: aligned text for people, JSON for scripts.
 // Names and keys arrive as the catalogue's 8-bit bytes and leave as UTF-8,
 // with control and invisible characters escaped in the text and in JSON
-// (craft/AnsiText.h); a mod file's text has its backslashes doubled too. Each
+// (os/AnsiText.h); a mod file's text has its backslashes doubled too. Each
 // JSON document opens with its format's name and version
 // (docs/json-output.md), raised for any change a script could trip on.
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "craft/AnsiText.h"
+#include "os/AnsiText.h"
 #include "craft/StackNames.h"
 #include "mods/ModFiles.h"
 #include "mods/ModPlan.h"

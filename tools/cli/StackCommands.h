@@ -8,7 +8,7 @@
 #include <ostream>
 #include <vector>
 
-#include "craft/Result.h"
+#include "os/Result.h"
 #include "tools/cli/CommandLine.h"
 #include "tools/cli/Commands.h"
 #include "tools/cli/GameFolder.h"

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "craft/AnsiText.h"
+#include "os/AnsiText.h"
 #include "craft/CraftPlacement.h"
 #include "mods/CraftChanges.h"
 #include "tools/cli/Report.h"

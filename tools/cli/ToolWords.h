@@ -5,7 +5,7 @@
 // of a command run from a shell, and a writer the tool cannot tell (the
 // editor or another vellmora-craft) is named as such.
 
-#include "craft/Result.h"
+#include "os/Result.h"
 
 namespace vellmora::cli {
 

@@ -1,4 +1,4 @@
-#include "craft/StopSignals.h"
+#include "os/StopSignals.h"
 
 #include <atomic>
 #include <csignal>

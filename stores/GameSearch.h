@@ -5,7 +5,7 @@
 // Windows games in. Only the top-level folders of each library are looked at,
 // never the disk below them, and a folder counts only when it holds both
 // z_vlm__.exe and data/Ship.dat. The looking runs on workers abandoned at a
-// deadline (craft/SearchSteps.h), so a library that hangs cannot hang the
+// deadline (stores/SearchSteps.h), so a library that hangs cannot hang the
 // program.
 
 #include <chrono>
@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "craft/FileSystem.h"
-#include "craft/Registry.h"
-#include "craft/SearchSteps.h"
+#include "os/FileSystem.h"
+#include "os/Registry.h"
+#include "stores/SearchSteps.h"
 
 namespace vellmora {
 

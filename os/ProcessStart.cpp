@@ -1,7 +1,7 @@
-#include "craft/ProcessStart.h"
+#include "os/ProcessStart.h"
 
-#include "craft/OsErrors.h"
-#include "craft/StopSignals.h"
+#include "os/OsErrors.h"
+#include "os/StopSignals.h"
 
 #ifdef _WIN32
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "craft/LibraryFolders.h"
+#include "stores/LibraryFolders.h"
 
 #include <algorithm>
 #include <cctype>

@@ -4,7 +4,7 @@
 #include <string>
 #include <system_error>
 
-#include "craft/Result.h"
+#include "os/Result.h"
 
 namespace vellmora {
 

@@ -1,4 +1,4 @@
-#include "craft/OsErrors.h"
+#include "os/OsErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "craft/FileSystem.h"
+#include "os/FileSystem.h"
 #include "tests/support/TestFiles.h"
 
 #ifdef _WIN32

@@ -1,4 +1,4 @@
-#include "craft/ConsoleStart.h"
+#include "os/ConsoleStart.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "craft/OsErrors.h"
+#include "os/OsErrors.h"
 
 #include <cerrno>
 #include <cstring>

@@ -6,9 +6,9 @@
 // fail with an error the program reports, not end the process, so SIGXFSZ is
 // ignored, and so is SIGPIPE: a reader that closed the pipe early must not end
 // a program that made its change. Stop signals wait for a write to finish
-// (craft/StopSignals.h).
+// (os/StopSignals.h).
 
-#include "craft/Result.h"
+#include "os/Result.h"
 
 namespace vellmora {
 

@@ -1,4 +1,4 @@
-#include "craft/ProcessStart.h"
+#include "os/ProcessStart.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "craft/AnsiText.h"
+#include "os/AnsiText.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "craft/GameSearch.h"
+#include "stores/GameSearch.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,7 +7,7 @@
 
 #include "craft/Catalogue.h"
 #include "craft/GameFile.h"
-#include "craft/LibraryFolders.h"
+#include "stores/LibraryFolders.h"
 
 namespace vellmora {
 

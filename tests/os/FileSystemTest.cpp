@@ -1,4 +1,4 @@
-#include "craft/FileSystem.h"
+#include "os/FileSystem.h"
 
 #include <gtest/gtest.h>
 

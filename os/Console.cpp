@@ -1,4 +1,4 @@
-#include "craft/Console.h"
+#include "os/Console.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "craft/Result.h"
+#include "os/Result.h"
 
 namespace vellmora {
 

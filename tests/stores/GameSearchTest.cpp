@@ -1,5 +1,5 @@
-#include "craft/GameSearch.h"
-#include "craft/LibraryFolders.h"
+#include "stores/GameSearch.h"
+#include "stores/LibraryFolders.h"
 
 #include <algorithm>
 #include <condition_variable>

@@ -1,4 +1,4 @@
-#include "craft/SearchSteps.h"
+#include "stores/SearchSteps.h"
 
 #include <algorithm>
 #include <condition_variable>

@@ -1,4 +1,4 @@
-#include "craft/FileSystem.h"
+#include "os/FileSystem.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <limits>
 #include <new>
 
-#include "craft/OsErrors.h"
+#include "os/OsErrors.h"
 
 #ifdef _WIN32
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "craft/Registry.h"
+#include "os/Registry.h"
 
 #include <algorithm>
 #include <cctype>
