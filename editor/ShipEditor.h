@@ -145,6 +145,8 @@ class ShipEditor {
   };
   [[nodiscard]] std::optional<ModToApply> ReadAndPlan(const std::filesystem::path& file);
   [[nodiscard]] mods::StackGame Stack();
+  // A record's UTC stamp as the player's dates read; the stamp itself if it is no stamp.
+  [[nodiscard]] std::string ShownTime(const std::string& utcStamp) const;
   [[nodiscard]] std::optional<std::string> WhyUnchangeable() const;
   [[nodiscard]] ModStackList StackListOf(const mods::StackView& stack) const;
   // Asks first, with what goes back; then writes as the tool's remove does.

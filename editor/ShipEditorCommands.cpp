@@ -10,6 +10,7 @@
 
 #include "os/AnsiText.h"
 #include "craft/StackNames.h"
+#include "editor/Captions.h"
 #include "editor/ShipEditor.h"
 #include "editor/Texts.h"
 #include "mods/CraftWrites.h"
@@ -48,15 +49,15 @@ PreviewVerdict KindOf(mods::Verdict verdict) {
   return PreviewVerdict::Refused;
 }
 
-// "craft 2 (Sparrowhawk): Laser1 3 -> 5, Roll 40 -> 41", one line per craft.
+// "Sparrowhawk: Laser 1 (Primary) 3 -> 5, Roll 40 -> 41", one line per craft.
 std::string ChangeLines(std::span<const mods::CraftChange> changes, const CraftCatalogue& catalogue) {
   std::string text;
   for (const mods::CraftChange& change : changes) {
     if (change.fields.empty()) continue;
-    text += CraftLabel(catalogue, change.before.position) + ":";
+    text += CraftInText(catalogue, change.before.position) + ":";
     for (std::size_t i = 0; i < change.fields.size(); ++i) {
       const Field field = change.fields[i];
-      text += (i == 0 ? " " : ", ") + std::string(fieldInfo(field).name) + " " +
+      text += (i == 0 ? " " : ", ") + std::string(FieldInText(field)) + " " +
               DisplayValue(field, change.before.held.raw.get(field)) + " -> " +
               DisplayValue(field, change.after.raw.get(field));
     }
@@ -247,10 +248,11 @@ ModPreview ShipEditor::PreviewOf(const std::vector<ModToApply>& toApply, const m
   for (std::size_t index = 0; index < toApply.size(); ++index) {
     const mods::ApplyPlan& plan = toApply[index].shown;
     for (const mods::PlannedField& field : plan.fields) {
-      preview.rows.push_back({CraftLabel(catalogue_, field.position), std::string(fieldInfo(field.field).name),
+      preview.rows.push_back({CraftInText(catalogue_, field.position), std::string(FieldInText(field.field)),
                               field.here ? DisplayValue(field.field, *field.here) : "",
                               DisplayValue(field.field, field.mod), VerdictText(field), KindOf(field.verdict),
-                              CoverText(stack, onStack, toApply[index], field)});
+                              CoverText(stack, onStack, toApply[index], field),
+                              std::string(fieldInfo(field.field).name)});
       changing += field.verdict == mods::Verdict::WillChange || field.verdict == mods::Verdict::StartDiffers ? 1 : 0;
       holding += field.verdict == mods::Verdict::AlreadyHolds ? 1 : 0;
     }
@@ -309,7 +311,7 @@ void ShipEditor::RevertCraft() {
   const int position = *selected_;
   auto planned = mods::PlanRevert(Game(), {position});
   if (!planned) return TellCommandFailed("Revert failed", "The backup could not be read", planned.error());
-  const std::string label = CraftLabel(catalogue_, position);
+  const std::string label = CraftInText(catalogue_, position);
   if (ChangedCraft(*planned) == 0) {
     view_.showMessage(MessageKind::Information, "Revert this craft", label + " already holds its values from the backup.");
     return;

@@ -11,6 +11,7 @@
 
 #include "os/AnsiText.h"
 #include "craft/CraftPlacement.h"
+#include "editor/Captions.h"
 #include "editor/ShipEditor.h"
 #include "craft/StackNames.h"
 #include "editor/Texts.h"
@@ -28,10 +29,6 @@ std::vector<mods::Layer> LayersOf(const mods::StackView& stack) {
   return stack.record ? stack.record->layers : std::vector<mods::Layer>();
 }
 
-std::string FieldText(const CraftCatalogue& catalogue, int position, Field field) {
-  return CraftLabel(catalogue, position) + " " + std::string(fieldInfo(field).name);
-}
-
 std::size_t CraftCount(const mods::Layer& layer) {
   std::vector<std::string> keys;
   for (const mods::LayerField& field : layer.fields) {
@@ -44,17 +41,22 @@ std::string NumberedLayer(std::span<const mods::Layer> layers, std::size_t index
   return "layer " + std::to_string(index + 1) + " (" + mods::LayerName(layers[index]) + ")";
 }
 
-// "craft 2 (Sparrowhawk) Pitch 9 -> 7", one line per field written.
+// "Sparrowhawk, Pitch 9 -> 7", one line per field written.
 std::string WriteLines(const CraftCatalogue& catalogue, std::span<const mods::StepWrite> writes) {
   std::string text;
   for (const mods::StepWrite& write : writes) {
-    text += FieldText(catalogue, write.position, write.at.field) + " " + DisplayValue(write.at.field, write.from) +
+    text += FieldOfCraft(catalogue, write.position, write.at.field) + " " + DisplayValue(write.at.field, write.from) +
             " -> " + DisplayValue(write.at.field, write.to) + "\n";
   }
   return text;
 }
 
 }  // namespace
+
+std::string ShipEditor::ShownTime(const std::string& utcStamp) const {
+  const auto when = ParseUtcStamp(utcStamp);
+  return when ? view_.localTime(*when, TimeShown::DateAndTime) : utcStamp;
+}
 
 mods::StackGame ShipEditor::Stack() { return {Game(), fs_, "vellmora-editor " + std::string(kVersion)}; }
 
@@ -64,17 +66,17 @@ ModStackList ShipEditor::StackListOf(const mods::StackView& stack) const {
   for (std::size_t i = 0; i < layers.size(); ++i) {
     const mods::Layer& layer = layers[i];
     LayerRow row{std::to_string(i + 1) + ". " + mods::LayerName(layer), layer.author,
-                 layer.fileName + ", applied " + layer.applied + ", " + Counted(CraftCount(layer), "craft", "craft") +
+                 layer.fileName + ", applied " + ShownTime(layer.applied) + ", " + Counted(CraftCount(layer), "craft", "craft") +
                      ", " + Counted(layer.fields.size(), "field", "fields"),
                  {}};
     for (const mods::Cover& cover : mods::CoveredFields(layers, i, stack.ground)) {
       const mods::LayerField& field = layer.fields[cover.fieldIndex];
-      row.covered.push_back({FieldText(catalogue_, field.position, field.at.field), mods::CoverName(layers, cover)});
+      row.covered.push_back({FieldOfCraft(catalogue_, field.position, field.at.field), mods::CoverName(layers, cover)});
     }
     list.layers.push_back(std::move(row));
   }
   for (const mods::OwnEdit& edit : mods::OwnEdits(layers, stack.ground, stack.positions)) {
-    list.ownEdits.push_back(FieldText(catalogue_, edit.position, edit.at.field) + " " +
+    list.ownEdits.push_back(FieldOfCraft(catalogue_, edit.position, edit.at.field) + " " +
                             DisplayValue(edit.at.field, edit.beneath) + " -> " + DisplayValue(edit.at.field, edit.value));
   }
   std::string summary = !stack.record ? "No mod file has been applied as a layer yet: any value that differs from the "

@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -319,6 +320,15 @@ std::optional<std::string> TMainFrm::askValue(const ValueEntry& entry) {
 }
 
 std::string TMainFrm::digitGroupSeparator() const { return QLocale::system().groupSeparator().toStdString(); }
+
+std::string TMainFrm::localTime(std::chrono::system_clock::time_point when, TimeShown shown) const {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch()).count();
+  const QDateTime local = QDateTime::fromSecsSinceEpoch(seconds).toLocalTime();
+  const QLocale system = QLocale::system();
+  return (shown == TimeShown::TimeOnly ? system.toString(local.time(), QLocale::ShortFormat)
+                                       : system.toString(local, QLocale::ShortFormat))
+      .toStdString();
+}
 
 void TMainFrm::setValueInputHandler(ValueInputHandler handler) { valueInputHandler_ = std::move(handler); }
 

@@ -107,6 +107,7 @@ class TMainFrm : public QWidget, public ShipEditorView {
   [[nodiscard]] bool confirm(const std::string& title, const std::string& text, const std::string& yes) override;
   [[nodiscard]] std::optional<std::string> askValue(const ValueEntry& entry) override;
   [[nodiscard]] std::string digitGroupSeparator() const override;
+  [[nodiscard]] std::string localTime(std::chrono::system_clock::time_point when, TimeShown shown) const override;
 
   // Messages go to a standard message box unless a handler replaces it (a
   // test answers them this way instead of blocking on a modal box).

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "craft/Catalogue.h"
+#include "os/AnsiText.h"
 #include "craft/GameFile.h"
 #include "editor/ShipEditor.h"
 #include "mods/ModFile.h"
@@ -539,7 +540,10 @@ TEST_P(ApplyModFile, PreviewsThenWritesAllOrNothing) {
   ASSERT_EQ(preview.rows.size(), row.verdicts.size());
   for (std::size_t i = 0; i < row.verdicts.size(); ++i)
     EXPECT_EQ(preview.rows[i].verdict.rfind(row.verdicts[i], 0), 0u) << preview.rows[i].verdict;
-  EXPECT_EQ(preview.rows.front().craft, CraftLabel(BuildDemoGame().catalogue, First().position));
+  // Named as the selector and the page name them, with the stored name beside.
+  EXPECT_EQ(preview.rows.front().craft, AnsiToUtf8(BuildDemoGame().catalogue.name(First().position)));
+  EXPECT_EQ(preview.rows.front().field, "Laser 1 (Primary)");
+  EXPECT_EQ(preview.rows.front().stored, "Laser1");
   EXPECT_EQ(preview.rows.front().here, std::to_string(original.at(At(First(), Field::Laser1))));
   EXPECT_EQ(preview.rows.front().mod, std::to_string(NewLaser1()));
   EXPECT_EQ(preview.canApply, row.canApply);
@@ -647,7 +651,8 @@ TEST_P(PutBack, ConfirmedWithWhatChangesAndOnlyFromATrueBackup) {
   if (row.backupMade) {
     const std::string& asked = s.view.confirmations.front();
     // What goes back: the craft shown for a revert, every changed craft for a restore.
-    EXPECT_TRUE(Has(asked, "Laser1 " + std::to_string(NewLaser1()) + " -> " + std::to_string(First().raw.get(Field::Laser1))))
+    EXPECT_TRUE(Has(asked, "Laser 1 (Primary) " + std::to_string(NewLaser1()) + " -> " +
+                               std::to_string(First().raw.get(Field::Laser1))))
         << asked;
     EXPECT_EQ(Has(asked, "Roll " + std::to_string(NewRoll())), row.command == Command::RestoreOriginal) << asked;
   }

@@ -2,6 +2,8 @@
 // A window that shows nothing and answers every question with "no": the
 // base of the editor tests' fake windows, which override what they watch.
 
+#include <ctime>
+
 #include "editor/ShipEditorView.h"
 
 namespace vellmora::test {
@@ -45,6 +47,19 @@ class QuietView : public ShipEditorView {
   bool confirm(const std::string&, const std::string&, const std::string&) override { return false; }
   std::optional<std::string> askValue(const ValueEntry&) override { return std::nullopt; }
   std::string digitGroupSeparator() const override { return ","; }
+  // Fixed, in UTC, so texts can be compared wherever the tests run.
+  std::string localTime(std::chrono::system_clock::time_point when, TimeShown shown) const override {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    std::tm parts{};
+#ifdef _WIN32
+    gmtime_s(&parts, &seconds);
+#else
+    gmtime_r(&seconds, &parts);
+#endif
+    char text[32];
+    std::strftime(text, sizeof text, shown == TimeShown::TimeOnly ? "%H:%M" : "%d/%m/%Y %H:%M", &parts);
+    return text;
+  }
 };
 
 }  // namespace vellmora::test
