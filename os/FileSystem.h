@@ -103,12 +103,11 @@ class FileSystem {
   virtual Status syncFolder(const std::filesystem::path& folder) = 0;
   // The file that standard output (descriptor 1) or standard error (2) leads
   // to; none when it is closed or leads to no file with an identity (a
-  // console on Windows). The operating system's own, unless a test replaces it
-  // (craft/OwnFiles.cpp).
+  // console on Windows). The operating system's own, unless a test replaces it.
   [[nodiscard]] virtual std::optional<FileIdentity> standardStreamIdentity(int descriptor);
   // Gives `from` the name `to` in one step, replacing the file that has it,
   // if any: the name never stands empty. The operating system's own, unless a
-  // test replaces it (craft/OwnFiles.cpp).
+  // test replaces it.
   virtual Status renameReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 };
 
