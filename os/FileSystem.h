@@ -1,4 +1,11 @@
 #pragma once
+// os/ holds the operating system's face: every OS header and call of the
+// programs lives in this folder (the file system, OS errors and their
+// reasons, the console and its start, stop signals, process start, the
+// registry, the ANSI code page), each behind a seam the tests replace, with a
+// POSIX and a Windows file where the two systems differ. It needs nothing of
+// the program above it.
+//
 // The seam through which every byte of the catalogue, the game executable and
 // its backup flows. The real implementation wraps the OS's buffered streams;
 // tests substitute literal bytes or streams that fail on purpose.
