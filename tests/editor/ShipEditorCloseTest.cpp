@@ -174,11 +174,11 @@ TEST(ShipEditorEscape, WhileEditingPutsTheReadValuesBack) {
   s.view.calls.clear();
 
   s.editor.DiscardEdit();
-  const Calls expected = {
-      "tick 2 off", "tick 1 on",  "enable UDShield", "text TotalMissile \"15\"", "spin 1 3",  "spin 2 5",
-      "spin 3 4",   "spin 4 8",   "spin 5 2",        "spin 6 700",               "spin 7 40", "spin 8 41",
-      "spin 9 3",   "spin 10 2",  "spin 11 12",      "spin 12 3",                "disable BtnUpdate",
-      "enable CboSelect", "unwritten off",       "text Status \"Edit undone\""};
+  const Calls expected = Join({
+      {"tick 2 off", "tick 1 on", "enable UDShield", "text TotalMissile \"15\""},
+      SpinCalls(ToDisplayUnits(raw)),
+      {"disable BtnUpdate", "enable CboSelect", "unwritten off", "text Status \"Edit undone\""},
+  });
   EXPECT_EQ(s.view.calls, expected);
   EXPECT_EQ(s.editor.values(), ToDisplayUnits(raw));
   EXPECT_EQ(s.editor.mode(), ShipEditor::Mode::Browsing);
