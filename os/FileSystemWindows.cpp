@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <limits>
 
+#include "os/Console.h"
 #include "os/FileSystemPlatform.h"
 #include "os/OsErrors.h"
 
@@ -141,5 +142,20 @@ Result<FileIdentity> IdentityAt(const fs::path& path) {
 
 // Windows gives names with write-through instead.
 Status SyncFolder(const fs::path& /*folder*/) { return Success(); }
+
+std::optional<FileIdentity> StandardStreamIdentity(int descriptor) {
+  const HANDLE handle = GetStdHandle(descriptor == kStandardOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(handle, &info) == 0) return std::nullopt;
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+Status RenameReplacing(const fs::path& from, const fs::path& to) {
+  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0)
+    return LastWindowsError(ErrorKind::WriteFailed, DisplayPath(to));
+  return Success();
+}
 
 }  // namespace vellmora::platform
