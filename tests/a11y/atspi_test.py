@@ -374,6 +374,13 @@ try:
     summary = [node for node in nodes(preview) if node.get_role_name() == "label" and node.get_name()] if preview else []
     if check(bool(summary), "Apply mod file shows the preview with its summary"):
         runs_answer(summary[0], "the preview's summary")
+        check("Tab goes to the buttons" in preview.get_description(), "the preview's description gives its keys: %r"
+              % preview.get_description())
+    if check(table is not None and focus(table), "Tab reaches the preview's table"):
+        keys("Down", "Tab")
+        buttons = [node for node in nodes(preview) if node.get_role_name() == "push button"]
+        check(any(has(button, Atspi.StateType.FOCUSED) for button in buttons),
+              "Tab goes on from the table to the buttons")
     keys("Escape")
     activate_window()
 
