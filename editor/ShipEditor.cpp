@@ -117,33 +117,18 @@ std::string WriteFailureAdvice(ErrorKind kind, const std::optional<std::filesyst
 }
 
 
-StartRequest ReadStartArguments(FileSystem& fs, const std::vector<std::filesystem::path>& arguments,
-                                              const std::filesystem::path& workingDirectory) {
-  StartRequest request{{std::nullopt, workingDirectory}, {}};
-  if (arguments.empty()) return request;
-  // Only a folder can be listed; a name that cannot is a mod file, and reading it says what is wrong.
-  const bool folder = fs.list(arguments[0]).ok();
-  if (folder) request.folder.given = arguments[0];
-  request.modFiles.assign(arguments.begin() + (folder ? 1 : 0), arguments.end());
-  return request;
-}
-
-std::optional<std::string> MissingGameFiles(FileSystem& fs, const std::filesystem::path& folder) {
-  const bool catalogue = fs.exists(CataloguePath(folder));
-  const bool game = fs.exists(GameFilePath(folder));
-  if (catalogue && game) return std::nullopt;
-  if (!catalogue && !game) return "neither data/Ship.dat nor " + std::string(kGameFileName);
-  return "no " + std::string(catalogue ? kGameFileName : "data/Ship.dat");
-}
-
 ShipEditor::ShipEditor(ShipEditorView& view, FileSystem& fs, StartFolder start)
-    : view_(view), fs_(fs), start_(std::move(start)) {}
+    : view_(view),
+      fs_(fs),
+      folders_(view, fs, std::move(start)),
+      commands_(view, fs, game_, *this),
+      stack_(view, fs, game_, *this, commands_) {}
 
 ShipEditor::ShipEditor(ShipEditorView& view, FileSystem& fs, std::filesystem::path gameFolder)
     : ShipEditor(view, fs, StartFolder{std::move(gameFolder), {}}) {}
 
 void ShipEditor::Start() {
-  const auto folder = FindGameFolder();
+  const auto folder = folders_.find();
   if (!folder) {
     stopped_ = true;
     return;
@@ -151,35 +136,38 @@ void ShipEditor::Start() {
   OpenFolder(*folder);
 }
 
-std::optional<std::filesystem::path> ShipEditor::FindGameFolder() {
-  if (start_.given) return start_.given;
-  if (!MissingGameFiles(fs_, start_.workingDirectory)) return start_.workingDirectory;
-  const auto remembered = view_.rememberedGameFolder();
-  if (!remembered) return SearchOrAsk(std::nullopt);
-  const auto missing = MissingGameFiles(fs_, *remembered);
-  if (!missing) return remembered;
-  return SearchOrAsk("The game folder used last time,\n" + DisplayPath(*remembered) + "\nholds " + *missing +
-                     " now.\n\nChoose the folder the game is in.");
+void ShipEditor::ExportChanges() { commands_.exportChanges(); }
+void ShipEditor::ApplyModFile() { commands_.applyModFile(); }
+void ShipEditor::ApplyModFileAt(const std::filesystem::path& file) { commands_.applyModFilesAt({file}); }
+void ShipEditor::ApplyModFilesAt(const std::vector<std::filesystem::path>& files) { commands_.applyModFilesAt(files); }
+void ShipEditor::ShowMods() { stack_.showMods(); }
+void ShipEditor::RevertCraft() { commands_.revertCraft(); }
+void ShipEditor::RestoreOriginal() { commands_.restoreOriginal(); }
+
+bool ShipEditor::readyToChange(std::string_view what, std::string_view question) {
+  if (!game_.open()) {
+    view_.showMessage(MessageKind::Warning, std::string(what), "No game is open: open the game folder first (Ctrl+O).");
+    return false;
+  }
+  if (!SettleUnwrittenEdits(question)) return false;
+  if (mode_ == Mode::Editing) DiscardEdit();
+  return true;
 }
 
-// Asks until the user picks a folder that holds the game, or cancels.
-std::optional<std::filesystem::path> ShipEditor::AskForGameFolder() {
-  while (auto chosen = view_.chooseGameFolder(kChooseGameFolder)) {
-    const auto missing = MissingGameFiles(fs_, *chosen);
-    if (!missing) {
-      view_.rememberGameFolder(*chosen);
-      return chosen;
-    }
-    view_.showMessage(MessageKind::Warning, "Not the game folder",
-                      "The folder\n" + DisplayPath(*chosen) + "\nholds " + *missing +
-                          ".\n\nChoose the folder where z_vlm__.exe lies, with Ship.dat in its data folder.");
+void ShipEditor::reread() {
+  commands_.checkBackup();
+  if (selected_ && !game_.catalogue.isNonCraft(*selected_)) {
+    ClearCraftDisplay();
+    SearchSelected(*selected_);
   }
-  return std::nullopt;
+  commands_.showCommands();
 }
+
+std::optional<int> ShipEditor::shownCraft() const { return record_ ? selected_ : std::nullopt; }
 
 void ShipEditor::OpenGameFolder() {
   if (!SettleUnwrittenEdits("Write them before another game folder is opened, discard them, or stay?")) return;
-  const auto chosen = AskForGameFolder();
+  const auto chosen = folders_.ask();
   if (!chosen) return;
   CloseGameFolder();
   OpenFolder(*chosen);
@@ -191,8 +179,8 @@ bool ShipEditor::SettleUnwrittenEdits(std::string_view question) {
   // The question's answer decides; a write chosen there waits anew.
   if (mode_ == Mode::Waiting) StopLockWait();
   if (!HasUnwrittenEdits()) return true;
-  const std::string text = "The changed values of " + CraftName(*selected_) + " have not been written to " +
-                           GameFileName() + ".\n\n" + std::string(question);
+  const std::string text = "The changed values of " + game_.craftName(*selected_) + " have not been written to " +
+                           game_.gameFileName() + ".\n\n" + std::string(question);
   switch (view_.askAboutUnwrittenEdits("Unwritten changes", text)) {
     case UnwrittenAnswer::Write: return WriteEdit();
     case UnwrittenAnswer::Discard: return true;
@@ -207,52 +195,52 @@ void ShipEditor::CloseGameFolder() {
   UnlockControls();
   record_.reset();
   selected_.reset();
-  catalogueLoaded_ = false;
-  catalogue_ = CraftCatalogue();
+  game_.catalogueLoaded = false;
+  game_.catalogue = CraftCatalogue();
   EndEdit();
   view_.clearSelector();
 }
 
 void ShipEditor::OpenFolder(const std::filesystem::path& folder) {
-  gameFolder_ = folder;
+  game_.folder = folder;
   const std::filesystem::path absolute = Absolute(folder);
   // Started in the game folder, the title stays the program's name alone.
-  const bool working = absolute == Absolute(start_.workingDirectory);
-  const std::optional<FoundGame> found = std::exchange(foundAt_, std::nullopt);
+  const bool working = absolute == Absolute(folders_.workingDirectory());
+  const std::optional<FoundGame> found = folders_.takeFound();
   view_.showGameFolder(working ? "" : DisplayPath(absolute.filename()),
                        DisplayPath(absolute) + (found ? "\nFound in " + found->where : ""));
   ClearCraftDisplay();
   ResetAttributeControls();
   const auto catalogueProblem = LoadCatalogueProblemStatus();
   const auto gameFileProblem = OpenGameFile();
-  CheckBackup();
-  ShowCommands();
-  if (!catalogueLoaded_) {
+  commands_.checkBackup();
+  commands_.showCommands();
+  if (!game_.catalogueLoaded) {
     SetStatus(kNoCatalogue);
     return;
   }
   FillSelector();
-  OfferReapply();
+  stack_.offerReapply();
   if (const auto problem = gameFileProblem ? gameFileProblem : catalogueProblem) SetStatus(*problem);
   else if (found) SetStatus("Found in " + found->store);
 }
 
 void ShipEditor::SelectEntry(int position) {
-  if (!catalogueLoaded_ || position < 0 || position >= kCatalogueEntries) return;
+  if (!game_.catalogueLoaded || position < 0 || position >= kCatalogueEntries) return;
   selected_ = position;
   record_.reset();
   SelectCraftOrHeading(position);
   // Reverting needs a craft shown.
-  ShowCommands();
+  commands_.showCommands();
 }
 
 void ShipEditor::SelectCraftOrHeading(int position) {
-  if (catalogue_.isNonCraft(position)) {
+  if (game_.catalogue.isNonCraft(position)) {
     SetEditGroupsEnabled(true);
     ClearSelection();
     return;
   }
-  if (!gameFile_) {
+  if (!game_.file) {
     // Searching a file that is not open would call every craft "Not Found".
     ClearSelection();
     SetStatus(kNoGameFile);
@@ -302,18 +290,18 @@ void ShipEditor::Write() { (void)WriteEdit(); }
 
 bool ShipEditor::WriteEdit() {
   if (mode_ == Mode::Waiting) return false;
-  if (!record_ || !gameFile_ || !selected_) {
+  if (!record_ || !game_.file || !selected_) {
     EndEdit();
     SetStatus(kNothingWritten, Paint::AtOnce);
     return false;
   }
   // Why the file is read-only was told once at start; the status repeats it briefly.
-  if (!gameFile_->writable()) {
+  if (!game_.file->writable()) {
     EndEdit();
     SetStatus(kNotWrittenReadOnly, Paint::AtOnce);
     return false;
   }
-  auto lock = gameFile_->tryLockForWriting();
+  auto lock = game_.file->tryLockForWriting();
   if (!lock && lock.error().kind == ErrorKind::Busy) {
     StartLockWait();
     return false;
@@ -358,7 +346,7 @@ void ShipEditor::StopLockWait() {
 
 void ShipEditor::RetryWrite() {
   if (mode_ != Mode::Waiting) return;  // a tick queued before the wait ended
-  auto lock = gameFile_->tryLockForWriting();
+  auto lock = game_.file->tryLockForWriting();
   if (!lock && lock.error().kind == ErrorKind::Busy && --lockTriesLeft_ > 0) return;
   StopLockWait();
   (void)WriteUnder(std::move(lock));
@@ -389,19 +377,19 @@ bool ShipEditor::SessionEndQuery(bool mayAsk) {
 // Values a write would change in the file: edited and not written, or left
 // by a write that failed. Nothing counts that could not be written anyway.
 bool ShipEditor::HasUnwrittenEdits() const {
-  if (!record_ || !selected_ || !gameFile_ || !gameFile_->writable()) return false;
+  if (!record_ || !selected_ || !game_.file || !game_.file->writable()) return false;
   return ToRawUnits(held_) != held_.raw;
 }
 
 void ShipEditor::CloseEditor() {
   if (mode_ == Mode::Waiting) StopLockWait();
-  if (!gameFile_) return;
-  const Status closed = gameFile_->close();
-  gameFile_.reset();
+  if (!game_.file) return;
+  const Status closed = game_.file->close();
+  game_.file.reset();
   record_.reset();
   if (!closed)
     view_.showMessage(MessageKind::Error, "Game file not closed cleanly",
-                      Explained("Closing " + GameFileName() + " reported an error", closed.error(),
+                      Explained("Closing " + game_.gameFileName() + " reported an error", closed.error(),
                                 "The last change may not have reached the disk."));
 }
 
@@ -427,10 +415,10 @@ void ShipEditor::TickBox(int tag, bool ticked) {
 }
 
 std::optional<std::string_view> ShipEditor::LoadCatalogueProblemStatus() {
-  auto loaded = LoadCatalogue(fs_, CataloguePath(gameFolder_));
-  catalogueLoaded_ = loaded.ok();
+  auto loaded = LoadCatalogue(fs_, CataloguePath(game_.folder));
+  game_.catalogueLoaded = loaded.ok();
   if (!loaded) {
-    const bool missing = IsMissing(loaded.error().os) || !fs_.exists(CataloguePath(gameFolder_));
+    const bool missing = IsMissing(loaded.error().os) || !fs_.exists(CataloguePath(game_.folder));
     view_.showMessage(MessageKind::Error, missing ? "Craft catalogue not found" : "Craft catalogue could not be read",
                       Explained(R"(The craft catalogue ".\data\Ship.dat" could not be read)", loaded.error(),
                                 missing ? "The craft list stays empty. Start the editor in the game's folder, "
@@ -439,7 +427,7 @@ std::optional<std::string_view> ShipEditor::LoadCatalogueProblemStatus() {
                                           "editor again."));
     return kNoCatalogue;
   }
-  catalogue_ = std::move(loaded->catalogue);
+  game_.catalogue = std::move(loaded->catalogue);
   if (!loaded->readError) return std::nullopt;
   // The file was there but the disk failed: the folder is right, the file or the disk is not.
   view_.showMessage(
@@ -455,20 +443,20 @@ std::optional<std::string_view> ShipEditor::LoadCatalogueProblemStatus() {
 
 std::optional<std::string_view> ShipEditor::OpenGameFile() {
   for (;;) {
-    auto opened = GameFile::open(fs_, GameFilePath(gameFolder_));
+    auto opened = GameFile::open(fs_, GameFilePath(game_.folder));
     if (!opened) {
       if (!IsInUse(opened.error().os)) return ReportUnopened(opened.error());
       if (RetryOpenInUse(opened.error(), false)) continue;
       return kNoGameFile;  // the question said what happened
     }
-    gameFile_.emplace(std::move(opened).value());
-    gameFile_->setCatalogue(catalogue_);
-    if (gameFile_->writable()) return std::nullopt;
-    const Error why = *gameFile_->readOnlyReason();
+    game_.file.emplace(std::move(opened).value());
+    game_.file->setCatalogue(game_.catalogue);
+    if (game_.file->writable()) return std::nullopt;
+    const Error why = *game_.file->readOnlyReason();
     if (!(IsInUse(why.os) ? RetryOpenInUse(why, true) : RetryReadOnly(why))) break;
     // Let go before opening again, or the file would hold itself in use.
-    (void)gameFile_->close();
-    gameFile_.reset();
+    (void)game_.file->close();
+    game_.file.reset();
   }
   LockReadOnlyControls();
   return kReadOnly;
@@ -477,7 +465,7 @@ std::optional<std::string_view> ShipEditor::OpenGameFile() {
 // Another program holds the game file: once it lets go, opening again works.
 bool ShipEditor::RetryOpenInUse(const Error& error, bool openedForReading) {
   const std::string headline =
-      "The game file " + GameFileName() + (openedForReading ? " could not be opened for writing" : " could not be opened");
+      "The game file " + game_.gameFileName() + (openedForReading ? " could not be opened for writing" : " could not be opened");
   const std::string advice =
       openedForReading
           ? "Close the game or the program holding the file, then press Retry. Cancel lets you browse the craft "
@@ -488,8 +476,8 @@ bool ShipEditor::RetryOpenInUse(const Error& error, bool openedForReading) {
 }
 
 std::optional<std::string_view> ShipEditor::ReportUnopened(const Error& error) {
-  const bool missing = IsMissing(error.os) || !fs_.exists(GameFilePath(gameFolder_));
-  const std::string headline = "The game file " + GameFileName() + " could not be opened";
+  const bool missing = IsMissing(error.os) || !fs_.exists(GameFilePath(game_.folder));
+  const std::string headline = "The game file " + game_.gameFileName() + " could not be opened";
   if (missing)
     view_.showMessage(MessageKind::Error, "Game file not found",
                       Explained(headline, error,
@@ -507,7 +495,7 @@ std::optional<std::string_view> ShipEditor::ReportUnopened(const Error& error) {
 // writing), the file opens for writing on Retry.
 bool ShipEditor::RetryReadOnly(const Error& why) {
   return view_.askRetry(MessageKind::Warning, "Game file cannot be changed",
-                        Explained("The game file " + GameFileName() + " could not be opened for writing", why,
+                        Explained("The game file " + game_.gameFileName() + " could not be opened for writing", why,
                                   "Remove the cause, then press Retry. With Cancel the craft values can be "
                                   "browsed, but nothing will be written until the game folder is opened again."));
 }
@@ -515,7 +503,7 @@ bool ShipEditor::RetryReadOnly(const Error& why) {
 // Browsing only: every control that would change a value is disabled, and
 // says why.
 void ShipEditor::LockReadOnlyControls() {
-  const std::string why = gameFile_->readOnlyReason()->describe();
+  const std::string why = game_.file->readOnlyReason()->describe();
   const std::string tip = "Values can only be browsed: " + why;
   for (const Control control : {Control::SpinArrows, Control::EquipmentBoxes}) view_.setEnabled(control, false);
   for (const Control control : {Control::SpinArrows, Control::EquipmentBoxes, Control::BtnUpdate})
@@ -538,7 +526,7 @@ void ShipEditor::UnlockControls() {
 
 void ShipEditor::FillSelector() {
   for (int position = 0; position < kCatalogueEntries; ++position)
-    view_.appendSelectorItem(AnsiToUtf8(catalogue_.name(position)));
+    view_.appendSelectorItem(AnsiToUtf8(game_.catalogue.name(position)));
 }
 
 void ShipEditor::SetEditGroupsEnabled(bool enabled) {
@@ -560,14 +548,14 @@ void ShipEditor::SearchSelected(int position) {
   view_.setPanelText(Panel::Status, kSearching, Paint::AtOnce);
   view_.setPanelText(Panel::Found, "", Paint::AtOnce);
   view_.setPanelText(Panel::Offset, "", Paint::AtOnce);
-  const std::string& key = catalogue_.key(position);
+  const std::string& key = game_.catalogue.key(position);
   view_.setPanelText(Panel::Prefix, AnsiToUtf8(key), Paint::Deferred);
 
-  auto found = gameFile_->search(key);
+  auto found = game_.file->search(key);
   if (!found) {
     ShowNoBlock(kSearchFailed);
     view_.showMessage(MessageKind::Error, "Search failed",
-                      Explained(GameFileName() + " could not be searched for " + CraftName(position),
+                      Explained(game_.gameFileName() + " could not be searched for " + game_.craftName(position),
                                 found.error(), ""));
     return;
   }
@@ -576,7 +564,7 @@ void ShipEditor::SearchSelected(int position) {
     return;
   }
   const RecordOffset offset = **found;
-  auto craft = gameFile_->read(offset);
+  auto craft = game_.file->read(offset);
   if (!craft) {
     ShowUnreadBlock(position, offset, craft.error());
     return;
@@ -594,7 +582,7 @@ void ShipEditor::ShowUnreadBlock(int position, RecordOffset offset, const Error&
   record_.reset();
   ResetAttributeControls();
   SetStatus(pastEnd ? kBlockIncomplete : kReadFailed);
-  const std::string headline = "The attribute block of " + CraftName(position) + " at offset " +
+  const std::string headline = "The attribute block of " + game_.craftName(position) + " at offset " +
                                std::to_string(offset) + (pastEnd ? " is incomplete" : " could not be read");
   view_.showMessage(pastEnd ? MessageKind::Warning : MessageKind::Error,
                     pastEnd ? "Craft block incomplete" : "Read failed",
@@ -633,7 +621,7 @@ void ShipEditor::ShowNoBlock(std::string_view status) {
 }
 
 bool ShipEditor::WriteHeld(RecordOffset offset, int position) {
-  auto report = gameFile_->write(offset, catalogue_.key(position), held_);
+  auto report = game_.file->write(offset, game_.catalogue.key(position), held_);
   if (!report) {
     ReportWriteFailure(report.error(), position);
     return false;
@@ -642,12 +630,12 @@ bool ShipEditor::WriteHeld(RecordOffset offset, int position) {
   ShowWritten(offset, report->rawWritten);
   // The game file makes a backup only while none exists, so this is told once.
   if (report->backupMade) {
-    CheckBackup();
-    ShowCommands();
+    commands_.checkBackup();
+    commands_.showCommands();
   }
   if (report->backupMade)
     view_.showMessage(MessageKind::Information, "Backup made",
-                      "Before changing " + GameFileName() + ", the editor saved a copy of it as:\n" +
+                      "Before changing " + game_.gameFileName() + ", the editor saved a copy of it as:\n" +
                           DisplayPath(*report->backupMade) +
                           "\n\nCopy it back over z_vlm__.exe to undo the changes.");
   return true;
@@ -656,7 +644,7 @@ bool ShipEditor::WriteHeld(RecordOffset offset, int position) {
 // What the file holds now, read under the write's lock: the write kept the
 // fields it did not change, which another program may have changed meanwhile.
 void ShipEditor::ShowWritten(RecordOffset offset, const CraftAttributes& rawWritten) {
-  auto inFile = gameFile_->read(offset);
+  auto inFile = game_.file->read(offset);
   if (!inFile) {
     // The written fields were read back by the write itself; later writes
     // compare against them.
@@ -670,7 +658,7 @@ void ShipEditor::ShowWritten(RecordOffset offset, const CraftAttributes& rawWrit
                     FieldList(changed) + (changed.size() == 1 ? " was" : " were") +
                         " changed by another program while the craft was shown. Your changes were written "
                         "beside theirs; the window now shows what " +
-                        GameFileName() + " holds.");
+                        game_.gameFileName() + " holds.");
 }
 
 // Back to Editing before the message, whose advice (press the write button
@@ -681,12 +669,12 @@ void ShipEditor::ReportWriteFailure(const Error& error, int position) {
   ResumeEdit();
   // Only a backup that still counts as one may be named as the saved original.
   std::optional<std::filesystem::path> backup;
-  if (auto opened = gameFile_->openBackup(); opened) {
+  if (auto opened = game_.file->openBackup(); opened) {
     (void)(*opened)->close();  // opened for reading only; a failed close loses nothing
-    backup = BackupPath(gameFile_->path());
+    backup = BackupPath(game_.file->path());
   }
   const std::string headline =
-      "The values of " + CraftName(position) + " could not be written to " + GameFileName();
+      "The values of " + game_.craftName(position) + " could not be written to " + game_.gameFileName();
   view_.showMessage(MessageKind::Error, "Write failed",
                     Explained(headline, error, WriteFailureAdvice(error.kind, backup)));
 }
@@ -695,12 +683,6 @@ void ShipEditor::SetStatus(std::string_view text, Paint paint) {
   view_.setPanelText(Panel::Status, std::string(text), paint);
 }
 
-// As the tool and the mod preview name it.
-std::string ShipEditor::CraftName(int position) const { return CraftLabel(catalogue_, position); }
-
-// The game file as messages name it: with its whole folder.
-std::string ShipEditor::GameFileName() const { return Quoted(DisplayPath(GameFilePath(gameFolder_))); }
-
-bool ShipEditor::Editable() const { return gameFile_ && gameFile_->writable(); }
+bool ShipEditor::Editable() const { return game_.file && game_.file->writable(); }
 
 }  // namespace vellmora

@@ -1,7 +1,9 @@
 #pragma once
-// The ship editor: all of the program's state and behaviour. Window events come
-// in as the operations below; every visible effect goes out through
-// ShipEditorView; every byte of the game folder goes through the craft library.
+// The ship editor: the editing state machine behind the window. Window events
+// come in as the operations below; every visible effect goes out through
+// ShipEditorView; every byte of the game folder goes through the craft and mod
+// libraries. Finding the folder, the mod commands and the stack's actions are
+// parts of their own that it owns.
 
 #include <filesystem>
 #include <functional>
@@ -11,50 +13,21 @@
 #include <vector>
 
 #include "craft/Attributes.h"
-#include "craft/Catalogue.h"
-#include "os/FileSystem.h"
-#include "craft/GameFile.h"
 #include "craft/Locator.h"
-#include "stores/SearchSteps.h"
+#include "editor/GameFolderChooser.h"
+#include "editor/ModCommands.h"
+#include "editor/OpenGame.h"
 #include "editor/ShipEditorView.h"
-#include "mods/CraftChanges.h"
-#include "mods/ModPlan.h"
-#include "mods/StackReapply.h"
-#include "mods/StackSteps.h"
+#include "editor/StackActions.h"
+#include "os/FileSystem.h"
 
 namespace vellmora {
-
-// Where Start looks for the game: a folder the user named (on the command
-// line) is used as it is; otherwise the working directory if the game is
-// there, then the folder remembered from the last run, then the stores'
-// libraries `findGames` searches (one game found is opened, several are
-// offered in a list), then the user is asked.
-struct StartFolder {
-  std::optional<std::filesystem::path> given;
-  std::filesystem::path workingDirectory;
-  std::function<GameSearchResult()> findGames = nullptr;  // none: no search
-};
-
-// The command line `[FOLDER] [MODFILE...]` (the arguments after the program's
-// name): the first argument is the folder if it is one, else the first mod
-// file, so mod files dropped onto the program's icon open the game as usual
-// and are applied, as one stack in their order.
-struct StartRequest {
-  StartFolder folder;
-  std::vector<std::filesystem::path> modFiles;
-};
-[[nodiscard]] StartRequest ReadStartArguments(FileSystem& fs,
-                                                            const std::vector<std::filesystem::path>& arguments,
-                                                            const std::filesystem::path& workingDirectory);
-
-// What keeps `folder` from being a game folder ("no data/Ship.dat", ...), if anything.
-[[nodiscard]] std::optional<std::string> MissingGameFiles(FileSystem& fs, const std::filesystem::path& folder);
 
 // What a failed write of `kind` advises: whether the game file may hold part
 // of the new values, what to do, and where the backup lies if it may.
 [[nodiscard]] std::string WriteFailureAdvice(ErrorKind kind, const std::optional<std::filesystem::path>& backup);
 
-class ShipEditor {
+class ShipEditor : private EditorSteps {
  public:
   // Waiting: a write waits for another editor's lock; nothing can be edited
   // or picked until it is written, given up, or undone with Esc.
@@ -91,7 +64,7 @@ class ShipEditor {
   [[nodiscard]] Mode mode() const { return mode_; }
   // The user cancelled the choice of a game folder at start: the program ends.
   [[nodiscard]] bool stopped() const { return stopped_; }
-  [[nodiscard]] const std::filesystem::path& gameFolder() const { return gameFolder_; }
+  [[nodiscard]] const std::filesystem::path& gameFolder() const { return game_.folder; }
   [[nodiscard]] const std::optional<RecordOffset>& record() const { return record_; }
   [[nodiscard]] const CraftAttributes& values() const { return held_.display; }
   // The row of this spin control's tag, where its arrows could be clicked
@@ -103,75 +76,29 @@ class ShipEditor {
   // Members and helpers are the implementation's; see ShipEditor.cpp.
   ShipEditorView& view_;
   FileSystem& fs_;
-  StartFolder start_;
-  std::filesystem::path gameFolder_;
-  CraftCatalogue catalogue_;
-  std::optional<GameFile> gameFile_;
+  OpenGame game_;
+  GameFolderChooser folders_;
+  ModCommands commands_;
+  StackActions stack_;
   std::optional<RecordOffset> record_;
   HeldCraft held_;
   HeldCraft unedited_;  // held_ as it was when the edit began
   Mode mode_ = Mode::Browsing;
-  bool tickingBoxes_ = false;
+  bool tickingBoxes_ = false;  // the editor itself is setting the equipment boxes
   bool editGroupsEnabled_ = false;
-  bool controlsLocked_ = false;  // the game file can only be browsed, and the controls say so  // the editor itself is setting the equipment boxes
+  bool controlsLocked_ = false;  // the game file can only be browsed, and the controls say so
   std::optional<int> selected_;  // the catalogue position last picked
-  bool catalogueLoaded_ = false;
   int lockTriesLeft_ = 0;  // while Waiting: timer ticks until the write gives up
   bool stopped_ = false;
-  // Where the search found the folder about to be opened, to be told once.
-  std::optional<FoundGame> foundAt_;
-  // Why there is no true backup to compare with and put back from; none while there is one.
-  std::optional<std::string> noBackup_ = std::string();
 
-  [[nodiscard]] std::optional<std::filesystem::path> FindGameFolder();
-  [[nodiscard]] std::optional<std::filesystem::path> AskForGameFolder();
-  [[nodiscard]] std::optional<std::filesystem::path> SearchOrAsk(const std::optional<std::string>& gone);
-  [[nodiscard]] std::optional<std::filesystem::path> ChooseFoundFolder(const GameSearchResult& search);
+  [[nodiscard]] bool readyToChange(std::string_view what, std::string_view question) override;
+  void reread() override;
+  [[nodiscard]] std::optional<int> shownCraft() const override;
+
   void OpenFolder(const std::filesystem::path& folder);
   [[nodiscard]] bool SettleUnwrittenEdits(std::string_view question);
   void CloseGameFolder();
   void SelectCraftOrHeading(int position);
-  [[nodiscard]] mods::GameRef Game();
-  [[nodiscard]] bool ReadyToChange(std::string_view what, std::string_view question);
-  void CheckBackup();
-  void ShowCommands();
-  void Reread();
-  // A mod file read and checked against the game, to become one layer.
-  struct ModToApply {
-    std::filesystem::path path;
-    mods::ModFile mod;
-    mods::StackFile layer;
-    mods::ApplyPlan shown;  // what the preview showed of it
-  };
-  [[nodiscard]] std::optional<ModToApply> ReadAndPlan(const std::filesystem::path& file);
-  [[nodiscard]] mods::StackGame Stack();
-  [[nodiscard]] std::optional<std::string> WhyUnchangeable() const;
-  [[nodiscard]] ModStackList StackListOf(const mods::StackView& stack) const;
-  // Asks first, with what goes back; then writes as the tool's remove does.
-  void TakeOffLayer(std::size_t index);
-  // After a game update, or a game that is the original again, under a
-  // record: asks, showing the library's plan, then applies the record again.
-  void OfferReapply();
-  [[nodiscard]] std::string ReapplyText(const mods::ReapplyPlan& plan) const;
-  // The files as layers on the stack, in order, with every conflict when forced.
-  [[nodiscard]] Result<mods::StackPlan> PlanOnStack(const mods::StackView& stack, const std::vector<ModToApply>& toApply,
-                                                    bool force) const;
-  // Under the lock, planned again: refused unless the game still is as the preview showed.
-  [[nodiscard]] Result<mods::StepDone> ApplyAsLayers(const std::vector<ModToApply>& toApply, bool force);
-  // The craft at `position` back as the backup holds it, out of every layer.
-  [[nodiscard]] Result<mods::StepDone> RevertThroughStack(int position);
-  // What a field of `file` covers: "set by layer 2, Fighters: 7 -> 9", "your own edit: 7 -> 9", or "".
-  [[nodiscard]] std::string CoverText(const mods::StackView& stack, const mods::StackPlan& onStack, const ModToApply& file,
-                                      const mods::PlannedField& field) const;
-  [[nodiscard]] ModPreview PreviewOf(const std::vector<ModToApply>& toApply, const mods::StackView& stack,
-                                     const mods::StackPlan& onStack) const;
-  // Takes the lock, plans again under it, and writes all of the changes or none.
-  template <class Plan>
-  [[nodiscard]] Result<mods::CraftWritesDone> WriteChanges(Plan plan);
-  // A command's end, in the status bar and a message (which names the backup it made, if any).
-  void TellCommandDone(std::string_view status, std::string_view title, std::string text,
-                       const std::optional<std::filesystem::path>& backupMade);
-  void TellCommandFailed(std::string_view title, const std::string& headline, const Error& error);
   void ClearCraftDisplay();
   void ResetAttributeControls();
   void TickBox(int tag, bool ticked);
@@ -205,8 +132,6 @@ class ShipEditor {
   [[nodiscard]] bool HasUnwrittenEdits() const;
   void ReportWriteFailure(const Error& error, int position);
   void SetStatus(std::string_view text, Paint paint = Paint::Deferred);
-  [[nodiscard]] std::string CraftName(int position) const;
-  [[nodiscard]] std::string GameFileName() const;
   [[nodiscard]] bool Editable() const;
 };
 
