@@ -90,6 +90,7 @@ std::string WriteFailureAdvice(ErrorKind kind, const std::optional<std::filesyst
     case ErrorKind::NameTaken:
     case ErrorKind::BadUsage:
     case ErrorKind::BadModFile:
+    case ErrorKind::BadSheet:
     case ErrorKind::ModDoesNotFit:
     case ErrorKind::CraftNotFound:
       return "The game file was not changed. Your values are kept: press the write button to retry, or Esc to "
