@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "editor/ShipEditorView.h"
+
 namespace vellmora {
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
@@ -28,6 +30,11 @@ std::optional<std::chrono::system_clock::time_point> ParseUtcStamp(std::string_v
   const year_month_day date{year{y}, month{mo}, day{d}};
   if (!date.ok() || h > 23 || mi > 59 || sec > 60) return std::nullopt;
   return sys_days{date} + hours{h} + minutes{mi} + seconds{sec};
+}
+
+std::string ShownTime(const ShipEditorView& view, const std::string& utcStamp) {
+  const auto when = ParseUtcStamp(utcStamp);
+  return when ? view.localTime(*when, TimeShown::DateAndTime) : utcStamp;
 }
 
 std::string Explained(std::string_view headline, const Error& error, std::string_view advice) {

@@ -29,6 +29,12 @@ inline constexpr const char* kChooseGameFolder = "Choose the game folder";
 // "2026-12-26T00:34:31Z", as records stamp their times; none for any other text.
 [[nodiscard]] std::optional<std::chrono::system_clock::time_point> ParseUtcStamp(std::string_view stamp);
 
+class ShipEditorView;
+
+// A record's UTC stamp as the player's dates read (the window's short format,
+// local time); the stamp itself if it is no stamp.
+[[nodiscard]] std::string ShownTime(const ShipEditorView& view, const std::string& utcStamp);
+
 // "headline:", the file (unless the headline names it) and the reason, then
 // what it means for the user.
 [[nodiscard]] std::string Explained(std::string_view headline, const Error& error, std::string_view advice);

@@ -75,7 +75,7 @@ TEST(PlayerWords, ModsListTakeOffAndPreviewNameFieldsByCaptionWithShownValuesAnd
   view.modFile = dir.path() / "hulls.json";
   ShipEditor editor(view, OsFileSystem(), dir.path() / "game");
   editor.Start();
-  editor.ApplyModFile();
+  editor.applyModFile();
   // An own edit above the layer, on the speed, whose stored and shown values differ.
   editor.SelectEntry(Craft(0).position);
   const int speed = Craft(0).raw.get(Field::SpeedRating);
@@ -89,7 +89,7 @@ TEST(PlayerWords, ModsListTakeOffAndPreviewNameFieldsByCaptionWithShownValuesAnd
   EXPECT_EQ(view.previews[0].rows[1].field, "No idea what this is (Power)");
 
   view.takeOff = true;
-  editor.ShowMods();
+  editor.showMods();
   ASSERT_FALSE(view.lists.empty());
   const ModStackList& list = view.lists.front();
   ASSERT_EQ(list.layers.size(), 1u);

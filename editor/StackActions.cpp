@@ -1,0 +1,206 @@
+#include "editor/StackActions.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "os/AnsiText.h"
+#include "craft/CraftPlacement.h"
+#include "editor/Captions.h"
+#include "editor/LayerWrites.h"
+#include "craft/StackNames.h"
+#include "editor/Texts.h"
+#include "mods/StackReapply.h"
+
+namespace vellmora {
+
+namespace {
+
+constexpr const char* kModsTitle = "Mods";
+constexpr const char* kTakeOffTitle = "Take off a mod";
+
+std::size_t CraftCount(const mods::Layer& layer) {
+  std::vector<std::string> keys;
+  for (const mods::LayerField& field : layer.fields) {
+    if (std::find(keys.begin(), keys.end(), field.at.key) == keys.end()) keys.push_back(field.at.key);
+  }
+  return keys.size();
+}
+
+std::string NumberedLayer(std::span<const mods::Layer> layers, std::size_t index) {
+  return "layer " + std::to_string(index + 1) + " (" + mods::LayerName(layers[index]) + ")";
+}
+
+// "Sparrowhawk, Pitch 9 -> 7", one line per field written.
+std::string WriteLines(const CraftCatalogue& catalogue, std::span<const mods::StepWrite> writes) {
+  std::string text;
+  for (const mods::StepWrite& write : writes) {
+    text += FieldOfCraft(catalogue, write.position, write.at.field) + " " + DisplayValue(write.at.field, write.from) +
+            " -> " + DisplayValue(write.at.field, write.to) + "\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+ModStackList StackActions::stackListOf(const mods::StackView& stack) const {
+  const std::vector<mods::Layer> layers = LayersOf(stack);
+  ModStackList list{"Mods applied to " + game_.gameFileName(), "", {}, {}, commands_.whyUnchangeable()};
+  for (std::size_t i = 0; i < layers.size(); ++i) {
+    const mods::Layer& layer = layers[i];
+    LayerRow row{std::to_string(i + 1) + ". " + mods::LayerName(layer), layer.author,
+                 layer.fileName + ", applied " + ShownTime(view_, layer.applied) + ", " + Counted(CraftCount(layer), "craft", "craft") +
+                     ", " + Counted(layer.fields.size(), "field", "fields"),
+                 {}};
+    for (const mods::Cover& cover : mods::CoveredFields(layers, i, stack.ground)) {
+      const mods::LayerField& field = layer.fields[cover.fieldIndex];
+      row.covered.push_back({FieldOfCraft(game_.catalogue, field.position, field.at.field), mods::CoverName(layers, cover)});
+    }
+    list.layers.push_back(std::move(row));
+  }
+  for (const mods::OwnEdit& edit : mods::OwnEdits(layers, stack.ground, stack.positions)) {
+    list.ownEdits.push_back(FieldOfCraft(game_.catalogue, edit.position, edit.at.field) + " " +
+                            DisplayValue(edit.at.field, edit.beneath) + " -> " + DisplayValue(edit.at.field, edit.value));
+  }
+  std::string summary = !stack.record ? "No mod file has been applied as a layer yet: any value that differs from the "
+                                        "backup is your own edit."
+                        : layers.empty() ? "No mods applied as layers."
+                                         : Counted(layers.size(), "mod applied", "mods applied") +
+                                               ", bottom to top: a higher one wins where two set the same field.";
+  summary += " " + (list.ownEdits.empty() ? std::string("No own edits.")
+                                          : Counted(list.ownEdits.size(), "own edit", "own edits") +
+                                                " (values the mods do not explain) stand above them.");
+  for (const std::string& note : stack.notes) summary += "\n" + note;
+  list.summary = summary;
+  return list;
+}
+
+void StackActions::showMods() {
+  if (!editor_.readyToChange(kModsTitle, "Write them before the mods are listed, discard them, or stay?")) return;
+  // Shown again after each step, so the list says what the step did.
+  for (;;) {
+    auto stack = mods::ReadStack(game_.stack(fs_));
+    if (!stack) return TellCommandFailed(view_, kModsTitle, "The mods applied could not be read", stack.error());
+    const ModStackList list = stackListOf(*stack);
+    const ModStackAnswer answer = view_.showModStack(list);
+    if (answer.kind == ModStackAnswer::Kind::Close || list.unchangeable) return;
+    if (answer.kind == ModStackAnswer::Kind::ApplyModFile) {
+      commands_.applyModFile();
+    } else if (answer.layer < list.layers.size()) {
+      takeOffLayer(answer.layer);
+    }
+  }
+}
+
+void StackActions::takeOffLayer(std::size_t index) {
+  auto shown = mods::ReadStack(game_.stack(fs_));
+  if (!shown) return TellCommandFailed(view_, kTakeOffTitle, "The mods applied could not be read", shown.error());
+  const std::vector<mods::Layer> layers = LayersOf(*shown);
+  if (index >= layers.size()) return;
+  const mods::StackPlan plan = mods::PlanStackRemove(layers, shown->ground, index);
+  const std::string name = NumberedLayer(layers, index);
+  const std::string lines = WriteLines(game_.catalogue, plan.writes);
+  if (!view_.confirm(kTakeOffTitle,
+                     "Take " + name + " off " + game_.gameFileName() + "?\n\n" +
+                         ValuesGoBack(lines, "No value goes back: a higher mod or your own edits cover every "
+                                             "field it set.\n") +
+                         "\nFields a higher mod or your own edit covers keep their values; the other mods stay.",
+                     "Take off"))
+    return;
+  auto lock = game_.file->tryLockForWriting();
+  if (!lock) return TellCommandFailed(view_, kTakeOffTitle, "The mod was not taken off", lock.error());
+  std::optional<GameFileLock> held(std::move(lock).value());
+  auto now = mods::ReadStackForWriting(game_.stack(fs_), *held);
+  if (!now) return TellCommandFailed(view_, kTakeOffTitle, "The mod was not taken off", now.error());
+  // Planned again under the lock: what is written is what the question showed.
+  const std::vector<mods::Layer> layersNow = LayersOf(*now);
+  const mods::StackPlan again = index < layersNow.size() ? mods::PlanStackRemove(layersNow, now->ground, index)
+                                                         : mods::StackPlan{};
+  if (layersNow != layers || again.writes != plan.writes || again.layers != plan.layers) {
+    return TellCommandFailed(view_, kTakeOffTitle, "The mod was not taken off",
+                             Error{ErrorKind::FieldChanged, DisplayPath(game_.file->path()),
+                                   "changed while the question was open; nothing written. Take the mod off again to "
+                                   "see what it would do now"});
+  }
+  auto done = mods::CarryStep(game_.stack(fs_), held, *now, again, "remove");
+  held.reset();
+  if (!done) return TellCommandFailed(view_, kTakeOffTitle, "The mod was not taken off", done.error());
+  editor_.reread();
+  TellCommandDone(view_, game_, "Took off " + name, "Mod taken off",
+                  "Took " + name + " off: " + Counted(again.writes.size(), "value", "values") + " went back.",
+                  done->backupMade);
+}
+
+namespace {
+
+std::string Lines(std::string_view heading, const std::vector<std::string>& lines) {
+  if (lines.empty()) return "";
+  std::string text = "\n" + std::string(heading) + "\n";
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+}  // namespace
+
+std::string StackActions::reapplyText(const mods::ReapplyPlan& plan) const {
+  std::string text =
+      plan.wiped ? game_.gameFileName() + " is the original game again (a reinstall or a check of the game's files took "
+                                    "the mods off)."
+                 : game_.gameFileName() + " was updated: " + std::to_string(plan.oldSize) + " -> " +
+                       std::to_string(plan.newSize) + " bytes" +
+                       (plan.firstDifference ? ", first differing at offset " + std::to_string(*plan.firstDifference)
+                                             : std::string()) +
+                       ". Writes stay blocked until the recorded mods are applied again.";
+  text += "\n\nRe-apply the " + Counted(plan.layers.size(), "recorded mod", "recorded mods") +
+          " from the record? This is what it will do:\n";
+  if (!plan.wiped)
+    text += "The old backup is kept as " + DisplayPath(plan.datedBackup) + "; the updated " + game_.gameFileName() +
+            " becomes the new backup.\n";
+  const std::string writes = WriteLines(game_.catalogue, plan.writes);
+  text += writes.empty() ? std::string("No value needs writing.\n") : "These values are written:\n" + writes;
+  text += Lines("Craft the update moved:", plan.moved);
+  text += Lines("These no longer fit and stay as the update has them:", plan.dropped);
+  text += Lines("The update already holds these written values, so re-apply refuses them; "
+                "'vellmora-craft reapply --force' takes them:",
+                plan.stillHeld);
+  return text;
+}
+
+void StackActions::offerReapply() {
+  if (!game_.open() || !game_.file->writable()) return;
+  if (!fs_.exists(StackRecordPath(game_.file->path()))) return;
+  // Writes nothing; a record the backup does not stand for is the backup check's to say.
+  auto shown = mods::PlanReapply(game_.stack(fs_), mods::UtcStamp());
+  if (!shown) {
+    // An unusable record would otherwise go unsaid until a mod is applied or taken off.
+    if (shown.error().kind == ErrorKind::BadStackRecord)
+      view_.showMessage(MessageKind::Warning, "Mods applied",
+                        Explained("The record of the mods applied cannot be used", shown.error(),
+                                  "Craft values can be read and written as before."));
+    return;
+  }
+  if (shown->unchanged || shown->layers.empty()) return;
+  const std::string title = shown->wiped ? "Mods taken off" : "Game updated";
+  if (!view_.confirm(title, reapplyText(*shown), "Re-apply")) return;
+  auto done = [&]() -> Result<mods::StepDone> {
+    auto lock = game_.file->tryLockForWriting();
+    if (!lock) return lock.error();
+    if (auto settled = mods::SettleForReapply(game_.stack(fs_), *lock); !settled) return settled.error();
+    auto now = mods::PlanReapply(game_.stack(fs_), mods::UtcStamp());
+    if (!now) return now.error();
+    if (now->writes != shown->writes || now->layers != shown->layers)
+      return Error{ErrorKind::FieldChanged, DisplayPath(game_.file->path()),
+                   "changed while the question was open; nothing written. Open the game folder again to see what "
+                   "re-applying would do now"};
+    return mods::CarryReapply(game_.stack(fs_), *lock, *now, false);
+  }();
+  if (!done) return TellCommandFailed(view_, title, "The recorded mods were not applied again", done.error());
+  editor_.reread();
+  TellCommandDone(view_, game_, "Re-applied", "Mods re-applied",
+                  "Applied the " + Counted(shown->layers.size(), "recorded mod", "recorded mods") + " again: " +
+                      Counted(shown->writes.size(), "value", "values") + " written.",
+                  done->backupMade);
+}
+
+}  // namespace vellmora
