@@ -119,9 +119,11 @@ void ModCommands::exportChanges() {
     view_.showMessage(MessageKind::Information, "Nothing to export", *noBackup_);
     return;
   }
-  const std::filesystem::path folder = Absolute(game_.folder);
-  const auto file = view_.chooseExportFile("Export changes", folder, DisplayPath(folder.filename()) + "-changes.json");
-  if (!file) return;
+  // Proposed in the player's own folder: the game folder is replaced by reinstalls and checks of the game's files.
+  const std::filesystem::path game = Absolute(game_.folder);
+  const std::filesystem::path folder = modsFolder_.make(game_.folder).value_or(game.parent_path());
+  const auto file = view_.chooseExportFile("Export changes", folder, DisplayPath(game.filename()) + "-changes.json");
+  if (!file || refuseGameFolderName("Export failed", *file, "no mod file was written")) return;
   auto mod = mods::ExportCraft(game_.ref(), mods::AllCraftPositions(), true, "vellmora-editor " + std::string(kVersion));
   if (!mod) return TellCommandFailed(view_, "Export failed", "The changes could not be read", mod.error());
   if (mod->craft.empty()) {
@@ -133,6 +135,7 @@ void ModCommands::exportChanges() {
   if (written) written = mods::WriteNewModFile(fs_, *file, mods::FormatModFile(*mod));
   if (!written)
     return TellCommandFailed(view_, "Export failed", "The mod file could not be written", written.error());
+  modsFolder_.used(*file);
   std::size_t fields = 0;
   for (const mods::ModCraft& craft : mod->craft) fields += craft.fields.size();
   TellCommandDone(view_, game_, kExported, "Changes exported",
@@ -144,8 +147,30 @@ void ModCommands::exportChanges() {
 
 void ModCommands::applyModFile() {
   if (!game_.open()) return (void)editor_.readyToChange("Apply mod file", "");
-  const auto file = view_.chooseModFile("Apply mod file", Absolute(game_.folder));
-  if (file) applyModFilesAt({*file});
+  const auto file = view_.chooseModFile("Apply mod file", modsFolder_.forOpening(game_.folder));
+  if (!file) return;
+  modsFolder_.used(*file);
+  applyModFilesAt({*file});
+}
+
+void ModCommands::openModsFolder() {
+  const std::optional<std::filesystem::path> folder = modsFolder_.make(game_.folder);
+  if (!folder) {
+    view_.showMessage(MessageKind::Warning, "Open the mods folder",
+                      "No folder for mod files could be made in your documents folder.");
+    return;
+  }
+  view_.showFolder(*folder);
+}
+
+bool ModCommands::refuseGameFolderName(std::string_view title, const std::filesystem::path& file,
+                                       std::string_view nothingDone) {
+  const std::optional<std::string> role = game_.file ? GameFolderRole(game_.file->path(), file) : std::nullopt;
+  if (!role) return false;
+  view_.showMessage(MessageKind::Warning, std::string(title),
+                    DisplayPath(file.filename()) + " is " + *role + ", not a mod file: " + std::string(nothingDone) +
+                        ".");
+  return true;
 }
 
 std::optional<ModToApply> ModCommands::readAndPlan(const std::filesystem::path& file) {
@@ -175,6 +200,7 @@ void ModCommands::applyModFilesAt(const std::vector<std::filesystem::path>& file
   }
   std::vector<ModToApply> toApply;
   for (const std::filesystem::path& file : files) {
+    if (refuseGameFolderName("Not a mod file", file, "nothing was applied")) return;
     auto one = readAndPlan(file);
     if (!one) return;
     toApply.push_back(std::move(*one));

@@ -59,7 +59,7 @@ struct ModPreviewRow {
   std::string verdict;  // "Will change", "Already as in the mod", ... or "Cannot be applied: " and why
   PreviewVerdict kind;
   std::string covers;   // what it covers: "set by layer 2, Fighter Rebalance: 7 -> 9", "your own edit: 7 -> 9", or ""
-  std::string stored;   // "Laser1", the name mod files store it under
+  std::string stored = {};  // "Laser1", the name mod files store it under
 };
 
 // What applying a mod file would do, field by field, before anything is written.
@@ -97,11 +97,18 @@ struct ModStackList {
   std::optional<std::string> unchangeable;  // why Apply and Take off are not offered now
 };
 
-// The answer to the list: closed, Apply mod file..., or Take off of a layer.
+// The answer to the list: closed, Apply mod file..., Take off of a layer, or Open the mods folder.
 struct ModStackAnswer {
-  enum class Kind { Close, ApplyModFile, TakeOff };
+  enum class Kind { Close, ApplyModFile, TakeOff, OpenModsFolder };
   Kind kind = Kind::Close;
   std::size_t layer = 0;  // from 0, bottom to top, for Kind::TakeOff
+};
+
+// Where the player's own files may go: the documents folder ("" where the
+// platform names none), and the folder of a portable program's settings.
+struct ModsFolderPlaces {
+  std::filesystem::path documents;
+  std::optional<std::filesystem::path> portable;
 };
 
 // A game folder the search found, as the list of found folders shows it.
@@ -193,6 +200,10 @@ class ShipEditorView {
   [[nodiscard]] virtual std::optional<std::filesystem::path> chooseExportFile(const std::string& title,
                                                                             const std::filesystem::path& folder,
                                                                             const std::string& suggested) = 0;
+  // Where the player's mod files may be kept.
+  [[nodiscard]] virtual ModsFolderPlaces modsFolderPlaces() = 0;
+  // The folder in the platform's file manager.
+  virtual void showFolder(const std::filesystem::path& folder) = 0;
   // The platform's open dialog for a mod file; none when the user cancels.
   [[nodiscard]] virtual std::optional<std::filesystem::path> chooseModFile(const std::string& title,
                                                                          const std::filesystem::path& folder) = 0;

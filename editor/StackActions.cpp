@@ -84,6 +84,11 @@ void StackActions::showMods() {
     if (!stack) return TellCommandFailed(view_, kModsTitle, "The mods applied could not be read", stack.error());
     const ModStackList list = stackListOf(*stack);
     const ModStackAnswer answer = view_.showModStack(list);
+    // The player's own folder opens whatever the game allows.
+    if (answer.kind == ModStackAnswer::Kind::OpenModsFolder) {
+      commands_.openModsFolder();
+      continue;
+    }
     if (answer.kind == ModStackAnswer::Kind::Close || list.unchangeable) return;
     if (answer.kind == ModStackAnswer::Kind::ApplyModFile) {
       commands_.applyModFile();

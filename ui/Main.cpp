@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDateTime>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -20,6 +21,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QUrl>
 #include <algorithm>
@@ -291,6 +293,7 @@ ModStackAnswer TMainFrm::showModStack(const ModStackList& list) {
   ModStackDialog dialog(list, this);
   const int chosen = modStackHandler_ ? modStackHandler_(dialog) : dialog.exec();
   if (chosen == ModStackDialog::kApplyModFile) return {ModStackAnswer::Kind::ApplyModFile, 0};
+  if (chosen == ModStackDialog::kOpenModsFolder) return {ModStackAnswer::Kind::OpenModsFolder, 0};
   if (chosen == ModStackDialog::kTakeOff && dialog.chosenLayer())
     return {ModStackAnswer::Kind::TakeOff, *dialog.chosenLayer()};
   return {};
@@ -368,6 +371,14 @@ void TMainFrm::setSettings(std::unique_ptr<QSettings> settings, std::optional<st
 }
 
 void TMainFrm::setFileDialogHandler(FileDialogHandler handler) { fileDialogHandler_ = std::move(handler); }
+
+ModsFolderPlaces TMainFrm::modsFolderPlaces() {
+  return {QStringToPath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)), portableFolder_};
+}
+
+void TMainFrm::showFolder(const std::filesystem::path& folder) { folderOpener_(PathToQString(folder)); }
+
+void TMainFrm::setFolderOpener(FolderOpener opener) { folderOpener_ = std::move(opener); }
 
 // The platforms add the application's name at the end of a title that does
 // not end with it, so the folder goes before it.

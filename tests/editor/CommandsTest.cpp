@@ -404,7 +404,9 @@ TEST_P(ExportChanges, WritesTheFieldsThatDifferFromTheBackup) {
         fields.push_back(std::to_string(craft.position) + " " + std::string(fieldInfo(field.field).name) + " " +
                          std::to_string(field.raw) + " " + std::to_string(field.before.value_or(-1)));
     EXPECT_EQ(fields, *row.exported);
-    EXPECT_EQ(s.view.suggestions, std::vector<std::string>{DisplayPath(s.folder() / "game-changes.json")});
+    // Never in the game folder: with no folder of the player's own, beside it.
+    EXPECT_EQ(s.view.suggestions,
+              std::vector<std::string>{DisplayPath(s.folder().parent_path() / "game-changes.json")});
   }
   EXPECT_TRUE(Has(s.lastMessage(), row.told)) << s.lastMessage();
   // Exporting writes the game file only when the user says to write the edit first.

@@ -42,6 +42,9 @@ class QuietView : public ShipEditorView {
   std::optional<std::filesystem::path> chooseModFile(const std::string&, const std::filesystem::path&) override {
     return std::nullopt;
   }
+  // No documents folder: a test that wants a mods folder names one.
+  ModsFolderPlaces modsFolderPlaces() override { return {}; }
+  void showFolder(const std::filesystem::path&) override {}
   PreviewAnswer previewMod(const ModPreview&) override { return PreviewAnswer::Cancel; }
   ModStackAnswer showModStack(const ModStackList&) override { return {}; }
   bool confirm(const std::string&, const std::string&, const std::string&) override { return false; }
