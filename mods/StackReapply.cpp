@@ -36,9 +36,7 @@ namespace fs = std::filesystem;
   if (Result<std::vector<fs::path>> names = game.fs.list(gamePath.parent_path())) {
     std::vector<fs::path> dated;
     for (const fs::path& name : *names) {
-      if (IsStackOwnName(gamePath, name) && name.filename() != StackRecordPath(gamePath).filename() &&
-          name.filename() != StackRecordTemporary(gamePath).filename())
-        dated.push_back(name);
+      if (StackNameOf(gamePath, name) == StackName::DatedBackup) dated.push_back(name);
     }
     std::sort(dated.rbegin(), dated.rend());  // the newest first
     candidates.insert(candidates.end(), dated.begin(), dated.end());
