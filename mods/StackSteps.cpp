@@ -123,11 +123,19 @@ Result<StackView> ReadStack(StackGame game) {
   if (backup) (void)(*backup)->close();
   if (view.record && view.record->pending) {
     const PendingStep& pending = *view.record->pending;
+    Result<bool> running = game.game.game.anotherWriterHoldsLock();
+    if (!running) return running.error();
     const bool finished = AllWritten(pending, view.ground);
-    view.notes.push_back(PendingNote(game, pending,
-                                     finished ? "the next command that writes marks it done"
-                                              : "the next command that writes rolls it back"));
-    if (finished) view.record->layers = pending.layers;
+    if (*running) {
+      // Not interrupted: its writer still holds the lock. Shown as it stood before.
+      view.notes.push_back("another program is writing to " + DisplayPath(game.game.game.path()) + " (its " +
+                           pending.step + " is under way); the stack is shown as it was before that step");
+    } else {
+      view.notes.push_back(PendingNote(game, pending,
+                                       finished ? "the next command that writes marks it done"
+                                                : "the next command that writes rolls it back"));
+      if (finished) view.record->layers = pending.layers;
+    }
     view.record->pending.reset();
   }
   if (view.record && MatchesOriginal(*view.record, view.ground)) {
