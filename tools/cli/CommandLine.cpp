@@ -17,6 +17,14 @@
 
 namespace vellmora::cli {
 
+std::string CountInWords(std::size_t count) {
+  constexpr std::array<std::string_view, 21> kWords = {
+      "no",      "one",     "two",       "three",    "four",     "five",    "six",
+      "seven",   "eight",   "nine",      "ten",      "eleven",   "twelve",  "thirteen",
+      "fourteen", "fifteen", "sixteen",  "seventeen", "eighteen", "nineteen", "twenty"};
+  return count < kWords.size() ? std::string(kWords[count]) : std::to_string(count);
+}
+
 namespace {
 
 // The options a command takes besides --help.
@@ -159,15 +167,6 @@ constexpr ValueRange kPositions{0, kCatalogueEntries - 1};
             Describe(info.editable) + "\n";
   }
   return text;
-}
-
-// A count as help texts write it: in words up to twenty, in digits beyond.
-[[nodiscard]] std::string CountInWords(std::size_t count) {
-  constexpr std::array<std::string_view, 21> kWords = {
-      "no",      "one",     "two",       "three",    "four",     "five",    "six",
-      "seven",   "eight",   "nine",      "ten",      "eleven",   "twelve",  "thirteen",
-      "fourteen", "fifteen", "sixteen",  "seventeen", "eighteen", "nineteen", "twenty"};
-  return count < kWords.size() ? std::string(kWords[count]) : std::to_string(count);
 }
 
 // A command's own help, the table's counts filled in.
