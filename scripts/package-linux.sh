@@ -34,8 +34,11 @@ strip --strip-unneeded --remove-section=.comment --remove-section=.note "$stage"
 qt_plugins=$(qtpaths6 --query QT_INSTALL_PLUGINS)
 # The platform, its OpenGL integrations (loaded only where OpenGL is asked
 # for) and the input methods: compose keys, and IBus for other scripts.
+# Wayland's (qt6-wayland), for a desktop without X: the platform, its shell
+# and the window decorations it draws itself.
 for plugin in platforms/libqxcb.so xcbglintegrations/libqxcb-{egl,glx}-integration.so \
-  platforminputcontexts/lib{compose,ibus}platforminputcontextplugin.so; do
+  platforminputcontexts/lib{compose,ibus}platforminputcontextplugin.so platforms/libqwayland-generic.so \
+  wayland-shell-integration/libxdg-shell.so wayland-decoration-client/libbradient.so; do
   mkdir -p "$stage/plugins/$(dirname "$plugin")"
   cp "$qt_plugins/$plugin" "$stage/plugins/$plugin"
 done
@@ -71,6 +74,23 @@ for plugin in "$stage"/plugins/*/*.so; do
 done
 bundled_cxx=$(cd "$stage/lib/cxx" && ls libstdc++.so.6.*)
 
+# What each program leaves to the host beyond the C library, with its
+# packages from packaging/linux/host-libraries.tsv; the Debian one there is
+# checked against the package this machine takes it from.
+host_rows() {
+  local soname path row
+  ldd "$@" | awk '$2 == "=>" && $3 ~ /^\// { print $1, $3 }' | sort -u | while read -r soname path; do
+    [[ $soname =~ $host_library && ! $soname =~ $c_library ]] || continue
+    row=$(grep -P "^\Q$soname\E\t" packaging/linux/host-libraries.tsv) ||
+      { echo "$soname, left to the host, has no row in packaging/linux/host-libraries.tsv" >&2 && return 1; }
+    [ "$(cut -f 2 <<<"$row")" = "$( (dpkg -S "$(readlink -f "$path")" || dpkg -S "$(readlink -f "$path" | sed 's#^/usr##')") 2>/dev/null |
+      head -n 1 | cut -d: -f1)" ] || { echo "$soname is not in Debian's $(cut -f 2 <<<"$row")" >&2 && return 1; }
+    echo "$row"
+  done
+}
+editor_host=$(host_rows "$build/app/vellmora-editor" "$stage"/plugins/*/*.so)
+craft_host=$(host_rows "$build/tools/vellmora-craft")
+
 # Each library finds the others beside it, and the programs and plugins find
 # them in lib/; the loader reads $ORIGIN as the file's own folder.
 # shellcheck disable=SC2016
@@ -105,13 +125,14 @@ cp app/vellmora-editor.desktop "$stage/share/applications/"
 cp packaging/vellmora-editor.mime.xml "$stage/share/mime/packages/vellmora-editor.xml"
 
 fill_in() {
-  sed -e "s/@VERSION@/$version/g" -e "s/@GLIBC_FLOOR@/$floor/g" -e "s/@GLIBC_FLOOR_CXX@/$floor_cxx/g" \
-    -e "s/@BUNDLED_CXX@/$bundled_cxx/g" "$1" >"$2"
+  local text
+  text=$(sed -e "s/@VERSION@/$version/g" -e "s/@GLIBC_FLOOR@/$floor/g" -e "s/@GLIBC_FLOOR_CXX@/$floor_cxx/g" \
+    -e "s/@BUNDLED_CXX@/$bundled_cxx/g" "$1")
+  printf '%s\n' "${text//@HOST_LIBRARIES@/${3:-}}" >"$2"
 }
-for program in vellmora-editor vellmora-craft; do
-  fill_in packaging/linux/launcher.sh "$stage/$program"
-  chmod 755 "$stage/$program"
-done
+fill_in packaging/linux/launcher.sh "$stage/vellmora-editor" "$editor_host"
+fill_in packaging/linux/launcher.sh "$stage/vellmora-craft" "$craft_host"
+chmod 755 "$stage"/vellmora-{editor,craft}
 cp packaging/linux/install-desktop-entry.sh "$stage/"
 fill_in packaging/linux/README.txt "$stage/README.txt"
 cp LICENSE README.md "$stage/"
