@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes the portable Linux download
-# build/dist/vellmora-editor-<version>-linux-x64.tar.gz, for systems without
+# build/dist/vellmora-editor-<version>-linux-x64.tar.xz, for systems without
 # apt (a Steam Deck, other distributions): both programs with the Qt
 # libraries, the xcb platform plugin and every library those load, found by
 # ldd and made to find each other through RUNPATH $ORIGIN (patchelf) and a
@@ -135,14 +135,18 @@ fill_in packaging/linux/launcher.sh "$stage/vellmora-craft" "$craft_host"
 chmod 755 "$stage"/vellmora-{editor,craft}
 cp packaging/linux/install-desktop-entry.sh "$stage/"
 fill_in packaging/linux/README.txt "$stage/README.txt"
-cp LICENSE README.md "$stage/"
+cp LICENSE README.md CHANGELOG.md "$stage/"
 mkdir "$stage/docs"
 cp docs/mod-files.md docs/mod-file.schema.json docs/json-output.md "$stage/docs/"
 
 mkdir -p build/dist
-tarball=$root/build/dist/vellmora-editor-$version-linux-x64.tar.gz
-# The same bytes from the same build: names sorted, no owners, one time stamp.
-tar -C "$build/linux-package" --sort=name --owner=0 --group=0 --numeric-owner \
-  --mtime="@$(git log -1 --format=%ct 2>/dev/null || echo 0)" -cf - "$folder" | gzip -6n >"$tarball"
+tarball=$root/build/dist/vellmora-editor-$version-linux-x64.tar.xz
+# The same bytes from the same build: names sorted, no owners, one time stamp
+# (the release's, else the commit's), modes without the umask's say. xz -9
+# makes it a third smaller than gzip (ICU's data, a third of it, packs
+# better), and on one thread its output is the same on every machine.
+stamp=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || echo 0)}
+tar -C "$build/linux-package" --sort=name --owner=0 --group=0 --numeric-owner --mode=u+rwX,go+rX,go-w \
+  --mtime="@$stamp" -cf - "$folder" | xz -9 -T1 >"$tarball"
 echo "glibc needed: $floor, or $floor_cxx with the C++ runtime of lib/cxx ($bundled_cxx)" >&2
 echo "$tarball"

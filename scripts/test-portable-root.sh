@@ -86,8 +86,8 @@ log=$debian$home/.local/state/vellmora/launcher.log
 
 place="$home/Vellmora Editor"
 "${as_root[@]}" mkdir -p "$debian$place"
-"${as_root[@]}" cp "$tarball" "$debian/tmp/"
-in_root tar -xf "/tmp/$(basename "$tarball")" -C "$place"
+# Unpacked by this machine's tar: a minimal root has no xz.
+"${as_root[@]}" tar -xf "$tarball" -C "$debian$place"
 folder="$place/vellmora-editor-$version"
 
 # Below the C library the folder needs: the launcher's own words, with advice
@@ -267,7 +267,7 @@ lib=$debian/usr/lib/x86_64-linux-gnu
 in_root /sbin/ldconfig
 status=0
 said=$(in_root "$folder/vellmora-editor" "$home/game" 2>&1) || status=$?
-[ "$status" = 1 ] && grep -q "lacks: libOpenGL.so.0$" <<<"$said" && grep -q "Debian, Ubuntu, SteamOS: libopengl0$" <<<"$said" &&
+[ "$status" = 1 ] && grep -q "lacks: libOpenGL.so.0$" <<<"$said" && grep -q "Debian, Ubuntu: libopengl0$" <<<"$said" &&
   grep -q "Fedora: libglvnd-opengl$" <<<"$said" || fail "without libOpenGL.so.0 the editor exits $status and says: $said"
 in_root PATH=/usr/sbin:/usr/bin:/sbin:/bin sh -c 'dpkg -i /opt/x11-utils/*.deb' >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "installing x11-utils"; }
 : | "${as_root[@]}" tee "$log" >/dev/null

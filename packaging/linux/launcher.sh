@@ -70,9 +70,11 @@ fi
 # soname, Debian and Ubuntu, Fedora, Arch, openSUSE.
 host_libraries='@HOST_LIBRARIES@'
 missing=
-if [ -n "$cache" ]; then
-  for soname in $(printf '%s\n' "$host_libraries" | cut -f 1); do
-    case $cache in *"	$soname (libc6,x86-64)"* | *" $soname (libc6,x86-64)"*) continue ;; esac
+if [ -n "$cache" ] && [ -n "$host_libraries" ]; then
+  for soname in $(printf '%s\n' "$cache" | HOST_LIBRARIES=$host_libraries awk '
+    BEGIN { count = split(ENVIRON["HOST_LIBRARIES"], rows, "\n"); for (n = 1; n <= count; n++) { split(rows[n], row, "\t"); want[row[1]] = 1 } }
+    $2 == "(libc6,x86-64)" || $2 ~ /^\(libc6,x86-64,/ { delete want[$1] }
+    END { for (soname in want) print soname }'); do
     found=
     for folder in $(printf '%s' "${LD_LIBRARY_PATH:-}" | tr ':' ' '); do
       [ ! -e "$folder/$soname" ] || found=1
@@ -86,7 +88,7 @@ if [ -n "$missing" ]; then
     want[$1] && !seen[$column]++ { printf "%s%s", (count++ ? " " : ""), $column }'; }
   refuse "$program needs these libraries, which this system lacks:$missing" \
     "Install them with the system's package manager, then start it again:" \
-    "  Debian, Ubuntu, SteamOS: $(packages 2)" "  Fedora: $(packages 3)" "  Arch: $(packages 4)" \
+    "  Debian, Ubuntu: $(packages 2)" "  Fedora: $(packages 3)" "  Arch: $(packages 4)" \
     "  openSUSE: $(packages 5)"
 fi
 
