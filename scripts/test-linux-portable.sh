@@ -11,6 +11,13 @@ source "$(dirname "$0")/common.sh"
 scripts/install-deps.sh "${LINUX_PORTABLE_TEST_PACKAGES[@]}"
 build=$(mkdir -p "${1:-build/release}" && cd "${1:-build/release}" && pwd)
 tarball=$(scripts/package-linux.sh "$build" | tail -n 1)
+# README.md shows the table of host libraries that the launchers are made from.
+while IFS=$'\t' read -r soname debian fedora arch opensuse; do
+  grep -qF "| \`$soname\` | \`$debian\` | \`$fedora\` | \`$arch\` | \`$opensuse\` |" README.md || {
+    echo "README.md's table of host libraries lacks, or differs from, the row of $soname" >&2
+    exit 1
+  }
+done < <(grep -v '^#' packaging/linux/host-libraries.tsv)
 read -r -a suites <<<"${VELLMORA_PORTABLE_SUITES:-bullseye bookworm trixie}"
 for suite in "${suites[@]}"; do
   scripts/test-portable-root.sh "$suite" "$tarball" "$build"
