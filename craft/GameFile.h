@@ -1,4 +1,10 @@
 #pragma once
+// craft/ holds the game's data and its file: the catalogue of craft, the
+// record locator, the attribute block and its fields, the game file with its
+// backup, lock and checks, and the names the game folder owns. It asks the
+// operating system for everything through os/ and knows nothing of mods,
+// stores or windows.
+//
 // The game executable "z_vlm__.exe" as the editor and the command-line tool
 // use it: held open for reading only, so the game can start meanwhile (with
 // the reason kept when it could not be opened for update), searched, read,

@@ -14,12 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "os/Console.h"
 #include "os/FileSystem.h"
 
 namespace vellmora {
-
-inline constexpr int kStandardOutput = 1;
-inline constexpr int kStandardError = 2;
 
 // One of the game folder's own files, with what it is to the user.
 struct OwnFile {
