@@ -56,10 +56,20 @@ struct ModPreviewRow {
   std::string field;    // the window's caption: "Laser 1 (Primary)"
   std::string here;     // the value in this game, in display units ("" where the craft was not found)
   std::string mod;      // the value in the mod file, in display units
-  std::string verdict;  // "Will change", "Already as in the mod", ... or "Cannot be applied: " and why
+  std::string verdict;  // "Will change", "Already as in the mod", "Differs: ...", "Conflicts with ...", "Refused: ..."
   PreviewVerdict kind;
   std::string covers;   // what it covers: "set by layer 2, Fighter Rebalance: 7 -> 9", "your own edit: 7 -> 9", or ""
   std::string stored = {};  // "Laser1", the name mod files store it under
+  std::string file = {};    // the mod file it comes from, by its name
+};
+
+// A mod file as its own notes describe it; each "" where it says nothing.
+struct PreviewFile {
+  std::string name;  // the file's name
+  std::string path;  // where it is, whole
+  std::string title;
+  std::string author;
+  std::string description;
 };
 
 // What applying a mod file would do, field by field, before anything is written.
@@ -70,6 +80,7 @@ struct ModPreview {
   bool canApply;        // nothing refused and no starting value differs
   bool canForce;        // nothing refused, but starting values differ: "Apply anyway"
   std::string noApply;  // why Apply is not offered, where it is not
+  std::vector<PreviewFile> files = {};  // in the order they are applied
 };
 
 enum class PreviewAnswer { Apply, ApplyAnyway, Cancel };

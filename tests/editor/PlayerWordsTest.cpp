@@ -59,7 +59,7 @@ void WriteHullMod(const fs::path& file) {
   const int position = Craft(0).position;
   const int hull = Craft(0).raw.get(Field::HullRating);
   const int power = Craft(0).raw.get(Field::Power);
-  mods::ModFile mod{"test", {}, {{"title", "\"Hulls\""}}};
+  mods::ModFile mod{"test", {}, {{"title", "\"Hulls\""}, {"author", "\"Ann\""}, {"description", "\"Tougher.\""}}};
   mod.craft.push_back({position, Name(0), AnsiToUtf8(BuildDemoGame().catalogue.key(position)), std::nullopt,
                        {{Field::HullRating, hull + 105, hull}, {Field::Power, power + 1, power}}});
   test::WriteText(file, mods::FormatModFile(mod));
@@ -87,6 +87,11 @@ TEST(PlayerWords, ModsListTakeOffAndPreviewNameFieldsByCaptionWithShownValuesAnd
   EXPECT_EQ(view.previews[0].rows[0].craft, Name(0));
   EXPECT_EQ(view.previews[0].rows[0].field, "Hull Rating");
   EXPECT_EQ(view.previews[0].rows[1].field, "No idea what this is (Power)");
+  // The file as it describes itself, and a sentence for one file.
+  ASSERT_EQ(view.previews[0].files.size(), 1u);
+  const PreviewFile& file = view.previews[0].files[0];
+  EXPECT_EQ(file.name + "|" + file.title + "|" + file.author + "|" + file.description, "hulls.json|Hulls|Ann|Tougher.");
+  EXPECT_TRUE(Has(view.previews[0].summary, "\n2 values will change. The first write")) << view.previews[0].summary;
 
   view.takeOff = true;
   editor.showMods();
