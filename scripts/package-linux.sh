@@ -11,6 +11,8 @@
 # here and written into the launcher and README.txt. Prints the tarball's path
 # last.
 #   scripts/package-linux.sh [BUILD_FOLDER]     (default build/release)
+# Environment: VELLMORA_DIST, the folder it lands in (default build/dist);
+# SOURCE_DATE_EPOCH, the time of its files (default: the commit's).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -139,8 +141,8 @@ cp LICENSE README.md CHANGELOG.md "$stage/"
 mkdir "$stage/docs"
 cp docs/mod-files.md docs/mod-file.schema.json docs/json-output.md "$stage/docs/"
 
-mkdir -p build/dist
-tarball=$root/build/dist/vellmora-editor-$version-linux-x64.tar.xz
+dist=$(mkdir -p "${VELLMORA_DIST:-build/dist}" && cd "${VELLMORA_DIST:-build/dist}" && pwd)
+tarball=$dist/vellmora-editor-$version-linux-x64.tar.xz
 # The same bytes from the same build: names sorted, no owners, one time stamp
 # (the release's, else the commit's), modes without the umask's say. xz -9
 # makes it a third smaller than gzip (ICU's data, a third of it, packs

@@ -13,7 +13,7 @@
 
 #include "craft/Catalogue.h"
 #include "os/FileSystem.h"
-#include "vellmora/Version.h"
+#include "vellmora/Commit.h"
 
 namespace vellmora::cli {
 
@@ -520,7 +520,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CLI::Option* dir = root.add_option("--dir", folder, "the game folder")->type_name("DIR");
   root.add_flag("--find", invocation.findGame, "the one game folder found in the stores' libraries")
       ->excludes(dir);
-  root.set_version_flag("--version", std::string(kProgram) + " " + std::string(kVersion));
+  root.set_version_flag("--version", VersionLine(kProgram));
 
   std::map<const CLI::App*, std::pair<const CommandInfo*, Words>> commands;
   for (const CommandInfo& info : kCommands) {
