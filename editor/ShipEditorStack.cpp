@@ -14,6 +14,7 @@
 #include "editor/ShipEditor.h"
 #include "craft/StackNames.h"
 #include "editor/Texts.h"
+#include "mods/StackArrange.h"
 #include "mods/StackReapply.h"
 #include "vellmora/Version.h"
 

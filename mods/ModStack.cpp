@@ -12,10 +12,6 @@ namespace {
   return found == layer.fields.end() ? nullptr : &*found;
 }
 
-[[nodiscard]] LayerField* FieldAt(Layer& layer, const FieldKey& at) {
-  return const_cast<LayerField*>(FieldAt(std::as_const(layer), at));
-}
-
 [[nodiscard]] std::string NumberedName(std::span<const Layer> layers, std::size_t index) {
   return "layer " + std::to_string(index + 1) + ", " + LayerName(layers[index]);
 }
@@ -43,14 +39,21 @@ std::string CoverName(std::span<const Layer> layers, const Cover& cover) {
 
 std::optional<std::size_t> TopLayer(std::span<const Layer> layers, const FieldKey& at, std::size_t below) {
   for (std::size_t i = std::min(below, layers.size()); i-- > 0;) {
-    if (FieldAt(layers[i], at) != nullptr) return i;
+    if (layers[i].enabled && FieldAt(layers[i], at) != nullptr) return i;
   }
   return std::nullopt;
 }
 
+int Floor(std::span<const Layer> layers, const FieldKey& at, int original) {
+  for (const Layer& layer : layers) {
+    if (const LayerField* field = FieldAt(layer, at)) return field->beneath;
+  }
+  return original;
+}
+
 int Explained(std::span<const Layer> layers, const FieldKey& at, int original) {
   const std::optional<std::size_t> top = TopLayer(layers, at);
-  return top ? FieldAt(layers[*top], at)->value : original;
+  return top ? FieldAt(layers[*top], at)->value : Floor(layers, at, original);
 }
 
 std::vector<OwnEdit> OwnEdits(std::span<const Layer> layers, const Ground& ground,
@@ -68,6 +71,7 @@ std::vector<OwnEdit> OwnEdits(std::span<const Layer> layers, const Ground& groun
 std::vector<Cover> CoveredFields(std::span<const Layer> layers, std::size_t index, const Ground& ground) {
   std::vector<Cover> covers;
   const Layer& layer = layers[index];
+  if (!layer.enabled) return covers;  // it shows nothing to cover
   for (std::size_t i = 0; i < layer.fields.size(); ++i) {
     const LayerField& field = layer.fields[i];
     const std::optional<std::size_t> top = TopLayer(layers, field.at);
@@ -137,29 +141,6 @@ Result<StackPlan> PlanStackApply(std::span<const Layer> layers, const Ground& gr
   return plan;
 }
 
-StackPlan PlanStackRemove(std::span<const Layer> layers, const Ground& ground, std::size_t index, bool force) {
-  StackPlan plan{{layers.begin(), layers.end()}, {}, {}, {}};
-  std::map<FieldKey, int> game;
-  std::map<FieldKey, int> positions;
-  for (const LayerField& field : layers[index].fields) {
-    // The nearest layer above on this field takes over what this one covered.
-    LayerField* above = nullptr;
-    for (std::size_t i = index + 1; i < plan.layers.size() && above == nullptr; ++i) above = FieldAt(plan.layers[i], field.at);
-    if (above != nullptr) {
-      above->beneath = field.beneath;
-      continue;
-    }
-    const auto values = ground.find(field.at);
-    // An own edit over the field stays as the player made it.
-    if (values == ground.end() || (values->second.game != field.value && !force)) continue;
-    game[field.at] = field.beneath;
-    positions[field.at] = field.position;
-  }
-  plan.layers.erase(plan.layers.begin() + static_cast<std::ptrdiff_t>(index));
-  plan.writes = WritesTo(ground, game, positions);
-  return plan;
-}
-
 StackPlan PlanStackRevert(std::span<const Layer> layers, const Ground& ground, const std::map<std::string, int>& craft) {
   StackPlan plan{{layers.begin(), layers.end()}, {}, {}, {}};
   const auto named = [&](const FieldKey& at) { return craft.contains(at.key); };
@@ -183,6 +164,7 @@ std::vector<Overlap> Overlaps(std::span<const Layer> layers, const Ground& groun
     overlap.setters.push_back(std::move(setter));
   };
   for (std::size_t i = 0; i < layers.size(); ++i) {
+    if (!layers[i].enabled) continue;
     for (const LayerField& field : layers[i].fields) add(field.at, field.position, {NumberedName(layers, i), field.value});
   }
   for (const OwnEdit& edit : OwnEdits(layers, ground, positions)) add(edit.at, edit.position, {std::string(kOwnEdit), edit.value});
@@ -201,6 +183,7 @@ std::vector<Overlap> Overlaps(std::span<const Layer> layers, const Ground& groun
 std::map<FieldKey, int> StackResult(std::span<const Layer> layers) {
   std::map<FieldKey, int> result;
   for (const Layer& layer : layers) {
+    if (!layer.enabled) continue;
     for (const LayerField& field : layer.fields) result[field.at] = field.value;
   }
   return result;

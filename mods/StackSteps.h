@@ -51,6 +51,7 @@ struct StepDone {
   std::vector<CraftChange> changes;  // each craft written (or, dry, to be written), with its fields
   std::optional<std::filesystem::path> backupMade;
   bool written = false;
+  std::vector<OwnEdit> dropped = {};  // own edits the step takes away (or, dry, would)
 };
 
 // Writes `plan` as the step `step` (nothing on a dry run, no lock given):

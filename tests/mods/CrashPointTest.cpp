@@ -19,6 +19,7 @@
 #include "craft/StackNames.h"
 #include "mods/CraftWrites.h"
 #include "mods/Sha256.h"
+#include "mods/StackArrange.h"
 #include "mods/StackFiles.h"
 #include "mods/StackReapply.h"
 #include "mods/StackSteps.h"

@@ -9,6 +9,7 @@
 #include "craft/StackNames.h"
 #include "mods/ModFiles.h"
 #include "mods/ModPlan.h"
+#include "mods/StackArrange.h"
 #include "mods/Sha256.h"
 #include "mods/StackReapply.h"
 #include "mods/StackSteps.h"

@@ -1,0 +1,128 @@
+#include "mods/StackArrange.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+
+namespace vellmora::mods {
+
+namespace {
+
+[[nodiscard]] LayerField* FieldOf(Layer& layer, const FieldKey& at) {
+  const auto found = std::find_if(layer.fields.begin(), layer.fields.end(),
+                                  [&](const LayerField& field) { return field.at == at; });
+  return found == layer.fields.end() ? nullptr : &*found;
+}
+
+// Per layer (its SHA-256) and field, the SHA-256 of the nearest enabled
+// layer beneath it, empty for none.
+using Beneath = std::map<std::pair<std::string, FieldKey>, std::string>;
+
+[[nodiscard]] Beneath NearestBeneath(std::span<const Layer> layers) {
+  Beneath nearest;
+  std::map<FieldKey, std::string> below;
+  for (const Layer& layer : layers) {
+    for (const LayerField& field : layer.fields) {
+      if (!layer.enabled) continue;
+      nearest[{layer.sha256, field.at}] = below[field.at];
+      below[field.at] = layer.sha256;
+    }
+  }
+  return nearest;
+}
+
+// `after`'s values beneath made true to its order, from `before`'s.
+void Restack(std::span<const Layer> before, std::vector<Layer>& after, const Ground& ground) {
+  const Beneath was = NearestBeneath(before);
+  std::map<FieldKey, std::pair<int, std::string>> below;  // value and layer
+  const auto belowAt = [&](const FieldKey& at) -> std::pair<int, std::string>& {
+    const auto values = ground.find(at);
+    const int original = values == ground.end() ? 0 : values->second.original;
+    return below.try_emplace(at, Floor(before, at, original), std::string()).first->second;
+  };
+  for (Layer& layer : after) {
+    for (LayerField& field : layer.fields) {
+      auto& [value, sha] = belowAt(field.at);
+      const auto same = was.find({layer.sha256, field.at});
+      const bool unchanged = layer.enabled && same != was.end() && same->second == sha;
+      if (!unchanged) field.beneath = value;
+      if (layer.enabled) {
+        value = field.value;
+        sha = layer.sha256;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+Ground GroundAfter(const Ground& ground, std::span<const StepWrite> writes) {
+  Ground after = ground;
+  for (const StepWrite& write : writes) {
+    if (const auto values = after.find(write.at); values != after.end()) values->second.game = write.to;
+  }
+  return after;
+}
+
+StackPlan PlanStackArrange(std::span<const Layer> before, std::vector<Layer> after, const Ground& ground,
+                           const std::set<FieldKey>& dropEdits) {
+  Restack(before, after, ground);
+  StackPlan plan{std::move(after), {}, {}, {}};
+  std::map<FieldKey, int> positions;
+  for (const std::span<const Layer> layers : {before, std::span<const Layer>(plan.layers)}) {
+    for (const Layer& layer : layers) {
+      for (const LayerField& field : layer.fields) positions.try_emplace(field.at, field.position);
+    }
+  }
+  for (const auto& [at, position] : positions) {
+    const auto values = ground.find(at);
+    if (values == ground.end()) continue;
+    const int floor = Floor(before, at, values->second.original);
+    const int was = Explained(before, at, values->second.original);
+    const std::optional<std::size_t> top = TopLayer(plan.layers, at);
+    const int now = top ? FieldOf(plan.layers[*top], at)->value : floor;
+    const int game = values->second.game;
+    if (game != was && !dropEdits.contains(at)) continue;  // an own edit stays on top
+    if (game != now) plan.writes.push_back({position, at, game, now});
+  }
+  return plan;
+}
+
+StackPlan PlanStackRemove(std::span<const Layer> layers, const Ground& ground, std::size_t index, bool force) {
+  std::set<FieldKey> drop;
+  for (const LayerField& field : layers[index].fields) {
+    if (force && TopLayer(layers, field.at) == index) drop.insert(field.at);
+  }
+  std::vector<Layer> after(layers.begin(), layers.end());
+  after.erase(after.begin() + static_cast<std::ptrdiff_t>(index));
+  return PlanStackArrange(layers, std::move(after), ground, drop);
+}
+
+StackPlan PlanStackMove(std::span<const Layer> layers, const Ground& ground, std::size_t index, std::size_t to) {
+  std::vector<Layer> after(layers.begin(), layers.end());
+  Layer moved = std::move(after[index]);
+  after.erase(after.begin() + static_cast<std::ptrdiff_t>(index));
+  after.insert(after.begin() + static_cast<std::ptrdiff_t>(std::min(to, after.size())), std::move(moved));
+  return PlanStackArrange(layers, std::move(after), ground);
+}
+
+StackPlan PlanStackEnable(std::span<const Layer> layers, const Ground& ground, std::size_t index, bool enabled) {
+  std::vector<Layer> after(layers.begin(), layers.end());
+  after[index].enabled = enabled;
+  return PlanStackArrange(layers, std::move(after), ground);
+}
+
+std::vector<OwnEdit> DroppedEdits(std::span<const OwnEdit> before, std::span<const Layer> layers, const Ground& ground,
+                                  std::span<const StepWrite> writes) {
+  const Ground after = GroundAfter(ground, writes);
+  std::vector<OwnEdit> dropped;
+  for (const OwnEdit& edit : before) {
+    const auto values = after.find(edit.at);
+    const bool kept = values != after.end() && values->second.game == edit.value &&
+                      Explained(layers, edit.at, values->second.original) != edit.value;
+    if (!kept) dropped.push_back(edit);
+  }
+  return dropped;
+}
+
+}  // namespace vellmora::mods
