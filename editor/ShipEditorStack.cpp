@@ -25,10 +25,6 @@ namespace {
 constexpr const char* kModsTitle = "Mods";
 constexpr const char* kTakeOffTitle = "Take off a mod";
 
-std::vector<mods::Layer> LayersOf(const mods::StackView& stack) {
-  return stack.record ? stack.record->layers : std::vector<mods::Layer>();
-}
-
 std::string FieldText(const CraftCatalogue& catalogue, int position, Field field) {
   return CraftLabel(catalogue, position) + " " + std::string(fieldInfo(field).name);
 }
@@ -60,7 +56,7 @@ std::string WriteLines(const CraftCatalogue& catalogue, std::span<const mods::St
 mods::StackGame ShipEditor::Stack() { return {Game(), fs_, "vellmora-editor " + std::string(kVersion)}; }
 
 ModStackList ShipEditor::StackListOf(const mods::StackView& stack) const {
-  const std::vector<mods::Layer> layers = LayersOf(stack);
+  const std::vector<mods::Layer> layers = mods::LayersOf(stack);
   ModStackList list{"Mods applied to " + GameFileName(), "", {}, {}, WhyUnchangeable()};
   for (std::size_t i = 0; i < layers.size(); ++i) {
     const mods::Layer& layer = layers[i];
@@ -111,7 +107,7 @@ void ShipEditor::ShowMods() {
 void ShipEditor::TakeOffLayer(std::size_t index) {
   auto shown = mods::ReadStack(Stack());
   if (!shown) return TellCommandFailed(kTakeOffTitle, "The mods applied could not be read", shown.error());
-  const std::vector<mods::Layer> layers = LayersOf(*shown);
+  const std::vector<mods::Layer> layers = mods::LayersOf(*shown);
   if (index >= layers.size()) return;
   const mods::StackPlan plan = mods::PlanStackRemove(layers, shown->ground, index);
   const std::string name = NumberedLayer(layers, index);
@@ -129,7 +125,7 @@ void ShipEditor::TakeOffLayer(std::size_t index) {
   auto now = mods::ReadStackForWriting(Stack(), *held);
   if (!now) return TellCommandFailed(kTakeOffTitle, "The mod was not taken off", now.error());
   // Planned again under the lock: what is written is what the question showed.
-  const std::vector<mods::Layer> layersNow = LayersOf(*now);
+  const std::vector<mods::Layer> layersNow = mods::LayersOf(*now);
   const mods::StackPlan again = index < layersNow.size() ? mods::PlanStackRemove(layersNow, now->ground, index)
                                                          : mods::StackPlan{};
   if (layersNow != layers || again.writes != plan.writes || again.layers != plan.layers) {
@@ -151,7 +147,7 @@ Result<mods::StackPlan> ShipEditor::PlanOnStack(const mods::StackView& stack, co
                                                 bool force) const {
   std::vector<mods::StackFile> files;
   for (const ModToApply& one : toApply) files.push_back(one.layer);
-  return mods::PlanStackApply(LayersOf(stack), stack.ground, files, force, mods::UtcNow());
+  return mods::PlanStackApply(mods::LayersOf(stack), stack.ground, files, force, mods::UtcNow());
 }
 
 std::string ShipEditor::CoverText(const mods::StackView& stack, const mods::StackPlan& onStack, const ModToApply& file,
@@ -159,7 +155,7 @@ std::string ShipEditor::CoverText(const mods::StackView& stack, const mods::Stac
   if (!field.here || catalogue_.isNonCraft(field.position)) return "";
   const mods::FieldKey at{AnsiToUtf8(catalogue_.key(field.position)), field.field};
   const std::string values = ": " + DisplayValue(field.field, *field.here) + " -> " + DisplayValue(field.field, field.mod);
-  const std::vector<mods::Layer> before = LayersOf(stack);
+  const std::vector<mods::Layer> before = mods::LayersOf(stack);
   // The layers as they will stand, and this file's place among them; the stack as it is when none was planned.
   const std::optional<std::size_t> own = mods::LayerOfFile(onStack.layers, file.layer.sha256);
   const std::span<const mods::Layer> layers = own ? std::span(onStack.layers) : std::span(before);
@@ -209,7 +205,7 @@ Result<mods::StepDone> ShipEditor::RevertThroughStack(int position) {
   auto stack = mods::ReadStackForWriting(Stack(), *held);
   if (!stack) return stack.error();
   const std::map<std::string, int> craft = {{AnsiToUtf8(catalogue_.key(position)), position}};
-  auto done = mods::CarryStep(Stack(), held, *stack, mods::PlanStackRevert(LayersOf(*stack), stack->ground, craft),
+  auto done = mods::CarryStep(Stack(), held, *stack, mods::PlanStackRevert(mods::LayersOf(*stack), stack->ground, craft),
                               "revert");
   held.reset();
   return done;

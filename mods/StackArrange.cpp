@@ -54,7 +54,46 @@ void Restack(std::span<const Layer> before, std::vector<Layer>& after, const Gro
   }
 }
 
+// Every field of either stack's layers, with its catalogue position.
+[[nodiscard]] std::map<FieldKey, int> FieldsOf(std::span<const Layer> before, std::span<const Layer> after) {
+  std::map<FieldKey, int> positions;
+  for (const std::span<const Layer> layers : {before, after}) {
+    for (const Layer& layer : layers) {
+      for (const LayerField& field : layer.fields) positions.try_emplace(field.at, field.position);
+    }
+  }
+  return positions;
+}
+
+struct Winner {
+  std::string sha256;  // the layer's, empty for an own edit or the original
+  FieldShown shown;
+};
+
+[[nodiscard]] Winner WinnerOf(std::span<const Layer> layers, const FieldKey& at, const FieldValues& values) {
+  const int explained = Explained(layers, at, values.original);
+  if (values.game != explained) return {"", {"your own edit", values.game}};
+  const std::optional<std::size_t> top = TopLayer(layers, at);
+  if (!top) return {"", {"the original", values.game}};
+  return {layers[*top].sha256, {"layer " + std::to_string(*top + 1) + ", " + LayerName(layers[*top]), values.game}};
+}
+
 }  // namespace
+
+std::vector<WinnerChange> WinnerChanges(std::span<const Layer> before, const StackPlan& plan, const Ground& ground) {
+  const Ground after = GroundAfter(ground, plan.writes);
+  std::vector<WinnerChange> changes;
+  for (const auto& [at, position] : FieldsOf(before, plan.layers)) {
+    const auto was = ground.find(at);
+    if (was == ground.end()) continue;
+    const Winner from = WinnerOf(before, at, was->second);
+    const Winner to = WinnerOf(plan.layers, at, after.at(at));
+    const bool same = from.sha256 == to.sha256 && from.shown.value == to.shown.value &&
+                      (!from.sha256.empty() || from.shown.by == to.shown.by);
+    if (!same) changes.push_back({position, at, from.shown, to.shown});
+  }
+  return changes;
+}
 
 Ground GroundAfter(const Ground& ground, std::span<const StepWrite> writes) {
   Ground after = ground;
@@ -68,13 +107,7 @@ StackPlan PlanStackArrange(std::span<const Layer> before, std::vector<Layer> aft
                            const std::set<FieldKey>& dropEdits) {
   Restack(before, after, ground);
   StackPlan plan{std::move(after), {}, {}, {}};
-  std::map<FieldKey, int> positions;
-  for (const std::span<const Layer> layers : {before, std::span<const Layer>(plan.layers)}) {
-    for (const Layer& layer : layers) {
-      for (const LayerField& field : layer.fields) positions.try_emplace(field.at, field.position);
-    }
-  }
-  for (const auto& [at, position] : positions) {
+  for (const auto& [at, position] : FieldsOf(before, plan.layers)) {
     const auto values = ground.find(at);
     if (values == ground.end()) continue;
     const int floor = Floor(before, at, values->second.original);

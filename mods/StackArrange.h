@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <set>
+#include <string>
 #include <span>
 #include <vector>
 
@@ -35,6 +36,24 @@ namespace vellmora::mods {
 // Layer `index` enabled or disabled; enabled, it shows again at its height.
 [[nodiscard]] StackPlan PlanStackEnable(std::span<const Layer> layers, const Ground& ground, std::size_t index,
                                         bool enabled);
+
+// What a field shows and who gives it: "layer 2, Agile Sparrowhawk", "your own edit", "the original".
+struct FieldShown {
+  std::string by;
+  int value;
+  bool operator==(const FieldShown&) const = default;
+};
+struct WinnerChange {
+  int position;
+  FieldKey at;
+  FieldShown before;
+  FieldShown after;
+  bool operator==(const WinnerChange&) const = default;
+};
+// Every field of the layers whose winner (a layer, an own edit, the
+// original) or value differs once `plan` is carried out over `ground`.
+[[nodiscard]] std::vector<WinnerChange> WinnerChanges(std::span<const Layer> before, const StackPlan& plan,
+                                                      const Ground& ground);
 
 // The own edits of `before` (the game as `ground` holds it) that are gone
 // once the game holds `writes` under `layers`: each with the value it had.

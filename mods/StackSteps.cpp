@@ -107,6 +107,8 @@ constexpr std::string_view kReapplyAdvice =
 
 }  // namespace
 
+std::vector<Layer> LayersOf(const StackView& view) { return view.record ? view.record->layers : std::vector<Layer>(); }
+
 Result<StackView> ReadStack(StackGame game) {
   StackView view;
   Result<std::optional<StackRecord>> record = ReadStackRecord(game.fs, game.game.game.path(), game.game.catalogue);

@@ -34,6 +34,9 @@ struct StackView {
   std::vector<std::string> notes;     // what a person should know (a step left pending)
 };
 
+// The layers of the record, none without one.
+[[nodiscard]] std::vector<Layer> LayersOf(const StackView& view);
+
 // Reads the record and the craft of the game and its backup; writes nothing.
 // A record with no backup, or whose original is not the backup, is refused
 // with the advice to move the record away. A pending step is shown as it

@@ -151,10 +151,6 @@ using StackPlanner = std::function<Result<StackPlan>(const StackView&)>;
   });
 }
 
-[[nodiscard]] std::vector<Layer> LayersOf(const StackView& view) {
-  return view.record ? view.record->layers : std::vector<Layer>();
-}
-
 // apply of two mod files, craft 0 by one and craft 1 by the other.
 [[nodiscard]] Command ApplyTwo() {
   return StackStep(

@@ -130,6 +130,22 @@ constexpr auto kCommands = std::to_array<CommandInfo>({
      "layers. A field the update still holds a written value of refuses the whole\n"
      "reapply (exit status 3) unless --force. --dry-run writes nothing.",
      kJson | kDryRun | kForce, "", "", 0},
+    {"move", Command::Move, "LAYER TO [--dry-run] [--json]", "moves a layer to another height of the stack",
+     "The layer goes to height TO (1 is the bottom, the number of layers the top);\n"
+     "the others keep their order. Each field then shows its topmost enabled\n"
+     "layer, and your own edits stay on top. The order decides, so nothing\n"
+     "conflicts. Prints every field whose winner or value changes. --dry-run\n"
+     "writes nothing.",
+     kJson | kDryRun, "LAYER", "TO", 2},
+    {"disable", Command::Disable, "LAYER [--dry-run] [--json]", "keeps a layer in the stack but off the game",
+     "The layer stays in the stack with everything it holds; its fields show what\n"
+     "lies beneath it (the layer below, else the original), and your own edits\n"
+     "stay. 'enable' puts it back at its height. --dry-run writes nothing.",
+     kJson | kDryRun, "LAYER", "", 1},
+    {"enable", Command::Enable, "LAYER [--dry-run] [--json]", "puts a disabled layer back on the game",
+     "The layer's fields show again where it is the topmost enabled layer; higher\n"
+     "layers and your own edits stay on top. --dry-run writes nothing.",
+     kJson | kDryRun, "LAYER", "", 1},
 });
 
 constexpr std::string_view kProgram = "vellmora-craft";
@@ -218,6 +234,11 @@ constexpr std::size_t kOverviewColumn = 29;
 
 [[nodiscard]] std::string CommandFooter(const CommandInfo& info) {
   std::string text;
+  if (info.head == "LAYER") {
+    text += "LAYER names a layer: an existing mod file by its SHA-256, else a number as\n"
+            "'mods' shows it (1 is the bottom), else a title, else a file name; a name\n"
+            "that fits several layers is refused.";
+  }
   if (info.head == "POSITION" || info.tail == "POSITION") {
     text += "POSITION is a catalogue position, " + Describe(kPositions) + "; the headings of the list\n(" +
             HeadingPositions() + ") are not craft.";
@@ -298,6 +319,14 @@ class HelpFormatter final : public CLI::Formatter {
   Result<int> display = ParseInRange(name + " value", word.substr(equals + 1), fieldInfo(*field).editable);
   if (!display) return display.error();
   return Assignment{*field, *display};
+}
+
+// A height of the stack, from 1 (the bottom); the top is known once the record is read.
+[[nodiscard]] Result<std::size_t> ParseHeight(std::string_view text) {
+  const std::optional<long long> value = ParseInteger(text);
+  if (!value) return Refused("height '" + std::string(text) + "' is not a number (1 is the bottom layer)");
+  if (*value < 1) return Refused("height " + std::string(text) + " is below the bottom: layers are numbered from 1");
+  return static_cast<std::size_t>(std::min<long long>(*value, INT_MAX));
 }
 
 // Each position once, in the order given.
@@ -389,6 +418,20 @@ struct Words {
     case Command::Remove:
       invocation.file = PathFromUtf8(words.head);
       break;
+    case Command::Move:
+      invocation.layer = words.head;
+      if (words.tail.size() > 1) {
+        error = Refused("unexpected argument '" + words.tail[1] + "' for move");
+      } else if (Result<std::size_t> height = ParseHeight(words.tail.front())) {
+        invocation.height = *height;
+      } else {
+        error = height.error();
+      }
+      break;
+    case Command::Disable:
+    case Command::Enable:
+      invocation.layer = words.head;
+      break;
     case Command::List:
     case Command::Diff:
     case Command::Restore:
@@ -429,7 +472,8 @@ struct Words {
   if (operand == "POSITION") return "a catalogue position";
   if (operand == "ASSIGNMENT") return "FIELD=VALUE, each field once";
   if (operand == "FILE") return "the mod file, - for standard input";
-  if (operand == "LAYER") return "a layer's number (see mods) or its mod file";
+  if (operand == "LAYER") return "a layer: its mod file, number (see mods), title or file name";
+  if (operand == "TO") return "the height to move it to, 1 for the bottom";
   return "the folder to write";
 }
 

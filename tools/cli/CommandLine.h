@@ -14,7 +14,10 @@
 
 namespace vellmora::cli {
 
-enum class Command { List, Show, Set, Diff, Restore, MakeDemo, Export, Apply, Revert, Mods, Remove, Conflicts, Reapply, Where };
+enum class Command {
+  List, Show, Set, Diff, Restore, MakeDemo, Export, Apply, Revert, Mods, Remove, Conflicts, Reapply, Where,
+  Move, Disable, Enable,
+};
 
 struct Assignment {
   Field field;
@@ -30,6 +33,8 @@ struct Invocation {
   std::vector<Assignment> assignments;  // set
   std::filesystem::path file;           // make-demo: the folder; apply: the first mod file; export: -o; remove: LAYER|FILE
   std::vector<std::filesystem::path> files;  // apply, conflicts: every mod file, in the order given
+  std::string layer;                    // move, disable, enable: the layer as named (a file, number, title, file name)
+  std::size_t height = 0;               // move: where to, from 1 (the bottom)
   bool changedOnly = false;             // export
   bool all = false;                     // export --changed: the whole stack's result, not only own edits
   bool dryRun = false;                  // apply, revert

@@ -63,7 +63,8 @@ void PrintJson(std::string_view format, Json body, std::ostream& out) {
     item["beneath"] = field.beneath;
     fields.push_back(std::move(item));
   }
-  return {{"layer", index + 1},    {"title", layer.title},   {"author", layer.author},
+  return {{"layer", index + 1},    {"id", layer.id}, {"enabled", layer.enabled}, {"title", layer.title},
+          {"author", layer.author},
           {"file", layer.fileName}, {"sha256", layer.sha256}, {"applied", layer.applied},
           {"craftCount", CraftCount(layer)}, {"fieldCount", layer.fields.size()}, {"fields", std::move(fields)},
           {"covered", std::move(covered)}};
@@ -109,6 +110,7 @@ void PrintMods(const CraftCatalogue& catalogue, const ModsReport& report, bool a
     const Layer& layer = report.layers[i];
     out << i + 1 << ". " << EscapeControls(mods::LayerName(layer));
     if (!layer.author.empty()) out << " by " << EscapeControls(layer.author);
+    if (!layer.enabled) out << " (disabled: its fields show what lies beneath it)";
     out << "\n   " << EscapeControls(layer.fileName) << ", SHA-256 " << layer.sha256 << ", applied " << layer.applied << "\n   "
         << CraftCount(layer) << " craft, " << layer.fields.size() << " fields\n";
     for (const mods::Cover& cover : mods::CoveredFields(report.layers, i, report.ground)) {
@@ -177,6 +179,34 @@ void PrintStackApplyJson(const CraftCatalogue& catalogue, const StackApplyReport
              {"alreadyApplied", Json(std::vector<std::string>(report.skipped.begin(), report.skipped.end()))},
              {"conflicts", std::move(conflicts)}, {"writes", WritesJson(catalogue, report.writes)}},
             out);
+}
+
+void PrintArrangeJson(const CraftCatalogue& catalogue, const ArrangeReport& report, std::ostream& out) {
+  Json changes = Json::array();
+  for (const mods::WinnerChange& change : report.changes) {
+    Json item = FieldJson(catalogue, change.position, change.at);
+    item["before"] = {{"by", change.before.by}, {"value", change.before.value}};
+    item["after"] = {{"by", change.after.by}, {"value", change.after.value}};
+    changes.push_back(std::move(item));
+  }
+  const Layer& layer = report.layer;
+  PrintJson("vellmora-craft-" + report.step,
+            {{"dryRun", report.dryRun},
+             {"written", report.written},
+             {"layer",
+              {{"id", layer.id}, {"title", layer.title}, {"file", layer.fileName}, {"sha256", layer.sha256},
+               {"enabled", layer.enabled}, {"from", report.from}, {"to", report.to}}},
+             {"changes", std::move(changes)},
+             {"writes", WritesJson(catalogue, report.writes)}},
+            out);
+}
+
+void PrintWinnerChanges(const CraftCatalogue& catalogue, std::span<const mods::WinnerChange> changes, std::ostream& out) {
+  for (const mods::WinnerChange& change : changes) {
+    out << FieldLabel(catalogue, change.position, change.at.field) << ": " << ValueText(change.at.field, change.before.value)
+        << " (" << EscapeControls(change.before.by) << ") -> " << ValueText(change.at.field, change.after.value) << " ("
+        << EscapeControls(change.after.by) << ")\n";
+  }
 }
 
 void PrintReapply(const CraftCatalogue& catalogue, const ReapplyReport& report, bool asJson, std::ostream& out) {

@@ -11,6 +11,7 @@
 
 #include "craft/Catalogue.h"
 #include "mods/ModStack.h"
+#include "mods/StackArrange.h"
 #include "mods/StackReapply.h"
 
 namespace vellmora::cli {
@@ -45,6 +46,22 @@ struct StackApplyReport {
   std::span<const mods::StepWrite> writes;
 };
 void PrintStackApplyJson(const CraftCatalogue& catalogue, const StackApplyReport& report, std::ostream& out);
+
+// move, disable, enable: the layer after the step, where it was and is, the
+// fields whose winner or value changes, the writes.
+struct ArrangeReport {
+  std::string step;  // "move", "disable", "enable"
+  bool dryRun;
+  bool written;
+  const mods::Layer& layer;
+  std::size_t from;  // its number before, from 1
+  std::size_t to;    // and after
+  std::span<const mods::WinnerChange> changes;
+  std::span<const mods::StepWrite> writes;
+};
+void PrintArrangeJson(const CraftCatalogue& catalogue, const ArrangeReport& report, std::ostream& out);
+// One line per field: "craft 1 (Sparrowhawk) Pitch: 12 (layer 2, Agile) -> 9 (layer 3, Fighters)".
+void PrintWinnerChanges(const CraftCatalogue& catalogue, std::span<const mods::WinnerChange> changes, std::ostream& out);
 
 // reapply: what the update changed, the fields dropped and refused, the writes.
 struct ReapplyReport {
