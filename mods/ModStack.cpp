@@ -12,6 +12,10 @@ namespace {
   return found == layer.fields.end() ? nullptr : &*found;
 }
 
+[[nodiscard]] LayerField* FieldAt(Layer& layer, const FieldKey& at) {
+  return const_cast<LayerField*>(FieldAt(std::as_const(layer), at));
+}
+
 [[nodiscard]] std::string NumberedName(std::span<const Layer> layers, std::size_t index) {
   return "layer " + std::to_string(index + 1) + ", " + LayerName(layers[index]);
 }
@@ -27,6 +31,28 @@ constexpr std::string_view kOwnEdit = "your own edit";
     if (now != value) writes.push_back({positions.at(at), at, now, value});
   }
   return writes;
+}
+
+// A file already in the stack written again as its layer `index`: the
+// layer holds the file's fields again (those a revert took out too), and
+// where it is the top enabled layer the game gets its values, over own edits.
+void Reassert(std::vector<Layer>& layers, std::size_t index, const StackFile& file, const Ground& ground,
+              std::map<FieldKey, int>& game, std::map<FieldKey, int>& positions) {
+  for (const StackFileField& field : file.fields) {
+    const auto values = ground.find(field.at);
+    if (values == ground.end()) continue;
+    LayerField* mine = FieldAt(layers[index], field.at);
+    if (mine == nullptr) {
+      const std::optional<std::size_t> below = TopLayer(layers, field.at, index);
+      const int beneath = below ? FieldAt(layers[*below], field.at)->value : Floor(layers, field.at, values->second.original);
+      layers[index].fields.push_back({field.position, field.at, field.value, beneath});
+    } else {
+      mine->value = field.value;
+    }
+    if (TopLayer(layers, field.at) != index) continue;
+    game[field.at] = field.value;
+    positions[field.at] = field.position;
+  }
 }
 
 }  // namespace
@@ -93,22 +119,29 @@ std::optional<std::size_t> LayerOfFile(std::span<const Layer> layers, const std:
 }
 
 Result<StackPlan> PlanStackApply(std::span<const Layer> layers, const Ground& ground,
-                                 std::span<const StackFile> files, bool force, const std::string& appliedAt) {
+                                 std::span<const StackFile> files, bool force, const std::string& appliedAt,
+                                 bool reassert) {
   StackPlan plan{{layers.begin(), layers.end()}, {}, {}, {}};
   std::map<FieldKey, int> game;
   std::map<FieldKey, int> positions;
   for (const StackFile& file : files) {
     if (const std::optional<std::size_t> same = LayerOfFile(plan.layers, file.sha256)) {
+      if (!reassert) {
+        plan.notes.push_back(file.fileName + " is " + NumberedName(plan.layers, *same) +
+                             " already (the same SHA-256): nothing written for it");
+        continue;
+      }
+      Reassert(plan.layers, *same, file, ground, game, positions);
       plan.notes.push_back(file.fileName + " is " + NumberedName(plan.layers, *same) +
-                           " already (the same SHA-256): nothing to do for it");
+                           " already: written again at its height, higher layers still win");
       continue;
     }
     for (std::size_t i = 0; i < plan.layers.size() && !file.title.empty(); ++i) {
       if (plan.layers[i].title != file.title) continue;
-      return Error{ErrorKind::ModDoesNotFit, file.fileName,
+      return Error{ErrorKind::ValuesDiffer, file.fileName,
                    "has the title of layer " + std::to_string(i + 1) + " ('" + file.title +
-                       "') but other bytes: remove layer " + std::to_string(i + 1) +
-                       " first ('vellmora-craft remove " + std::to_string(i + 1) + "'), then apply it (nothing written)",
+                       "') but other bytes: replace it with 'vellmora-craft replace " + std::to_string(i + 1) +
+                       " FILE' (nothing written)",
                    {}};
     }
     Layer layer{file.title, file.author, file.fileName, file.sha256, appliedAt, {}};

@@ -173,8 +173,10 @@ struct StackPlan {
 };
 
 // Applies `files` in order on top of `layers`, all or nothing. A file already
-// in the stack (its SHA-256) is skipped with a note; another file with a
-// layer's title is a BadUsage Error ("remove layer N first"). A field is a
+// in the stack (its SHA-256) is skipped with a note, or, to `reassert` it,
+// written again as its layer at its height (over own edits; higher layers
+// still win); another file with a layer's title is a ValuesDiffer Error ("replace
+// it with 'vellmora-craft replace N FILE'"). A field is a
 // conflict when a layer or an own edit set it and the game's value is
 // neither the file's value nor its `before` (nor, with no `before`, its
 // value); for a field nobody set, a `before` the game does not hold is one
@@ -182,7 +184,7 @@ struct StackPlan {
 // (over an own edit: what the layers give, so the edit is dropped).
 [[nodiscard]] Result<StackPlan> PlanStackApply(std::span<const Layer> layers, const Ground& ground,
                                                std::span<const StackFile> files, bool force,
-                                               const std::string& appliedAt);
+                                               const std::string& appliedAt, bool reassert = false);
 
 
 // Takes the named craft (key, catalogue position) out of every layer; their

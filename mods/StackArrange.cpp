@@ -145,6 +145,47 @@ StackPlan PlanStackEnable(std::span<const Layer> layers, const Ground& ground, s
   return PlanStackArrange(layers, std::move(after), ground);
 }
 
+Result<StackPlan> PlanStackReplace(std::span<const Layer> layers, const Ground& ground, std::size_t index,
+                                   const StackFile& file, bool force, const std::string& appliedAt) {
+  const Layer& old = layers[index];
+  if (file.sha256 == old.sha256) {
+    return StackPlan{{layers.begin(), layers.end()}, {}, {}, {file.fileName + " is layer " + std::to_string(index + 1) +
+                                                             " already (the same SHA-256): nothing to do"}};
+  }
+  if (const std::optional<std::size_t> other = LayerOfFile(layers, file.sha256)) {
+    return Error{ErrorKind::ModDoesNotFit, file.fileName,
+                 "is layer " + std::to_string(*other + 1) + " already (the same SHA-256): remove that layer first, or "
+                 "replace layer " + std::to_string(*other + 1) + " (nothing written)",
+                 {}};
+  }
+  Layer layer{file.title, file.author, file.fileName, file.sha256, appliedAt, {}, old.id, old.enabled};
+  StackPlan plan{{}, {}, {}, {}};
+  for (const StackFileField& field : file.fields) {
+    const auto values = ground.find(field.at);
+    if (values == ground.end()) {
+      return Error{ErrorKind::ModDoesNotFit, file.fileName,
+                   "craft " + std::to_string(field.position) + " is not found in the game file (nothing written)", {}};
+    }
+    const std::optional<std::size_t> below = TopLayer(layers, field.at, index);
+    const int beneath = below ? Explained(layers.subspan(0, *below + 1), field.at, values->second.original)
+                              : Floor(layers, field.at, values->second.original);
+    const bool conflict = beneath != field.value && (field.before ? beneath != *field.before : below.has_value());
+    if (conflict) {
+      const std::string source = below ? "layer " + std::to_string(*below + 1) + ", " + LayerName(layers[*below])
+                                       : std::string("the original");
+      plan.conflicts.push_back({field.position, field.at, LayerName(layer), field.value, field.before, source, beneath});
+    }
+    layer.fields.push_back({field.position, field.at, field.value, beneath});
+  }
+  std::vector<Layer> after(layers.begin(), layers.end());
+  after[index] = std::move(layer);
+  std::vector<Conflict> conflicts = std::move(plan.conflicts);
+  if (!force && !conflicts.empty()) return StackPlan{{layers.begin(), layers.end()}, {}, std::move(conflicts), {}};
+  plan = PlanStackArrange(layers, std::move(after), ground);
+  plan.conflicts = std::move(conflicts);
+  return plan;
+}
+
 std::vector<OwnEdit> DroppedEdits(std::span<const OwnEdit> before, std::span<const Layer> layers, const Ground& ground,
                                   std::span<const StepWrite> writes) {
   const Ground after = GroundAfter(ground, writes);

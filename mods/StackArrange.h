@@ -37,6 +37,16 @@ namespace vellmora::mods {
 [[nodiscard]] StackPlan PlanStackEnable(std::span<const Layer> layers, const Ground& ground, std::size_t index,
                                         bool enabled);
 
+// A new version of layer `index` at the same height, keeping its id and
+// whether it is enabled: each field's `before` is judged against the value
+// beneath that height (the enabled layers below, else the original), as
+// apply judges a file against the game; a conflict refuses it unless
+// `force`. Higher layers and own edits stay on top. The same file as the
+// layer is a note, nothing to do; a file another layer holds is refused.
+[[nodiscard]] Result<StackPlan> PlanStackReplace(std::span<const Layer> layers, const Ground& ground,
+                                                 std::size_t index, const StackFile& file, bool force,
+                                                 const std::string& appliedAt);
+
 // What a field shows and who gives it: "layer 2, Agile Sparrowhawk", "your own edit", "the original".
 struct FieldShown {
   std::string by;

@@ -18,18 +18,6 @@ namespace {
 
 using namespace test_values;
 
-struct Wanted {
-  FieldKey at;
-  int value;
-  std::optional<int> before;
-};
-
-[[nodiscard]] StackFile F(const std::string& title, const std::vector<Wanted>& fields, std::string sha = {}) {
-  StackFile file{title, "", title + ".json", sha.empty() ? title : sha, {}};
-  for (const Wanted& field : fields) file.fields.push_back({1, field.at, field.value, field.before});
-  return file;
-}
-
 struct ApplyCase {
   std::string what;
   std::vector<Layer> layers;
@@ -93,7 +81,8 @@ TEST(StackApplyTest, AFileOfALayersTitleWithOtherBytesIsRefused) {
   const std::vector<Layer> layers = {L("A", {{kPitch, 9, 110}}), L("B", {{kRoll, 5, 96}})};
   Result<StackPlan> plan = PlanStackApply(layers, G(9, 5), std::vector{F("B", {{kRoll, 6, {}}}, "other")}, true, "");
   ASSERT_FALSE(plan.ok());
-  EXPECT_NE(plan.error().reason.find("remove layer 2 first"), std::string::npos) << plan.error().reason;
+  EXPECT_NE(plan.error().reason.find("replace it with 'vellmora-craft replace 2 FILE'"), std::string::npos)
+      << plan.error().reason;
 }
 
 TEST(StackApplyTest, TheSameFileAgainSaysWhichLayerItIs) {

@@ -85,6 +85,73 @@ TEST_P(StackOrder, TheTopEnabledLayerDecidesAndOwnEditsStayOnTop) {
 
 INSTANTIATE_TEST_SUITE_P(Model, StackOrder, ::testing::ValuesIn(OrderCases()), test::CaseName());
 
+struct ReplaceCase {
+  std::string what;
+  std::vector<Layer> layers;
+  Ground ground;
+  std::size_t index;
+  StackFile file;
+  bool force;
+  std::vector<std::string> conflictSources;
+  std::vector<Layer> after;  // where it is carried out
+  std::vector<StepWrite> writes;
+};
+
+std::vector<ReplaceCase> ReplaceCases() {
+  const Layer a = L("A", {{kPitch, 9, 110}, {kRoll, 50, 96}});
+  const Layer b = L("B", {{kPitch, 12, 9}});
+  const StackFile b2 = F("B2", {{kPitch, 14, 9}});
+  return {
+      {"TheTop", {a, b}, G(12, 50), 1, b2, false, {}, {a, L("B2", {{kPitch, 14, 9}})}, W({{kPitch, 12, 14}})},
+      {"TheBottomUnderACover", {a, b}, G(12, 50), 0, F("A2", {{kPitch, 8, 110}, {kRoll, 60, 96}}), false, {},
+       {L("A2", {{kPitch, 8, 110}, {kRoll, 60, 96}}), L("B", {{kPitch, 12, 8}})}, W({{kRoll, 50, 60}})},
+      {"ABeforeOfTheOriginalUnderALayerConflicts", {a, b}, G(12, 50), 1, F("B2", {{kPitch, 14, 110}}), false,
+       {"layer 1, A"}, {}, {}},
+      {"ForcedItWinsAtItsHeight", {a, b}, G(12, 50), 1, F("B2", {{kPitch, 14, 110}}), true, {"layer 1, A"},
+       {a, L("B2", {{kPitch, 14, 9}})}, W({{kPitch, 12, 14}})},
+      {"WithoutBeforeOverALayerBelowConflicts", {a, b}, G(12, 50), 1, F("B2", {{kPitch, 14, {}}}), false,
+       {"layer 1, A"}, {}, {}},
+      {"AnOwnEditAboveStaysAndAFieldLeftOutGoesBack", {a}, G(77, 50), 0, F("A2", {{kPitch, 8, 110}}), false, {},
+       {L("A2", {{kPitch, 8, 110}})}, W({{kRoll, 50, 96}})},
+      {"ADisabledLayerStaysDisabledAndWritesNothing", {a, L("B", {{kPitch, 12, 9}}, false)}, G(9, 50), 1, b2, false,
+       {}, {a, L("B2", {{kPitch, 14, 9}}, false)}, {}},
+      {"UnderAHigherLayerItCoversWhatItNowHolds", {a, b, L("C", {{kPitch, 15, 12}})}, G(15, 50), 1, b2, false, {},
+       {a, L("B2", {{kPitch, 14, 9}}), L("C", {{kPitch, 15, 14}})}, {}},
+  };
+}
+
+class StackReplace : public ::testing::TestWithParam<ReplaceCase> {};
+
+TEST_P(StackReplace, TheNewVersionIsJudgedAgainstWhatLiesBeneathItsHeight) {
+  const ReplaceCase& c = GetParam();
+  Result<StackPlan> plan = PlanStackReplace(c.layers, c.ground, c.index, c.file, c.force, "2026-12-26T00:00:00Z");
+  ASSERT_TRUE(plan.ok()) << plan.error().describe();
+  std::vector<std::string> sources;
+  for (const Conflict& conflict : plan->conflicts) sources.push_back(conflict.source);
+  EXPECT_EQ(sources, c.conflictSources);
+  const bool carried = c.conflictSources.empty() || c.force;
+  EXPECT_EQ(plan->layers, carried ? c.after : c.layers);
+  EXPECT_EQ(plan->writes, carried ? c.writes : std::vector<StepWrite>());
+}
+
+INSTANTIATE_TEST_SUITE_P(Model, StackReplace, ::testing::ValuesIn(ReplaceCases()), test::CaseName());
+
+TEST(StackReplaceTest, TheLayerKeepsItsIdAndTheSameFileOrAnotherLayersIsNoNewVersion) {
+  std::vector<Layer> layers = {L("A", {{kPitch, 9, 110}}), L("B", {{kRoll, 5, 96}})};
+  layers[0].id = 7;
+  Result<StackPlan> plan = PlanStackReplace(layers, G(9, 5), 0, F("A2", {{kPitch, 8, 110}}), false, "");
+  ASSERT_TRUE(plan.ok());
+  EXPECT_EQ(plan->layers[0].id, 7);
+  Result<StackPlan> same = PlanStackReplace(layers, G(9, 5), 0, F("A", {{kPitch, 9, 110}}), false, "");
+  ASSERT_TRUE(same.ok());
+  EXPECT_EQ(same->layers, layers);
+  ASSERT_EQ(same->notes.size(), 1U);
+  EXPECT_NE(same->notes[0].find("is layer 1 already"), std::string::npos) << same->notes[0];
+  Result<StackPlan> other = PlanStackReplace(layers, G(9, 5), 0, F("B", {{kRoll, 5, 96}}), true, "");
+  ASSERT_FALSE(other.ok());
+  EXPECT_NE(other.error().reason.find("is layer 2 already"), std::string::npos) << other.error().reason;
+}
+
 TEST(StackOrderTest, ADisabledLayerShowsNothingAndIsNoSetter) {
   const std::vector<Layer> layers = {L("A", {{kPitch, 9, 110}}), L("B", {{kPitch, 12, 9}, {kRoll, 5, 96}}, false)};
   EXPECT_EQ(StackResult(layers), (std::map<FieldKey, int>{{kPitch, 9}}));

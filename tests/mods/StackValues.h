@@ -2,6 +2,7 @@
 // Literal stacks for the model's tables: Pitch and Roll of one craft, Pitch
 // of another, layers named by one word that is also their file's SHA-256.
 
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -24,6 +25,19 @@ struct Value {
   Layer layer{title, "", title + ".json", title, "2026-12-26T00:00:00Z", {}, 0, enabled};
   for (const Value& field : fields) layer.fields.push_back({1, field.at, field.value, field.beneath});
   return layer;
+}
+
+struct Wanted {
+  FieldKey at;
+  int value;
+  std::optional<int> before;
+};
+
+// A mod file of `fields`, its SHA-256 its title unless given.
+[[nodiscard]] inline StackFile F(const std::string& title, const std::vector<Wanted>& fields, std::string sha = {}) {
+  StackFile file{title, "", title + ".json", sha.empty() ? title : sha, {}};
+  for (const Wanted& field : fields) file.fields.push_back({1, field.at, field.value, field.before});
+  return file;
 }
 
 // Original 110/96/41 unless given.

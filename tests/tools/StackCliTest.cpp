@@ -90,8 +90,8 @@ TEST_F(StackCliTest, TheSameFileAgainDoesNothingAndAnotherWithALayersTitleIsRefu
   EXPECT_EQ(test::SnapshotFolder(folder_.path()), before);
 
   const Outcome other = Run({"apply", Mod("fighters2.json", "Fighters", {{0, Field::Pitch, 8}})});
-  EXPECT_EQ(other.exitCode, 1);
-  EXPECT_NE(other.err.find("remove layer 1 first"), std::string::npos) << other.err;
+  EXPECT_EQ(other.exitCode, 3);
+  EXPECT_NE(other.err.find("replace it with 'vellmora-craft replace 1 FILE'"), std::string::npos) << other.err;
   EXPECT_EQ(test::SnapshotFolder(folder_.path()), before);
 }
 
@@ -163,7 +163,8 @@ TEST_F(StackCliTest, ADryRunOfSeveralFilesShowsTheResultAndEveryConflictAndWrite
   const auto before = test::SnapshotFolder(folder_.path());
   const std::string clash = Mod("clash.json", "Clash", {{0, Field::Roll, 70}});
   const Outcome dry = Run({"apply", Other(), clash, "--dry-run", "--json"});
-  ASSERT_EQ(dry.exitCode, 0) << dry.err;
+  // The exit status the real run would have: refused for the conflict.
+  ASSERT_EQ(dry.exitCode, 3) << dry.err;
   const json planned = json::parse(dry.out);
   EXPECT_EQ(planned.at("format"), "vellmora-craft-apply-stack");
   EXPECT_EQ(planned.at("dryRun"), true);

@@ -2,6 +2,7 @@
 
 #include "craft/StackNames.h"
 #include "mods/LayerNames.h"
+#include "mods/ModPlan.h"
 #include "mods/StackArrange.h"
 #include "os/AnsiText.h"
 #include "tools/cli/StackAccess.h"
@@ -12,6 +13,7 @@ namespace vellmora::cli {
 namespace {
 
 [[nodiscard]] std::string StepName(Command command) {
+  // Only move, disable and enable come here.
   switch (command) {
     case Command::Move:
       return "move";
@@ -90,6 +92,53 @@ Result<Effect> ArrangeLayers(GameFolder& folder, const Invocation& invocation, s
     PrintWinnerChanges(folder.catalogue, winners, out);
     PrintChanges(folder, *all, invocation.dryRun, "keeps its values", DoneText(invocation, EscapeControls(label)), out);
   }
+  return done->written ? Effect::Written : Effect::NothingWritten;
+}
+
+Result<Effect> ReplaceLayer(GameFolder& folder, const Invocation& invocation, std::istream& in, std::ostream& out,
+                            std::ostream& notes) {
+  Result<Loaded> loaded = Load(invocation.file, in);
+  if (!loaded) return loaded.error();
+  // The checks of a mod file stay as apply makes them: key, craft found, ranges, blocks.
+  Result<mods::ApplyPlan> checked = mods::PlanApply(folder.ref(), loaded->mod, loaded->name);
+  if (!checked) return checked.error();
+  if (checked->refused) return *checked->refused;
+  Result<Opened> opened = OpenStack(folder, invocation.dryRun);
+  if (!opened) return opened.error();
+  Result<std::size_t> index = NamedLayer(folder, opened->view, invocation.layer);
+  if (!index) return index.error();
+  const std::vector<mods::Layer> layers = mods::LayersOf(opened->view);
+  // A dry run shows the whole result, conflicts and all.
+  Result<mods::StackPlan> plan = mods::PlanStackReplace(layers, opened->view.ground, *index, loaded->file,
+                                                        invocation.force || invocation.dryRun, mods::UtcNow());
+  if (!plan) return plan.error();
+  const bool refused = !plan->conflicts.empty() && !invocation.force;
+  if (refused && !invocation.dryRun) return ConflictError(folder, plan->conflicts);
+  const std::vector<mods::WinnerChange> winners = mods::WinnerChanges(layers, *plan, opened->view.ground);
+  Result<mods::StepDone> done = mods::CarryStep(StackOf(folder), opened->lock, opened->view, *plan, "replace");
+  if (!done) return done.error();
+  mods::Layer both = layers[*index];
+  both.fields.insert(both.fields.end(), plan->layers[*index].fields.begin(), plan->layers[*index].fields.end());
+  Result<std::vector<CraftChange>> all = LayerCraft(folder, both, done->changes);
+  if (!all) return all.error();
+  if (Status closed = CloseAfter(folder, opened->lock); !closed) return closed.error();
+  PrintStackNotes(opened->view.notes, notes);
+  PrintStackNotes(plan->notes, notes);
+  if (invocation.json) {
+    PrintArrangeJson(folder.catalogue,
+                     {"replace", invocation.dryRun, done->written, plan->layers[*index], *index + 1, *index + 1, winners,
+                      plan->writes, plan->conflicts},
+                     out);
+  } else {
+    PrintWinnerChanges(folder.catalogue, winners, out);
+    for (const mods::Conflict& conflict : plan->conflicts)
+      out << "Conflict: " << ConflictText(folder.catalogue, conflict) << '\n';
+    if (refused) out << "replace refuses conflicts unless --force.\n";
+    const std::string label = EscapeControls(mods::LayerLabel(layers, *index));
+    PrintChanges(folder, *all, invocation.dryRun, "keeps its values",
+                 "Replaced " + label + " with " + EscapeControls(loaded->file.fileName) + ":", out);
+  }
+  if (refused) return Effect::WouldBeRefused;
   return done->written ? Effect::Written : Effect::NothingWritten;
 }
 

@@ -146,6 +146,15 @@ constexpr auto kCommands = std::to_array<CommandInfo>({
      "The layer's fields show again where it is the topmost enabled layer; higher\n"
      "layers and your own edits stay on top. --dry-run writes nothing.",
      kJson | kDryRun, "LAYER", "", 1},
+    {"replace", Command::Replace, "LAYER FILE [--dry-run] [--force] [--json]",
+     "puts a new version of a mod in its layer's place",
+     "FILE becomes the layer at the same height, keeping its id and whether it is\n"
+     "enabled. Each value before in FILE is judged against the value beneath that\n"
+     "height (the layers below, else the original), as apply judges it against the\n"
+     "game: a conflict refuses the replace (exit status 3) unless --force. Higher\n"
+     "layers and your own edits stay on top. Prints every field whose winner or\n"
+     "value changes. --dry-run writes nothing. FILE - is standard input.",
+     kJson | kDryRun | kForce, "LAYER", "FILE", 2},
 });
 
 constexpr std::string_view kProgram = "vellmora-craft";
@@ -225,7 +234,8 @@ constexpr std::size_t kOverviewColumn = 29;
          "  " + std::to_string(kExitUsage) + "  bad usage or values\n" +
          "  " + std::to_string(kExitValuesDiffer) +
          "  apply refused: values differ from those the mod file was made against, or a\n"
-         "     field conflicts with a layer or your own edit\n" +
+         "     field conflicts with a layer or your own edit (apply, replace, reapply); a\n"
+         "     --dry-run exits 3 where the real run would be refused\n" +
          "\nWith diff --exit-code: " + std::to_string(kDiffSame) + " no craft differ, " + std::to_string(kDiffDiffers) +
          " craft differ, " + std::to_string(kDiffProblem) + " a problem\n" +
          "conflicts: " + std::to_string(kDiffSame) + " no conflict, " + std::to_string(kDiffDiffers) + " conflicts, " +
@@ -432,6 +442,11 @@ struct Words {
     case Command::Enable:
       invocation.layer = words.head;
       break;
+    case Command::Replace:
+      invocation.layer = words.head;
+      invocation.file = PathFromUtf8(words.tail.front());
+      if (words.tail.size() > 1) error = Refused("unexpected argument '" + words.tail[1] + "' for replace");
+      break;
     case Command::List:
     case Command::Diff:
     case Command::Restore:
@@ -489,7 +504,9 @@ void AddOptions(CLI::App& app, const CommandInfo& info, Invocation& invocation, 
     app.add_flag("--force", invocation.force,
                  info.command == Command::Export   ? "replace the file -o names if it exists"
                  : info.command == Command::Remove ? "put the value beneath over your own edits too"
-                                                   : "write even where the values before differ");
+                 : info.command == Command::Apply
+                     ? "write even where the values before differ; a file in the stack is written again"
+                     : "write even where the values before differ");
   }
   if ((info.options & kReverse) != 0U)
     app.add_flag("--reverse", invocation.reverse, "take the mod off: its fields back to their values before");

@@ -151,6 +151,8 @@ Result<Effect> RunCommand(const Invocation& invocation, std::istream& in, std::o
     case Command::Disable:
     case Command::Enable:
       return onFolder([&](GameFolder& folder) { return ArrangeLayers(folder, invocation, out, notes); });
+    case Command::Replace:
+      return onFolder([&](GameFolder& folder) { return ReplaceLayer(folder, invocation, in, out, notes); });
     case Command::Where:
       return Where(FindGamesHere(), out, notes);
   }

@@ -10,12 +10,60 @@
 #include "os/AnsiText.h"
 #include "tools/cli/ModCommands.h"
 #include "tools/cli/Report.h"
+#include "tools/cli/StackReport.h"
 #include "vellmora/Version.h"
 
 namespace vellmora::cli {
 
 mods::StackGame StackOf(GameFolder& folder) {
   return {folder.ref(), OsFileSystem(), "vellmora-craft " + std::string(kVersion)};
+}
+
+namespace {
+
+constexpr std::string_view kStandardInput = "standard input";
+
+}  // namespace
+
+Result<Loaded> Load(const std::filesystem::path& path, std::istream& in) {
+  const bool standard = NamesStandardStream(path);
+  const std::string name = standard ? std::string(kStandardInput) : DisplayPath(path);
+  Result<std::string> text = standard ? mods::ReadModText(in, name) : mods::ReadModText(OsFileSystem(), path);
+  if (!text) return text.error();
+  Result<mods::ModFile> mod = mods::ParseModFile(*text, name);
+  if (!mod) return mod.error();
+  const std::string fileName = standard ? name : DisplayPath(path.filename());
+  mods::StackFile file = mods::StackFileOf(*mod, fileName, mods::Sha256Hex(*text));
+  return Loaded{name, *text, std::move(*mod), std::move(file)};
+}
+
+Result<std::vector<Loaded>> LoadAll(const std::vector<std::filesystem::path>& paths, std::istream& in) {
+  std::vector<Loaded> loaded;
+  for (const std::filesystem::path& path : paths) {
+    Result<Loaded> one = Load(path, in);
+    if (!one) return one.error();
+    loaded.push_back(std::move(*one));
+  }
+  return loaded;
+}
+
+Error ConflictError(const GameFolder& folder, std::span<const mods::Conflict> conflicts) {
+  const bool withOriginal = std::all_of(conflicts.begin(), conflicts.end(),
+                                        [](const mods::Conflict& conflict) { return conflict.source == "the original"; });
+  std::string text;
+  for (const mods::Conflict& conflict : conflicts) {
+    text += text.empty() ? "" : "; ";
+    text += withOriginal ? EscapeControls(CraftLabel(folder.catalogue, conflict.position)) + " " +
+                               std::string(fieldInfo(conflict.at.field).name) + " is " +
+                               std::to_string(conflict.sourceValue) + ", the mod file expects " +
+                               std::to_string(conflict.before.value_or(conflict.fileValue))
+                         : ConflictText(folder.catalogue, conflict);
+  }
+  const std::string what = withOriginal
+                               ? " values differ from those the mod file was made against (--force applies anyway"
+                               : " fields conflict with the stack of applied mods (--force lets the later file win";
+  return Error{ErrorKind::ValuesDiffer, DisplayPath(folder.game.path()),
+               std::to_string(conflicts.size()) + what + "; nothing written): " + text, {}};
 }
 
 void PrintStackNotes(std::span<const std::string> said, std::ostream& notes) {

@@ -3,6 +3,8 @@
 // it, the stack opened for a write (or read for a dry run), a layer named
 // on the command line, and the text a changing command ends with.
 
+#include <filesystem>
+#include <istream>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "mods/CraftChanges.h"
+#include "mods/ModFile.h"
 #include "mods/StackSteps.h"
 #include "tools/cli/GameFolder.h"
 #include "tools/cli/Report.h"
@@ -17,6 +20,20 @@
 namespace vellmora::cli {
 
 [[nodiscard]] mods::StackGame StackOf(GameFolder& folder);
+
+// A mod file read whole: its text names it by SHA-256.
+struct Loaded {
+  std::string name;  // in messages
+  std::string text;
+  mods::ModFile mod;
+  mods::StackFile file;
+};
+// FILE - is `in`.
+[[nodiscard]] Result<Loaded> Load(const std::filesystem::path& path, std::istream& in);
+[[nodiscard]] Result<std::vector<Loaded>> LoadAll(const std::vector<std::filesystem::path>& paths, std::istream& in);
+
+// The refusal of conflicts (exit status 3); those with the original alone keep the words apply always used.
+[[nodiscard]] Error ConflictError(const GameFolder& folder, std::span<const mods::Conflict> conflicts);
 
 void PrintStackNotes(std::span<const std::string> said, std::ostream& notes);
 

@@ -26,58 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 using mods::StackView;
 
-constexpr std::string_view kStandardInput = "standard input";
-
-// A mod file read whole: its text names it by SHA-256.
-struct Loaded {
-  std::string name;  // in messages
-  std::string text;
-  mods::ModFile mod;
-  mods::StackFile file;
-};
-
-[[nodiscard]] Result<Loaded> Load(const fs::path& path, std::istream& in) {
-  const bool standard = NamesStandardStream(path);
-  const std::string name = standard ? std::string(kStandardInput) : DisplayPath(path);
-  Result<std::string> text = standard ? mods::ReadModText(in, name) : mods::ReadModText(OsFileSystem(), path);
-  if (!text) return text.error();
-  Result<mods::ModFile> mod = mods::ParseModFile(*text, name);
-  if (!mod) return mod.error();
-  const std::string fileName = standard ? name : DisplayPath(path.filename());
-  mods::StackFile file = mods::StackFileOf(*mod, fileName, mods::Sha256Hex(*text));
-  return Loaded{name, *text, std::move(*mod), std::move(file)};
-}
-
-[[nodiscard]] Result<std::vector<Loaded>> LoadAll(const std::vector<fs::path>& paths, std::istream& in) {
-  std::vector<Loaded> loaded;
-  for (const fs::path& path : paths) {
-    Result<Loaded> one = Load(path, in);
-    if (!one) return one.error();
-    loaded.push_back(std::move(*one));
-  }
-  return loaded;
-}
-
-// Conflicts with the original alone keep the words apply always used.
-[[nodiscard]] Error ConflictError(const GameFolder& folder, std::span<const mods::Conflict> conflicts) {
-  const bool withOriginal = std::all_of(conflicts.begin(), conflicts.end(),
-                                        [](const mods::Conflict& conflict) { return conflict.source == "the original"; });
-  std::string text;
-  for (const mods::Conflict& conflict : conflicts) {
-    text += text.empty() ? "" : "; ";
-    text += withOriginal ? EscapeControls(CraftLabel(folder.catalogue, conflict.position)) + " " +
-                               std::string(fieldInfo(conflict.at.field).name) + " is " +
-                               std::to_string(conflict.sourceValue) + ", the mod file expects " +
-                               std::to_string(conflict.before.value_or(conflict.fileValue))
-                         : ConflictText(folder.catalogue, conflict);
-  }
-  const std::string what = withOriginal
-                               ? " values differ from those the mod file was made against (--force applies anyway"
-                               : " fields conflict with the stack of applied mods (--force lets the later file win";
-  return Error{ErrorKind::ValuesDiffer, DisplayPath(folder.game.path()),
-               std::to_string(conflicts.size()) + what + "; nothing written): " + text, {}};
-}
-
 [[nodiscard]] std::vector<int> PositionsOf(std::span<const Loaded> loaded) {
   std::vector<int> positions;
   for (const Loaded& one : loaded) {
@@ -107,6 +55,7 @@ struct RemoveWording {
   if (!all) return all.error();
   if (Status closed = CloseAfter(folder, opened->lock); !closed) return closed.error();
   PrintStackNotes(opened->view.notes, notes);
+  PrintDropped(folder.catalogue, done->dropped, invocation.dryRun, notes);
   const std::span<const ModNote> about = wording.file != nullptr ? std::span(wording.file->mod.about) : std::span<const ModNote>();
   if (invocation.json) {
     PrintOutcomeJson({wording.reverse ? "vellmora-craft-apply" : "vellmora-craft-remove", invocation.dryRun, wording.reverse,
@@ -134,20 +83,29 @@ struct RemoveWording {
   return Apply(folder, invocation, again, out);
 }
 
-void PrintApplied(GameFolder& folder, const Invocation& invocation, std::span<const Loaded> loaded,
+// The files given, and those of them that are layers already and were not written again.
+struct AppliedFiles {
+  std::span<const Loaded> loaded;
+  std::span<const InStackReport> inStack;
+};
+
+void PrintApplied(GameFolder& folder, const Invocation& invocation, const AppliedFiles& files,
                   const mods::StackPlan& plan, std::size_t layersBefore, const mods::StepDone& done,
                   std::span<const CraftChange> all, std::ostream& out) {
+  const std::span<const Loaded> loaded = files.loaded;
   const std::span<const mods::Layer> added = std::span(plan.layers).subspan(std::min(layersBefore, plan.layers.size()));
   if (invocation.json) {
-    if (loaded.size() == 1) {
+    if (loaded.size() == 1 && files.inStack.empty()) {
       PrintOutcomeJson({"vellmora-craft-apply", invocation.dryRun, true, false, loaded.front().mod.about, all}, out);
       return;
     }
     PrintStackApplyJson(folder.catalogue,
-                        {invocation.dryRun, done.written, added, layersBefore + 1, plan.notes, plan.conflicts, plan.writes},
+                        {invocation.dryRun, done.written, added, layersBefore + 1, plan.notes, plan.conflicts, plan.writes,
+                         files.inStack},
                         out);
     return;
   }
+  PrintInStack(folder.catalogue, files.inStack, out);
   PrintBackupMade(done.backupMade, out);
   if (invocation.dryRun) {
     for (const Loaded& one : loaded) PrintNotes(one.mod.about, out);
@@ -183,19 +141,33 @@ Result<Effect> ApplyFiles(GameFolder& folder, const Invocation& invocation, std:
     files.push_back(one.file);
   }
   const std::vector<mods::Layer> layers = mods::LayersOf(opened->view);
+  // Files that are layers already are written again only with --force; else each field's truth is told.
+  std::vector<InStackReport> inStack;
+  std::vector<Loaded> toWrite;
+  for (const Loaded& one : *loaded) {
+    const std::optional<std::size_t> same = mods::LayerOfFile(layers, one.file.sha256);
+    if (same && !invocation.force) {
+      inStack.push_back({one.file.fileName, *same + 1, mods::FileFieldStatuses(layers, opened->view.ground, *same, one.file)});
+    } else {
+      toWrite.push_back(one);
+    }
+  }
   // A dry run shows the whole result, conflicts and all.
   Result<mods::StackPlan> plan = mods::PlanStackApply(layers, opened->view.ground, files,
-                                                      invocation.force || invocation.dryRun, mods::UtcNow());
+                                                      invocation.force || invocation.dryRun, mods::UtcNow(), invocation.force);
   if (!plan) return plan.error();
-  if (!plan->conflicts.empty() && !invocation.force && !invocation.dryRun) return ConflictError(folder, plan->conflicts);
+  const bool refused = !plan->conflicts.empty() && !invocation.force;
+  if (refused && !invocation.dryRun) return ConflictError(folder, plan->conflicts);
   Result<mods::StepDone> done = mods::CarryStep(StackOf(folder), opened->lock, opened->view, *plan, "apply");
   if (!done) return done.error();
-  Result<std::vector<CraftChange>> all = WithUnchanged(folder, PositionsOf(*loaded), done->changes);
+  Result<std::vector<CraftChange>> all = WithUnchanged(folder, PositionsOf(toWrite), done->changes);
   if (!all) return all.error();
   if (Status closed = CloseAfter(folder, opened->lock); !closed) return closed.error();
   PrintStackNotes(opened->view.notes, notes);
   PrintStackNotes(plan->notes, notes);
-  PrintApplied(folder, invocation, *loaded, *plan, layers.size(), *done, *all, out);
+  PrintDropped(folder.catalogue, done->dropped, invocation.dryRun, notes);
+  PrintApplied(folder, invocation, {*loaded, inStack}, *plan, layers.size(), *done, *all, out);
+  if (refused) return Effect::WouldBeRefused;
   return done->written ? Effect::Written : Effect::NothingWritten;
 }
 
@@ -292,6 +264,7 @@ Result<Effect> Reapply(GameFolder& folder, const Invocation& invocation, std::os
   if (invocation.dryRun && !plan->stillHeld.empty() && !invocation.force)
     notes << "vellmora-craft: note: without --force reapply refuses: fields still hold a value the mods wrote\n";
   PrintReapply(folder.catalogue, {*plan, invocation.dryRun, done.changes}, invocation.json, out);
+  if (invocation.dryRun && !plan->stillHeld.empty() && !invocation.force) return Effect::WouldBeRefused;
   return done.written ? Effect::Written : Effect::NothingWritten;
 }
 
