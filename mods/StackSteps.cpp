@@ -84,7 +84,11 @@ namespace fs = std::filesystem;
     outcome = "rolled back (the fields it had written hold their values from before)";
   }
   record.pending.reset();
-  if (Status saved = WriteRecord(game, record); !saved) return saved.error();
+  if (Status saved = WriteRecord(game, record); !saved) {
+    if (finished) return Leaving(saved.error(), kGameUntouched);
+    return Leaving(saved.error(), "; the game file holds its values from before the interrupted " + pending.step +
+                                      ", and the next command that writes marks it so");
+  }
   return PendingNote(game, pending, outcome);
 }
 
@@ -131,14 +135,22 @@ Result<StackView> ReadStack(StackGame game) {
   if (backup) (void)(*backup)->close();
   if (view.record && view.record->pending) {
     const PendingStep& pending = *view.record->pending;
+    Result<bool> running = game.game.game.anotherWriterHoldsLock();
+    if (!running) return running.error();
     const bool finished = AllWritten(pending, view.ground);
-    view.notes.push_back(PendingNote(game, pending,
-                                     finished ? "the next command that writes marks it done"
-                                              : "the next command that writes rolls it back"));
-    if (finished) {
-      view.record->layers = pending.layers;
-      view.record->ownEdits = pending.ownEdits;
-      view.record->nextLayerId = NextIdAfter(*view.record);
+    if (*running) {
+      // Not interrupted: its writer still holds the lock. Shown as it stood before.
+      view.notes.push_back("another program is writing to " + DisplayPath(game.game.game.path()) + " (its " +
+                           pending.step + " is under way); the stack is shown as it was before that step");
+    } else {
+      view.notes.push_back(PendingNote(game, pending,
+                                       finished ? "the next command that writes marks it done"
+                                                : "the next command that writes rolls it back"));
+      if (finished) {
+        view.record->layers = pending.layers;
+        view.record->ownEdits = pending.ownEdits;
+        view.record->nextLayerId = NextIdAfter(*view.record);
+      }
     }
     view.record->pending.reset();
   }
@@ -205,7 +217,7 @@ Result<StepDone> CarryStep(StackGame game, const std::optional<GameFileLock>& lo
   }
   const std::vector<OwnEdit> edits = OwnEdits(layers, GroundAfter(view.ground, plan.writes), view.positions);
   record->pending = PendingStep{step, layers, plan.writes, edits};
-  if (Status saved = WriteRecord(game, *record); !saved) return saved.error();
+  if (Status saved = WriteRecord(game, *record); !saved) return Leaving(saved.error(), kGameUntouched);
   if (!writes->empty()) {
     Result<CraftWritesDone> written = WriteAllOrNothing(game.game.game, *lock, *writes);
     if (!written) {
@@ -220,11 +232,7 @@ Result<StepDone> CarryStep(StackGame game, const std::optional<GameFileLock>& lo
   record->layers = std::move(layers);
   record->ownEdits = edits;
   record->pending.reset();
-  if (Status saved = WriteRecord(game, *record); !saved) {
-    Error error = saved.error();
-    error.reason += " (the game file holds the whole change; the next command marks it done)";
-    return error;
-  }
+  if (Status saved = WriteRecord(game, *record); !saved) return Leaving(saved.error(), kGameHoldsTheStep);
   return done;
 }
 
@@ -238,14 +246,15 @@ Status RestoreWithStack(StackGame game, const GameFileLock& lock) {
     if (values.game != values.original) writes.push_back({view->positions.at(at.key), at, values.game, values.original});
   }
   record.pending = PendingStep{"restore", {}, writes, {}};
-  if (Status saved = WriteRecord(game, record); !saved) return saved;
+  if (Status saved = WriteRecord(game, record); !saved) return Leaving(saved.error(), kGameUntouched);
   if (Status restored = game.game.game.restoreFromBackup(game.game.catalogue); !restored) return restored;
   // The profiles name the layers, which go with it.
   record.layers.clear();
   record.ownEdits.clear();
   record.profiles.clear();
   record.pending.reset();
-  return WriteRecord(game, record);
+  if (Status saved = WriteRecord(game, record); !saved) return Leaving(saved.error(), kGameHoldsTheStep);
+  return Success();
 }
 
 std::string UtcNow() {

@@ -224,6 +224,17 @@ class OsFileSystemImpl final : public FileSystem {
 
 }  // namespace
 
+// The operating system's answers, which every real file system gives; test
+// file systems replace them where a case needs another.
+std::optional<FileIdentity> FileSystem::standardStreamIdentity(int descriptor) {
+  return platform::StandardStreamIdentity(descriptor);
+}
+
+Status FileSystem::renameReplacing(const fs::path& from, const fs::path& to) {
+  ClearOsError();
+  return platform::RenameReplacing(from, to);
+}
+
 FileSystem& OsFileSystem() {
   static OsFileSystemImpl instance;
   return instance;

@@ -43,5 +43,7 @@ void Unlock(std::FILE* f);
 [[nodiscard]] Status RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
 [[nodiscard]] Result<FileIdentity> IdentityAt(const std::filesystem::path& path);
 [[nodiscard]] Status SyncFolder(const std::filesystem::path& folder);
+[[nodiscard]] std::optional<FileIdentity> StandardStreamIdentity(int descriptor);
+[[nodiscard]] Status RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
 }  // namespace vellmora::platform

@@ -155,4 +155,15 @@ Status SyncFolder(const fs::path& folder) {
   return Success();
 }
 
+std::optional<FileIdentity> StandardStreamIdentity(int descriptor) {
+  struct stat info{};
+  if (::fstat(descriptor, &info) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+Status RenameReplacing(const fs::path& from, const fs::path& to) {
+  if (std::rename(from.c_str(), to.c_str()) != 0) return OsFailure(ErrorKind::WriteFailed, DisplayPath(to));
+  return Success();
+}
+
 }  // namespace vellmora::platform

@@ -1,4 +1,8 @@
 #pragma once
+// stores/ holds the finding of the game: the store libraries (Steam, GOG),
+// the Wine and Proton prefixes and the registry, searched by workers with a
+// deadline. It stands on craft/ (what a game folder holds) and os/.
+//
 // Finds the game where the stores a player uses put it: every Steam library
 // (Steam's own folder and those its libraryfolders.vdf lists), GOG's list of
 // installed games, and the Wine and Proton prefixes a Linux player runs
