@@ -1,4 +1,8 @@
 #pragma once
+// app/ holds the window program itself: its entry point, the event table
+// that wires the window's controls to the editor, its settings and what gets
+// installed. It stands on ui/ and every folder below it.
+//
 // The event table: which window event runs which ship editor operation. It is
 // the one place where the window's controls and the ship editor meet. Each
 // handler catches whatever its operation throws and shows it in a standard

@@ -1,4 +1,10 @@
 #pragma once
+// craft/ holds the game's data and its file: the catalogue of craft, the
+// record locator, the attribute block and its fields, the game file with its
+// backup, lock and checks, and the names the game folder owns. It asks the
+// operating system for everything through os/ and knows nothing of mods,
+// stores or windows.
+//
 // The game executable "z_vlm__.exe" as the editor and the command-line tool
 // use it: held open for reading only, so the game can start meanwhile (with
 // the reason kept when it could not be opened for update), searched, read,
@@ -101,6 +107,10 @@ class GameFile {
   // once taken, opens for update as lockForWriting does. A window retries
   // from its event loop instead of waiting on its thread.
   [[nodiscard]] Result<GameFileLock> tryLockForWriting();
+  // Whether another writer (of this or another program) holds the write lock
+  // now: one try without waiting, released at once. False while this
+  // GameFile holds it.
+  [[nodiscard]] Result<bool> anotherWriterHoldsLock();
 
   // Under the lock: backup if none exists, then writes the fields whose
   // stored bytes differ from `held.raw`, after checking that the key and

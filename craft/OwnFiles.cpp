@@ -1,55 +1,16 @@
 #include "craft/OwnFiles.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <system_error>
 
 #include "craft/Catalogue.h"
 #include "craft/GameFile.h"
+#include "craft/StackNames.h"
 #include "os/OsErrors.h"
-
-#ifdef _WIN32
-#include <io.h>
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace vellmora {
 
 namespace fs = std::filesystem;
-
-// The operating system's answers, which every real file system gives; test
-// file systems replace them where a case needs another.
-std::optional<FileIdentity> FileSystem::standardStreamIdentity(int descriptor) {
-#ifdef _WIN32
-  const HANDLE handle = GetStdHandle(descriptor == kStandardOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK) return std::nullopt;
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (GetFileInformationByHandle(handle, &info) == 0) return std::nullopt;
-  return FileIdentity{info.dwVolumeSerialNumber,
-                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-#else
-  struct stat info{};
-  if (::fstat(descriptor, &info) != 0) return std::nullopt;
-  return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
-#endif
-}
-
-Status FileSystem::renameReplacing(const fs::path& from, const fs::path& to) {
-  ClearOsError();
-#ifdef _WIN32
-  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
-    const OsError os{static_cast<int>(GetLastError()), true};
-    return Error{ErrorKind::WriteFailed, DisplayPath(to), ReasonFor(os), os};
-  }
-#else
-  if (std::rename(from.c_str(), to.c_str()) != 0) return OsFailure(ErrorKind::WriteFailed, DisplayPath(to));
-#endif
-  return Success();
-}
 
 namespace {
 
@@ -90,24 +51,19 @@ namespace {
   return size && *size == 0;
 }
 
-[[nodiscard]] std::string StreamName(int descriptor) {
-  return descriptor == kStandardOutput ? "standard output" : "standard error";
+[[nodiscard]] std::string_view StackRole(StackName name) {
+  switch (name) {
+    case StackName::Record: return "the mod stack record";
+    case StackName::RecordTemporary: return "the mod stack record's temporary";
+    case StackName::DatedBackup: return "an older version's original (a dated backup)";
+    case StackName::ReplacedGame: return "the game file a forced restore kept";
+    case StackName::None: break;
+  }
+  return {};
 }
 
-// Opens `descriptor` on the null device, so what is printed there goes nowhere.
-void ToNullDevice(int descriptor) {
-  std::FILE* stream = descriptor == kStandardOutput ? stdout : stderr;
-  std::fflush(stream);
-#ifdef _WIN32
-  if (std::freopen("NUL", "w", stream) == nullptr) return;
-  SetStdHandle(descriptor == kStandardOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE,
-               reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))));
-#else
-  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (null < 0) return;
-  ::dup2(null, descriptor);
-  ::close(null);
-#endif
+[[nodiscard]] std::string StreamName(int descriptor) {
+  return descriptor == kStandardOutput ? "standard output" : "standard error";
 }
 
 }  // namespace
@@ -120,6 +76,8 @@ std::vector<OwnFile> OwnFilesOf(FileSystem& fs, const fs::path& gameFolder) {
   if (Result<std::vector<fs::path>> names = fs.list(gameFolder)) {
     for (const fs::path& name : *names) {
       if (IsBackupTemporary(game, name)) own.push_back({name, "a temporary copy of the game file", false});
+      if (const std::string_view role = StackRole(StackNameOf(game, name)); !role.empty())
+        own.push_back({name, role, false});
     }
   }
   return own;
@@ -202,8 +160,8 @@ bool DivertStreamsFromOwnFiles(FileSystem& fs, std::span<const fs::path> folders
   bool diverted = false;
   for (const fs::path& folder : folders) {
     const StreamsAtOwnFiles found = FindStreamsAtOwnFiles(fs, folder);
-    if (found.output) ToNullDevice(kStandardOutput);
-    if (found.error) ToNullDevice(kStandardError);
+    if (found.output) SendToNullDevice(kStandardOutput);
+    if (found.error) SendToNullDevice(kStandardError);
     diverted = diverted || found.any();
   }
   return diverted;

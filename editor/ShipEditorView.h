@@ -1,4 +1,8 @@
 #pragma once
+// editor/ holds the editing state machine of the window and its texts,
+// behind the abstract view declared here: no widget, so every flow is tested
+// with a fake view. It stands on mods/, stores/, craft/ and os/.
+//
 // What the ship editor needs of its window: plain display operations. The
 // editor holds all state and calls these; the window never decides anything.
 

@@ -1,4 +1,9 @@
 #pragma once
+// mods/ holds mod files and what they change: reading and writing them,
+// the changes written into the game all or nothing, and the stack of applied
+// mods with its record in the game folder, shared by the window and the
+// command-line tool. It stands on craft/ and os/.
+//
 // The stack of applied mods as plain data: the original (the backup) below,
 // one layer per mod file applied, bottom to top, each holding per craft key
 // and field the value it wrote and the value beneath it; above all layers

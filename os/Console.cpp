@@ -7,10 +7,14 @@
 
 #ifdef _WIN32
 // Only here: elsewhere the C++ streams' start-up is spared the window program.
+#include <io.h>
 #include <iostream>
 #include <windows.h>
 // After windows.h, which it needs.
 #include <shellapi.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace vellmora {
@@ -198,5 +202,20 @@ bool PrintOut(std::string_view text) {
 bool AttachToParentConsole() { return true; }
 
 #endif
+
+void SendToNullDevice(int descriptor) {
+  std::FILE* stream = descriptor == kStandardOutput ? stdout : stderr;
+  std::fflush(stream);
+#ifdef _WIN32
+  if (std::freopen("NUL", "w", stream) == nullptr) return;
+  SetStdHandle(descriptor == kStandardOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE,
+               reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))));
+#else
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null < 0) return;
+  ::dup2(null, descriptor);
+  ::close(null);
+#endif
+}
 
 }  // namespace vellmora

@@ -10,6 +10,14 @@
 
 namespace vellmora {
 
+// The standard streams by their descriptors, as the C library numbers them.
+inline constexpr int kStandardOutput = 1;
+inline constexpr int kStandardError = 2;
+
+// Opens standard output or standard error (`descriptor`) on the null device,
+// so what is printed there from now on goes nowhere.
+void SendToNullDevice(int descriptor);
+
 // The arguments after the program's name, as UTF-8.
 [[nodiscard]] std::vector<std::string> CommandLineArguments(int argc, char** argv);
 

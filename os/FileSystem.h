@@ -1,4 +1,11 @@
 #pragma once
+// os/ holds the operating system's face: every OS header and call of the
+// programs lives in this folder (the file system, OS errors and their
+// reasons, the console and its start, stop signals, process start, the
+// registry, the ANSI code page), each behind a seam the tests replace, with a
+// POSIX and a Windows file where the two systems differ. It needs nothing of
+// the program above it.
+//
 // The seam through which every byte of the catalogue, the game executable and
 // its backup flows. The real implementation wraps the OS's buffered streams;
 // tests substitute literal bytes or streams that fail on purpose.
@@ -103,12 +110,11 @@ class FileSystem {
   virtual Status syncFolder(const std::filesystem::path& folder) = 0;
   // The file that standard output (descriptor 1) or standard error (2) leads
   // to; none when it is closed or leads to no file with an identity (a
-  // console on Windows). The operating system's own, unless a test replaces it
-  // (craft/OwnFiles.cpp).
+  // console on Windows). The operating system's own, unless a test replaces it.
   [[nodiscard]] virtual std::optional<FileIdentity> standardStreamIdentity(int descriptor);
   // Gives `from` the name `to` in one step, replacing the file that has it,
   // if any: the name never stands empty. The operating system's own, unless a
-  // test replaces it (craft/OwnFiles.cpp).
+  // test replaces it.
   virtual Status renameReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 };
 

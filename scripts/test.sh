@@ -29,3 +29,6 @@ scripts/test-sanitizers.sh build/sanitizers
 
 echo "== Windows under wine"
 scripts/test-windows.sh build/win
+
+echo "== Layers"
+scripts/check-layers.sh

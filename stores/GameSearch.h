@@ -1,13 +1,18 @@
 #pragma once
+// stores/ holds the finding of the game: the store libraries (Steam, GOG),
+// the launchers' lists (Heroic, Lutris), the Wine and Proton prefixes
+// (Lutris's and Bottles' among them) and the registry, searched by workers
+// with a deadline. It stands on craft/ (what a game folder holds) and os/.
+//
 // Finds the game where the stores and launchers a player uses put it: every
 // Steam library (Steam's own folder and those its libraryfolders.vdf lists),
 // GOG's list of installed games, Heroic's list of GOG games, Lutris's game
 // files, and the Wine and Proton prefixes a Linux player runs Windows games
-// in (Lutris's and Bottles' among them). Only the top-level folders of each
-// library are looked at, never the disk below them, and a folder counts only
-// when it holds both z_vlm__.exe and data/Ship.dat as files. The looking runs
-// on workers abandoned at a deadline (stores/SearchSteps.h), so a library
-// that hangs cannot hang the program.
+// in. Only the top-level folders of each library are looked at, never the
+// disk below them, and a folder counts only when it holds both z_vlm__.exe
+// and data/Ship.dat as files. The looking runs on workers abandoned at a
+// deadline (stores/SearchSteps.h), so a library that hangs cannot hang the
+// program.
 
 #include <chrono>
 #include <filesystem>

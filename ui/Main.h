@@ -1,4 +1,8 @@
 #pragma once
+// ui/ holds the drawing: the main window, its controls and dialogs in Qt 6
+// Widgets, showing what the editor's view operations say and deciding
+// nothing. It stands on editor/ and the folders below it.
+//
 // The main window, TMainFrm: every control of the four pages at its fixed
 // place. The ship editor's display operations (ShipEditorView) come in here
 // and change only what they name; the user's events leave through the

@@ -13,9 +13,17 @@
 
 #include "craft/Catalogue.h"
 #include "os/FileSystem.h"
-#include "vellmora/Version.h"
+#include "vellmora/Commit.h"
 
 namespace vellmora::cli {
+
+std::string CountInWords(std::size_t count) {
+  constexpr std::array<std::string_view, 21> kWords = {
+      "no",      "one",     "two",       "three",    "four",     "five",    "six",
+      "seven",   "eight",   "nine",      "ten",      "eleven",   "twelve",  "thirteen",
+      "fourteen", "fifteen", "sixteen",  "seventeen", "eighteen", "nineteen", "twenty"};
+  return count < kWords.size() ? std::string(kWords[count]) : std::to_string(count);
+}
 
 namespace {
 
@@ -30,6 +38,8 @@ enum OptionSet : unsigned {
   kReverse = 1U << 5U,
   kExitCode = 1U << 6U,
   kAll = 1U << 7U,
+  kCsv = 1U << 8U,
+  kAbout = 1U << 9U,  // --title and --author of a mod file made
 };
 
 struct CommandInfo {
@@ -130,6 +140,31 @@ constexpr auto kCommands = std::to_array<CommandInfo>({
      "layers. A field the update still holds a written value of refuses the whole\n"
      "reapply (exit status 3) unless --force. --dry-run writes nothing.",
      kJson | kDryRun | kForce, "", "", 0},
+    {"table", Command::Table, "[--changed] [--csv | --json] [-o FILE [--force]]",
+     "every craft and field side by side, or as a spreadsheet",
+     "One row per craft found (position, name, key), one column per field in\n"
+     "display units; a value that differs from the original (the backup) is\n"
+     "marked '*'. --json adds the raw values, the original's and where each value\n"
+     "comes from: the original, a layer of the stack, or your own edit. --csv\n"
+     "writes a sheet (RFC 4180, UTF-8) of position, key, name, the field names and\n"
+     "a check value per row, for import. --changed shows only the craft and\n"
+     "fields that differ from the backup, as diff. To standard output unless -o\n"
+     "names a file, which is replaced only with --force and never one of the game\n"
+     "folder's own.",
+     kChanged | kCsv | kJson | kOutput | kForce, "", "", 0},
+    {"import", Command::Import, "CSV [-o MODFILE [--force]] [--title T] [--author A]",
+     "makes a mod file from a sheet edited in a spreadsheet",
+     "Reads a sheet that 'table --csv' wrote and a spreadsheet program edited, and\n"
+     "writes a mod file of the cells that differ from the game file, each with its\n"
+     "value before, to apply, preview (apply --dry-run) and stack like any mod.\n"
+     "Rows are matched by position and key; the name is never read. An empty cell\n"
+     "or a column left out keeps the value; columns may stand in any order, with\n"
+     "',', ';' or a tab between cells. A row of a craft whose values changed since\n"
+     "the sheet was written (its check value) is refused unless --force, so an old\n"
+     "sheet never puts back older values. Every problem is named with its line and\n"
+     "column, and nothing is written. CSV - is standard input; the mod file goes to\n"
+     "standard output unless -o names a file, as for export.",
+     kOutput | kForce | kAbout, "CSV", "", 1},
 });
 
 constexpr std::string_view kProgram = "vellmora-craft";
@@ -159,15 +194,6 @@ constexpr ValueRange kPositions{0, kCatalogueEntries - 1};
             Describe(info.editable) + "\n";
   }
   return text;
-}
-
-// A count as help texts write it: in words up to twenty, in digits beyond.
-[[nodiscard]] std::string CountInWords(std::size_t count) {
-  constexpr std::array<std::string_view, 21> kWords = {
-      "no",      "one",     "two",       "three",    "four",     "five",    "six",
-      "seven",   "eight",   "nine",      "ten",      "eleven",   "twelve",  "thirteen",
-      "fourteen", "fifteen", "sixteen",  "seventeen", "eighteen", "nineteen", "twenty"};
-  return count < kWords.size() ? std::string(kWords[count]) : std::to_string(count);
 }
 
 // A command's own help, the table's counts filled in.
@@ -381,6 +407,14 @@ struct Words {
     case Command::Revert:
       error = ParsePositions(words.tail, invocation.positions);
       break;
+    case Command::Table:
+    case Command::Import:
+      invocation.file = PathFromUtf8(words.output);
+      invocation.sheet = PathFromUtf8(words.head);
+      if (info.command == Command::Table && invocation.force && invocation.file.empty())
+        error = Refused("table --force replaces only a file -o names");
+      if (error && invocation.csv && invocation.json) error = Refused("table takes --csv or --json, not both");
+      break;
     case Command::Apply:
     case Command::Conflicts:
       error = ModFiles(words, invocation);
@@ -430,6 +464,7 @@ struct Words {
   if (operand == "ASSIGNMENT") return "FIELD=VALUE, each field once";
   if (operand == "FILE") return "the mod file, - for standard input";
   if (operand == "LAYER") return "a layer's number (see mods) or its mod file";
+  if (operand == "CSV") return "the sheet, - for standard input";
   return "the folder to write";
 }
 
@@ -442,8 +477,10 @@ void AddOptions(CLI::App& app, const CommandInfo& info, Invocation& invocation, 
   if ((info.options & kJson) != 0U) app.add_flag("--json", invocation.json, "print JSON for scripts");
   if ((info.options & kDryRun) != 0U) app.add_flag("--dry-run", invocation.dryRun, "print the changes, write nothing");
   if ((info.options & kForce) != 0U) {
+    const bool writesFile = info.command == Command::Export || info.command == Command::Table || info.command == Command::Import;
     app.add_flag("--force", invocation.force,
-                 info.command == Command::Export   ? "replace the file -o names if it exists"
+                 info.command == Command::Import ? "replace the file -o names; take rows whose craft changed since"
+                 : writesFile                     ? "replace the file -o names if it exists"
                  : info.command == Command::Remove ? "put the value beneath over your own edits too"
                                                    : "write even where the values before differ");
   }
@@ -452,11 +489,21 @@ void AddOptions(CLI::App& app, const CommandInfo& info, Invocation& invocation, 
   if ((info.options & kExitCode) != 0U)
     app.add_flag("--exit-code", invocation.exitCode, "exit status 1 when craft differ, 2 on a problem");
   if ((info.options & kChanged) != 0U)
-    app.add_flag("--changed", invocation.changedOnly, "only the fields that differ from the backup");
+    app.add_flag("--changed", invocation.changedOnly,
+                 info.command == Command::Table ? "only the craft and fields that differ from the backup"
+                                                : "only the fields that differ from the backup");
+  if ((info.options & kCsv) != 0U) app.add_flag("--csv", invocation.csv, "write a sheet (CSV) for spreadsheets");
+  if ((info.options & kAbout) != 0U) {
+    app.add_option("--title", invocation.title, "the mod file's title")->type_name("T");
+    app.add_option("--author", invocation.author, "the mod file's author")->type_name("A");
+  }
   if ((info.options & kAll) != 0U)
     app.add_flag("--all", invocation.all, "with --changed: also the fields the mods applied as layers set");
   if ((info.options & kOutput) != 0U)
-    app.add_option("-o,--output", words.output, "write the mod file here, - for standard output")->type_name("FILE");
+    app.add_option("-o,--output", words.output,
+                   info.command == Command::Table ? "write the table here, - for standard output"
+                                                  : "write the mod file here, - for standard output")
+        ->type_name(info.command == Command::Import ? "MODFILE" : "FILE");
 }
 
 }  // namespace
@@ -473,7 +520,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CLI::Option* dir = root.add_option("--dir", folder, "the game folder")->type_name("DIR");
   root.add_flag("--find", invocation.findGame, "the one game folder found in the stores' libraries")
       ->excludes(dir);
-  root.set_version_flag("--version", std::string(kProgram) + " " + std::string(kVersion));
+  root.set_version_flag("--version", VersionLine(kProgram));
 
   std::map<const CLI::App*, std::pair<const CommandInfo*, Words>> commands;
   for (const CommandInfo& info : kCommands) {

@@ -14,7 +14,7 @@
 
 namespace vellmora::cli {
 
-enum class Command { List, Show, Set, Diff, Restore, MakeDemo, Export, Apply, Revert, Mods, Remove, Conflicts, Reapply, Where };
+enum class Command { List, Show, Set, Diff, Restore, MakeDemo, Export, Apply, Revert, Mods, Remove, Conflicts, Reapply, Where, Table, Import };
 
 struct Assignment {
   Field field;
@@ -30,12 +30,16 @@ struct Invocation {
   std::vector<Assignment> assignments;  // set
   std::filesystem::path file;           // make-demo: the folder; apply: the first mod file; export: -o; remove: LAYER|FILE
   std::vector<std::filesystem::path> files;  // apply, conflicts: every mod file, in the order given
-  bool changedOnly = false;             // export
+  bool changedOnly = false;             // export, table
   bool all = false;                     // export --changed: the whole stack's result, not only own edits
   bool dryRun = false;                  // apply, revert
-  bool force = false;                   // apply; export: replace the file -o names
+  bool force = false;                   // apply; export, table, import: replace the file -o names
   bool reverse = false;                 // apply: take the mod off again
   bool exitCode = false;                // diff: exit status 1 when craft differ; conflicts: always
+  bool csv = false;                     // table: a spreadsheet
+  std::filesystem::path sheet;          // import: the CSV file, - for standard input
+  std::string title;                    // import: of the mod file made
+  std::string author;                   // import
 };
 
 // "-" as apply's FILE or export's -o: standard input or output, as in other tools.
@@ -60,6 +64,9 @@ struct HelpRequest {
 // A command line that names what cannot be done is an Error of kind
 // BadUsage: no file was opened.
 using ParsedCommandLine = std::variant<Invocation, HelpRequest, Error>;
+
+// A count as help texts write it: in words up to twenty, in digits beyond.
+[[nodiscard]] std::string CountInWords(std::size_t count);
 
 // `args` are the words after the program name.
 [[nodiscard]] ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);

@@ -15,6 +15,7 @@
 #include "tools/cli/ModCommands.h"
 #include "tools/cli/Report.h"
 #include "tools/cli/StackCommands.h"
+#include "tools/cli/TableCommands.h"
 
 namespace vellmora::cli {
 
@@ -148,6 +149,10 @@ Result<Effect> RunCommand(const Invocation& invocation, std::istream& in, std::o
       return onFolder([&](GameFolder& folder) { return ShowConflicts(folder, invocation, in, out, notes); });
     case Command::Where:
       return Where(FindGamesHere(), out, notes);
+    case Command::Table:
+      return onFolder([&](GameFolder& folder) { return PrintCraftTable(folder, invocation, out, notes); });
+    case Command::Import:
+      return onFolder([&](GameFolder& folder) { return ImportSheet(folder, invocation, in, out, notes); });
   }
   return Error{ErrorKind::BadUsage, "", "no such command"};
 }

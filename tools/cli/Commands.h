@@ -1,4 +1,8 @@
 #pragma once
+// tools/ holds the command-line companion vellmora-craft (tools/cli) and the
+// demo game folder maker the tool, the tests and the benchmarks share. It
+// stands on mods/, stores/, craft/ and os/, never on the editor or the window.
+//
 // The commands of vellmora-craft, the command-line companion of the editor.
 // A parsed Invocation comes in; every byte of the game folder goes through the
 // craft library (GameFile for the game executable, with its backup, sync and

@@ -26,10 +26,6 @@ using mods::StackView;
 
 constexpr std::string_view kStandardInput = "standard input";
 
-[[nodiscard]] mods::StackGame StackOf(GameFolder& folder) {
-  return {folder.ref(), OsFileSystem(), "vellmora-craft " + std::string(kVersion)};
-}
-
 // A mod file read whole: its text names it by SHA-256.
 struct Loaded {
   std::string name;  // in messages
@@ -249,6 +245,10 @@ void PrintApplied(GameFolder& folder, const Invocation& invocation, std::span<co
 }
 
 }  // namespace
+
+mods::StackGame StackOf(GameFolder& folder) {
+  return {folder.ref(), OsFileSystem(), "vellmora-craft " + std::string(kVersion)};
+}
 
 Result<Effect> ApplyFiles(GameFolder& folder, const Invocation& invocation, std::istream& in, std::ostream& out,
                           std::ostream& notes) {

@@ -13,8 +13,12 @@
 #include "tools/cli/Commands.h"
 #include "tools/cli/GameFolder.h"
 #include "mods/ModFile.h"
+#include "mods/StackSteps.h"
 
 namespace vellmora::cli {
+
+// The game folder as the stack's steps meet it, this tool named in the record.
+[[nodiscard]] mods::StackGame StackOf(GameFolder& folder);
 
 // `in` holds the mod file named "-"; `notes` get what a person should know
 // besides the report (a step found pending and settled, a file already applied).

@@ -1,16 +1,13 @@
-// The ship editor's commands beyond the page itself: exporting the changes
-// as a mod file, applying one, reverting the craft shown and restoring the
-// original game file. They use the mod library the command-line tool uses,
-// so both programs check, lock, back up and roll back the same way.
+#include "editor/ModCommands.h"
 
 #include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "os/AnsiText.h"
 #include "craft/StackNames.h"
-#include "editor/ShipEditor.h"
+#include "editor/LayerWrites.h"
+#include "os/AnsiText.h"
 #include "editor/Texts.h"
 #include "mods/CraftWrites.h"
 #include "mods/ModFiles.h"
@@ -73,19 +70,15 @@ std::size_t ChangedCraft(std::span<const mods::CraftChange> changes) {
 
 }  // namespace
 
-mods::GameRef ShipEditor::Game() { return {CataloguePath(gameFolder_), catalogue_, *gameFile_}; }
-
-// A true backup is what export compares with and revert and restore put
-// back from; without one these commands say why they are unavailable.
-void ShipEditor::CheckBackup() {
-  if (!gameFile_ || !catalogueLoaded_) {
+void ModCommands::checkBackup() {
+  if (!game_.open()) {
     noBackup_ = "No game is open.";
     return;
   }
-  auto backup = mods::OpenTrueBackup(Game());
+  auto backup = mods::OpenTrueBackup(game_.ref());
   if (!backup) {
     noBackup_ = backup.error().kind == ErrorKind::NoBackup
-                    ? "There is no backup yet: the first write copies " + GameFileName() +
+                    ? "There is no backup yet: the first write copies " + game_.gameFileName() +
                           " to its backup, which changes are compared with and put back from."
                     : "The backup cannot be used: " + backup.error().describe();
     return;
@@ -94,144 +87,120 @@ void ShipEditor::CheckBackup() {
   noBackup_.reset();
 }
 
-std::optional<std::string> ShipEditor::WhyUnchangeable() const {
-  if (!gameFile_ || !catalogueLoaded_) return "No game is open.";
-  if (!gameFile_->writable())
-    return "The game file is open for browsing only: " + gameFile_->readOnlyReason()->describe();
+std::optional<std::string> ModCommands::whyUnchangeable() const {
+  if (!game_.open()) return "No game is open.";
+  if (!game_.file->writable())
+    return "The game file is open for browsing only: " + game_.file->readOnlyReason()->describe();
   return std::nullopt;
 }
 
-void ShipEditor::ShowCommands() {
+void ModCommands::showCommands() {
   view_.setCommandAvailable(Command::OpenGameFolder, true, "");
-  const bool open = gameFile_ && catalogueLoaded_;
-  const std::optional<std::string> readOnly = WhyUnchangeable();
+  const bool open = game_.open();
+  const std::optional<std::string> readOnly = whyUnchangeable();
   const std::optional<std::string> unchangeable = readOnly ? readOnly : noBackup_;
   view_.setCommandAvailable(Command::ExportChanges, !noBackup_, noBackup_.value_or(""));
   view_.setCommandAvailable(Command::ApplyModFile, !readOnly, readOnly.value_or(""));
   view_.setCommandAvailable(Command::ShowMods, open, open ? "" : "No game is open.");
-  const bool craftShown = record_ && selected_;
+  const bool craftShown = editor_.shownCraft().has_value();
   view_.setCommandAvailable(Command::RevertCraft, !unchangeable && craftShown,
                             unchangeable ? *unchangeable : craftShown ? "" : "Pick a craft first.");
   view_.setCommandAvailable(Command::RestoreOriginal, !unchangeable, unchangeable.value_or(""));
 }
 
-// Unwritten edits are written or discarded first, as the user says, and the
-// command needs the game open for writing.
-bool ShipEditor::ReadyToChange(std::string_view what, std::string_view question) {
-  if (!gameFile_ || !catalogueLoaded_) {
-    view_.showMessage(MessageKind::Warning, std::string(what), "No game is open: open the game folder first (Ctrl+O).");
-    return false;
-  }
-  if (!SettleUnwrittenEdits(question)) return false;
-  if (mode_ == Mode::Editing) DiscardEdit();
-  return true;
-}
-
-// The craft shown, read again after a change to the file.
-void ShipEditor::Reread() {
-  CheckBackup();
-  if (selected_ && !catalogue_.isNonCraft(*selected_)) {
-    ClearCraftDisplay();
-    SearchSelected(*selected_);
-  }
-  ShowCommands();
-}
-
-void ShipEditor::ExportChanges() {
-  if (!ReadyToChange("Export changes", "Write them before exporting, so the mod file holds them, discard them, "
+void ModCommands::exportChanges() {
+  if (!editor_.readyToChange("Export changes", "Write them before exporting, so the mod file holds them, discard them, "
                                        "or stay?"))
     return;
-  CheckBackup();
+  checkBackup();
   if (noBackup_) {
-    ShowCommands();
+    showCommands();
     view_.showMessage(MessageKind::Information, "Nothing to export", *noBackup_);
     return;
   }
-  const std::filesystem::path folder = Absolute(gameFolder_);
+  const std::filesystem::path folder = Absolute(game_.folder);
   const auto file = view_.chooseExportFile("Export changes", folder, DisplayPath(folder.filename()) + "-changes.json");
   if (!file) return;
-  auto mod = mods::ExportCraft(Game(), mods::AllCraftPositions(), true, "vellmora-editor " + std::string(kVersion));
-  if (!mod) return TellCommandFailed("Export failed", "The changes could not be read", mod.error());
+  auto mod = mods::ExportCraft(game_.ref(), mods::AllCraftPositions(), true, "vellmora-editor " + std::string(kVersion));
+  if (!mod) return TellCommandFailed(view_, "Export failed", "The changes could not be read", mod.error());
   if (mod->craft.empty()) {
     view_.showMessage(MessageKind::Information, "Nothing to export",
                       "No craft value differs from the backup, so no mod file was written.");
     return;
   }
-  Status written = mods::CheckNotTheGameFilesName(fs_, gameFile_->path(), *file);
+  Status written = mods::CheckNotTheGameFilesName(fs_, game_.file->path(), *file);
   if (written) written = mods::WriteNewModFile(fs_, *file, mods::FormatModFile(*mod));
   if (!written)
-    return TellCommandFailed("Export failed", "The mod file could not be written", written.error());
+    return TellCommandFailed(view_, "Export failed", "The mod file could not be written", written.error());
   std::size_t fields = 0;
   for (const mods::ModCraft& craft : mod->craft) fields += craft.fields.size();
-  TellCommandDone(kExported, "Changes exported",
+  TellCommandDone(view_, game_, kExported, "Changes exported",
                   "Wrote " + Counted(fields, "changed value", "changed values") + " of " +
                       std::to_string(mod->craft.size()) + " craft to\n" + DisplayPath(*file) +
                       "\n\nWhoever receives it applies it with \"Apply mod file...\".",
                   std::nullopt);
 }
 
-void ShipEditor::ApplyModFile() {
-  if (!gameFile_ || !catalogueLoaded_) return (void)ReadyToChange("Apply mod file", "");
-  const auto file = view_.chooseModFile("Apply mod file", Absolute(gameFolder_));
-  if (file) ApplyModFileAt(*file);
+void ModCommands::applyModFile() {
+  if (!game_.open()) return (void)editor_.readyToChange("Apply mod file", "");
+  const auto file = view_.chooseModFile("Apply mod file", Absolute(game_.folder));
+  if (file) applyModFilesAt({*file});
 }
 
-std::optional<ShipEditor::ModToApply> ShipEditor::ReadAndPlan(const std::filesystem::path& file) {
+std::optional<ModToApply> ModCommands::readAndPlan(const std::filesystem::path& file) {
   auto text = mods::ReadModText(fs_, file);
   auto read = text ? mods::ParseModFile(*text, DisplayPath(file)) : Result<mods::ModFile>(text.error());
   if (!read) {
-    TellCommandFailed("Not a mod file", "The mod file could not be read", read.error());
+    TellCommandFailed(view_, "Not a mod file", "The mod file could not be read", read.error());
     return std::nullopt;
   }
-  auto plan = mods::PlanApply(Game(), *read, DisplayPath(file));
+  auto plan = mods::PlanApply(game_.ref(), *read, DisplayPath(file));
   if (!plan) {
-    TellCommandFailed("Apply failed", "The game file could not be read", plan.error());
+    TellCommandFailed(view_, "Apply failed", "The game file could not be read", plan.error());
     return std::nullopt;
   }
   mods::StackFile layer = mods::StackFileOf(*read, DisplayPath(file.filename()), mods::Sha256Hex(*text));
   return ModToApply{file, std::move(read).value(), std::move(layer), std::move(plan).value()};
 }
 
-void ShipEditor::ApplyModFileAt(const std::filesystem::path& file) { ApplyModFilesAt({file}); }
-
-void ShipEditor::ApplyModFilesAt(const std::vector<std::filesystem::path>& files) {
+void ModCommands::applyModFilesAt(const std::vector<std::filesystem::path>& files) {
   if (files.empty()) return;
-  if (!ReadyToChange("Apply mod file", "Write them before the mod file is applied, discard them, or stay?")) return;
-  if (!gameFile_->writable()) {
+  if (!editor_.readyToChange("Apply mod file", "Write them before the mod file is applied, discard them, or stay?")) return;
+  if (!game_.file->writable()) {
     view_.showMessage(MessageKind::Warning, "Apply mod file",
-                      Explained("The game file is open for browsing only", *gameFile_->readOnlyReason(),
+                      Explained("The game file is open for browsing only", *game_.file->readOnlyReason(),
                                 "Nothing was written."));
     return;
   }
   std::vector<ModToApply> toApply;
   for (const std::filesystem::path& file : files) {
-    auto one = ReadAndPlan(file);
+    auto one = readAndPlan(file);
     if (!one) return;
     toApply.push_back(std::move(*one));
   }
   // Each mod file becomes a layer on the stack, in the order given, as the tool's apply makes them.
-  auto stack = mods::ReadStack(Stack());
-  if (!stack) return TellCommandFailed("Apply failed", "The mods applied could not be read", stack.error());
+  auto stack = mods::ReadStack(game_.stack(fs_));
+  if (!stack) return TellCommandFailed(view_, "Apply failed", "The mods applied could not be read", stack.error());
   const bool refused = std::any_of(toApply.begin(), toApply.end(), [](const ModToApply& one) { return one.shown.refused; });
   // A refused file is shown with its rows as they are; the stack plans only what could be written.
   auto onStack = refused ? Result<mods::StackPlan>(mods::StackPlan{}) : PlanOnStack(*stack, toApply, true);
-  if (!onStack) return TellCommandFailed("Apply failed", "The mod file was not applied", onStack.error());
-  const ModPreview preview = PreviewOf(toApply, *stack, *onStack);
+  if (!onStack) return TellCommandFailed(view_, "Apply failed", "The mod file was not applied", onStack.error());
+  const ModPreview preview = previewOf(toApply, *stack, *onStack);
   const PreviewAnswer answer = view_.previewMod(preview);
   // Only the buttons the preview offered count.
   const bool force = answer == PreviewAnswer::ApplyAnyway && preview.canForce;
   if (!force && !(answer == PreviewAnswer::Apply && preview.canApply)) return;
-  auto done = ApplyAsLayers(toApply, force);
-  if (!done) return TellCommandFailed("Apply failed", "The mod file was not applied", done.error());
+  auto done = ApplyAsLayers(game_, fs_, toApply, force);
+  if (!done) return TellCommandFailed(view_, "Apply failed", "The mod file was not applied", done.error());
   const std::size_t applied = ChangedCraft(done->changes);
   std::string names;
   for (const ModToApply& one : toApply) names += (names.empty() ? "" : ", ") + DisplayPath(one.path.filename());
-  Reread();
-  TellCommandDone(AppliedStatus(applied), toApply.size() == 1 ? "Mod file applied" : "Mod files applied",
+  editor_.reread();
+  TellCommandDone(view_, game_, AppliedStatus(applied), toApply.size() == 1 ? "Mod file applied" : "Mod files applied",
                   "Applied " + names + ": " + std::to_string(applied) + " craft changed.", done->backupMade);
 }
 
-ModPreview ShipEditor::PreviewOf(const std::vector<ModToApply>& toApply, const mods::StackView& stack,
+ModPreview ModCommands::previewOf(const std::vector<ModToApply>& toApply, const mods::StackView& stack,
                                  const mods::StackPlan& onStack) const {
   std::string names;
   std::string paths;
@@ -247,10 +216,10 @@ ModPreview ShipEditor::PreviewOf(const std::vector<ModToApply>& toApply, const m
   for (std::size_t index = 0; index < toApply.size(); ++index) {
     const mods::ApplyPlan& plan = toApply[index].shown;
     for (const mods::PlannedField& field : plan.fields) {
-      preview.rows.push_back({CraftLabel(catalogue_, field.position), std::string(fieldInfo(field.field).name),
+      preview.rows.push_back({CraftLabel(game_.catalogue, field.position), std::string(fieldInfo(field.field).name),
                               field.here ? DisplayValue(field.field, *field.here) : "",
                               DisplayValue(field.field, field.mod), VerdictText(field), KindOf(field.verdict),
-                              CoverText(stack, onStack, toApply[index], field)});
+                              CoverText(game_.catalogue, stack, onStack, toApply[index], field)});
       changing += field.verdict == mods::Verdict::WillChange || field.verdict == mods::Verdict::StartDiffers ? 1 : 0;
       holding += field.verdict == mods::Verdict::AlreadyHolds ? 1 : 0;
     }
@@ -270,7 +239,7 @@ ModPreview ShipEditor::PreviewOf(const std::vector<ModToApply>& toApply, const m
                                        : "";
   const char* aFile = toApply.size() == 1 ? "the mod file" : "the mod files";
   const char* madeAgainst = toApply.size() == 1 ? "the mod file was made against" : "the mod files were made against";
-  preview.summary = paths + "into " + DisplayPath(gameFile_->path()) + "\n\n";
+  preview.summary = paths + "into " + DisplayPath(game_.file->path()) + "\n\n";
   if (refused != nullptr) {
     preview.summary += "This mod file cannot be applied: " + (*refused)->reason + ". Nothing will be written.";
   } else if (!onStack.notes.empty() && onStack.writes.empty()) {
@@ -297,58 +266,59 @@ ModPreview ShipEditor::PreviewOf(const std::vector<ModToApply>& toApply, const m
   return preview;
 }
 
-void ShipEditor::RevertCraft() {
-  if (!ReadyToChange("Revert this craft", "Reverting drops them. Write them first, discard them, or stay?")) return;
-  CheckBackup();
-  if (noBackup_ || !record_ || !selected_ || catalogue_.isNonCraft(*selected_)) {
-    ShowCommands();
+void ModCommands::revertCraft() {
+  if (!editor_.readyToChange("Revert this craft", "Reverting drops them. Write them first, discard them, or stay?")) return;
+  checkBackup();
+  const std::optional<int> shown = editor_.shownCraft();
+  if (noBackup_ || !shown || game_.catalogue.isNonCraft(*shown)) {
+    showCommands();
     view_.showMessage(MessageKind::Information, "Revert this craft",
                       noBackup_ ? *noBackup_ : std::string("Pick a craft first."));
     return;
   }
-  const int position = *selected_;
-  auto planned = mods::PlanRevert(Game(), {position});
-  if (!planned) return TellCommandFailed("Revert failed", "The backup could not be read", planned.error());
-  const std::string label = CraftLabel(catalogue_, position);
+  const int position = *shown;
+  auto planned = mods::PlanRevert(game_.ref(), {position});
+  if (!planned) return TellCommandFailed(view_, "Revert failed", "The backup could not be read", planned.error());
+  const std::string label = CraftLabel(game_.catalogue, position);
   if (ChangedCraft(*planned) == 0) {
     view_.showMessage(MessageKind::Information, "Revert this craft", label + " already holds its values from the backup.");
     return;
   }
   if (!view_.confirm("Revert this craft",
-                     "Put " + label + " back as the backup holds it?\n\n" + ChangeLines(*planned, catalogue_), "Revert"))
+                     "Put " + label + " back as the backup holds it?\n\n" + ChangeLines(*planned, game_.catalogue), "Revert"))
     return;
   const Result<std::optional<std::filesystem::path>> done = [&]() -> Result<std::optional<std::filesystem::path>> {
-    if (fs_.exists(StackRecordPath(gameFile_->path()))) {
-      auto reverted = RevertThroughStack(position);
+    if (fs_.exists(StackRecordPath(game_.file->path()))) {
+      auto reverted = RevertThroughStack(game_, fs_, position);
       if (!reverted) return reverted.error();
       return reverted->backupMade;
     }
-    auto written = WriteChanges([&] { return mods::PlanRevert(Game(), {position}); });
+    auto written = writeChanges([&] { return mods::PlanRevert(game_.ref(), {position}); });
     if (!written) return written.error();
     return written->backupMade;
   }();
-  if (!done) return TellCommandFailed("Revert failed", "The craft was not reverted", done.error());
-  Reread();
-  TellCommandDone(kReverted, "Craft reverted", label + " holds its values from the backup again.", *done);
+  if (!done) return TellCommandFailed(view_, "Revert failed", "The craft was not reverted", done.error());
+  editor_.reread();
+  TellCommandDone(view_, game_, kReverted, "Craft reverted", label + " holds its values from the backup again.", *done);
 }
 
-void ShipEditor::RestoreOriginal() {
-  if (!ReadyToChange("Restore the original game file",
+void ModCommands::restoreOriginal() {
+  if (!editor_.readyToChange("Restore the original game file",
                      "Restoring drops them. Write them first, discard them, or stay?"))
     return;
-  CheckBackup();
-  if (noBackup_ || !gameFile_->writable()) {
-    ShowCommands();
+  checkBackup();
+  if (noBackup_ || !game_.file->writable()) {
+    showCommands();
     view_.showMessage(MessageKind::Information, "Restore the original game file",
                       noBackup_ ? *noBackup_ : "The game file is open for browsing only.");
     return;
   }
-  auto compared = mods::PlanRevert(Game(), mods::AllCraftPositions());
-  if (!compared) return TellCommandFailed("Restore failed", "The backup could not be read", compared.error());
-  const std::string lines = ChangeLines(*compared, catalogue_);
-  const std::string backup = DisplayPath(BackupPath(gameFile_->path()));
+  auto compared = mods::PlanRevert(game_.ref(), mods::AllCraftPositions());
+  if (!compared) return TellCommandFailed(view_, "Restore failed", "The backup could not be read", compared.error());
+  const std::string lines = ChangeLines(*compared, game_.catalogue);
+  const std::string backup = DisplayPath(BackupPath(game_.file->path()));
   if (!view_.confirm("Restore the original game file",
-                     "Copy the backup\n" + backup + "\nover " + GameFileName() + "?\n\n" +
+                     "Copy the backup\n" + backup + "\nover " + game_.gameFileName() + "?\n\n" +
                          ValuesGoBack(lines, "No craft value differs from the backup; any other byte that "
                                              "differs is put back.\n") +
                          "\nThe backup is kept.",
@@ -357,38 +327,26 @@ void ShipEditor::RestoreOriginal() {
   // Through the stack, which empties its record with the copy: a record left
   // behind would take the original for a game whose mods were wiped.
   const Status restored = [&]() -> Status {
-    auto lock = gameFile_->tryLockForWriting();
+    auto lock = game_.file->tryLockForWriting();
     if (!lock) return lock.error();
-    return mods::RestoreWithStack(Stack(), *lock);
+    return mods::RestoreWithStack(game_.stack(fs_), *lock);
   }();
-  if (!restored) return TellCommandFailed("Restore failed", "The original game file was not restored", restored.error());
-  Reread();
-  TellCommandDone(kRestored, "Original restored", GameFileName() + " is the original again; the backup is kept.",
+  if (!restored) return TellCommandFailed(view_, "Restore failed", "The original game file was not restored", restored.error());
+  editor_.reread();
+  TellCommandDone(view_, game_, kRestored, "Original restored", game_.gameFileName() + " is the original again; the backup is kept.",
                   std::nullopt);
 }
 
 template <class Plan>
-Result<mods::CraftWritesDone> ShipEditor::WriteChanges(Plan plan) {
-  auto lock = gameFile_->tryLockForWriting();
+Result<mods::CraftWritesDone> ModCommands::writeChanges(Plan plan) {
+  auto lock = game_.file->tryLockForWriting();
   if (!lock) return lock.error();
   auto changes = plan();
   if (!changes) return changes.error();
-  auto writes = mods::WritesOf(Game(), *changes);
+  auto writes = mods::WritesOf(game_.ref(), *changes);
   if (!writes) return writes.error();
-  if (Status apart = mods::CheckOtherCraftKept(Game(), *writes); !apart) return apart.error();
-  return mods::WriteAllOrNothing(*gameFile_, *lock, *writes);
-}
-
-void ShipEditor::TellCommandDone(std::string_view status, std::string_view title, std::string text,
-                                 const std::optional<std::filesystem::path>& backupMade) {
-  SetStatus(status, Paint::AtOnce);
-  if (backupMade)
-    text += "\n\nBefore changing " + GameFileName() + ", the editor saved a copy of it as:\n" + DisplayPath(*backupMade);
-  view_.showMessage(MessageKind::Information, std::string(title), text);
-}
-
-void ShipEditor::TellCommandFailed(std::string_view title, const std::string& headline, const Error& error) {
-  view_.showMessage(MessageKind::Error, std::string(title), Explained(headline, error, ""));
+  if (Status apart = mods::CheckOtherCraftKept(game_.ref(), *writes); !apart) return apart.error();
+  return mods::WriteAllOrNothing(*game_.file, *lock, *writes);
 }
 
 }  // namespace vellmora

@@ -1,8 +1,4 @@
-// The ship editor's list of applied mods: the stack as the mod library reads
-// it, layer by layer with what covers each field, then the own edits; and
-// one layer taken off on the library's write path (lock, backup check,
-// record written durably around an all-or-nothing write), as the tool's
-// `remove` does.
+#include "editor/StackActions.h"
 
 #include <algorithm>
 #include <map>
@@ -11,11 +7,10 @@
 
 #include "os/AnsiText.h"
 #include "craft/CraftPlacement.h"
-#include "editor/ShipEditor.h"
+#include "editor/LayerWrites.h"
 #include "craft/StackNames.h"
 #include "editor/Texts.h"
 #include "mods/StackReapply.h"
-#include "vellmora/Version.h"
 
 namespace vellmora {
 
@@ -23,10 +18,6 @@ namespace {
 
 constexpr const char* kModsTitle = "Mods";
 constexpr const char* kTakeOffTitle = "Take off a mod";
-
-std::vector<mods::Layer> LayersOf(const mods::StackView& stack) {
-  return stack.record ? stack.record->layers : std::vector<mods::Layer>();
-}
 
 std::string FieldText(const CraftCatalogue& catalogue, int position, Field field) {
   return CraftLabel(catalogue, position) + " " + std::string(fieldInfo(field).name);
@@ -56,11 +47,9 @@ std::string WriteLines(const CraftCatalogue& catalogue, std::span<const mods::St
 
 }  // namespace
 
-mods::StackGame ShipEditor::Stack() { return {Game(), fs_, "vellmora-editor " + std::string(kVersion)}; }
-
-ModStackList ShipEditor::StackListOf(const mods::StackView& stack) const {
+ModStackList StackActions::stackListOf(const mods::StackView& stack) const {
   const std::vector<mods::Layer> layers = LayersOf(stack);
-  ModStackList list{"Mods applied to " + GameFileName(), "", {}, {}, WhyUnchangeable()};
+  ModStackList list{"Mods applied to " + game_.gameFileName(), "", {}, {}, commands_.whyUnchangeable()};
   for (std::size_t i = 0; i < layers.size(); ++i) {
     const mods::Layer& layer = layers[i];
     LayerRow row{std::to_string(i + 1) + ". " + mods::LayerName(layer), layer.author,
@@ -69,12 +58,12 @@ ModStackList ShipEditor::StackListOf(const mods::StackView& stack) const {
                  {}};
     for (const mods::Cover& cover : mods::CoveredFields(layers, i, stack.ground)) {
       const mods::LayerField& field = layer.fields[cover.fieldIndex];
-      row.covered.push_back({FieldText(catalogue_, field.position, field.at.field), mods::CoverName(layers, cover)});
+      row.covered.push_back({FieldText(game_.catalogue, field.position, field.at.field), mods::CoverName(layers, cover)});
     }
     list.layers.push_back(std::move(row));
   }
   for (const mods::OwnEdit& edit : mods::OwnEdits(layers, stack.ground, stack.positions)) {
-    list.ownEdits.push_back(FieldText(catalogue_, edit.position, edit.at.field) + " " +
+    list.ownEdits.push_back(FieldText(game_.catalogue, edit.position, edit.at.field) + " " +
                             DisplayValue(edit.at.field, edit.beneath) + " -> " + DisplayValue(edit.at.field, edit.value));
   }
   std::string summary = !stack.record ? "No mod file has been applied as a layer yet: any value that differs from the "
@@ -90,128 +79,60 @@ ModStackList ShipEditor::StackListOf(const mods::StackView& stack) const {
   return list;
 }
 
-void ShipEditor::ShowMods() {
-  if (!ReadyToChange(kModsTitle, "Write them before the mods are listed, discard them, or stay?")) return;
+void StackActions::showMods() {
+  if (!editor_.readyToChange(kModsTitle, "Write them before the mods are listed, discard them, or stay?")) return;
   // Shown again after each step, so the list says what the step did.
   for (;;) {
-    auto stack = mods::ReadStack(Stack());
-    if (!stack) return TellCommandFailed(kModsTitle, "The mods applied could not be read", stack.error());
-    const ModStackList list = StackListOf(*stack);
+    auto stack = mods::ReadStack(game_.stack(fs_));
+    if (!stack) return TellCommandFailed(view_, kModsTitle, "The mods applied could not be read", stack.error());
+    const ModStackList list = stackListOf(*stack);
     const ModStackAnswer answer = view_.showModStack(list);
     if (answer.kind == ModStackAnswer::Kind::Close || list.unchangeable) return;
     if (answer.kind == ModStackAnswer::Kind::ApplyModFile) {
-      ApplyModFile();
+      commands_.applyModFile();
     } else if (answer.layer < list.layers.size()) {
-      TakeOffLayer(answer.layer);
+      takeOffLayer(answer.layer);
     }
   }
 }
 
-void ShipEditor::TakeOffLayer(std::size_t index) {
-  auto shown = mods::ReadStack(Stack());
-  if (!shown) return TellCommandFailed(kTakeOffTitle, "The mods applied could not be read", shown.error());
+void StackActions::takeOffLayer(std::size_t index) {
+  auto shown = mods::ReadStack(game_.stack(fs_));
+  if (!shown) return TellCommandFailed(view_, kTakeOffTitle, "The mods applied could not be read", shown.error());
   const std::vector<mods::Layer> layers = LayersOf(*shown);
   if (index >= layers.size()) return;
   const mods::StackPlan plan = mods::PlanStackRemove(layers, shown->ground, index);
   const std::string name = NumberedLayer(layers, index);
-  const std::string lines = WriteLines(catalogue_, plan.writes);
+  const std::string lines = WriteLines(game_.catalogue, plan.writes);
   if (!view_.confirm(kTakeOffTitle,
-                     "Take " + name + " off " + GameFileName() + "?\n\n" +
+                     "Take " + name + " off " + game_.gameFileName() + "?\n\n" +
                          ValuesGoBack(lines, "No value goes back: a higher mod or your own edits cover every "
                                              "field it set.\n") +
                          "\nFields a higher mod or your own edit covers keep their values; the other mods stay.",
                      "Take off"))
     return;
-  auto lock = gameFile_->tryLockForWriting();
-  if (!lock) return TellCommandFailed(kTakeOffTitle, "The mod was not taken off", lock.error());
+  auto lock = game_.file->tryLockForWriting();
+  if (!lock) return TellCommandFailed(view_, kTakeOffTitle, "The mod was not taken off", lock.error());
   std::optional<GameFileLock> held(std::move(lock).value());
-  auto now = mods::ReadStackForWriting(Stack(), *held);
-  if (!now) return TellCommandFailed(kTakeOffTitle, "The mod was not taken off", now.error());
+  auto now = mods::ReadStackForWriting(game_.stack(fs_), *held);
+  if (!now) return TellCommandFailed(view_, kTakeOffTitle, "The mod was not taken off", now.error());
   // Planned again under the lock: what is written is what the question showed.
   const std::vector<mods::Layer> layersNow = LayersOf(*now);
   const mods::StackPlan again = index < layersNow.size() ? mods::PlanStackRemove(layersNow, now->ground, index)
                                                          : mods::StackPlan{};
   if (layersNow != layers || again.writes != plan.writes || again.layers != plan.layers) {
-    return TellCommandFailed(kTakeOffTitle, "The mod was not taken off",
-                             Error{ErrorKind::FieldChanged, DisplayPath(gameFile_->path()),
+    return TellCommandFailed(view_, kTakeOffTitle, "The mod was not taken off",
+                             Error{ErrorKind::FieldChanged, DisplayPath(game_.file->path()),
                                    "changed while the question was open; nothing written. Take the mod off again to "
                                    "see what it would do now"});
   }
-  auto done = mods::CarryStep(Stack(), held, *now, again, "remove");
+  auto done = mods::CarryStep(game_.stack(fs_), held, *now, again, "remove");
   held.reset();
-  if (!done) return TellCommandFailed(kTakeOffTitle, "The mod was not taken off", done.error());
-  Reread();
-  TellCommandDone("Took off " + name, "Mod taken off",
+  if (!done) return TellCommandFailed(view_, kTakeOffTitle, "The mod was not taken off", done.error());
+  editor_.reread();
+  TellCommandDone(view_, game_, "Took off " + name, "Mod taken off",
                   "Took " + name + " off: " + Counted(again.writes.size(), "value", "values") + " went back.",
                   done->backupMade);
-}
-
-Result<mods::StackPlan> ShipEditor::PlanOnStack(const mods::StackView& stack, const std::vector<ModToApply>& toApply,
-                                                bool force) const {
-  std::vector<mods::StackFile> files;
-  for (const ModToApply& one : toApply) files.push_back(one.layer);
-  return mods::PlanStackApply(LayersOf(stack), stack.ground, files, force, mods::UtcNow());
-}
-
-std::string ShipEditor::CoverText(const mods::StackView& stack, const mods::StackPlan& onStack, const ModToApply& file,
-                                  const mods::PlannedField& field) const {
-  if (!field.here || catalogue_.isNonCraft(field.position)) return "";
-  const mods::FieldKey at{AnsiToUtf8(catalogue_.key(field.position)), field.field};
-  const std::string values = ": " + DisplayValue(field.field, *field.here) + " -> " + DisplayValue(field.field, field.mod);
-  const std::vector<mods::Layer> before = LayersOf(stack);
-  // The layers as they will stand, and this file's place among them; the stack as it is when none was planned.
-  const std::optional<std::size_t> own = mods::LayerOfFile(onStack.layers, file.layer.sha256);
-  const std::span<const mods::Layer> layers = own ? std::span(onStack.layers) : std::span(before);
-  const std::optional<std::size_t> top = mods::TopLayer(layers, at, own.value_or(SIZE_MAX));
-  // An earlier file of these covers what stood there; else an own edit, above every layer.
-  if (top && *top >= before.size()) return "set by " + mods::CoverName(layers, {0, *top}) + values;
-  const auto ground = stack.ground.find(at);
-  if (ground != stack.ground.end() && ground->second.game != mods::Explained(before, at, ground->second.original))
-    return "your own edit" + values;
-  if (top) return "set by " + mods::CoverName(layers, {0, *top}) + values;
-  return "";
-}
-
-Result<mods::StepDone> ShipEditor::ApplyAsLayers(const std::vector<ModToApply>& toApply, bool force) {
-  auto lock = gameFile_->tryLockForWriting();
-  if (!lock) return lock.error();
-  std::optional<GameFileLock> held(std::move(lock).value());
-  auto stack = mods::ReadStackForWriting(Stack(), *held);
-  if (!stack) return stack.error();
-  // Checked again under the lock: what is written is what the preview showed.
-  for (const ModToApply& one : toApply) {
-    auto now = mods::PlanApply(Game(), one.mod, DisplayPath(one.path));
-    if (!now) return now.error();
-    if (now->fields != one.shown.fields)
-      return Error{ErrorKind::FieldChanged, DisplayPath(gameFile_->path()),
-                   "changed while the preview was open; nothing written. Apply the mod file again to see what it "
-                   "would do now"};
-    if (now->refused) return *now->refused;
-  }
-  auto plan = PlanOnStack(*stack, toApply, force);
-  if (!plan) return plan.error();
-  if (!plan->conflicts.empty() && !force)
-    return Error{ErrorKind::ValuesDiffer, DisplayPath(gameFile_->path()),
-                 "values other mods or your own edits set differ from those the mod file was made against; nothing "
-                 "written"};
-  auto done = mods::CarryStep(Stack(), held, *stack, *plan, "apply");
-  held.reset();
-  return done;
-}
-
-// A craft put back under layers that still name it would count as the
-// player's own edit: taken out of every layer, as the tool's revert does.
-Result<mods::StepDone> ShipEditor::RevertThroughStack(int position) {
-  auto lock = gameFile_->tryLockForWriting();
-  if (!lock) return lock.error();
-  std::optional<GameFileLock> held(std::move(lock).value());
-  auto stack = mods::ReadStackForWriting(Stack(), *held);
-  if (!stack) return stack.error();
-  const std::map<std::string, int> craft = {{AnsiToUtf8(catalogue_.key(position)), position}};
-  auto done = mods::CarryStep(Stack(), held, *stack, mods::PlanStackRevert(LayersOf(*stack), stack->ground, craft),
-                              "revert");
-  held.reset();
-  return done;
 }
 
 namespace {
@@ -225,11 +146,11 @@ std::string Lines(std::string_view heading, const std::vector<std::string>& line
 
 }  // namespace
 
-std::string ShipEditor::ReapplyText(const mods::ReapplyPlan& plan) const {
+std::string StackActions::reapplyText(const mods::ReapplyPlan& plan) const {
   std::string text =
-      plan.wiped ? GameFileName() + " is the original game again (a reinstall or a check of the game's files took "
+      plan.wiped ? game_.gameFileName() + " is the original game again (a reinstall or a check of the game's files took "
                                     "the mods off)."
-                 : GameFileName() + " was updated: " + std::to_string(plan.oldSize) + " -> " +
+                 : game_.gameFileName() + " was updated: " + std::to_string(plan.oldSize) + " -> " +
                        std::to_string(plan.newSize) + " bytes" +
                        (plan.firstDifference ? ", first differing at offset " + std::to_string(*plan.firstDifference)
                                              : std::string()) +
@@ -237,9 +158,9 @@ std::string ShipEditor::ReapplyText(const mods::ReapplyPlan& plan) const {
   text += "\n\nRe-apply the " + Counted(plan.layers.size(), "recorded mod", "recorded mods") +
           " from the record? This is what it will do:\n";
   if (!plan.wiped)
-    text += "The old backup is kept as " + DisplayPath(plan.datedBackup) + "; the updated " + GameFileName() +
+    text += "The old backup is kept as " + DisplayPath(plan.datedBackup) + "; the updated " + game_.gameFileName() +
             " becomes the new backup.\n";
-  const std::string writes = WriteLines(catalogue_, plan.writes);
+  const std::string writes = WriteLines(game_.catalogue, plan.writes);
   text += writes.empty() ? std::string("No value needs writing.\n") : "These values are written:\n" + writes;
   text += Lines("Craft the update moved:", plan.moved);
   text += Lines("These no longer fit and stay as the update has them:", plan.dropped);
@@ -249,11 +170,11 @@ std::string ShipEditor::ReapplyText(const mods::ReapplyPlan& plan) const {
   return text;
 }
 
-void ShipEditor::OfferReapply() {
-  if (!gameFile_ || !catalogueLoaded_ || !gameFile_->writable()) return;
-  if (!fs_.exists(StackRecordPath(gameFile_->path()))) return;
+void StackActions::offerReapply() {
+  if (!game_.open() || !game_.file->writable()) return;
+  if (!fs_.exists(StackRecordPath(game_.file->path()))) return;
   // Writes nothing; a record the backup does not stand for is the backup check's to say.
-  auto shown = mods::PlanReapply(Stack(), mods::UtcStamp());
+  auto shown = mods::PlanReapply(game_.stack(fs_), mods::UtcStamp());
   if (!shown) {
     // An unusable record would otherwise go unsaid until a mod is applied or taken off.
     if (shown.error().kind == ErrorKind::BadStackRecord)
@@ -264,22 +185,22 @@ void ShipEditor::OfferReapply() {
   }
   if (shown->unchanged || shown->layers.empty()) return;
   const std::string title = shown->wiped ? "Mods taken off" : "Game updated";
-  if (!view_.confirm(title, ReapplyText(*shown), "Re-apply")) return;
+  if (!view_.confirm(title, reapplyText(*shown), "Re-apply")) return;
   auto done = [&]() -> Result<mods::StepDone> {
-    auto lock = gameFile_->tryLockForWriting();
+    auto lock = game_.file->tryLockForWriting();
     if (!lock) return lock.error();
-    if (auto settled = mods::SettleForReapply(Stack(), *lock); !settled) return settled.error();
-    auto now = mods::PlanReapply(Stack(), mods::UtcStamp());
+    if (auto settled = mods::SettleForReapply(game_.stack(fs_), *lock); !settled) return settled.error();
+    auto now = mods::PlanReapply(game_.stack(fs_), mods::UtcStamp());
     if (!now) return now.error();
     if (now->writes != shown->writes || now->layers != shown->layers)
-      return Error{ErrorKind::FieldChanged, DisplayPath(gameFile_->path()),
+      return Error{ErrorKind::FieldChanged, DisplayPath(game_.file->path()),
                    "changed while the question was open; nothing written. Open the game folder again to see what "
                    "re-applying would do now"};
-    return mods::CarryReapply(Stack(), *lock, *now, false);
+    return mods::CarryReapply(game_.stack(fs_), *lock, *now, false);
   }();
-  if (!done) return TellCommandFailed(title, "The recorded mods were not applied again", done.error());
-  Reread();
-  TellCommandDone("Re-applied", "Mods re-applied",
+  if (!done) return TellCommandFailed(view_, title, "The recorded mods were not applied again", done.error());
+  editor_.reread();
+  TellCommandDone(view_, game_, "Re-applied", "Mods re-applied",
                   "Applied the " + Counted(shown->layers.size(), "recorded mod", "recorded mods") + " again: " +
                       Counted(shown->writes.size(), "value", "values") + " written.",
                   done->backupMade);
