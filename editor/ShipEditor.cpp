@@ -122,7 +122,8 @@ ShipEditor::ShipEditor(ShipEditorView& view, FileSystem& fs, StartFolder start)
       fs_(fs),
       folders_(view, fs, std::move(start)),
       commands_(view, fs, game_, *this),
-      stack_(view, fs, game_, *this, commands_) {}
+      stack_(view, fs, game_, *this, commands_),
+      table_(view, fs, game_, *this, commands_) {}
 
 ShipEditor::ShipEditor(ShipEditorView& view, FileSystem& fs, std::filesystem::path gameFolder)
     : ShipEditor(view, fs, StartFolder{std::move(gameFolder), {}}) {}
@@ -141,6 +142,13 @@ void ShipEditor::ApplyModFile() { commands_.applyModFile(); }
 void ShipEditor::ApplyModFileAt(const std::filesystem::path& file) { commands_.applyModFilesAt({file}); }
 void ShipEditor::ApplyModFilesAt(const std::vector<std::filesystem::path>& files) { commands_.applyModFilesAt(files); }
 void ShipEditor::ShowMods() { stack_.showMods(); }
+
+void ShipEditor::ShowCraftTable() {
+  table_.showTable([this](int position) {
+    view_.showSelectorItem(position);
+    SelectEntry(position);
+  });
+}
 void ShipEditor::RevertCraft() { commands_.revertCraft(); }
 void ShipEditor::RestoreOriginal() { commands_.restoreOriginal(); }
 
