@@ -22,7 +22,7 @@
 #include "editor/ShipEditor.h"
 #include "ui/Artwork.h"
 #include "ui/Main.h"
-#include "vellmora/Version.h"
+#include "vellmora/Commit.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ int PrintText(std::string_view arg) {
   vellmora::AttachToParentConsole();
   vellmora::UseWideConsoleOutput();
   const std::string text =
-      arg == "--version" ? "vellmora-editor " + std::string(vellmora::kVersion) + '\n' : std::string(kHelp);
+      arg == "--version" ? vellmora::VersionLine("vellmora-editor") + '\n' : std::string(kHelp);
   return vellmora::PrintOut(text) ? kExitDone : kExitProblem;
 }
 

@@ -74,7 +74,11 @@ namespace fs = std::filesystem;
     outcome = "rolled back (the fields it had written hold their values from before)";
   }
   record.pending.reset();
-  if (Status saved = WriteRecord(game, record); !saved) return saved.error();
+  if (Status saved = WriteRecord(game, record); !saved) {
+    if (finished) return Leaving(saved.error(), kGameUntouched);
+    return Leaving(saved.error(), "; the game file holds its values from before the interrupted " + pending.step +
+                                      ", and the next command that writes marks it so");
+  }
   return PendingNote(game, pending, outcome);
 }
 
@@ -119,11 +123,19 @@ Result<StackView> ReadStack(StackGame game) {
   if (backup) (void)(*backup)->close();
   if (view.record && view.record->pending) {
     const PendingStep& pending = *view.record->pending;
+    Result<bool> running = game.game.game.anotherWriterHoldsLock();
+    if (!running) return running.error();
     const bool finished = AllWritten(pending, view.ground);
-    view.notes.push_back(PendingNote(game, pending,
-                                     finished ? "the next command that writes marks it done"
-                                              : "the next command that writes rolls it back"));
-    if (finished) view.record->layers = pending.layers;
+    if (*running) {
+      // Not interrupted: its writer still holds the lock. Shown as it stood before.
+      view.notes.push_back("another program is writing to " + DisplayPath(game.game.game.path()) + " (its " +
+                           pending.step + " is under way); the stack is shown as it was before that step");
+    } else {
+      view.notes.push_back(PendingNote(game, pending,
+                                       finished ? "the next command that writes marks it done"
+                                                : "the next command that writes rolls it back"));
+      if (finished) view.record->layers = pending.layers;
+    }
     view.record->pending.reset();
   }
   if (view.record && MatchesOriginal(*view.record, view.ground)) {
@@ -180,7 +192,7 @@ Result<StepDone> CarryStep(StackGame game, const std::optional<GameFileLock>& lo
   Result<StackRecord> record = view.record ? Result<StackRecord>(*view.record) : NewRecord(game);
   if (!record) return record.error();
   record->pending = PendingStep{step, plan.layers, plan.writes};
-  if (Status saved = WriteRecord(game, *record); !saved) return saved.error();
+  if (Status saved = WriteRecord(game, *record); !saved) return Leaving(saved.error(), kGameUntouched);
   if (!writes->empty()) {
     Result<CraftWritesDone> written = WriteAllOrNothing(game.game.game, *lock, *writes);
     if (!written) {
@@ -193,11 +205,7 @@ Result<StepDone> CarryStep(StackGame game, const std::optional<GameFileLock>& lo
   done.written = true;
   record->layers = plan.layers;
   record->pending.reset();
-  if (Status saved = WriteRecord(game, *record); !saved) {
-    Error error = saved.error();
-    error.reason += " (the game file holds the whole change; the next command marks it done)";
-    return error;
-  }
+  if (Status saved = WriteRecord(game, *record); !saved) return Leaving(saved.error(), kGameHoldsTheStep);
   return done;
 }
 
@@ -211,11 +219,12 @@ Status RestoreWithStack(StackGame game, const GameFileLock& lock) {
     if (values.game != values.original) writes.push_back({view->positions.at(at.key), at, values.game, values.original});
   }
   record.pending = PendingStep{"restore", {}, writes};
-  if (Status saved = WriteRecord(game, record); !saved) return saved;
+  if (Status saved = WriteRecord(game, record); !saved) return Leaving(saved.error(), kGameUntouched);
   if (Status restored = game.game.game.restoreFromBackup(game.game.catalogue); !restored) return restored;
   record.layers.clear();
   record.pending.reset();
-  return WriteRecord(game, record);
+  if (Status saved = WriteRecord(game, record); !saved) return Leaving(saved.error(), kGameHoldsTheStep);
+  return Success();
 }
 
 std::string UtcNow() {

@@ -42,7 +42,7 @@ has() {
 }
 has "$craft" Depends libstdc++6 libc6
 has "$editor" Depends libqt6core6 libqt6gui6 libqt6widgets6 libstdc++6
-has "$editor" Recommends fonts-liberation fonts-liberation2
+has "$editor" Recommends fonts-liberation fonts-liberation2 qt6-wayland
 [[ $(dpkg-deb -f "$craft" Depends) != *qt* ]] || fail "vellmora-craft depends on Qt: $(dpkg-deb -f "$craft" Depends)"
 
 # Each package's own files, unpacked apart; the programs run from there against the system's Qt.

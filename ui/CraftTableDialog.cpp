@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "os/AnsiText.h"
+#include "ui/TableKeys.h"
 #include "ui/ValueRows.h"
 
 namespace vellmora::ui {
@@ -92,8 +93,7 @@ CraftTableDialog::CraftTableDialog(std::string separator, QWidget* parent)
   Table->setSelectionMode(QAbstractItemView::SingleSelection);
   Table->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::DoubleClicked |
                          QAbstractItemView::AnyKeyPressed);
-  // Tab leaves the table for the buttons; the arrow keys move between cells.
-  Table->setTabKeyNavigation(false);
+  LeaveTableByTab(*Table);
   Table->verticalHeader()->setVisible(false);
   Table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   layout->addWidget(Table, 1);
@@ -118,6 +118,9 @@ CraftTableDialog::CraftTableDialog(std::string separator, QWidget* parent)
     button->setDefault(false);
   }
   layout->addWidget(buttons);
+  setAccessibleDescription(TableDialogKeys({QStringLiteral("Enter shows the row's craft in the window"),
+                                            QStringLiteral("Alt+W writes the values typed"),
+                                            QStringLiteral("Esc closes")}));
 
   connect(Filter, &QLineEdit::textChanged, sorted_, &QSortFilterProxyModel::setFilterFixedString);
   connect(ShowOrigins, &QCheckBox::toggled, this, [this] {

@@ -14,6 +14,7 @@
 #include "os/AnsiText.h"
 #include "ui/Controls.h"
 #include "ui/Readable.h"
+#include "ui/TableKeys.h"
 #include "ui/ValueRows.h"
 
 namespace vellmora::ui {
@@ -102,6 +103,7 @@ ModPreviewDialog::ModPreviewDialog(const ModPreview& preview, QWidget* parent) :
   Fields->setHorizontalHeaderLabels(headers);
   Fields->verticalHeader()->hide();
   Fields->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  LeaveTableByTab(*Fields);
   Fields->setSelectionBehavior(QAbstractItemView::SelectRows);
   // The verdicts wrap in their column; the rows scroll.
   Fields->setWordWrap(true);
@@ -142,6 +144,11 @@ ModPreviewDialog::ModPreviewDialog(const ModPreview& preview, QWidget* parent) :
   BtnApplyAnyway->setVisible(preview.canForce);
   // The safe answer is the one Enter gives when the values do not match.
   (preview.canApply ? BtnApply : BtnCancel)->setDefault(true);
+  QStringList commands;
+  if (preview.canApply) commands << QStringLiteral("Alt+A applies");
+  if (!preview.canApply && preview.canForce) commands << QStringLiteral("Alt+A applies anyway");
+  commands << QStringLiteral("Esc cancels");
+  setAccessibleDescription(TableDialogKeys(commands));
   connect(BtnApply, &QPushButton::clicked, this, [this] { done(kApply); });
   connect(BtnApplyAnyway, &QPushButton::clicked, this, [this] { done(kApplyAnyway); });
   connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);

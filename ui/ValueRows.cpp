@@ -1,5 +1,7 @@
 #include "ui/ValueRows.h"
 
+#include <utility>
+
 #include "ui/Main.h"
 
 namespace vellmora::ui {
@@ -77,6 +79,26 @@ constexpr bool RowsAreWhole() {
   return true;
 }
 static_assert(RowsAreWhole(), "one row per spin control in tag order, factors as their scales say, ranks unique");
+
+// A spin control's field without its row fails to build here, the field
+// named in the compiler's "required from RowOf<vellmora::Field::...>".
+template <Field field>
+constexpr bool HasItsRow() {
+  if (fieldInfo(field).editedWith != EditedWith::SpinControl) return true;
+  for (const ValueRow& row : kRows)
+    if (row.field == field) return true;
+  return false;
+}
+template <Field field>
+struct RowOf {
+  static_assert(HasItsRow<field>(), "this spin control's field has no row in kRows");
+  static constexpr bool kPresent = true;
+};
+template <std::size_t... index>
+constexpr bool EverySpinControlHasItsRow(std::index_sequence<index...>) {
+  return (RowOf<static_cast<Field>(index)>::kPresent && ...);
+}
+static_assert(EverySpinControlHasItsRow(std::make_index_sequence<kFieldCount>()));
 
 }  // namespace
 

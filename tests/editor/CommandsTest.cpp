@@ -261,7 +261,7 @@ TEST_P(OpenGameFolder, AsksAboutUnwrittenEditsThenSwitches) {
   view.answer = row.answer;
   if (row.pick) view.folders.push_back(dir / "second");
 
-  editor.OpenGameFolder();
+  editor.openGameFolder();
 
   EXPECT_EQ(view.questions.size(), row.edited ? 1u : 0u);
   EXPECT_EQ(view.pickerTitles.size(), row.edited && row.answer == UnwrittenAnswer::Stay ? 0u : 1u);
@@ -390,7 +390,7 @@ TEST_P(ExportChanges, WritesTheFieldsThatDifferFromTheBackup) {
   const Bytes before = s.game();
   s.view.messages.clear();
 
-  s.editor.ExportChanges();
+  s.editor.exportChanges();
 
   EXPECT_EQ(s.view.questions.size(), row.pendingEdit ? 1u : 0u);
   ASSERT_EQ(fs::exists(modFile), row.exported.has_value());
@@ -424,7 +424,7 @@ TEST(ExportChanges, WritesWhatTheToolWrites) {
   s.write(First(), kTagLaser1, NewLaser1());
   s.write(Second(), kTagRoll, NewRoll());
   s.view.saveAs = s.dir / "window.json";
-  s.editor.ExportChanges();
+  s.editor.exportChanges();
   s.editor.CloseEditor();
   const auto parsed = cli::ParseCommandLine({"--dir", s.folder().string(), "export", "--changed", "-o",
                                              (s.dir / "tool.json").string()});
@@ -447,7 +447,7 @@ TEST(ExportChanges, NeverReplacesAFile) {
   const fs::path taken = s.dir / "taken.json";
   test::WriteFileBytes(taken, Bytes{'x'});
   s.view.saveAs = taken;
-  s.editor.ExportChanges();
+  s.editor.exportChanges();
   EXPECT_EQ(s.view.messages.back().kind, MessageKind::Error);
   EXPECT_TRUE(Has(s.lastMessage(), "already exists")) << s.lastMessage();
   EXPECT_EQ(test::ReadFileBytes(taken), Bytes{'x'});
@@ -532,7 +532,7 @@ TEST_P(ApplyModFile, PreviewsThenWritesAllOrNothing) {
   s.view.openFile = modFile;
   s.view.previewAnswer = row.answer;
 
-  s.editor.ApplyModFile();
+  s.editor.applyModFile();
 
   ASSERT_EQ(s.view.previews.size(), 1u);
   const ModPreview& preview = s.view.previews.front();
@@ -578,7 +578,7 @@ TEST(ApplyModFile, ANonModFileIsToldAndNothingShown) {
   Session s;
   const fs::path file = s.dir / "notes.json";
   test::WriteText(file, "{\"format\": \"something else\"}");
-  s.editor.ApplyModFileAt(file);
+  s.editor.applyModFileAt(file);
   EXPECT_TRUE(s.view.previews.empty());
   EXPECT_EQ(s.view.messages.back().title, "Not a mod file");
   EXPECT_TRUE(test::SameBytes(s.game(), BuildDemoGame().gameFile));
@@ -594,7 +594,7 @@ TEST(ApplyModFile, AGameFileChangedWhileThePreviewIsOpenIsNotWritten) {
   const Bytes changed = DemoWith({{At(Second(), Field::Roll), Second().raw.get(Field::Roll) + 9}});
   s.view.whilePreviewed = [&] { test::WriteFileBytes(s.gameFile(), changed); };
   s.view.previewAnswer = PreviewAnswer::Apply;
-  s.editor.ApplyModFileAt(modFile);
+  s.editor.applyModFileAt(modFile);
   ASSERT_EQ(s.view.previews.size(), 1u);
   EXPECT_TRUE(s.view.previews.front().canApply);
   EXPECT_TRUE(Has(s.lastMessage(), "changed while the preview was open")) << s.lastMessage();
@@ -640,8 +640,8 @@ TEST_P(PutBack, ConfirmedWithWhatChangesAndOnlyFromATrueBackup) {
   const Bytes before = s.game();
   s.view.confirmAnswer = row.confirmed;
 
-  if (row.command == Command::RevertCraft) s.editor.RevertCraft();
-  else s.editor.RestoreOriginal();
+  if (row.command == Command::RevertCraft) s.editor.revertCraft();
+  else s.editor.restoreOriginal();
 
   EXPECT_EQ(s.view.confirmations.size(), row.backupMade ? 1u : 0u);
   if (row.backupMade) {

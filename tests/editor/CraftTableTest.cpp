@@ -102,7 +102,7 @@ struct Game {
 
 TEST(CraftTableList, EveryCraftWithItsMarkAndOrigin) {
   Game game;
-  game.editor.ShowCraftTable();
+  game.editor.showCraftTable();
   ASSERT_EQ(game.view.lists.size(), 1U);
   const CraftTableList& list = game.view.lists.front();
   ASSERT_EQ(list.rows.size(), BuildDemoGame().crafts.size());
@@ -123,7 +123,7 @@ TEST(CraftTableWrite, ValuesOfManyCraftAreWrittenTogetherAndNothingElse) {
   Game game;
   const Bytes before = game.bytes();
   game.view.answers.push_back({CraftTableAnswer::Kind::Write, {{1, Field::Roll, 7}, {2, Field::HullRating, 3}}, 0});
-  game.editor.ShowCraftTable();
+  game.editor.showCraftTable();
   const Bytes after = game.bytes();
   const std::size_t roll = At(1, Field::Roll);
   const std::size_t hull = At(2, Field::HullRating);
@@ -152,7 +152,7 @@ TEST(CraftTableWrite, AValueAnotherProgramChangedMeanwhileWritesNothing) {
   game.view.answers.push_back({CraftTableAnswer::Kind::Write, {{1, Field::Roll, 7}, {2, Field::Roll, 9}}, 0});
   Bytes before = game.bytes();
   before[At(2, Field::Roll)] = static_cast<std::uint8_t>(roll);
-  game.editor.ShowCraftTable();
+  game.editor.showCraftTable();
   EXPECT_EQ(game.bytes(), before);
   ASSERT_FALSE(game.view.messages.empty());
   EXPECT_NE(game.view.messages.front().find("Roll changed since the table was shown; nothing written"),
@@ -169,7 +169,7 @@ TEST(CraftTableClose, HeldValuesAreAskedAboutAndKeptWhenTheUserStays) {
   const std::vector<CraftTableEdit> typed = {{3, Field::Pitch, 8}};
   game.view.answers.push_back({CraftTableAnswer::Kind::Close, typed, 0});
   game.view.settle = {UnwrittenAnswer::Stay, UnwrittenAnswer::Discard};
-  game.editor.ShowCraftTable();
+  game.editor.showCraftTable();
   ASSERT_EQ(game.view.questions.size(), 2U);
   EXPECT_EQ(game.view.questions.front(), "1 value in the table is not written. Write them, discard them, or stay?");
   ASSERT_EQ(game.view.helds.size(), 2U);
@@ -181,7 +181,7 @@ TEST(CraftTableClose, WriteAnsweredWritesTheHeldValues) {
   Game game;
   game.view.answers.push_back({CraftTableAnswer::Kind::Close, {{3, Field::Pitch, 8}}, 0});
   game.view.settle = {UnwrittenAnswer::Write};
-  game.editor.ShowCraftTable();
+  game.editor.showCraftTable();
   EXPECT_EQ(game.bytes()[At(3, Field::Pitch)], 8);
 }
 
@@ -189,7 +189,7 @@ TEST(CraftTableShow, EnterShowsTheCraftOnlyWhileNothingIsHeld) {
   Game game;
   game.view.answers.push_back({CraftTableAnswer::Kind::ShowCraft, {{3, Field::Pitch, 8}}, 4});
   game.view.answers.push_back({CraftTableAnswer::Kind::ShowCraft, {}, 4});
-  game.editor.ShowCraftTable();
+  game.editor.showCraftTable();
   ASSERT_EQ(game.view.messages.size(), 1U);
   EXPECT_NE(game.view.messages.front().find("values not written yet"), std::string::npos);
   EXPECT_EQ(game.view.selectorShows, Craft(4).position);
@@ -201,7 +201,7 @@ TEST(CraftTableOpen, AnEditOfTheWindowIsSettledFirst) {
   game.editor.SelectEntry(Craft(0).position);
   game.editor.SetSpinValue(kTagRoll, 3);
   game.view.settle = {UnwrittenAnswer::Stay};
-  game.editor.ShowCraftTable();
+  game.editor.showCraftTable();
   EXPECT_TRUE(game.view.lists.empty());
   EXPECT_EQ(game.editor.mode(), ShipEditor::Mode::Editing);
 }

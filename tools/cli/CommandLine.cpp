@@ -13,9 +13,17 @@
 
 #include "craft/Catalogue.h"
 #include "os/FileSystem.h"
-#include "vellmora/Version.h"
+#include "vellmora/Commit.h"
 
 namespace vellmora::cli {
+
+std::string CountInWords(std::size_t count) {
+  constexpr std::array<std::string_view, 21> kWords = {
+      "no",      "one",     "two",       "three",    "four",     "five",    "six",
+      "seven",   "eight",   "nine",      "ten",      "eleven",   "twelve",  "thirteen",
+      "fourteen", "fifteen", "sixteen",  "seventeen", "eighteen", "nineteen", "twenty"};
+  return count < kWords.size() ? std::string(kWords[count]) : std::to_string(count);
+}
 
 namespace {
 
@@ -186,15 +194,6 @@ constexpr ValueRange kPositions{0, kCatalogueEntries - 1};
             Describe(info.editable) + "\n";
   }
   return text;
-}
-
-// A count as help texts write it: in words up to twenty, in digits beyond.
-[[nodiscard]] std::string CountInWords(std::size_t count) {
-  constexpr std::array<std::string_view, 21> kWords = {
-      "no",      "one",     "two",       "three",    "four",     "five",    "six",
-      "seven",   "eight",   "nine",      "ten",      "eleven",   "twelve",  "thirteen",
-      "fourteen", "fifteen", "sixteen",  "seventeen", "eighteen", "nineteen", "twenty"};
-  return count < kWords.size() ? std::string(kWords[count]) : std::to_string(count);
 }
 
 // A command's own help, the table's counts filled in.
@@ -521,7 +520,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CLI::Option* dir = root.add_option("--dir", folder, "the game folder")->type_name("DIR");
   root.add_flag("--find", invocation.findGame, "the one game folder found in the stores' libraries")
       ->excludes(dir);
-  root.set_version_flag("--version", std::string(kProgram) + " " + std::string(kVersion));
+  root.set_version_flag("--version", VersionLine(kProgram));
 
   std::map<const CLI::App*, std::pair<const CommandInfo*, Words>> commands;
   for (const CommandInfo& info : kCommands) {

@@ -65,6 +65,9 @@ struct HelpRequest {
 // BadUsage: no file was opened.
 using ParsedCommandLine = std::variant<Invocation, HelpRequest, Error>;
 
+// A count as help texts write it: in words up to twenty, in digits beyond.
+[[nodiscard]] std::string CountInWords(std::size_t count);
+
 // `args` are the words after the program name.
 [[nodiscard]] ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
 
