@@ -42,6 +42,8 @@ class QuietView : public ShipEditorView {
   }
   PreviewAnswer previewMod(const ModPreview&) override { return PreviewAnswer::Cancel; }
   ModStackAnswer showModStack(const ModStackList&) override { return {}; }
+  CraftTableAnswer showCraftTable(const CraftTableList&, const std::vector<CraftTableEdit>&) override { return {}; }
+  void showSelectorItem(int) override {}
   bool confirm(const std::string&, const std::string&, const std::string&) override { return false; }
   std::optional<std::string> askValue(const ValueEntry&) override { return std::nullopt; }
   std::string digitGroupSeparator() const override { return ","; }
