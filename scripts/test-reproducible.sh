@@ -29,6 +29,11 @@ downloads() {
   mv "$into"/deb/*.deb "$into/"
   rm -rf "$into/deb"
 }
+# moc's files from before they named headers by include folder, which CMake
+# does not make again when only that changes: made anew.
+if grep -rqs --include='moc_*.cpp' '^#include "\.\./' "$build"; then
+  rm -rf "$build"/*/*_autogen
+fi
 # Up to date first, as the packages take the manual pages too.
 quietly "$work/first-build.log" cmake --build "$build" -j "${JOBS:-$(nproc)}"
 downloads "$build" "$work/first"
