@@ -152,7 +152,8 @@ TEST(LauncherSearch, ADamagedOrHostileLauncherFileIsANote) {
     EXPECT_TRUE(test::Mentions(result.notes, "installed.json: ") ||
                 test::Mentions(result.notes, "installed.json: larger than"))
         << ::testing::PrintToString(result.notes);
-    EXPECT_TRUE(test::Mentions(result.notes, "big.yml: larger than")) << ::testing::PrintToString(result.notes);
+    EXPECT_TRUE(test::Mentions(result.notes, "big.yml: larger than 64 KiB; not read"))
+        << ::testing::PrintToString(result.notes);
   }
 }
 
