@@ -29,7 +29,7 @@ std::string HeroicList(const std::vector<fs::path>& folders) {
   for (const fs::path& folder : folders) {
     json += (folders.front() == folder ? "\n" : ",\n");
     json += "    {\n      \"platform\": \"windows\",\n      \"executable\": \"\",\n      \"install_path\": \"" +
-            DisplayPath(folder) + "\",\n      \"is_dlc\": false,\n      \"appName\": \"1207658930\"\n    }";
+            test::Escaped(folder) + "\",\n      \"is_dlc\": false,\n      \"appName\": \"1207658930\"\n    }";
   }
   return json + "\n  ]\n}\n";
 }
@@ -51,6 +51,9 @@ void MakePrefix(const fs::path& prefix) {
 }
 
 TEST(LauncherSearch, FindsTheGamesOfHeroicLutrisAndBottlesFromTheirOwnFiles) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Lutris's game files name POSIX paths, which a Windows program never meets";
+#endif
   test::TempDir home;
   // Heroic installs GOG's Windows games outside any prefix; one list names a
   // folder on a card that is not inserted, and the Flatpak's list names it too.
