@@ -80,6 +80,9 @@ TEST(LauncherSearch, FindsTheGamesOfHeroicLutrisAndBottlesFromTheirOwnFiles) {
   test::WriteText(games / "vellmora-1700000001.yml",
                   LutrisGameFile(outside / "z_vlm__.exe", home / "Games/gone-prefix"));
   test::WriteText(games / "notes.txt", LutrisGameFile(home / "not/read.exe", home / "not"));
+  // Lutris's Flatpak names the same game: it is listed once.
+  const fs::path flatpakGames = home / ".var/app/net.lutris.Lutris/data/lutris/games";
+  test::WriteText(flatpakGames / "vellmora-1700000002.yml", LutrisGameFile(inPrefix / "z_vlm__.exe", lutrisPrefix));
   // A prefix in ~/Games no game file names.
   MakePrefix(home / "Games/unlisted");
   MakeGame(home / "Games/unlisted/drive_c/Program Files (x86)/Vellmora");
@@ -127,7 +130,8 @@ TEST(LauncherSearch, FindsTheGamesOfHeroicLutrisAndBottlesFromTheirOwnFiles) {
   EXPECT_EQ(Sorted(result.searched),
             Sorted({"Heroic's list of GOG games " + DisplayPath(heroicList),
                     "Heroic's list of GOG games " + DisplayPath(flatpakList),
-                    "Lutris's game files in " + DisplayPath(games), "the Lutris folder " + DisplayPath(home / "Games"),
+                    "Lutris's game files in " + DisplayPath(games), "Lutris's game files in " + DisplayPath(flatpakGames),
+                    "the Lutris folder " + DisplayPath(home / "Games"),
                     "the Lutris prefix " + DisplayPath(lutrisPrefix),
                     "the Lutris prefix " + DisplayPath(home / "Games/unlisted"),
                     "the Bottles folder " + DisplayPath(bottle.parent_path()),
