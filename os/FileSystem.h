@@ -116,6 +116,9 @@ class FileSystem {
   // if any: the name never stands empty. The operating system's own, unless a
   // test replaces it.
   virtual Status renameReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+  // Makes `folder` and the folders above it that are missing; a folder that
+  // stands already is fine. The operating system's own, unless a test replaces it.
+  virtual Status makeFolders(const std::filesystem::path& folder);
 };
 
 // The operating system's files.
