@@ -83,6 +83,7 @@ void ModCommands::showCommands() {
   view_.setCommandAvailable(Command::ExportChanges, !noBackup_, noBackup_.value_or(""));
   view_.setCommandAvailable(Command::ApplyModFile, !readOnly, readOnly.value_or(""));
   view_.setCommandAvailable(Command::ShowMods, open, open ? "" : "No game is open.");
+  view_.setCommandAvailable(Command::ShowCraftTable, open, open ? "" : "No game is open.");
   const bool craftShown = editor_.shownCraft().has_value();
   view_.setCommandAvailable(Command::RevertCraft, !unchangeable && craftShown,
                             unchangeable ? *unchangeable : craftShown ? "" : "Pick a craft first.");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "craft/Attributes.h"
+#include "editor/CraftTableList.h"
 #include "editor/ValueEntry.h"
 
 namespace vellmora {
@@ -45,7 +46,7 @@ enum class TimeShown { DateAndTime, TimeOnly };
 enum class UnwrittenAnswer { Write, Discard, Stay };
 
 // The commands of the window's context menu, each with its shortcut.
-enum class Command { OpenGameFolder, ExportChanges, ApplyModFile, ShowMods, RevertCraft, RestoreOriginal };
+enum class Command { OpenGameFolder, ExportChanges, ApplyModFile, ShowMods, ShowCraftTable, RevertCraft, RestoreOriginal };
 
 // What applying would do to one field, for the preview to mark it by.
 enum class PreviewVerdict { WillChange, AlreadyHolds, StartDiffers, Refused };
@@ -224,6 +225,12 @@ class ShipEditorView {
   // The list of applied mods; Apply mod file... and Take off are offered
   // only when `list.unchangeable` is empty, Take off only with a layer chosen.
   [[nodiscard]] virtual ModStackAnswer showModStack(const ModStackList& list) = 0;
+  // The table of every craft, with `held` typed into its cells again; the
+  // cells take what the "Set value..." input takes. Made when first shown.
+  [[nodiscard]] virtual CraftTableAnswer showCraftTable(const CraftTableList& list,
+                                                        const std::vector<CraftTableEdit>& held) = 0;
+  // The selector shows the entry at `position`, as if picked; no change event.
+  virtual void showSelectorItem(int position) = 0;
   // A yes-or-no question whose yes button says what it does ("Revert").
   [[nodiscard]] virtual bool confirm(const std::string& title, const std::string& text, const std::string& yes) = 0;
   // The input for the value of the row with `entry`'s tag, saying its range

@@ -11,6 +11,7 @@
 #include "editor/LayerWrites.h"
 #include "craft/StackNames.h"
 #include "editor/Texts.h"
+#include "mods/StackArrange.h"
 #include "mods/StackReapply.h"
 
 namespace vellmora {
@@ -45,7 +46,7 @@ std::string WriteLines(const CraftCatalogue& catalogue, std::span<const mods::St
 }  // namespace
 
 ModStackList StackActions::stackListOf(const mods::StackView& stack) const {
-  const std::vector<mods::Layer> layers = LayersOf(stack);
+  const std::vector<mods::Layer> layers = mods::LayersOf(stack);
   ModStackList list{"Mods applied to " + game_.gameFileName(), "", {}, {}, commands_.whyUnchangeable()};
   for (std::size_t i = 0; i < layers.size(); ++i) {
     const mods::Layer& layer = layers[i];
@@ -101,7 +102,7 @@ void StackActions::showMods() {
 void StackActions::takeOffLayer(std::size_t index) {
   auto shown = mods::ReadStack(game_.stack(fs_));
   if (!shown) return TellCommandFailed(view_, kTakeOffTitle, "The mods applied could not be read", shown.error());
-  const std::vector<mods::Layer> layers = LayersOf(*shown);
+  const std::vector<mods::Layer> layers = mods::LayersOf(*shown);
   if (index >= layers.size()) return;
   const mods::StackPlan plan = mods::PlanStackRemove(layers, shown->ground, index);
   const std::string name = NumberedLayer(layers, index);
@@ -119,7 +120,7 @@ void StackActions::takeOffLayer(std::size_t index) {
   auto now = mods::ReadStackForWriting(game_.stack(fs_), *held);
   if (!now) return TellCommandFailed(view_, kTakeOffTitle, "The mod was not taken off", now.error());
   // Planned again under the lock: what is written is what the question showed.
-  const std::vector<mods::Layer> layersNow = LayersOf(*now);
+  const std::vector<mods::Layer> layersNow = mods::LayersOf(*now);
   const mods::StackPlan again = index < layersNow.size() ? mods::PlanStackRemove(layersNow, now->ground, index)
                                                          : mods::StackPlan{};
   if (layersNow != layers || again.writes != plan.writes || again.layers != plan.layers) {

@@ -251,6 +251,8 @@ FileSystem& OsFileSystem() {
   return instance;
 }
 
+std::shared_ptr<FileSystem> NewOsFileSystem() { return std::make_shared<OsFileSystemImpl>(); }
+
 std::string ByteCount(std::uint64_t count) { return std::to_string(count) + " bytes"; }
 
 Result<Bytes> ReadAll(RandomAccessFile& file, std::size_t limit) {

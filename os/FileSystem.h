@@ -123,6 +123,9 @@ class FileSystem {
 
 // The operating system's files.
 [[nodiscard]] FileSystem& OsFileSystem();
+// A file system of its own over the operating system's files, for a thread
+// that may outlive the program's statics.
+[[nodiscard]] std::shared_ptr<FileSystem> NewOsFileSystem();
 
 // A path as the user should read it in a message (UTF-8, native separators).
 [[nodiscard]] std::string DisplayPath(const std::filesystem::path& path);

@@ -99,6 +99,9 @@ constexpr std::array<CommandLook, kCommandCount> kCommands = {{
     {Command::ShowMods, "Mods...", "Ctrl+L",
      "Lists the mods applied, bottom to top, what each one's fields are covered by, and your own edits; takes one "
      "off."},
+    {Command::ShowCraftTable, "All craft...", "Ctrl+T",
+     "Shows every craft side by side, each value marked where it differs from the original and with where it comes "
+     "from; values typed into it are written together."},
     {Command::RevertCraft, "Revert this craft", "",
      "Puts the craft shown back to its values in the backup."},
     {Command::RestoreOriginal, "Restore the original game file...", "",
@@ -300,6 +303,25 @@ ModStackAnswer TMainFrm::showModStack(const ModStackList& list) {
 }
 
 void TMainFrm::setModStackHandler(PreviewHandler handler) { modStackHandler_ = std::move(handler); }
+
+CraftTableAnswer TMainFrm::showCraftTable(const CraftTableList& list, const std::vector<CraftTableEdit>& held) {
+  if (!craftTable_) craftTable_ = std::make_unique<CraftTableDialog>(digitGroupSeparator(), this);
+  craftTable_->load(list, held);
+  if (craftTableHandler_) {
+    craftTable_->setResult(QDialog::Rejected);
+    craftTableHandler_(*craftTable_);
+  } else {
+    craftTable_->exec();
+  }
+  return craftTable_->answer();
+}
+
+void TMainFrm::setCraftTableHandler(PreviewHandler handler) { craftTableHandler_ = std::move(handler); }
+
+void TMainFrm::showSelectorItem(int position) {
+  // Not activated(): that is the user's pick, which the editor has made already.
+  CboSelect->setCurrentIndex(position);
+}
 
 std::optional<std::string> TMainFrm::askValue(const ValueEntry& entry) {
   const ValueRow* row = ValueRowOf(entry.tag);

@@ -34,6 +34,7 @@
 
 #include "editor/ShipEditorView.h"
 #include "ui/Controls.h"
+#include "ui/CraftTableDialog.h"
 #include "ui/UpDown.h"
 #include "ui/ValueRows.h"
 #include "ui/ValueBox.h"
@@ -45,7 +46,7 @@ inline constexpr int kClientHeight = 541;
 inline constexpr int kSpinControlCount = ControlCount(EditedWith::SpinControl);
 inline constexpr int kEquipmentBoxCount = ControlCount(EditedWith::CheckBox);
 inline constexpr char kWindowTitle[] = "Vellmora Editor";
-inline constexpr int kCommandCount = 6;
+inline constexpr int kCommandCount = 7;
 // The property that holds a control's own tip, which a tip the editor set
 // for a while gives way to again.
 inline constexpr char kOwnToolTip[] = "ownToolTip";
@@ -112,6 +113,9 @@ class TMainFrm : public QWidget, public ShipEditorView {
                                                                  const std::filesystem::path& folder) override;
   [[nodiscard]] PreviewAnswer previewMod(const ModPreview& preview) override;
   [[nodiscard]] ModStackAnswer showModStack(const ModStackList& list) override;
+  [[nodiscard]] CraftTableAnswer showCraftTable(const CraftTableList& list,
+                                                const std::vector<CraftTableEdit>& held) override;
+  void showSelectorItem(int position) override;
   [[nodiscard]] bool confirm(const std::string& title, const std::string& text, const std::string& yes) override;
   [[nodiscard]] std::optional<std::string> askValue(const ValueEntry& entry) override;
   [[nodiscard]] std::string digitGroupSeparator() const override;
@@ -133,6 +137,10 @@ class TMainFrm : public QWidget, public ShipEditorView {
   void setFoundFoldersHandler(PreviewHandler handler);
   // And the list of applied mods (ui/ModStackDialog.cpp).
   void setModStackHandler(PreviewHandler handler);
+  // Tests drive the table of every craft through this; none: it runs modally.
+  void setCraftTableHandler(PreviewHandler handler);
+  // The table, once it was first opened; null before.
+  [[nodiscard]] CraftTableDialog* craftTable() const { return craftTable_.get(); }
   void setValueInputHandler(ValueInputHandler handler);
   void setFolderOpener(FolderOpener opener);
   // Where the game folder is remembered between runs: the user's settings
@@ -215,6 +223,8 @@ class TMainFrm : public QWidget, public ShipEditorView {
   PreviewHandler previewHandler_;
   PreviewHandler foundFoldersHandler_;  // none: the list runs modally
   PreviewHandler modStackHandler_;      // none: the list runs modally
+  PreviewHandler craftTableHandler_;    // none: the table runs modally
+  std::unique_ptr<CraftTableDialog> craftTable_;  // made when first opened
   ValueInputHandler valueInputHandler_;
   std::unique_ptr<QSettings> settings_;
   std::optional<std::filesystem::path> portableFolder_;

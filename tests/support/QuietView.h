@@ -47,6 +47,8 @@ class QuietView : public ShipEditorView {
   void showFolder(const std::filesystem::path&) override {}
   PreviewAnswer previewMod(const ModPreview&) override { return PreviewAnswer::Cancel; }
   ModStackAnswer showModStack(const ModStackList&) override { return {}; }
+  CraftTableAnswer showCraftTable(const CraftTableList&, const std::vector<CraftTableEdit>&) override { return {}; }
+  void showSelectorItem(int) override {}
   bool confirm(const std::string&, const std::string&, const std::string&) override { return false; }
   std::optional<std::string> askValue(const ValueEntry&) override { return std::nullopt; }
   std::string digitGroupSeparator() const override { return ","; }
