@@ -233,6 +233,10 @@ class ShipEditorView {
   virtual void showSelectorItem(int position) = 0;
   // A yes-or-no question whose yes button says what it does ("Revert").
   [[nodiscard]] virtual bool confirm(const std::string& title, const std::string& text, const std::string& yes) = 0;
+  // A question whose answers are `now` (what it does: "Re-apply") and "Not
+  // now", which is the default and Esc's: true for `now`.
+  [[nodiscard]] virtual bool askNowOrLater(const std::string& title, const std::string& text,
+                                           const std::string& now) = 0;
   // The input for the value of the row with `entry`'s tag, saying its range
   // and holding its current value, selected; what the user typed, none when
   // cancelled. The focus then goes back to the row's box.

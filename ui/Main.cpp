@@ -366,6 +366,17 @@ bool TMainFrm::confirm(const std::string& title, const std::string& text, const 
   return questionHandler_(box) == QMessageBox::Yes;
 }
 
+bool TMainFrm::askNowOrLater(const std::string& title, const std::string& text, const std::string& now) {
+  QMessageBox box(QMessageBox::Question, Text(title), Text(text), QMessageBox::Yes | QMessageBox::No, this);
+  PrepareBox(box, *this);
+  box.button(QMessageBox::Yes)->setText(Text(now));
+  box.button(QMessageBox::No)->setText(QStringLiteral("Not now"));
+  // Nothing is written by a slip of the Enter key, nor by Esc.
+  box.setDefaultButton(QMessageBox::No);
+  box.setEscapeButton(QMessageBox::No);
+  return questionHandler_(box) == QMessageBox::Yes;
+}
+
 // Opened when first needed: a start in the game's own folder never reads them.
 QSettings& TMainFrm::settings() {
   if (!settings_)

@@ -119,6 +119,7 @@ class TMainFrm : public QWidget, public ShipEditorView {
   [[nodiscard]] bool confirm(const std::string& title, const std::string& text, const std::string& yes) override;
   [[nodiscard]] std::optional<std::string> askValue(const ValueEntry& entry) override;
   [[nodiscard]] std::string digitGroupSeparator() const override;
+  [[nodiscard]] bool askNowOrLater(const std::string& title, const std::string& text, const std::string& now) override;
   [[nodiscard]] ModsFolderPlaces modsFolderPlaces() override;
   void showFolder(const std::filesystem::path& folder) override;
   [[nodiscard]] std::string localTime(std::chrono::system_clock::time_point when, TimeShown shown) const override;
