@@ -5,6 +5,7 @@
 
 #include "craft/Catalogue.h"
 #include "craft/GameFile.h"
+#include "os/CharacterCodes.h"
 #include "os/OsErrors.h"
 
 namespace vellmora {
@@ -82,8 +83,7 @@ std::string FoldedName(const fs::path& name) {
       i += 2;
       continue;
     }
-    const char c = text[i];
-    folded += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    folded += AsciiLower(text[i]);
   }
   return folded;
 }

@@ -334,31 +334,10 @@ class DocumentReader final : public nlohmann::json_sax<Json> {
     return ended();
   }
 
-  // Text as a JSON string, escaped as the parser's own output escapes it.
+  // Text as a JSON string, as the library writes one. The parser let in
+  // valid UTF-8 only; should anything else arrive, it is replaced, never thrown.
   static void AppendQuoted(std::string& out, std::string_view text) {
-    constexpr char kHex[] = "0123456789abcdef";
-    out.push_back('"');
-    for (const char c : text) {
-      const auto byte = static_cast<unsigned char>(c);
-      switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-          if (byte < 0x20) {
-            out += "\\u00";
-            out.push_back(kHex[byte >> 4]);
-            out.push_back(kHex[byte & 0xF]);
-          } else {
-            out.push_back(c);
-          }
-      }
-    }
-    out.push_back('"');
+    out += Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
   }
 
   bool open(bool object) {

@@ -1,13 +1,13 @@
 #include "mods/ModFiles.h"
 
 #include <cstdint>
-#include <random>
 #include <memory>
 #include <string>
 #include <system_error>
 
 #include "craft/GameFile.h"
 #include "craft/OwnFiles.h"
+#include "os/RandomNames.h"
 
 namespace vellmora::mods {
 
@@ -43,12 +43,6 @@ Result<std::string> ReadModText(FileSystem& fs, const std::filesystem::path& pat
   return std::string(bytes->begin(), bytes->end());
 }
 
-Result<ModFile> ReadModFile(FileSystem& fs, const std::filesystem::path& path) {
-  Result<std::string> text = ReadModText(fs, path);
-  if (!text) return text.error();
-  return ParseModFile(*text, DisplayPath(path));
-}
-
 Status CheckNotTheGameFilesName(FileSystem& fs, const std::filesystem::path& gamePath,
                                 const std::filesystem::path& path) {
   switch (JudgeTarget(fs, gamePath.parent_path().empty() ? "." : gamePath.parent_path(), path)) {
@@ -77,12 +71,8 @@ namespace {
 
 // A name beside `path` that no other run picks: FILE.<64 random bits>.new.
 [[nodiscard]] std::filesystem::path FreshNameBeside(const std::filesystem::path& path) {
-  static std::mt19937_64 bits{(std::uint64_t{std::random_device{}()} << 32) | std::random_device{}()};
-  std::string tag(16, '0');
-  std::uint64_t value = bits();
-  for (auto digit = tag.rbegin(); digit != tag.rend(); ++digit, value >>= 4) *digit = "0123456789abcdef"[value & 0xF];
   std::filesystem::path fresh = path;
-  fresh += "." + tag + ".new";
+  fresh += "." + RandomHexTag() + ".new";
   return fresh;
 }
 

@@ -1,5 +1,7 @@
 #include "os/AnsiText.h"
 
+#include "os/CharacterCodes.h"
+
 #include <array>
 #include <cstdint>
 
@@ -17,19 +19,6 @@ constexpr std::array<char16_t, 32> kHighControls = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 struct Decoded {
   std::size_t length;  // 0: no valid sequence starts here
@@ -66,15 +55,14 @@ Decoded DecodeUtf8(std::string_view text) {
 bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp < 0xA0); }
 
 void AppendEscape(std::string& out, const char* prefix, unsigned value) {
-  constexpr char kHex[] = "0123456789abcdef";
   out += prefix;
-  out += kHex[(value >> 4) & 0xF];
-  out += kHex[value & 0xF];
+  out += kLowerHexDigits[(value >> 4) & 0xF];
+  out += kLowerHexDigits[value & 0xF];
 }
 
 // Hex digits of `value`, at least four, upper case for marks, lower for escapes.
 std::string Hex(char32_t value, bool upper) {
-  const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+  const std::string_view digits = upper ? kUpperHexDigits : kLowerHexDigits;
   std::string text;
   for (int shift = value > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4) text += digits[(value >> shift) & 0xF];
   return text;
