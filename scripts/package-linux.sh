@@ -11,17 +11,15 @@
 # here and written into the launcher and README.txt. Prints the tarball's path
 # last.
 #   scripts/package-linux.sh [BUILD_FOLDER]     (default build/release)
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
-source scripts/packages.sh
+# shellcheck source=scripts/common.sh
+source "$(dirname "$0")/common.sh"
 scripts/install-deps.sh "${BUILD_PACKAGES[@]}" "${PACKAGE_LINUX_PACKAGES[@]}"
 
 build=$(mkdir -p "${1:-build/release}" && cd "${1:-build/release}" && pwd)
 [ -f "$build/CMakeCache.txt" ] || cmake --preset release -B "$build" >&2
 cmake --build "$build" --target vellmora-editor vellmora-craft >&2
 
-source scripts/common.sh
+# shellcheck source=scripts/linux-portable-env.sh
 source scripts/linux-portable-env.sh
 version=$(project_version "$build")
 folder=vellmora-editor-$version

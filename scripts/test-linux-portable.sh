@@ -14,15 +14,12 @@
 # machine's Debian mirrors, and kept in VELLMORA_CACHE (default
 # ~/.cache/vellmora). Needs root, or sudo without a password.
 #   scripts/test-linux-portable.sh [BUILD_FOLDER]     (default build/release)
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
-source scripts/packages.sh
+# shellcheck source=scripts/common.sh
+source "$(dirname "$0")/common.sh"
 scripts/install-deps.sh "${LINUX_PORTABLE_TEST_PACKAGES[@]}"
 build=$(mkdir -p "${1:-build/release}" && cd "${1:-build/release}" && pwd)
 tarball=$(scripts/package-linux.sh "$build" | tail -n 1)
 
-source scripts/common.sh
 source scripts/linux-portable-env.sh
 fail() {
   echo "Portable Linux test failed: $*" >&2
