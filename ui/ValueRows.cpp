@@ -81,7 +81,8 @@ constexpr bool RowsAreWhole() {
 static_assert(RowsAreWhole(), "one row per spin control in tag order, factors as their scales say, ranks unique");
 
 // A spin control's field without its row fails to build here, the field
-// named in the compiler's "required from RowOf<vellmora::Field::...>".
+// named by the compiler ("HasItsRow<vellmora::Field::Armour>() evaluates to
+// false", "In instantiation of RowOf<vellmora::Field::Armour>").
 template <Field field>
 constexpr bool HasItsRow() {
   if (fieldInfo(field).editedWith != EditedWith::SpinControl) return true;

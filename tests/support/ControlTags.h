@@ -4,6 +4,7 @@
 // in editor/ShipEditorView.h).
 
 #include "craft/Attributes.h"
+#include "editor/ShipEditorView.h"
 
 namespace vellmora::test::tags {
 
@@ -16,5 +17,7 @@ inline constexpr int kTagRoll = fieldInfo(Field::Roll).tag;
 inline constexpr int kTagLaser1 = fieldInfo(Field::Laser1).tag;
 inline constexpr int kTagLaser2 = fieldInfo(Field::Laser2).tag;
 inline constexpr int kTagShield = fieldInfo(Field::ShieldRating).tag;
+// The first tag past the spin controls', which no control has.
+inline constexpr int kTagPastTheLast = ControlCount(EditedWith::SpinControl) + 1;
 
 }  // namespace vellmora::test::tags
