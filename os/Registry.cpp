@@ -6,6 +6,8 @@
 #include <set>
 #include <utility>
 
+#include "os/AnsiText.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -14,10 +16,25 @@ namespace vellmora {
 
 namespace {
 
+<<<<<<< HEAD
 // A UTF-16 code unit given as "\x" and hex digits, as UTF-8 (a lone
 // surrogate becomes U+FFFD).
 void AppendCodeUnit(std::string& out, unsigned unit) {
   AppendUtf8(out, unit >= 0xD800 && unit <= 0xDFFF ? char32_t{0xFFFD} : char32_t{unit});
+=======
+[[nodiscard]] std::string Lower(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+  return lower;
+}
+
+[[nodiscard]] int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+>>>>>>> main
 }
 
 // Wine's escapes inside a quoted text or a key name, up to `end` (a closing
@@ -46,7 +63,7 @@ void AppendCodeUnit(std::string& out, unsigned unit) {
         if (digits == 0)
           out += 'x';
         else
-          AppendCodeUnit(out, unit);
+          AppendUtf8(out, unit);  // a lone surrogate becomes U+FFFD
         break;
       }
       default: out += escaped; break;
@@ -197,12 +214,16 @@ Registry& OsRegistry() {
   return registry;
 }
 
+std::shared_ptr<Registry> NewOsRegistry() { return std::make_shared<WindowsRegistry>(); }
+
 #else
 
 Registry& OsRegistry() {
   static RegistryText empty;
   return empty;
 }
+
+std::shared_ptr<Registry> NewOsRegistry() { return std::make_shared<RegistryText>(); }
 
 #endif
 

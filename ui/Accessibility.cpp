@@ -6,7 +6,9 @@
 #include <QLineEdit>
 #include <QVariant>
 
+#include "ui/AccessibleText.h"
 #include "ui/Controls.h"
+#include "ui/TextRuns.h"
 #include "ui/UpDown.h"
 #include "ui/ValueBox.h"
 
@@ -116,7 +118,7 @@ UpDown* SpinOf(const QLineEdit& box) {
 // text is the value as shown; its value and range those of its arrows; it is
 // read-only and not editable (Qt's own interface for a read-only line edit
 // says both, and offers text editing).
-class AccessibleValueBox : public QAccessibleWidget, public QAccessibleTextInterface, public QAccessibleValueInterface {
+class AccessibleValueBox : public QAccessibleWidget, public TextRunsInterface, public QAccessibleValueInterface {
  public:
   explicit AccessibleValueBox(ValueBox* box) : QAccessibleWidget(box, QAccessible::EditableText) {}
 
@@ -178,10 +180,6 @@ class AccessibleValueBox : public QAccessibleWidget, public QAccessibleTextInter
     return box()->cursorPositionAt(box()->mapFromGlobal(point));
   }
   void scrollToSubstring(int, int) override {}
-  [[nodiscard]] QString attributes(int offset, int* start, int* end) const override {
-    *start = *end = offset;
-    return {};
-  }
 
  private:
   [[nodiscard]] ValueBox* box() const { return static_cast<ValueBox*>(widget()); }
@@ -199,7 +197,7 @@ QAccessibleInterface* ControlInterface(const QString& className, QObject* object
   if (auto* note = dynamic_cast<Notification*>(object)) return new QAccessibleWidget(note, QAccessible::Notification);
   auto* selector = qobject_cast<QComboBox*>(object);
   if (selector != nullptr && className == QLatin1String("QComboBox")) return new AccessibleSelector(selector);
-  return nullptr;
+  return TextControlInterface(object);
 }
 
 }  // namespace

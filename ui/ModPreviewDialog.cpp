@@ -14,7 +14,7 @@
 #include "os/AnsiText.h"
 #include "ui/Controls.h"
 #include "ui/Readable.h"
-#include "ui/ValueRows.h"
+#include "ui/TableKeys.h"
 
 namespace vellmora::ui {
 
@@ -44,9 +44,8 @@ constexpr int kMinimumRows = 3;
 QString CellText(const std::string& text) { return QString::fromStdString(MarkInvisible(text)); }
 
 QTableWidgetItem* FieldItem(const ModPreviewRow& row) {
-  const std::optional<Field> field = fieldByName(row.field);
-  auto* item = new QTableWidgetItem(field ? QString::fromUtf8(FieldCaption(*field).data(), static_cast<qsizetype>(FieldCaption(*field).size())) : CellText(row.field));
-  item->setToolTip(QStringLiteral("Stored in mod files as ") + CellText(row.field));
+  auto* item = new QTableWidgetItem(CellText(row.field));
+  if (!row.stored.empty()) item->setToolTip(QStringLiteral("Stored in mod files as ") + CellText(row.stored));
   return item;
 }
 
@@ -102,6 +101,7 @@ ModPreviewDialog::ModPreviewDialog(const ModPreview& preview, QWidget* parent) :
   Fields->setHorizontalHeaderLabels(headers);
   Fields->verticalHeader()->hide();
   Fields->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  LeaveTableByTab(*Fields);
   Fields->setSelectionBehavior(QAbstractItemView::SelectRows);
   // The verdicts wrap in their column; the rows scroll.
   Fields->setWordWrap(true);
@@ -142,6 +142,11 @@ ModPreviewDialog::ModPreviewDialog(const ModPreview& preview, QWidget* parent) :
   BtnApplyAnyway->setVisible(preview.canForce);
   // The safe answer is the one Enter gives when the values do not match.
   (preview.canApply ? BtnApply : BtnCancel)->setDefault(true);
+  QStringList commands;
+  if (preview.canApply) commands << QStringLiteral("Alt+A applies");
+  if (!preview.canApply && preview.canForce) commands << QStringLiteral("Alt+A applies anyway");
+  commands << QStringLiteral("Esc cancels");
+  setAccessibleDescription(TableDialogKeys(commands));
   connect(BtnApply, &QPushButton::clicked, this, [this] { done(kApply); });
   connect(BtnApplyAnyway, &QPushButton::clicked, this, [this] { done(kApplyAnyway); });
   connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);

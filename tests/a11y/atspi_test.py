@@ -136,6 +136,8 @@ try:
 
     game = os.path.join(work, "game")
     subprocess.run([craft_tool, "make-demo", game], check=True, stdout=subprocess.DEVNULL)
+    mod_file = os.path.join(work, "first.json")
+    subprocess.run([craft_tool, "--dir", game, "export", "1", "-o", mod_file], check=True, stdout=subprocess.DEVNULL)
     environment = {key: value for key, value in os.environ.items() if not key.startswith("QT_")}
     environment.update({"QT_QPA_PLATFORM": "xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
                         "QT_ACCESSIBILITY": "1", "XDG_CONFIG_HOME": os.path.join(work, "config"),
@@ -192,6 +194,39 @@ try:
                 if not showing_only or has(node, Atspi.StateType.SHOWING):
                     return node
         return None
+
+    # Every boundary a reader asks for, at every offset of a short text (at
+    # the ends and the middle of a long one), each answered within 2 s: an
+    # answer that never comes freezes the window for good.
+    Atspi.set_timeout(2000, 30000)
+    boundaries = [getattr(Atspi.TextBoundaryType, kind) for kind in
+                  ("CHAR", "WORD_START", "WORD_END", "SENTENCE_START", "SENTENCE_END", "LINE_START", "LINE_END")]
+
+    def runs_answer(node, what):
+        count = node.get_character_count()
+        offsets = range(count + 1) if count <= 64 else sorted({0, 1, count // 2, count - 1, count})
+        for boundary in boundaries:
+            for offset in offsets:
+                for ask in (node.get_text_before_offset, node.get_text_at_offset, node.get_text_after_offset):
+                    started = time.time()
+                    try:
+                        run = ask(offset, boundary)
+                    except GLib.Error as error:
+                        return check(False, "%s answers %s at %d of %d: %s" % (what, boundary.value_nick, offset,
+                                                                               count, error.message))
+                    if not check(time.time() - started < 2 and 0 <= run.start_offset <= run.end_offset <= count,
+                                 "%s answers %s at %d of %d with a run inside" % (what, boundary.value_nick, offset,
+                                                                                 count)) :
+                        return False
+        whole = node.get_text(0, -1)
+        _, start, end = node.get_attribute_run(max(0, count - 1), False)
+        check((start, end) == (0, count), "%s's attributes cover the whole of %r: %d to %d" % (what, whole, start, end))
+        try:
+            window_name = app.get_child_at_index(0).get_name()
+        except GLib.Error:
+            window_name = None
+        return check(window_name is not None, "%s answers every boundary at every offset of %r, and the window "
+                     "a name afterwards" % (what, whole))
 
     window_id = subprocess.check_output(
         ["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Vellmora Editor$"], timeout=20).split()[0]
@@ -280,6 +315,9 @@ try:
     backup_box = None
     if wait_for(lambda: find("alert", "Backup made", showing_only=True) is not None):
         backup_box = find("alert", "Backup made", showing_only=True)
+        said = [node for node in nodes(backup_box) if node.get_role_name() == "label" and node.get_name()]
+        if check(said, "the backup message's text is a label"):
+            runs_answer(said[0], "the backup message's label")
         find("push button", "OK", showing_only=True).get_action_iface().do_action(0)
         wait_for(lambda: find("alert", "Backup made", showing_only=True) is None)
     check(backup_box is not None, "the first write says where the backup is")
@@ -287,7 +325,7 @@ try:
 
     # The Menu key and Shift+F10 open the commands from every kind of control;
     # a value box's menu keeps its Copy and Select All.
-    commands = ["Open game folder...", "Export changes...", "Apply mod file...", "Mods...", "Revert this craft",
+    commands = ["Open game folder...", "Export changes...", "Apply mod file...", "Mods...", "All craft...", "Revert this craft",
                 "Restore the original game file..."]
 
     def shown_menu():
@@ -322,6 +360,60 @@ try:
             keys("Escape")
             wait_for(lambda: shown_menu() is None, 2)
 
+    # The preview of a mod file, with nothing unwritten: the check box's edit ended.
+    keys("Escape")
+    keys("ctrl+m")
+    if wait_for(lambda: find("dialog", None, showing_only=True) is not None, 5):
+        subprocess.run(["xdotool", "type", "--delay", "20", mod_file], check=True)
+        keys("Return")
+    table = find("table", "Fields of the mod file", showing_only=True) if wait_for(
+        lambda: find("table", "Fields of the mod file", showing_only=True) is not None, 10) else None
+    preview = table
+    while preview is not None and preview.get_role_name() != "dialog":
+        preview = preview.get_parent()
+    summary = [node for node in nodes(preview) if node.get_role_name() == "label" and node.get_name()] if preview else []
+    if check(bool(summary), "Apply mod file shows the preview with its summary"):
+        runs_answer(summary[0], "the preview's summary")
+        check("Tab goes to the buttons" in preview.get_description(), "the preview's description gives its keys: %r"
+              % preview.get_description())
+    if check(table is not None and focus(table), "Tab reaches the preview's table"):
+        keys("Down", "Tab")
+        buttons = [node for node in nodes(preview) if node.get_role_name() == "push button"]
+        check(any(has(button, Atspi.StateType.FOCUSED) for button in buttons),
+              "Tab goes on from the table to the buttons")
+    keys("Escape")
+    activate_window()
+
+
+    # Set value's input, empty, taken and refused, and the value boxes
+    # holding 1 to 5 digits that it sets.
+    power = find("text", "Power")
+    for value in ("5", "45", "120", "1234", "12345"):
+        if not check(focus(power), "the focus reaches Power"):
+            break
+        keys("F2")
+
+        def input_line():
+            return next((node for node in nodes() if node.get_role_name() == "text"
+                         and has(node, Atspi.StateType.EDITABLE) and has(node, Atspi.StateType.SHOWING)), None)
+
+        line = input_line() if wait_for(lambda: input_line() is not None, 5) else None
+        if not check(line is not None, "F2 opens Set value's input for Power"):
+            break
+        if value == "5":
+            for typed in ("", "25", "99999", "12.5"):
+                keys("ctrl+a", "BackSpace")
+                if typed:
+                    subprocess.run(["xdotool", "type", "--delay", "60", typed], check=True)
+                pump(0.3)
+                runs_answer(line, "the input holding %r" % typed)
+        keys("ctrl+a", "BackSpace")
+        subprocess.run(["xdotool", "type", "--delay", "60", value], check=True)
+        keys("Return")
+        activate_window()
+        shown = lambda: power.get_text(0, -1).replace(",", "").replace(".", "").replace("\u202f", "")
+        if check(wait_for(lambda: shown() == value, 5), "Power holds %s: %r" % (value, power.get_text(0, -1))):
+            runs_answer(power, "Power holding %s" % value)
     # A write that fails: the game file replaced by another since it was opened.
     find("push button", "Power, up").get_action_iface().do_action(0)
     pump(0.3)
