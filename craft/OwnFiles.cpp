@@ -5,11 +5,8 @@
 
 #include "craft/Catalogue.h"
 #include "craft/GameFile.h"
-<<<<<<< HEAD
-#include "os/CharacterCodes.h"
-=======
 #include "craft/StackNames.h"
->>>>>>> main
+#include "os/CharacterCodes.h"
 #include "os/OsErrors.h"
 
 namespace vellmora {

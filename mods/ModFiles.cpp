@@ -7,11 +7,8 @@
 
 #include "craft/GameFile.h"
 #include "craft/OwnFiles.h"
-<<<<<<< HEAD
-#include "os/RandomNames.h"
-=======
 #include "mods/Csv.h"
->>>>>>> main
+#include "os/RandomNames.h"
 
 namespace vellmora::mods {
 
@@ -52,8 +49,6 @@ constexpr std::size_t kModFileLimit = 16U << 20U;
   return std::string(bytes->begin(), bytes->end());
 }
 
-<<<<<<< HEAD
-=======
 }  // namespace
 
 Result<std::string> ReadModText(std::istream& in, const std::string& name) {
@@ -72,13 +67,6 @@ Result<std::string> ReadSheetText(FileSystem& fs, const std::filesystem::path& p
   return ReadBounded(fs, path, kSheetLimit, SheetTooLarge);
 }
 
-Result<ModFile> ReadModFile(FileSystem& fs, const std::filesystem::path& path) {
-  Result<std::string> text = ReadModText(fs, path);
-  if (!text) return text.error();
-  return ParseModFile(*text, DisplayPath(path));
-}
-
->>>>>>> main
 Status CheckNotTheGameFilesName(FileSystem& fs, const std::filesystem::path& gamePath,
                                 const std::filesystem::path& path) {
   switch (JudgeTarget(fs, gamePath.parent_path().empty() ? "." : gamePath.parent_path(), path)) {

@@ -102,25 +102,6 @@ std::string Escaped(std::string_view utf8, bool backslash) {
 
 }  // namespace
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6U));
-    out += static_cast<char>(0x80 | (cp & 0x3FU));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12U));
-    out += static_cast<char>(0x80 | ((cp >> 6U) & 0x3FU));
-    out += static_cast<char>(0x80 | (cp & 0x3FU));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18U));
-    out += static_cast<char>(0x80 | ((cp >> 12U) & 0x3FU));
-    out += static_cast<char>(0x80 | ((cp >> 6U) & 0x3FU));
-    out += static_cast<char>(0x80 | (cp & 0x3FU));
-  }
-}
-
 bool IsInvisibleFormat(char32_t cp) {
   return cp == 0x061C || cp == 0x180E || (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x2028 && cp <= 0x202E) ||
          (cp >= 0x2060 && cp <= 0x2064) || (cp >= 0x2066 && cp <= 0x2069) || cp == 0xFEFF;

@@ -37,8 +37,10 @@ inline constexpr std::string_view kUpperHexDigits = "0123456789ABCDEF";
   return true;
 }
 
-// Appends `code` (a code point, not a surrogate) as its UTF-8 bytes.
+// Appends `code` as its UTF-8 bytes; a surrogate or a number past U+10FFFF,
+// which UTF-8 cannot carry, as U+FFFD.
 inline void AppendUtf8(std::string& out, char32_t code) {
+  if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) code = 0xFFFD;
   if (code < 0x80) {
     out += static_cast<char>(code);
   } else if (code < 0x800) {

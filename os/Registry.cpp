@@ -1,12 +1,10 @@
 #include "os/Registry.h"
 
-#include "os/CharacterCodes.h"
-
 #include <algorithm>
 #include <set>
 #include <utility>
 
-#include "os/AnsiText.h"
+#include "os/CharacterCodes.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -15,27 +13,6 @@
 namespace vellmora {
 
 namespace {
-
-<<<<<<< HEAD
-// A UTF-16 code unit given as "\x" and hex digits, as UTF-8 (a lone
-// surrogate becomes U+FFFD).
-void AppendCodeUnit(std::string& out, unsigned unit) {
-  AppendUtf8(out, unit >= 0xD800 && unit <= 0xDFFF ? char32_t{0xFFFD} : char32_t{unit});
-=======
-[[nodiscard]] std::string Lower(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-  return lower;
-}
-
-[[nodiscard]] int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
->>>>>>> main
-}
 
 // Wine's escapes inside a quoted text or a key name, up to `end` (a closing
 // quote or bracket, not itself escaped). `at` is left after it; none if the

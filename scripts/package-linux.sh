@@ -11,17 +11,10 @@
 # here and written into the launcher and README.txt. Prints the tarball's path
 # last.
 #   scripts/package-linux.sh [BUILD_FOLDER]     (default build/release)
-<<<<<<< HEAD
-# shellcheck source=scripts/common.sh
-source "$(dirname "$0")/common.sh"
-=======
 # Environment: VELLMORA_DIST, the folder it lands in (default build/dist);
 # SOURCE_DATE_EPOCH, the time of its files (default: the commit's).
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
-source scripts/packages.sh
->>>>>>> main
+# shellcheck source=scripts/common.sh
+source "$(dirname "$0")/common.sh"
 scripts/install-deps.sh "${BUILD_PACKAGES[@]}" "${PACKAGE_LINUX_PACKAGES[@]}"
 
 build=$(mkdir -p "${1:-build/release}" && cd "${1:-build/release}" && pwd)
