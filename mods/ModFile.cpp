@@ -134,9 +134,9 @@ using Json = nlohmann::ordered_json;
   const Json& fields = value.at("fields");
   if (!fields.is_object()) return Refused(here + " fields", "is " + TypeName(fields) + ", not an object");
   for (const auto& member : fields.items()) {
-    const std::optional<Field> field = fieldByName(member.key());
+    const std::optional<Field> field = FieldByName(member.key());
     if (!field) return Refused(here, "has an unknown field '" + member.key() + "' (fields: " + FieldNameList() + ")");
-    Result<ModField> read = ReadField(fieldInfo(*field), member.value(), here + " " + member.key());
+    Result<ModField> read = ReadField(FieldInfoOf(*field), member.value(), here + " " + member.key());
     if (!read) return read.error();
     craft.fields.push_back(*read);
   }
@@ -406,7 +406,7 @@ std::string FormatModFile(const ModFile& mod) {
     if (entry.offset) item["offset"] = *entry.offset;
     Json& fields = item["fields"] = Json::object();
     for (const ModField& field : entry.fields) {
-      const FieldInfo& info = fieldInfo(field.field);
+      const FieldInfo& info = FieldInfoOf(field.field);
       Json value = {{"display", ToDisplay(info.scale, field.raw)}, {"raw", field.raw}};
       if (field.before) value["before"] = *field.before;
       fields[std::string(info.name)] = std::move(value);

@@ -52,7 +52,7 @@ TEST(ScreenReaderRows, AtspiTestWalksEverySpinControlWithItsRange) {
   std::map<std::string, std::string> ranged;
   for (const ValueRow& row : ValueRows()) {
     rows.emplace_back(SpokenNameOf(row.field));
-    const ValueRange range = fieldInfo(row.field).editable;
+    const ValueRange range = FieldInfoOf(row.field).editable;
     ASSERT_EQ(range.min, 0) << SpokenNameOf(row.field) << ": the script checks every range from 0";
     if (range.max != 255) ranged[SpokenNameOf(row.field)] = std::to_string(range.max);
   }
