@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "editor/Captions.h"
 #include "os/AnsiText.h"
 #include "ui/TableKeys.h"
 #include "ui/ValueRows.h"
@@ -17,12 +16,6 @@
 namespace vellmora::ui {
 
 namespace {
-
-// A field as the page captions it; the missile multiplier, which shares its
-// caption, as a screen reader hears it.
-[[nodiscard]] std::string_view ColumnCaption(Field field) {
-  return CaptionOf(field) != nullptr ? CaptionOf(field) : SpokenNameOf(field);
-}
 
 // Numbers sort as numbers: each item keeps its value under this role.
 constexpr int kSortRole = Qt::UserRole + 1;
@@ -80,7 +73,7 @@ CraftTableDialog::CraftTableDialog(std::string separator, QWidget* parent)
   model_ = new QStandardItemModel(this);
   QStringList heads = {QStringLiteral("Position"), QStringLiteral("Name"), QStringLiteral("Key")};
   for (const FieldInfo& info : kFields) {
-    const std::string_view caption = ColumnCaption(info.field);
+    const std::string_view caption = FieldInText(info.field);
     heads << QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
   }
   model_->setHorizontalHeaderLabels(heads);
@@ -209,7 +202,7 @@ void CraftTableDialog::cellTyped(QStandardItem* item) {
   const ValueEntry entry{FieldInfoOf(field).tag, field, FieldInfoOf(field).editable, cell.display};
   const TypedValue typed = CheckTypedValue(item->text().toStdString(), entry, separator_);
   if (!typed.value) {
-    Problem->setText(QString::fromStdString(list_.rows[row].name + ", " + std::string(ColumnCaption(field)) + ": " +
+    Problem->setText(QString::fromStdString(list_.rows[row].name + ", " + std::string(FieldInText(field)) + ": " +
                                             typed.problem));
   } else {
     Problem->clear();
