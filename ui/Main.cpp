@@ -6,6 +6,8 @@
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDateTime>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -19,6 +21,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QUrl>
 #include <algorithm>
@@ -293,6 +296,7 @@ ModStackAnswer TMainFrm::showModStack(const ModStackList& list) {
   ModStackDialog dialog(list, this);
   const int chosen = modStackHandler_ ? modStackHandler_(dialog) : dialog.exec();
   if (chosen == ModStackDialog::kApplyModFile) return {ModStackAnswer::Kind::ApplyModFile, 0};
+  if (chosen == ModStackDialog::kOpenModsFolder) return {ModStackAnswer::Kind::OpenModsFolder, 0};
   if (chosen == ModStackDialog::kTakeOff && dialog.chosenLayer())
     return {ModStackAnswer::Kind::TakeOff, *dialog.chosenLayer()};
   return {};
@@ -342,6 +346,15 @@ std::optional<std::string> TMainFrm::askValue(const ValueEntry& entry) {
 
 std::string TMainFrm::digitGroupSeparator() const { return QLocale::system().groupSeparator().toStdString(); }
 
+std::string TMainFrm::localTime(std::chrono::system_clock::time_point when, TimeShown shown) const {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch()).count();
+  const QDateTime local = QDateTime::fromSecsSinceEpoch(seconds).toLocalTime();
+  const QLocale system = QLocale::system();
+  return (shown == TimeShown::TimeOnly ? system.toString(local.time(), QLocale::ShortFormat)
+                                       : system.toString(local, QLocale::ShortFormat))
+      .toStdString();
+}
+
 void TMainFrm::setValueInputHandler(ValueInputHandler handler) { valueInputHandler_ = std::move(handler); }
 
 bool TMainFrm::confirm(const std::string& title, const std::string& text, const std::string& yes) {
@@ -380,6 +393,14 @@ void TMainFrm::setSettings(std::unique_ptr<QSettings> settings, std::optional<st
 }
 
 void TMainFrm::setFileDialogHandler(FileDialogHandler handler) { fileDialogHandler_ = std::move(handler); }
+
+ModsFolderPlaces TMainFrm::modsFolderPlaces() {
+  return {QStringToPath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)), portableFolder_};
+}
+
+void TMainFrm::showFolder(const std::filesystem::path& folder) { folderOpener_(PathToQString(folder)); }
+
+void TMainFrm::setFolderOpener(FolderOpener opener) { folderOpener_ = std::move(opener); }
 
 // The platforms add the application's name at the end of a title that does
 // not end with it, so the folder goes before it.

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include <QString>
 #include <QTabWidget>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 #include <array>
 #include <filesystem>
@@ -75,6 +77,8 @@ class TMainFrm : public QWidget, public ShipEditorView {
   using PreviewHandler = std::function<int(QDialog& dialog)>;
   // Runs a row's value input and returns its result code.
   using ValueInputHandler = std::function<int(ValueInput& input)>;
+  // Opens a folder in the platform's file manager (tests replace it).
+  using FolderOpener = std::function<void(const QString& folder)>;
 
   explicit TMainFrm(QWidget* parent = nullptr);
 
@@ -115,6 +119,9 @@ class TMainFrm : public QWidget, public ShipEditorView {
   [[nodiscard]] bool confirm(const std::string& title, const std::string& text, const std::string& yes) override;
   [[nodiscard]] std::optional<std::string> askValue(const ValueEntry& entry) override;
   [[nodiscard]] std::string digitGroupSeparator() const override;
+  [[nodiscard]] ModsFolderPlaces modsFolderPlaces() override;
+  void showFolder(const std::filesystem::path& folder) override;
+  [[nodiscard]] std::string localTime(std::chrono::system_clock::time_point when, TimeShown shown) const override;
 
   // Messages go to a standard message box unless a handler replaces it (a
   // test answers them this way instead of blocking on a modal box).
@@ -135,6 +142,7 @@ class TMainFrm : public QWidget, public ShipEditorView {
   // The table, once it was first opened; null before.
   [[nodiscard]] CraftTableDialog* craftTable() const { return craftTable_.get(); }
   void setValueInputHandler(ValueInputHandler handler);
+  void setFolderOpener(FolderOpener opener);
   // Where the game folder is remembered between runs: the user's settings
   // (the registry on Windows, the XDG config folder elsewhere) unless the
   // program or a test gives its own. A settings file of a portable program
@@ -210,6 +218,7 @@ class TMainFrm : public QWidget, public ShipEditorView {
 
   MessageHandler messageHandler_;
   QuestionHandler questionHandler_;
+  FolderOpener folderOpener_ = [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
   FileDialogHandler fileDialogHandler_;
   PreviewHandler previewHandler_;
   PreviewHandler foundFoldersHandler_;  // none: the list runs modally

@@ -127,7 +127,7 @@ TEST_F(CraftTableWindowTest, CtrlTMakesTheTableOnFirstOpenWithChangedCellsMarked
     EXPECT_EQ(dialog.model()->headerData(CraftTableDialog::kFirstFieldColumn + static_cast<int>(Field::Power),
                                          Qt::Horizontal)
                   .toString(),
-              QStringLiteral("No idea what this is"));
+              QStringLiteral("No idea what this is (Power)"));
     const QStandardItem* pitch = dialog.model()->item(0, PitchColumn());
     const QString original = QString::number(Craft(0).raw.get(Field::Pitch));
     EXPECT_EQ(pitch->text(), QString::number(Craft(0).raw.get(Field::Pitch) + 1) + QStringLiteral(" *"));

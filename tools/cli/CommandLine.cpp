@@ -124,10 +124,14 @@ constexpr auto kCommands = std::to_array<CommandInfo>({
      "0 no conflict, 1 conflicts, 2 a problem.",
      kJson, "FILE", "FILE", 1},
     {"where", Command::Where, "", "lists the game folders found in the stores' libraries",
-     "Looks for the game (z_vlm__.exe with data/Ship.dat) in the top-level folders\n"
-     "of every Steam library, in GOG's list of installed games, and in the Wine\n"
-     "and Proton prefixes, and prints each game folder found and where it was\n"
-     "found. --find uses the one found; with several, name one with --dir.",
+     "Looks for the game (z_vlm__.exe with data/Ship.dat, both files) in the\n"
+     "top-level folders of every Steam library, in GOG's list of installed games,\n"
+     "in Heroic's list of GOG games, in Lutris's game files, and in the Wine\n"
+     "prefixes: Proton's, Lutris's (~/Games), Bottles' and ~/.wine (Heroic,\n"
+     "Lutris and Bottles also as Flatpaks). Prints each game folder found and\n"
+     "where it was found; on standard error what it searched and what it could\n"
+     "not reach (a library listed but absent, such as a card taken out). --find\n"
+     "uses the one found; with several, name one with --dir.",
      kNoOptions, "", "", 0},
     {"reapply", Command::Reapply, "[--dry-run] [--force] [--json]", "applies the recorded mods again after an update",
      "After a game update (the backup is still the original the record names, the\n"
@@ -140,6 +144,31 @@ constexpr auto kCommands = std::to_array<CommandInfo>({
      "layers. A field the update still holds a written value of refuses the whole\n"
      "reapply (exit status 3) unless --force. --dry-run writes nothing.",
      kJson | kDryRun | kForce, "", "", 0},
+    {"move", Command::Move, "LAYER TO [--dry-run] [--json]", "moves a layer to another height of the stack",
+     "The layer goes to height TO (1 is the bottom, the number of layers the top);\n"
+     "the others keep their order. Each field then shows its topmost enabled\n"
+     "layer, and your own edits stay on top. The order decides, so nothing\n"
+     "conflicts. Prints every field whose winner or value changes. --dry-run\n"
+     "writes nothing.",
+     kJson | kDryRun, "LAYER", "TO", 2},
+    {"disable", Command::Disable, "LAYER [--dry-run] [--json]", "keeps a layer in the stack but off the game",
+     "The layer stays in the stack with everything it holds; its fields show what\n"
+     "lies beneath it (the layer below, else the original), and your own edits\n"
+     "stay. 'enable' puts it back at its height. --dry-run writes nothing.",
+     kJson | kDryRun, "LAYER", "", 1},
+    {"enable", Command::Enable, "LAYER [--dry-run] [--json]", "puts a disabled layer back on the game",
+     "The layer's fields show again where it is the topmost enabled layer; higher\n"
+     "layers and your own edits stay on top. --dry-run writes nothing.",
+     kJson | kDryRun, "LAYER", "", 1},
+    {"replace", Command::Replace, "LAYER FILE [--dry-run] [--force] [--json]",
+     "puts a new version of a mod in its layer's place",
+     "FILE becomes the layer at the same height, keeping its id and whether it is\n"
+     "enabled. Each value before in FILE is judged against the value beneath that\n"
+     "height (the layers below, else the original), as apply judges it against the\n"
+     "game: a conflict refuses the replace (exit status 3) unless --force. Higher\n"
+     "layers and your own edits stay on top. Prints every field whose winner or\n"
+     "value changes. --dry-run writes nothing. FILE - is standard input.",
+     kJson | kDryRun | kForce, "LAYER", "FILE", 2},
     {"table", Command::Table, "[--changed] [--csv | --json] [-o FILE [--force]]",
      "every craft and field side by side, or as a spreadsheet",
      "One row per craft found (position, name, key), one column per field in\n"
@@ -235,7 +264,8 @@ constexpr std::size_t kOverviewColumn = 29;
          "  " + std::to_string(kExitUsage) + "  bad usage or values\n" +
          "  " + std::to_string(kExitValuesDiffer) +
          "  apply refused: values differ from those the mod file was made against, or a\n"
-         "     field conflicts with a layer or your own edit\n" +
+         "     field conflicts with a layer or your own edit (apply, replace, reapply); a\n"
+         "     --dry-run exits 3 where the real run would be refused\n" +
          "\nWith diff --exit-code: " + std::to_string(kDiffSame) + " no craft differ, " + std::to_string(kDiffDiffers) +
          " craft differ, " + std::to_string(kDiffProblem) + " a problem\n" +
          "conflicts: " + std::to_string(kDiffSame) + " no conflict, " + std::to_string(kDiffDiffers) + " conflicts, " +
@@ -244,6 +274,11 @@ constexpr std::size_t kOverviewColumn = 29;
 
 [[nodiscard]] std::string CommandFooter(const CommandInfo& info) {
   std::string text;
+  if (info.head == "LAYER") {
+    text += "LAYER names a layer: an existing mod file by its SHA-256, else a number as\n"
+            "'mods' shows it (1 is the bottom), else a title, else a file name; a name\n"
+            "that fits several layers is refused.";
+  }
   if (info.head == "POSITION" || info.tail == "POSITION") {
     text += "POSITION is a catalogue position, " + Describe(kPositions) + "; the headings of the list\n(" +
             HeadingPositions() + ") are not craft.";
@@ -273,7 +308,8 @@ class HelpFormatter final : public CLI::Formatter {
              " [--dir DIR | --find] COMMAND ...\n"
              "Reads and edits the craft of the game in DIR (default: the current folder),\n"
              "which holds data/Ship.dat and z_vlm__.exe; with --find, of the game found\n"
-             "in the Steam and GOG libraries and the Wine and Proton prefixes (see where).\n";
+             "in the libraries of Steam, GOG, Heroic, Lutris and Bottles and the Wine\n"
+             "and Proton prefixes (see where).\n";
     }
     return "Usage: " + std::string(kProgram) + " [--dir DIR] " + UsageLine(*info) + "\n" +
            Description(*info) + "\n";
@@ -324,6 +360,14 @@ class HelpFormatter final : public CLI::Formatter {
   Result<int> display = ParseInRange(name + " value", word.substr(equals + 1), fieldInfo(*field).editable);
   if (!display) return display.error();
   return Assignment{*field, *display};
+}
+
+// A height of the stack, from 1 (the bottom); the top is known once the record is read.
+[[nodiscard]] Result<std::size_t> ParseHeight(std::string_view text) {
+  const std::optional<long long> value = ParseInteger(text);
+  if (!value) return Refused("height '" + std::string(text) + "' is not a number (1 is the bottom layer)");
+  if (*value < 1) return Refused("height " + std::string(text) + " is below the bottom: layers are numbered from 1");
+  return static_cast<std::size_t>(std::min<long long>(*value, INT_MAX));
 }
 
 // Each position once, in the order given.
@@ -423,6 +467,25 @@ struct Words {
     case Command::Remove:
       invocation.file = PathFromUtf8(words.head);
       break;
+    case Command::Move:
+      invocation.layer = words.head;
+      if (words.tail.size() > 1) {
+        error = Refused("unexpected argument '" + words.tail[1] + "' for move");
+      } else if (Result<std::size_t> height = ParseHeight(words.tail.front())) {
+        invocation.height = *height;
+      } else {
+        error = height.error();
+      }
+      break;
+    case Command::Disable:
+    case Command::Enable:
+      invocation.layer = words.head;
+      break;
+    case Command::Replace:
+      invocation.layer = words.head;
+      invocation.file = PathFromUtf8(words.tail.front());
+      if (words.tail.size() > 1) error = Refused("unexpected argument '" + words.tail[1] + "' for replace");
+      break;
     case Command::List:
     case Command::Diff:
     case Command::Restore:
@@ -463,7 +526,8 @@ struct Words {
   if (operand == "POSITION") return "a catalogue position";
   if (operand == "ASSIGNMENT") return "FIELD=VALUE, each field once";
   if (operand == "FILE") return "the mod file, - for standard input";
-  if (operand == "LAYER") return "a layer's number (see mods) or its mod file";
+  if (operand == "LAYER") return "a layer: its mod file, number (see mods), title or file name";
+  if (operand == "TO") return "the height to move it to, 1 for the bottom";
   if (operand == "CSV") return "the sheet, - for standard input";
   return "the folder to write";
 }
@@ -482,7 +546,9 @@ void AddOptions(CLI::App& app, const CommandInfo& info, Invocation& invocation, 
                  info.command == Command::Import ? "replace the file -o names; take rows whose craft changed since"
                  : writesFile                     ? "replace the file -o names if it exists"
                  : info.command == Command::Remove ? "put the value beneath over your own edits too"
-                                                   : "write even where the values before differ");
+                 : info.command == Command::Apply
+                     ? "write even where the values before differ; a file in the stack is written again"
+                     : "write even where the values before differ");
   }
   if ((info.options & kReverse) != 0U)
     app.add_flag("--reverse", invocation.reverse, "take the mod off: its fields back to their values before");

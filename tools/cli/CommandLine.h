@@ -14,7 +14,10 @@
 
 namespace vellmora::cli {
 
-enum class Command { List, Show, Set, Diff, Restore, MakeDemo, Export, Apply, Revert, Mods, Remove, Conflicts, Reapply, Where, Table, Import };
+enum class Command {
+  List, Show, Set, Diff, Restore, MakeDemo, Export, Apply, Revert, Mods, Remove, Conflicts, Reapply, Where, Table, Import,
+  Move, Disable, Enable, Replace,
+};
 
 struct Assignment {
   Field field;
@@ -28,8 +31,10 @@ struct Invocation {
   bool json = false;
   std::vector<int> positions;           // show and set (one), export, revert
   std::vector<Assignment> assignments;  // set
-  std::filesystem::path file;           // make-demo: the folder; apply: the first mod file; export: -o; remove: LAYER|FILE
+  std::filesystem::path file;           // make-demo: the folder; apply: the first mod file; export: -o; remove: LAYER|FILE; replace: FILE
   std::vector<std::filesystem::path> files;  // apply, conflicts: every mod file, in the order given
+  std::string layer;                    // move, disable, enable, replace: the layer as named (a file, number, title, file name)
+  std::size_t height = 0;               // move: where to, from 1 (the bottom)
   bool changedOnly = false;             // export, table
   bool all = false;                     // export --changed: the whole stack's result, not only own edits
   bool dryRun = false;                  // apply, revert

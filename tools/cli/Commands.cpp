@@ -14,6 +14,7 @@
 #include "tools/cli/GameFolder.h"
 #include "tools/cli/ModCommands.h"
 #include "tools/cli/Report.h"
+#include "tools/cli/ArrangeCommands.h"
 #include "tools/cli/StackCommands.h"
 #include "tools/cli/TableCommands.h"
 
@@ -147,6 +148,12 @@ Result<Effect> RunCommand(const Invocation& invocation, std::istream& in, std::o
       return onFolder([&](GameFolder& folder) { return Reapply(folder, invocation, out, notes); });
     case Command::Conflicts:
       return onFolder([&](GameFolder& folder) { return ShowConflicts(folder, invocation, in, out, notes); });
+    case Command::Move:
+    case Command::Disable:
+    case Command::Enable:
+      return onFolder([&](GameFolder& folder) { return ArrangeLayers(folder, invocation, out, notes); });
+    case Command::Replace:
+      return onFolder([&](GameFolder& folder) { return ReplaceLayer(folder, invocation, in, out, notes); });
     case Command::Where:
       return Where(FindGamesHere(), out, notes);
     case Command::Table:

@@ -17,9 +17,6 @@
 
 namespace vellmora::cli {
 
-// The game folder as the stack's steps meet it, this tool named in the record.
-[[nodiscard]] mods::StackGame StackOf(GameFolder& folder);
-
 // `in` holds the mod file named "-"; `notes` get what a person should know
 // besides the report (a step found pending and settled, a file already applied).
 [[nodiscard]] Result<Effect> ApplyFiles(GameFolder& folder, const Invocation& invocation, std::istream& in,

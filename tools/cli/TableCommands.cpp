@@ -5,7 +5,7 @@
 #include "mods/ModFiles.h"
 #include "mods/TableSheet.h"
 #include "tools/cli/ModCommands.h"
-#include "tools/cli/StackCommands.h"
+#include "tools/cli/StackAccess.h"
 #include "tools/cli/TableReport.h"
 #include "vellmora/Version.h"
 
