@@ -51,9 +51,12 @@ def check_craft_table(bus, craft, power):
         return
     cells = table.get_table_iface() if hasattr(table, "get_table_iface") else table
     columns = [cells.get_column_description(column) for column in range(cells.get_n_columns())]
-    check("Name" in columns and "No idea what this is" in columns,
-          "the table's column headers are the window's captions: %r" % columns)
-    name_column, power_column = columns.index("Name"), columns.index("No idea what this is")
+    power_column = next((i for i, column in enumerate(columns) if column.startswith("No idea what this is")), None)
+    if not check("Name" in columns and power_column is not None,
+                 "the table's column headers are the window's captions: %r" % columns):
+        keys("Escape")
+        return
+    name_column = columns.index("Name")
     row = next((row for row in range(cells.get_n_rows())
                 if cells.get_accessible_at(row, name_column).get_name() == craft), None)
     if check(row is not None, "a row of the table names %s" % craft):
