@@ -103,7 +103,9 @@ void CheckListed(FileSystem& files, const fs::path& folder, std::string_view sto
     return std::nullopt;
   }
   if (bytes->size() > limit) {
-    notes.push_back(DisplayPath(file) + ": larger than " + std::to_string(limit >> 20U) + " MiB; not read");
+    const std::string most = limit >= (std::size_t{1} << 20U) ? std::to_string(limit >> 20U) + " MiB"
+                                                               : std::to_string(limit >> 10U) + " KiB";
+    notes.push_back(DisplayPath(file) + ": larger than " + most + "; not read");
     return std::nullopt;
   }
   return std::string(bytes->begin(), bytes->end());

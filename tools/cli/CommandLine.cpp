@@ -127,11 +127,11 @@ constexpr auto kCommands = std::to_array<CommandInfo>({
      "Looks for the game (z_vlm__.exe with data/Ship.dat, both files) in the\n"
      "top-level folders of every Steam library, in GOG's list of installed games,\n"
      "in Heroic's list of GOG games, in Lutris's game files, and in the Wine\n"
-     "prefixes: Proton's, Lutris's (~/Games), Bottles' and ~/.wine (Heroic and\n"
-     "Bottles also as Flatpaks). Prints each game folder found and where it was\n"
-     "found; on standard error what it searched and what it could not reach (a\n"
-     "library listed but absent, such as a card taken out). --find uses the one\n"
-     "found; with several, name one with --dir.",
+     "prefixes: Proton's, Lutris's (~/Games), Bottles' and ~/.wine (Heroic,\n"
+     "Lutris and Bottles also as Flatpaks). Prints each game folder found and\n"
+     "where it was found; on standard error what it searched and what it could\n"
+     "not reach (a library listed but absent, such as a card taken out). --find\n"
+     "uses the one found; with several, name one with --dir.",
      kNoOptions, "", "", 0},
     {"reapply", Command::Reapply, "[--dry-run] [--force] [--json]", "applies the recorded mods again after an update",
      "After a game update (the backup is still the original the record names, the\n"
