@@ -119,7 +119,7 @@ ModPreview PreviewOf(const CraftCatalogue& catalogue, const std::filesystem::pat
                               field.here ? DisplayValue(field.field, *field.here) : "",
                               DisplayValue(field.field, field.mod), verdict, kind,
                               CoverText(catalogue, stack, onStack, one, field),
-                              std::string(fieldInfo(field.field).name), preview.files.back().name});
+                              std::string(FieldInfoOf(field.field).name), preview.files.back().name});
       tally.changing += field.verdict == mods::Verdict::WillChange || field.verdict == mods::Verdict::StartDiffers;
       tally.holding += field.verdict == mods::Verdict::AlreadyHolds;
     }
