@@ -132,6 +132,9 @@ void ShipEditor::Start() {
   const auto folder = folders_.find();
   if (!folder) {
     stopped_ = true;
+    view_.showMessage(MessageKind::Warning, "No game opened",
+                      "Nothing was opened: no game folder was chosen. Start Vellmora Editor again to choose the "
+                      "folder the game is in.");
     return;
   }
   openFolder(*folder);
@@ -642,10 +645,7 @@ bool ShipEditor::writeHeld(RecordOffset offset, int position) {
     commands_.showCommands();
   }
   if (report->backupMade)
-    view_.showMessage(MessageKind::Information, "Backup made",
-                      "Before changing " + game_.gameFileName() + ", the editor saved a copy of it as:\n" +
-                          DisplayPath(*report->backupMade) +
-                          "\n\nCopy it back over z_vlm__.exe to undo the changes.");
+    view_.showMessage(MessageKind::Information, "Backup made", BackupMadeText(game_, *report->backupMade));
   return true;
 }
 

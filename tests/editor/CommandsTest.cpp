@@ -144,9 +144,10 @@ std::vector<FolderRow> FolderRows() {
       {"WrongFolderSaysWhatIsMissingAndAsksAgain", Holds::Nothing, {},
        {Holds::CatalogueOnly, Holds::Nothing, Holds::Game}, "picked2",
        {"holds no z_vlm__.exe", "holds neither data/Ship.dat nor z_vlm__.exe"}, true},
-      {"CancelledStops", Holds::Nothing, {}, {}, "", {}, false},
+      // A cancelled picker says before the program ends that nothing was opened, and how to start again.
+      {"CancelledStops", Holds::Nothing, {}, {}, "", {"Nothing was opened: no game folder was chosen. Start"}, false},
       {"CancelledAfterAWrongFolderStops", Holds::GameFileOnly, {}, {Holds::GameFileOnly}, "",
-       {"holds no data/Ship.dat"}, false},
+       {"holds no data/Ship.dat", "Nothing was opened"}, false},
   };
 }
 
