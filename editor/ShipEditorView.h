@@ -29,9 +29,20 @@ enum class Panel { Status, Found, Offset, Prefix, TotalMissile };
 #pragma GCC diagnostic pop
 #endif
 
-// The controls and groups the editor enables and disables. SpinArrows are
-// all the spin controls, EquipmentBoxes both equipment boxes.
-enum class Control { MultiplierGroup, GameValues, Additional, UDShield, BtnUpdate, CboSelect, SpinArrows, EquipmentBoxes };
+// The controls and groups the editor enables and disables (and gives tips).
+// SpinArrows are all the spin controls, EquipmentBoxes both equipment boxes;
+// PnlStatus, the status panel, only takes tips.
+enum class Control {
+  MultiplierGroup,
+  GameValues,
+  Additional,
+  UDShield,
+  BtnUpdate,
+  CboSelect,
+  SpinArrows,
+  EquipmentBoxes,
+  PnlStatus
+};
 
 // AtOnce: the panel is repainted before the operation goes on (the scan that
 // follows blocks the window, and "Searching..." must be visible during it).

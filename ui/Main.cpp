@@ -468,6 +468,7 @@ std::vector<QWidget*> TMainFrm::widgetsFor(Control control) const {
     case Control::CboSelect: return {CboSelect};
     case Control::SpinArrows: return {spins_.begin(), spins_.end()};
     case Control::EquipmentBoxes: return {boxes_.begin(), boxes_.end()};
+    case Control::PnlStatus: return {PnlStatus};
   }
   return {};
 }

@@ -47,6 +47,11 @@ class WordsView final : public test::QuietView {
     return PreviewAnswer::Apply;
   }
 
+  void setToolTip(Control control, const std::string& text) override {
+    if (control == Control::PnlStatus) statusTips.push_back(text);
+  }
+
+  std::vector<std::string> statusTips;
   std::vector<ModStackList> lists;
   std::vector<std::string> questions;
   std::vector<ModPreview> previews;
@@ -119,6 +124,32 @@ TEST(PlayerWords, ModsListTakeOffAndPreviewNameFieldsByCaptionWithShownValuesAnd
   for (const std::string& text : {question, list.layers[0].details, list.ownEdits[0]}) {
     EXPECT_FALSE(Has(text, "HullRating") || Has(text, "SpeedRating") || Has(text, "craft ")) << text;
   }
+}
+
+// "Write Done" stays after new edits, as the design has it; its tip says
+// when it was written and that the values changed since, until written again.
+TEST(PlayerWords, WriteDoneSaysInItsTipWhenItWasWrittenWhileNewEditsAreNot) {
+  test::TempDir dir;
+  ASSERT_TRUE(WriteDemoGame(OsFileSystem(), dir.path()).ok());
+  WordsView view;
+  ShipEditor editor(view, OsFileSystem(), dir.path());
+  editor.Start();
+  editor.SelectEntry(Craft(0).position);
+  editor.SetSpinValue(kTagRoll, 1);
+  EXPECT_TRUE(view.statusTips.empty());
+  const auto before = std::chrono::system_clock::now();
+  editor.Write();
+  editor.SetSpinValue(kTagRoll, 2);
+  ASSERT_EQ(view.statusTips.size(), 1u);
+  const std::string at = view.localTime(before, TimeShown::TimeOnly);
+  const std::string later = view.localTime(std::chrono::system_clock::now(), TimeShown::TimeOnly);
+  EXPECT_TRUE(view.statusTips[0] == "Written at " + at + "; changed since, not written" ||
+              view.statusTips[0] == "Written at " + later + "; changed since, not written")
+      << view.statusTips[0];
+  editor.Write();
+  ASSERT_EQ(view.statusTips.size(), 2u);
+  EXPECT_EQ(view.statusTips[1], "");
+  editor.CloseEditor();
 }
 
 struct StampRow {
