@@ -79,7 +79,6 @@ QStringList RunFileDialog(QFileDialog& dialog) {
   return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
 }
 
-constexpr char kGameFolderKey[] = "gameFolder";
 
 struct CommandLook {
   Command command;

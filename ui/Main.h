@@ -53,6 +53,9 @@ inline constexpr char kOwnToolTip[] = "ownToolTip";
 
 // A path as Qt shows it, and back, in every platform's encoding.
 [[nodiscard]] QString PathToQString(const std::filesystem::path& path);
+
+// The setting that keeps the game folder (relative to a portable program's folder, in its ini).
+inline constexpr char kGameFolderKey[] = "gameFolder";
 [[nodiscard]] std::filesystem::path QStringToPath(const QString& text);
 
 // Where a window frame of `frame` size goes on a screen's `available` area:
