@@ -19,7 +19,7 @@ std::string ValuesGoBack(const std::string& lines, std::string_view none) {
 std::string DisplayValue(Field field, int raw) { return std::to_string(ToDisplay(FieldInfoOf(field).scale, raw)); }
 
 std::optional<std::chrono::system_clock::time_point> ParseUtcStamp(std::string_view stamp) {
-  using namespace std::chrono;
+  using namespace std::chrono;  // NOLINT(google-build-using-namespace): the calendar types, in one function
   int y = 0;
   unsigned mo = 0, d = 0, h = 0, mi = 0, sec = 0;
   char end = 0;

@@ -260,7 +260,7 @@ Status RestoreWithStack(StackGame game, const GameFileLock& lock) {
 std::string UtcNow() {
   const std::time_t now = std::time(nullptr);
   // The tool and the window ask from one thread: std::gmtime's shared result is safe here.
-  const std::tm* utc = std::gmtime(&now);
+  const std::tm* utc = std::gmtime(&now);  // NOLINT(concurrency-mt-unsafe): see above
   char text[32] = {};
   if (utc == nullptr || std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", utc) == 0) return "1970-01-01T00:00:00Z";
   return text;
