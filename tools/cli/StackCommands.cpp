@@ -181,7 +181,7 @@ Result<Effect> ListMods(GameFolder& folder, const Invocation& invocation, std::o
           << " yet: no mod file has been applied as a layer; any change from the backup is your own edit\n";
   }
   const std::vector<mods::Layer> layers = mods::LayersOf(*view);
-  const std::vector<mods::OwnEdit> edits = mods::OwnEdits(layers, view->ground, view->positions);
+  const std::vector<mods::OwnEdit> edits = mods::OwnEditsOf(*view);
   PrintMods(folder.catalogue, {view->record.has_value(), layers, view->ground, edits}, invocation.json, out);
   return Effect::NothingWritten;
 }
@@ -275,7 +275,7 @@ Result<mods::ModFile> ExportChanges(GameFolder& folder, const Invocation& invoca
   Result<StackView> view = mods::ReadStack(StackOf(folder));
   if (!view) return view.error();
   mods::ModFile mod{tool, {}, {}};
-  for (const mods::OwnEdit& edit : mods::OwnEdits(mods::LayersOf(*view), view->ground, view->positions)) {
+  for (const mods::OwnEdit& edit : mods::OwnEditsOf(*view)) {
     if (std::find(positions.begin(), positions.end(), edit.position) == positions.end()) continue;
     const auto same = [&](const mods::ModCraft& craft) { return craft.key == edit.at.key; };
     auto craft = std::find_if(mod.craft.begin(), mod.craft.end(), same);
