@@ -12,6 +12,8 @@
 #include <string_view>
 
 #include "craft/Catalogue.h"
+#include "mods/StackRecord.h"
+#include "os/AnsiText.h"
 #include "os/FileSystem.h"
 #include "vellmora/Commit.h"
 
@@ -190,6 +192,17 @@ constexpr auto kCommands = std::to_array<CommandInfo>({
      "column, and nothing is written. CSV - is standard input; the mod file goes to\n"
      "standard output unless -o names a file, as for export.",
      kOutput | kForce | kAbout, "CSV", "", 1},
+    {"profile", Command::Profile, "save|use|list|delete [NAME] [--dry-run] [--json]",
+     "named arrangements of the stack: save, use, list, delete",
+     "A profile is the order of the layers and which are enabled, kept in the\n"
+     "stack record under NAME. 'profile save NAME' keeps the stack as it stands\n"
+     "(replacing a profile of that name); 'profile use NAME' arranges the layers\n"
+     "so again (layers applied since stay above them; a layer no longer in the\n"
+     "stack refuses it), listing every field whose winner or value changes, and\n"
+     "--dry-run writes nothing; 'profile list' shows them; 'profile delete NAME'\n"
+     "removes one. NAME is plain text of at most 64 bytes, without '/', '\\' or\n"
+     "control characters. 'restore' deletes the profiles with the layers.",
+     kJson | kDryRun, "ACTION", "NAME", 1},
 });
 
 constexpr std::string_view kProgram = "vellmora-craft";
@@ -423,6 +436,45 @@ struct Words {
   return Success();
 }
 
+// CLI11 would take profile's "list" for the list command: it goes in under
+// a name no command has, and comes back as "list" in ParseProfile.
+constexpr std::string_view kShieldedList = "\x1flist";
+
+[[nodiscard]] std::vector<std::string> ShieldProfileAction(const std::vector<std::string>& args) {
+  std::vector<std::string> words = args;
+  const auto command = std::find_if(words.begin(), words.end(), [](const std::string& word) {
+    return !word.starts_with("-") && FindCommand(word) != nullptr;
+  });
+  if (command == words.end() || *command != "profile") return words;
+  const auto action = std::find_if(std::next(command), words.end(), [](const std::string& word) { return !word.starts_with("-"); });
+  if (action != words.end() && *action == "list") *action = std::string(kShieldedList);
+  return words;
+}
+
+// profile ACTION [NAME]: list takes no name, the others one plain name.
+[[nodiscard]] Status ParseProfile(const Words& words, Invocation& invocation) {
+  static const std::map<std::string, ProfileAction, std::less<>> kActions = {
+      {"save", ProfileAction::Save}, {"use", ProfileAction::Use}, {"list", ProfileAction::List},
+      {"delete", ProfileAction::Delete}};
+  const auto action = kActions.find(words.head == kShieldedList ? std::string("list") : words.head);
+  if (action == kActions.end()) return Refused("profile expects save, use, list or delete, not '" + words.head + "'");
+  invocation.profileAction = action->second;
+  const bool named = action->second != ProfileAction::List;
+  if (words.tail.size() != (named ? 1U : 0U)) {
+    return Refused(named ? "profile " + words.head + " expects one NAME" : "profile list takes no NAME");
+  }
+  if (invocation.dryRun && action->second != ProfileAction::Use) return Refused("--dry-run goes with profile use");
+  if (!named) return Success();
+  invocation.profileName = words.tail.front();
+  if (const std::optional<std::string> problem = mods::ProfileNameProblem(invocation.profileName)) {
+    const std::string shown = invocation.profileName.size() > 40 ? invocation.profileName.substr(0, 40) + "..."
+                                                                 : invocation.profileName;
+    return Refused("the profile name '" + EscapeControls(shown) + "' " + *problem +
+                   ": a name is plain text of at most " + std::to_string(mods::kLongestProfileName) + " bytes");
+  }
+  return Success();
+}
+
 // Checks the operands of the command CLI11 has matched and stores them.
 [[nodiscard]] ParsedCommandLine ParseOperands(const CommandInfo& info, const Words& words, Invocation invocation) {
   if (OperandCount(words) < info.least) {
@@ -476,6 +528,9 @@ struct Words {
     case Command::Enable:
       invocation.layer = words.head;
       break;
+    case Command::Profile:
+      error = ParseProfile(words, invocation);
+      break;
     case Command::Replace:
       invocation.layer = words.head;
       invocation.file = PathFromUtf8(words.tail.front());
@@ -524,6 +579,8 @@ struct Words {
   if (operand == "LAYER") return "a layer: its mod file, number (see mods), title or file name";
   if (operand == "TO") return "the height to move it to, 1 for the bottom";
   if (operand == "CSV") return "the sheet, - for standard input";
+  if (operand == "ACTION") return "save, use, list or delete";
+  if (operand == "NAME") return "the profile's name";
   return "the folder to write";
 }
 
@@ -592,7 +649,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   }
 
   // CLI11 takes the words last first. "/?" asks for help as on Windows.
-  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  std::vector<std::string> reversed = ShieldProfileAction(args);
+  std::reverse(reversed.begin(), reversed.end());
   std::replace(reversed.begin(), reversed.end(), std::string("/?"), std::string("--help"));
   try {
     root.parse(reversed);

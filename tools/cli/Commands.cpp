@@ -168,6 +168,8 @@ Result<Effect> RunCommand(const Invocation& invocation, std::istream& in, std::o
       return onFolder([&](GameFolder& folder) { return ArrangeLayers(folder, invocation, out, notes); });
     case Command::Replace:
       return onFolder([&](GameFolder& folder) { return ReplaceLayer(folder, invocation, in, out, notes); });
+    case Command::Profile:
+      return onFolder([&](GameFolder& folder) { return UseProfiles(folder, invocation, out, notes); });
     case Command::Where:
       return Where(FindGamesHere(), out, notes);
     case Command::Table:

@@ -52,6 +52,17 @@ void PrintJson(std::string_view format, Json body, std::ostream& out) {
   return conflicts;
 }
 
+[[nodiscard]] Json WinnerChangesJson(const CraftCatalogue& catalogue, std::span<const mods::WinnerChange> found) {
+  Json changes = Json::array();
+  for (const mods::WinnerChange& change : found) {
+    Json item = FieldJson(catalogue, change.position, change.at);
+    item["before"] = {{"by", change.before.by}, {"value", change.before.value}};
+    item["after"] = {{"by", change.after.by}, {"value", change.after.value}};
+    changes.push_back(std::move(item));
+  }
+  return changes;
+}
+
 [[nodiscard]] std::size_t CraftCount(const Layer& layer) {
   std::vector<std::string> keys;
   for (const mods::LayerField& field : layer.fields) {
@@ -245,13 +256,7 @@ void PrintInStack(const CraftCatalogue& catalogue, std::span<const InStackReport
 }
 
 void PrintArrangeJson(const CraftCatalogue& catalogue, const ArrangeReport& report, std::ostream& out) {
-  Json changes = Json::array();
-  for (const mods::WinnerChange& change : report.changes) {
-    Json item = FieldJson(catalogue, change.position, change.at);
-    item["before"] = {{"by", change.before.by}, {"value", change.before.value}};
-    item["after"] = {{"by", change.after.by}, {"value", change.after.value}};
-    changes.push_back(std::move(item));
-  }
+  Json changes = WinnerChangesJson(catalogue, report.changes);
   const Layer& layer = report.layer;
   PrintJson("vellmora-craft-" + report.step,
             {{"dryRun", report.dryRun},
@@ -261,6 +266,49 @@ void PrintArrangeJson(const CraftCatalogue& catalogue, const ArrangeReport& repo
                {"enabled", layer.enabled}, {"from", report.from}, {"to", report.to}}},
              {"changes", std::move(changes)},
              {"conflicts", ConflictsJson(catalogue, report.conflicts)},
+             {"writes", WritesJson(catalogue, report.writes)}},
+            out);
+}
+
+void PrintProfiles(std::span<const mods::Layer> layers, std::span<const mods::Profile> profiles, bool asJson,
+                   std::ostream& out) {
+  const auto layerOf = [&](int id) -> const Layer* {
+    const auto found = std::find_if(layers.begin(), layers.end(), [&](const Layer& layer) { return layer.id == id; });
+    return found == layers.end() ? nullptr : &*found;
+  };
+  if (asJson) {
+    Json list = Json::array();
+    for (const mods::Profile& profile : profiles) {
+      Json named = Json::array();
+      for (const mods::ProfileLayer& layer : profile.layers) {
+        const Layer* now = layerOf(layer.id);
+        named.push_back({{"id", layer.id}, {"enabled", layer.enabled}, {"inStack", now != nullptr},
+                         {"title", now != nullptr ? Json(mods::LayerName(*now)) : Json()}});
+      }
+      list.push_back({{"name", profile.name}, {"layers", std::move(named)}});
+    }
+    PrintJson("vellmora-craft-profiles", {{"profiles", std::move(list)}}, out);
+    return;
+  }
+  if (profiles.empty()) out << "No profiles.\n";
+  for (const mods::Profile& profile : profiles) {
+    out << EscapeControls(profile.name) << ":";
+    for (const mods::ProfileLayer& layer : profile.layers) {
+      const Layer* now = layerOf(layer.id);
+      out << ' ' << (now != nullptr ? EscapeControls(mods::LayerName(*now)) : "(a layer no longer in the stack)")
+          << (layer.enabled ? "" : " (disabled)") << ';';
+    }
+    out << '\n';
+  }
+}
+
+void PrintProfileUseJson(const CraftCatalogue& catalogue, const ProfileUseReport& report, std::ostream& out) {
+  Json changes = WinnerChangesJson(catalogue, report.changes);
+  PrintJson("vellmora-craft-profile-use",
+            {{"profile", report.name},
+             {"dryRun", report.dryRun},
+             {"written", report.written},
+             {"changes", std::move(changes)},
              {"writes", WritesJson(catalogue, report.writes)}},
             out);
 }
