@@ -21,6 +21,8 @@ struct ReadCase {
   Cells cells;
 };
 
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.what; }
+
 class CsvReads : public testing::TestWithParam<ReadCase> {};
 
 TEST_P(CsvReads, AsTheSpreadsheetMeantIt) {
@@ -57,6 +59,8 @@ struct RefusedCase {
   std::string text;
   std::string said;  // a part of the reason
 };
+
+void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.what; }
 
 class CsvRefuses : public testing::TestWithParam<RefusedCase> {};
 
@@ -109,6 +113,8 @@ struct WriteCase {
   char delimiter;
   std::string text;
 };
+
+void PrintTo(const WriteCase& c, std::ostream* out) { *out << CsvRecordText(c.cells, c.delimiter); }
 
 class CsvWrites : public testing::TestWithParam<WriteCase> {};
 

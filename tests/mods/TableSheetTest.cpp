@@ -165,6 +165,8 @@ struct RefusedCase {
   std::string said;
 };
 
+void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.what; }
+
 class SheetImportRefuses : public testing::TestWithParam<RefusedCase> {};
 
 // `{1}` in a case's rows stands for the fighter's check value.

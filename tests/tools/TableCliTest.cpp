@@ -140,9 +140,11 @@ TEST_F(TableCli, ASheetEditedAndImportedChangesExactlyThatCell) {
   const Bytes after = test::ReadFileBytes(GameFilePath(game_.path()));
   const std::size_t pitch = static_cast<std::size_t>(BuildDemoGame().crafts.at(2).offset) +
                             static_cast<std::size_t>(fieldInfo(Field::Pitch).offset);
+  EXPECT_EQ(after[pitch], 3);
   for (std::size_t i = 0; i < before.size(); ++i) {
-    if (i == pitch) EXPECT_EQ(after[i], 3);
-    else ASSERT_EQ(after[i], before[i]) << "byte " << i;
+    if (i != pitch) {
+      ASSERT_EQ(after[i], before[i]) << "byte " << i;
+    }
   }
   EXPECT_EQ(json::parse(Run({"table", "--json"}).out)["craft"][2]["fields"]["Pitch"]["source"], "layer 2, From a sheet");
 }

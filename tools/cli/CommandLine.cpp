@@ -126,10 +126,14 @@ constexpr auto kCommands = std::to_array<CommandInfo>({
      "0 no conflict, 1 conflicts, 2 a problem.",
      kJson, "FILE", "FILE", 1},
     {"where", Command::Where, "", "lists the game folders found in the stores' libraries",
-     "Looks for the game (z_vlm__.exe with data/Ship.dat) in the top-level folders\n"
-     "of every Steam library, in GOG's list of installed games, and in the Wine\n"
-     "and Proton prefixes, and prints each game folder found and where it was\n"
-     "found. --find uses the one found; with several, name one with --dir.",
+     "Looks for the game (z_vlm__.exe with data/Ship.dat, both files) in the\n"
+     "top-level folders of every Steam library, in GOG's list of installed games,\n"
+     "in Heroic's list of GOG games, in Lutris's game files, and in the Wine\n"
+     "prefixes: Proton's, Lutris's (~/Games), Bottles' and ~/.wine (Heroic and\n"
+     "Bottles also as Flatpaks). Prints each game folder found and where it was\n"
+     "found; on standard error what it searched and what it could not reach (a\n"
+     "library listed but absent, such as a card taken out). --find uses the one\n"
+     "found; with several, name one with --dir.",
      kNoOptions, "", "", 0},
     {"reapply", Command::Reapply, "[--dry-run] [--force] [--json]", "applies the recorded mods again after an update",
      "After a game update (the backup is still the original the record names, the\n"
@@ -317,7 +321,8 @@ class HelpFormatter final : public CLI::Formatter {
              " [--dir DIR | --find] COMMAND ...\n"
              "Reads and edits the craft of the game in DIR (default: the current folder),\n"
              "which holds data/Ship.dat and z_vlm__.exe; with --find, of the game found\n"
-             "in the Steam and GOG libraries and the Wine and Proton prefixes (see where).\n";
+             "in the libraries of Steam, GOG, Heroic, Lutris and Bottles and the Wine\n"
+             "and Proton prefixes (see where).\n";
     }
     return "Usage: " + std::string(kProgram) + " [--dir DIR] " + UsageLine(*info) + "\n" +
            Description(*info) + "\n";
