@@ -4,6 +4,7 @@
 
 #include "craft/CraftPlacement.h"
 #include "craft/StackNames.h"
+#include "mods/Counts.h"
 #include "mods/Sha256.h"
 #include "mods/StackArrange.h"
 #include "mods/StackFiles.h"
@@ -112,8 +113,14 @@ void JudgeFields(const CraftCatalogue& catalogue, const StackRecord& record, Rea
   plan.layers = record.layers;
   const std::map<FieldKey, int> result = StackResult(record.layers);
   std::map<FieldKey, const LayerField*> lowest;
-  for (const Layer& layer : record.layers) {
-    for (const LayerField& field : layer.fields) lowest.try_emplace(field.at, &field);
+  std::map<FieldKey, std::string> holders;  // "layer 1, Fighters; layer 3, Patch"
+  for (std::size_t i = 0; i < record.layers.size(); ++i) {
+    for (const LayerField& field : record.layers[i].fields) {
+      lowest.try_emplace(field.at, &field);
+      std::string& named = holders[field.at];
+      named += (named.empty() ? "" : "; ") + std::string("layer ") + std::to_string(i + 1) + ", " +
+               LayerName(record.layers[i]);
+    }
   }
   const auto write = [&](int position, const FieldKey& at, int from, int to) {
     if (from != to) plan.writes.push_back({position, at, from, to});
@@ -122,7 +129,7 @@ void JudgeFields(const CraftCatalogue& catalogue, const StackRecord& record, Rea
     // Named, not a structured binding: the lambda below captures it.
     const FieldKey& at = entry.first;
     const LayerField& low = *entry.second;
-    const std::string name = FieldName(catalogue, low.position, at.field);
+    const std::string name = FieldName(catalogue, low.position, at.field) + " (" + holders.at(at) + ")";
     const auto values = plan.view.ground.find(at);
     const auto given = result.find(at);
     const bool keep = values != plan.view.ground.end() && (plan.wiped || values->second.original == low.beneath);
@@ -243,9 +250,10 @@ Result<StepDone> CarryReapply(StackGame game, const GameFileLock& lock, const Re
     std::string list;
     for (const std::string& field : plan.stillHeld) list += (list.empty() ? "" : "; ") + field;
     return Error{ErrorKind::ValuesDiffer, DisplayPath(game.game.game.path()),
-                 std::to_string(plan.stillHeld.size()) +
-                     " fields of the updated game still hold a value the record says the mods wrote, so it may not "
-                     "be a clean update (--force re-applies anyway; nothing written): " + list,
+                 Counted(plan.stillHeld.size(), "field", "fields") + " of the updated game still " +
+                     (plan.stillHeld.size() == 1 ? "holds" : "hold") +
+                     " a value the record says the mods wrote, so it may not be a clean update (--force re-applies "
+                     "anyway; nothing written): " + list,
                  {}};
   }
   const fs::path gamePath = game.game.game.path();

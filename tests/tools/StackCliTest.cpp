@@ -240,7 +240,8 @@ std::vector<ReapplyCase> ReapplyCases() {
   return {
       {"Wiped", [] { return BuildDemoGame().gameFile; }, {}, 0, "The game file is the original again", false, {}},
       {"Updated", updated, {}, 0, "No longer fits: craft", true, {{1, Field::Pitch}}},
-      {"StillHoldsAWrittenValue", stillHeld, {}, 3, "still hold a value the record says the mods wrote", false, {}},
+      {"StillHoldsAWrittenValue", stillHeld, {}, 3, "1 field of the updated game still holds a value the record says", false,
+       {}},
       {"StillHoldsAWrittenValueForced", stillHeld, {"--force"}, 0, "Re-applied", true, {{0, Field::Roll}}},
   };
 }

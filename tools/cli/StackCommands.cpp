@@ -7,6 +7,7 @@
 
 #include "os/AnsiText.h"
 #include "craft/StackNames.h"
+#include "mods/Counts.h"
 #include "mods/ModFiles.h"
 #include "mods/ModPlan.h"
 #include "mods/StackArrange.h"
@@ -113,7 +114,8 @@ void PrintApplied(GameFolder& folder, const Invocation& invocation, const Applie
   PrintChanges(folder, all, invocation.dryRun, "already holds the mod file's values", "Applied", out);
   for (const mods::Conflict& conflict : plan.conflicts) out << "Conflict: " << ConflictText(folder.catalogue, conflict) << '\n';
   if (invocation.dryRun && !plan.conflicts.empty() && !invocation.force)
-    out << plan.conflicts.size() << " conflicts: apply refuses them unless --force (the later file wins).\n";
+    out << mods::Counted(plan.conflicts.size(), "conflict", "conflicts")
+        << (plan.conflicts.size() == 1 ? ": apply refuses it" : ": apply refuses them") << " unless --force (the later file wins).\n";
   for (std::size_t i = 0; i < added.size(); ++i) {
     out << (invocation.dryRun ? "Would be layer " : "Layer ") << layersBefore + i + 1 << ": "
         << EscapeControls(mods::LayerName(added[i]));

@@ -4,6 +4,7 @@
 
 #include "os/AnsiText.h"
 #include "craft/CraftPlacement.h"
+#include "mods/Counts.h"
 #include "mods/CraftChanges.h"
 #include "tools/cli/Report.h"
 
@@ -61,6 +62,11 @@ void PrintJson(std::string_view format, Json body, std::ostream& out) {
     changes.push_back(std::move(item));
   }
   return changes;
+}
+
+// How many of the layer's fields the game holds its value at.
+[[nodiscard]] std::size_t ShownFields(std::span<const Layer> layers, std::size_t index, const mods::Ground& ground) {
+  return layers[index].fields.size() - mods::CoveredFields(layers, index, ground).size();
 }
 
 [[nodiscard]] std::size_t CraftCount(const Layer& layer) {
@@ -152,8 +158,14 @@ void PrintMods(const CraftCatalogue& catalogue, const ModsReport& report, bool a
     out << i + 1 << ". " << EscapeControls(mods::LayerName(layer));
     if (!layer.author.empty()) out << " by " << EscapeControls(layer.author);
     if (!layer.enabled) out << " (disabled: its fields show what lies beneath it)";
-    out << "\n   " << EscapeControls(layer.fileName) << ", SHA-256 " << layer.sha256 << ", applied " << layer.applied << "\n   "
-        << CraftCount(layer) << " craft, " << layer.fields.size() << " fields\n";
+    out << "\n   ";
+    // A layer without a title is named by its file already.
+    if (!layer.title.empty()) out << EscapeControls(layer.fileName) << ", ";
+    out << "SHA-256 " << layer.sha256 << ", applied " << layer.applied << "\n   " << CraftCount(layer) << " craft, "
+        << mods::Counted(layer.fields.size(), "field", "fields");
+    const std::size_t shown = ShownFields(report.layers, i, report.ground);
+    if (layer.enabled && shown < layer.fields.size()) out << " (" << shown << " of " << layer.fields.size() << " on the game)";
+    out << '\n';
     for (const mods::Cover& cover : mods::CoveredFields(report.layers, i, report.ground)) {
       const mods::LayerField& field = layer.fields[cover.fieldIndex];
       out << "   covered: " << FieldLabel(catalogue, field.position, field.at.field) << " by "
