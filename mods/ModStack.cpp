@@ -233,9 +233,14 @@ std::vector<Overlap> Overlaps(std::span<const Layer> layers, const Ground& groun
       add(field.at, field.position, {file.title.empty() ? file.fileName : file.title, field.value});
     }
   }
+  // What apply would refuse is a conflict; a file that does not fit at all has none to tell.
+  const Result<StackPlan> applied = PlanStackApply(layers, ground, files, true, "");
   std::vector<Overlap> overlaps;
   for (auto& [at, overlap] : found) {
-    if (overlap.setters.size() >= 2) overlaps.push_back(std::move(overlap));
+    if (overlap.setters.size() < 2) continue;
+    overlap.conflict = applied && std::any_of(applied->conflicts.begin(), applied->conflicts.end(),
+                                              [&](const Conflict& conflict) { return conflict.at == at; });
+    overlaps.push_back(std::move(overlap));
   }
   return overlaps;
 }

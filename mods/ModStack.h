@@ -219,6 +219,9 @@ struct Overlap {
   int position;
   FieldKey at;
   std::vector<Setter> setters;  // bottom to top: the last one wins
+  // A file's field that apply would refuse (its `before` not what it covers);
+  // else an overlap: a patch made on top of another, or the same value.
+  bool conflict = false;
   bool operator==(const Overlap&) const = default;
 };
 [[nodiscard]] std::vector<Overlap> Overlaps(std::span<const Layer> layers, const Ground& ground,

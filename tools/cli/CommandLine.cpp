@@ -122,8 +122,9 @@ constexpr auto kCommands = std::to_array<CommandInfo>({
      kJson | kDryRun | kForce, "LAYER", "", 1},
     {"conflicts", Command::Conflicts, "FILE [FILE...] [--json]", "fields set twice, without writing",
      "Every craft field set by two or more of the files, the layers and your own\n"
-     "edits, with each one's value and the winner by order (the last). Exit status\n"
-     "0 no conflict, 1 conflicts, 2 a problem.",
+     "edits, with each one's value and the winner by order (the last), told as an\n"
+     "overlap (a file made on top of another) or a conflict (what apply refuses).\n"
+     "Exit status 0 no conflict, 1 conflicts, 2 a problem.",
      kJson, "FILE", "FILE", 1},
     {"where", Command::Where, "", "lists the game folders found in the stores' libraries",
      "Looks for the game (z_vlm__.exe with data/Ship.dat, both files) in the\n"

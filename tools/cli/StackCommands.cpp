@@ -211,7 +211,8 @@ Result<Effect> ShowConflicts(GameFolder& folder, const Invocation& invocation, s
   if (Status closed = folder.game.close(); !closed) return closed.error();
   PrintStackNotes(view->notes, notes);
   PrintOverlaps(folder.catalogue, overlaps, invocation.json, out);
-  return overlaps.empty() ? Effect::NothingWritten : Effect::CraftDiffer;
+  const bool conflicts = std::any_of(overlaps.begin(), overlaps.end(), [](const mods::Overlap& one) { return one.conflict; });
+  return conflicts ? Effect::CraftDiffer : Effect::NothingWritten;
 }
 
 Result<Effect> RevertCraft(GameFolder& folder, const Invocation& invocation, std::ostream& out, std::ostream& notes) {

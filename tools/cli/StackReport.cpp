@@ -193,6 +193,7 @@ void PrintOverlaps(const CraftCatalogue& catalogue, std::span<const mods::Overla
       for (const mods::Setter& setter : overlap.setters) setters.push_back({{"by", setter.name}, {"value", setter.value}});
       item["setters"] = std::move(setters);
       item["winner"] = overlap.setters.back().name;
+      item["conflict"] = overlap.conflict;
       list.push_back(std::move(item));
     }
     PrintJson("vellmora-craft-conflicts", {{"conflicts", std::move(list)}}, out);
@@ -202,9 +203,13 @@ void PrintOverlaps(const CraftCatalogue& catalogue, std::span<const mods::Overla
     out << FieldLabel(catalogue, overlap.position, overlap.at.field) << ":";
     for (const mods::Setter& setter : overlap.setters)
       out << " " << EscapeControls(setter.name) << " " << ValueText(overlap.at.field, setter.value) << ";";
-    out << " " << EscapeControls(overlap.setters.back().name) << " wins\n";
+    out << " " << EscapeControls(overlap.setters.back().name) << " wins"
+        << (overlap.conflict ? " (a conflict: apply refuses it without --force)" : " (an overlap)") << '\n';
   }
-  out << overlaps.size() << (overlaps.size() == 1 ? " field is" : " fields are") << " set more than once.\n";
+  const auto conflicts = static_cast<std::size_t>(
+      std::count_if(overlaps.begin(), overlaps.end(), [](const mods::Overlap& one) { return one.conflict; }));
+  out << mods::Counted(overlaps.size(), "field is", "fields are") << " set more than once; "
+      << mods::Counted(conflicts, "conflict", "conflicts") << ".\n";
 }
 
 void PrintStackApplyJson(const CraftCatalogue& catalogue, const StackApplyReport& report, std::ostream& out) {
