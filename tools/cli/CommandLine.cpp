@@ -41,7 +41,7 @@ enum OptionSet : unsigned {
   kExitCode = 1U << 6U,
   kAll = 1U << 7U,
   kCsv = 1U << 8U,
-  kAbout = 1U << 9U,  // --title and --author of a mod file made
+  kAbout = 1U << 9U,  // --title and --author of a mod file made (export: and --description)
 };
 
 struct CommandInfo {
@@ -80,7 +80,9 @@ constexpr auto kCommands = std::to_array<CommandInfo>({
     {"make-demo", Command::MakeDemo, "DIR", "writes a demo game folder to DIR",
      "Writes data/Ship.dat and z_vlm__.exe of an invented game; never replaces a file.", kNoOptions, "DIR", "",
      1},
-    {"export", Command::Export, "[POSITION...] [--changed [--all]] [-o FILE [--force]]", "writes craft values as a mod file",
+    {"export", Command::Export,
+     "[POSITION...] [--changed [--all]] [-o FILE [--force]] [--title T] [--author A] [--description D]",
+     "writes craft values as a mod file",
      "Writes a mod file (JSON) with the named craft, or every craft found: each\n"
      "field's display and raw value. With --changed only the fields that differ\n"
      "from the backup, each with its value before. To standard output unless -o\n"
@@ -88,8 +90,9 @@ constexpr auto kCommands = std::to_array<CommandInfo>({
      "only with --force, and never one of the game folder's own. With mods applied\n"
      "as layers (see 'mods'), --changed gives your own edits only, each with the\n"
      "value the layers give as its value before; --changed --all every difference\n"
-     "from the backup.",
-     kChanged | kAll | kOutput | kForce, "", "POSITION", 0},
+     "from the backup. --title, --author and --description give the mod file's\n"
+     "notes, as people read them.",
+     kChanged | kAll | kOutput | kForce | kAbout, "", "POSITION", 0},
     {"apply", Command::Apply, "FILE [FILE...] [--reverse] [--dry-run] [--force] [--json]",
      "applies mod files to the game file, as layers of the stack",
      "Finds each craft of the mod file by its key and writes its fields, all or\n"
@@ -623,6 +626,8 @@ void AddOptions(CLI::App& app, const CommandInfo& info, Invocation& invocation, 
   if ((info.options & kAbout) != 0U) {
     app.add_option("--title", invocation.title, "the mod file's title")->type_name("T");
     app.add_option("--author", invocation.author, "the mod file's author")->type_name("A");
+    if (info.command == Command::Export)
+      app.add_option("--description", invocation.description, "what the mod does")->type_name("D");
   }
   if ((info.options & kAll) != 0U)
     app.add_flag("--all", invocation.all, "with --changed: also the fields the mods applied as layers set");

@@ -48,8 +48,9 @@ struct Invocation {
   bool exitCode = false;                // diff: exit status 1 when craft differ; conflicts: always
   bool csv = false;                     // table: a spreadsheet
   std::filesystem::path sheet;          // import: the CSV file, - for standard input
-  std::string title;                    // import: of the mod file made
-  std::string author;                   // import
+  std::string title;                    // import, export: of the mod file made
+  std::string author;                   // import, export
+  std::string description;              // export
 };
 
 // "-" as apply's FILE or export's -o: standard input or output, as in other tools.
