@@ -95,7 +95,7 @@ namespace fs = std::filesystem;
 }
 
 [[nodiscard]] std::string FieldName(const CraftCatalogue& catalogue, int position, Field field) {
-  return CraftLabel(catalogue, position) + " " + std::string(fieldInfo(field).name);
+  return CraftLabel(catalogue, position) + " " + std::string(FieldInfoOf(field).name);
 }
 
 [[nodiscard]] const OwnEdit* RecordedEdit(const StackRecord& record, const FieldKey& at) {
