@@ -2,7 +2,7 @@
 // demo game folder: an arrangement saved and used again, a layer applied
 // since kept above, a profile naming a removed layer refused, names with path
 // or control characters or 10,000 of them refused before anything is read,
-// and restore taking the profiles with the layers.
+// and restore taking the profiles with the layers (its dry run listing them).
 
 #include <gtest/gtest.h>
 
@@ -101,9 +101,17 @@ INSTANTIATE_TEST_SUITE_P(
                       BadProfile{"DryRunOfASave", {"profile", "save", "x", "--dry-run"}, "--dry-run goes with profile use"}),
     test::CaseName());
 
-TEST_F(StackCliTest, RestoreTakesTheProfilesWithTheLayers) {
+TEST_F(StackCliTest, RestoreTakesTheProfilesWithTheLayersAndItsDryRunListsThem) {
   ASSERT_NO_FATAL_FAILURE(ApplyThree());
   ASSERT_EQ(Run({"profile", "save", "Campaign"}).exitCode, 0);
+  ASSERT_EQ(Run({"set", std::to_string(DemoAt(3).position), "Pitch=21"}).exitCode, 0);
+  const auto before = test::SnapshotFolder(folder_.path());
+  const Outcome dry = Run({"restore", "--dry-run"});
+  ASSERT_EQ(dry.exitCode, 0) << dry.err;
+  EXPECT_EQ(test::SnapshotFolder(folder_.path()), before);
+  EXPECT_NE(dry.out.find("3 layers, 1 own edit, 1 profile would go"), std::string::npos) << dry.out;
+  EXPECT_NE(dry.out.find("layer 2 (Patch)"), std::string::npos) << dry.out;
+  EXPECT_NE(dry.out.find("profile Campaign"), std::string::npos) << dry.out;
   ASSERT_EQ(Run({"restore"}).exitCode, 0);
   const json record = json::parse(test::ReadText(Record()));
   EXPECT_TRUE(record.at("profiles").empty());

@@ -72,11 +72,12 @@ constexpr auto kCommands = std::to_array<CommandInfo>({
      "is empty and a note says so. With --exit-code the exit status is 0 when no\n"
      "craft differ, 1 when craft differ and 2 on any problem, as diff(1) and git.",
      kJson | kExitCode, "", "", 0},
-    {"restore", Command::Restore, "", "copies the backup back over the game file",
+    {"restore", Command::Restore, "[--dry-run]", "copies the backup back over the game file",
      "Writes the backup's bytes over the game file in place and keeps the backup.\n"
      "With mods applied as layers it empties the stack: every layer, your own\n"
-     "edits kept in the record and the profiles go.",
-     kNoOptions, "", "", 0},
+     "edits kept in the record and the profiles go. --dry-run lists them and\n"
+     "writes nothing.",
+     kDryRun, "", "", 0},
     {"make-demo", Command::MakeDemo, "DIR", "writes a demo game folder to DIR",
      "Writes data/Ship.dat and z_vlm__.exe of an invented game; never replaces a file.", kNoOptions, "DIR", "",
      1},

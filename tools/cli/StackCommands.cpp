@@ -8,6 +8,7 @@
 #include "os/AnsiText.h"
 #include "craft/StackNames.h"
 #include "mods/Counts.h"
+#include "mods/LayerNames.h"
 #include "mods/ModFiles.h"
 #include "mods/ModPlan.h"
 #include "mods/StackArrange.h"
@@ -291,6 +292,28 @@ Result<mods::ModFile> ExportChanges(GameFolder& folder, const Invocation& invoca
     craft->fields.push_back({edit.at.field, edit.value, edit.beneath});
   }
   return mod;
+}
+
+Status ShowRestore(GameFolder& folder, std::ostream& out, std::ostream& notes) {
+  Result<StackView> view = mods::ReadStack(StackOf(folder));
+  if (!view) return view.error();
+  if (Status closed = folder.game.close(); !closed) return closed;
+  PrintStackNotes(view->notes, notes);
+  out << "Dry run: restore would copy " << PathText(BackupPath(folder.game.path())) << " over "
+      << PathText(folder.game.path()) << "; nothing written.\n";
+  if (!view->record) return Success();
+  const std::vector<mods::Layer> layers = mods::LayersOf(*view);
+  const std::vector<mods::OwnEdit> edits = mods::OwnEditsOf(*view);
+  out << "The stack would be emptied: " << mods::Counted(layers.size(), "layer", "layers") << ", "
+      << mods::Counted(edits.size(), "own edit", "own edits") << ", "
+      << mods::Counted(view->record->profiles.size(), "profile", "profiles") << " would go.\n";
+  for (std::size_t i = 0; i < layers.size(); ++i) out << "   " << EscapeControls(mods::LayerLabel(layers, i)) << '\n';
+  for (const mods::OwnEdit& edit : edits) {
+    out << "   your own edit " << FieldLabel(folder.catalogue, edit.position, edit.at.field) << " "
+        << ValueText(edit.at.field, edit.value) << '\n';
+  }
+  for (const mods::Profile& profile : view->record->profiles) out << "   profile " << EscapeControls(profile.name) << '\n';
+  return Success();
 }
 
 Status RestoreGame(GameFolder& folder, std::ostream& out, std::ostream& notes) {
