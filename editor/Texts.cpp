@@ -8,10 +8,6 @@ namespace vellmora {
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-std::string Counted(std::size_t count, std::string_view one, std::string_view many) {
-  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
-}
-
 std::string ValuesGoBack(const std::string& lines, std::string_view none) {
   return lines.empty() ? std::string(none) : "These values go back:\n" + lines;
 }
