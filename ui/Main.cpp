@@ -423,7 +423,17 @@ void TMainFrm::setPanelText(Panel panel, const std::string& text, Paint paint) {
   if (target == nullptr) return;
   target->setCaption(QString::fromUtf8(text));
   if (paint == Paint::AtOnce) target->repaint();
-  if (panel == Panel::Status) announcer_.announce(IsResultText(target->caption()) ? target->caption() : QString());
+  if (panel == Panel::Status) announcer_.announce(resultToSpeak(target->caption()));
+}
+
+// A search's result names the craft picked, as a reader drops the
+// selector's own change of name; the status panel keeps the short result.
+QString TMainFrm::resultToSpeak(const QString& status) const {
+  if (!IsResultText(status)) return {};
+  const QString craft = CboSelect->currentText();
+  if (status != QLatin1String("Search Done") || craft.isEmpty()) return status;
+  const bool notFound = PnlFound->caption() == QLatin1String("Not Found");
+  return craft + QStringLiteral(": ") + (notFound ? QStringLiteral("Not Found, ") : QString()) + status;
 }
 
 void TMainFrm::setSpinPosition(int tag, int position) {

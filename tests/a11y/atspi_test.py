@@ -301,7 +301,8 @@ try:
         return any(kind == "object:state-changed:showing" and role == "notification" and name == text and shown
                    for kind, role, name, shown in heard)
 
-    check(wait_for(lambda: announced("Search Done")), "Search Done appears as a notification")
+    check(wait_for(lambda: announced(first_craft + ": Search Done")),
+          "%s: Search Done appears as a notification" % first_craft)
 
     # One step up on Power and a write.
     power = find("text", "Power")

@@ -114,7 +114,9 @@ TEST_F(AccessibilityTest, ResultsAppearAsANotificationNamedWithTheTextAndNothing
   QAccessibleInterface* node = QAccessible::queryAccessibleInterface(note);
   EXPECT_EQ(node->role(), QAccessible::Notification);
   EXPECT_TRUE(note->isVisible());
-  EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("Search Done"));
+  // The craft picked is said with the result: readers drop the selector's change of name.
+  EXPECT_EQ(node->text(QAccessible::Name), form_->CboSelect->currentText() + QStringLiteral(": Search Done"));
+  EXPECT_EQ(form_->PnlStatus->caption(), QStringLiteral("Search Done"));
   EXPECT_TRUE(note->size().isEmpty()) << "takes no room";
   EXPECT_EQ(note->focusPolicy(), Qt::NoFocus);
 
@@ -128,6 +130,21 @@ TEST_F(AccessibilityTest, ResultsAppearAsANotificationNamedWithTheTextAndNothing
   QTest::mouseClick(form_->UDSpeed->upArrow(), Qt::LeftButton);
   QTest::mouseClick(form_->BtnUpdate, Qt::LeftButton);
   EXPECT_EQ(appeared.names, (std::vector<QString>{QStringLiteral("Write Done"), QStringLiteral("Write Done")}));
+}
+
+TEST_F(AccessibilityTest, ACraftNotFoundIsSaidWithItsNameBeforeTheResult) {
+  // The first craft's key gone from the game file.
+  const std::filesystem::path game = folder_.path() / "z_vlm__.exe";
+  Bytes bytes = test::ReadFileBytes(game);
+  const auto key = static_cast<std::size_t>(BuildDemoGame().crafts.front().offset);
+  for (std::size_t at = key; at < key + 4; ++at) bytes[at] = 0;
+  test::WriteFileBytes(game, bytes);
+  pickFirstCraft();
+  EXPECT_EQ(form_->PnlFound->caption(), QStringLiteral("Not Found"));
+  EXPECT_EQ(form_->PnlStatus->caption(), QStringLiteral("Search Done"));
+  ASSERT_NE(form_->announcer().notification(), nullptr);
+  EXPECT_EQ(form_->announcer().notification()->accessibleName(),
+            form_->CboSelect->currentText() + QStringLiteral(": Not Found, Search Done"));
 }
 
 TEST_F(AccessibilityTest, AValueBoxIsItsRowsReadOnlyValueWithItsRangeAndTheSelectorThePickedCraftLabelledCraft) {
