@@ -324,6 +324,15 @@ try:
     check(backup_box is not None, "the first write says where the backup is")
     activate_window()
 
+    # Ctrl+E from a value box: the window's key, not the line edit's end of line.
+    if check(focus(find("text", "Power")), "the focus reaches Power"):
+        keys("ctrl+e")
+        check(wait_for(lambda: find("dialog", "Export changes", showing_only=True) is not None, 5),
+              "Ctrl+E in a value box opens Export changes")
+        keys("Escape")
+        wait_for(lambda: find("dialog", "Export changes", showing_only=True) is None, 3)
+        activate_window()
+
     # The Menu key and Shift+F10 open the commands from every kind of control;
     # a value box's menu keeps its Copy and Select All.
     commands = ["Open game folder...", "Export changes...", "Apply mod file...", "Mods...", "Revert this craft",

@@ -190,7 +190,7 @@ TEST_F(AccessibilityTest, AValueBoxsMenuTakesTheEntriesForItsRowBetweenItsOwnAnd
   QObject::connect(form_->commandAction(Command::OpenGameFolder), &QAction::triggered, [&] { ++opened; });
   form_->setFileDialogHandler([](QFileDialog&) { return QStringList(); });
   for (QAction* entry : menu->actions())
-    if (entry->text() == QStringLiteral("Open game folder...")) entry->trigger();
+    if (entry->text() == QStringLiteral("Open game folder...\tCtrl+O")) entry->trigger();
   EXPECT_EQ(opened, 1);
 }
 
