@@ -407,6 +407,7 @@ void TMainFrm::showFolderAndWritability() {
   if (browseOnlyBecause_) where += QStringLiteral("\nRead-only, values can only be browsed: ") + *browseOnlyBecause_;
   Panel30->setToolTip(where);
   Panel30->setAccessibleDescription(where);
+  for (const ValueRow& row : ValueRows()) SayValueUnchangeable(*(this->*row.box), browseOnlyBecause_.value_or(QString()));
 }
 
 void TMainFrm::clearSelector() { CboSelect->clear(); }

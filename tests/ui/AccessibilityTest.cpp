@@ -162,8 +162,20 @@ TEST_F(AccessibilityTest, AValueBoxIsItsRowsReadOnlyValueWithItsRangeAndTheSelec
     EXPECT_EQ(box->valueInterface()->maximumValue().toInt(), spin->maximum());
     ASSERT_NE(box->textInterface(), nullptr);
     EXPECT_EQ(box->textInterface()->text(0, box->textInterface()->characterCount()), spin->buddy()->text());
-    EXPECT_TRUE(box->text(QAccessible::Description).contains(QStringLiteral("From 0 to %1").arg(spin->maximum())));
+    const QString described = box->text(QAccessible::Description);
+    EXPECT_TRUE(described.endsWith(QStringLiteral("From 0 to %1. F2 sets a value.").arg(spin->maximum())))
+        << described.toStdString();
+    // The arrow keys do nothing in a box: its description does not send the player to them.
+    EXPECT_FALSE(described.contains(QStringLiteral("arrow"))) << described.toStdString();
   }
+  // Where the game cannot be written, the boxes say so and why, and promise no change.
+  form_->showBrowseOnly(std::string("z_vlm__.exe cannot be written: permission denied."));
+  const QString browsed = QAccessible::queryAccessibleInterface(form_->PnlPower)->text(QAccessible::Description);
+  EXPECT_TRUE(browsed.endsWith(QStringLiteral("Values cannot be changed: z_vlm__.exe cannot be written: permission "
+                                              "denied.")))
+      << browsed.toStdString();
+  EXPECT_FALSE(browsed.contains(QStringLiteral("F2"))) << browsed.toStdString();
+  form_->showBrowseOnly(std::nullopt);
   QAccessibleInterface* selector = QAccessible::queryAccessibleInterface(form_->CboSelect);
   EXPECT_EQ(selector->text(QAccessible::Name), form_->CboSelect->currentText());
   EXPECT_FALSE(form_->CboSelect->currentText().isEmpty());
