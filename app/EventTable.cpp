@@ -32,6 +32,7 @@ MainFrmEvents::MainFrmEvents(ui::TMainFrm& form, ShipEditor& editor)
       {Command::ExportChanges, &MainFrmEvents::ExportChangesClick},
       {Command::ApplyModFile, &MainFrmEvents::ApplyModFileClick},
       {Command::ShowMods, &MainFrmEvents::ModsClick},
+      {Command::ShowCraftTable, &MainFrmEvents::AllCraftClick},
       {Command::RevertCraft, &MainFrmEvents::RevertCraftClick},
       {Command::RestoreOriginal, &MainFrmEvents::RestoreOriginalClick},
   };
@@ -57,7 +58,7 @@ void MainFrmEvents::FormCreate() {
 // Stays open if the question itself fails: the user can close again and discard.
 void MainFrmEvents::FormCloseQuery(bool& canClose) {
   canClose = false;
-  run([this, &canClose] { canClose = editor_.CloseQuery(); });
+  run([this, &canClose] { canClose = editor_.closeQuery(); });
 }
 
 // Refused, the session waits (Windows names the program as holding it up)
@@ -66,7 +67,7 @@ void MainFrmEvents::SessionEndQuery(QSessionManager& manager) {
   bool mayEnd = false;
   run([this, &manager, &mayEnd] {
     const bool mayAsk = manager.allowsInteraction();
-    mayEnd = editor_.SessionEndQuery(mayAsk);
+    mayEnd = editor_.sessionEndQuery(mayAsk);
     if (mayAsk) manager.release();
   });
   if (!mayEnd) manager.cancel();
@@ -77,7 +78,7 @@ void MainFrmEvents::FormClose() {
 }
 
 void MainFrmEvents::FormKeyDown() {
-  run([this] { editor_.DiscardEdit(); });
+  run([this] { editor_.discardEdit(); });
 }
 
 void MainFrmEvents::CboSelectChange(int index) {
@@ -90,7 +91,7 @@ void MainFrmEvents::UDMiss1Click(int position) {
 }
 
 void MainFrmEvents::PnlMissCapSetValue(int tag) {
-  run([this, tag] { editor_.EnterValue(tag); });
+  run([this, tag] { editor_.enterValue(tag); });
 }
 
 void MainFrmEvents::ChkEqShieldClick(bool ticked) {
@@ -107,37 +108,41 @@ void MainFrmEvents::BtnUpdateClick() {
 }
 
 void MainFrmEvents::TmrLockWaitTimer() {
-  run([this] { editor_.RetryWrite(); });
+  run([this] { editor_.retryWrite(); });
 }
 
 void MainFrmEvents::OpenGameFolderClick() {
-  run([this] { editor_.OpenGameFolder(); });
+  run([this] { editor_.openGameFolder(); });
 }
 
 void MainFrmEvents::ExportChangesClick() {
-  run([this] { editor_.ExportChanges(); });
+  run([this] { editor_.exportChanges(); });
 }
 
 void MainFrmEvents::ApplyModFileClick() {
-  run([this] { editor_.ApplyModFile(); });
+  run([this] { editor_.applyModFile(); });
 }
 
 void MainFrmEvents::ModsClick() {
-  run([this] { editor_.ShowMods(); });
+  run([this] { editor_.showMods(); });
+}
+
+void MainFrmEvents::AllCraftClick() {
+  run([this] { editor_.showCraftTable(); });
 }
 
 void MainFrmEvents::RevertCraftClick() {
-  run([this] { editor_.RevertCraft(); });
+  run([this] { editor_.revertCraft(); });
 }
 
 void MainFrmEvents::RestoreOriginalClick() {
-  run([this] { editor_.RestoreOriginal(); });
+  run([this] { editor_.restoreOriginal(); });
 }
 
 void MainFrmEvents::FormDragDrop(const QStringList& files) {
   std::vector<std::filesystem::path> paths;
   for (const QString& file : files) paths.push_back(ui::QStringToPath(file));
-  run([this, &paths] { editor_.ApplyModFilesAt(paths); });
+  run([this, &paths] { editor_.applyModFilesAt(paths); });
 }
 
 }  // namespace vellmora::app

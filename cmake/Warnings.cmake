@@ -10,7 +10,11 @@ if(MSVC)
 else()
   target_compile_options(vellmora_warnings INTERFACE
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-qual
-    -Wimplicit-fallthrough $<$<BOOL:${VELLMORA_WERROR}>:-Werror>)
+    -Wimplicit-fallthrough $<$<BOOL:${VELLMORA_WERROR}>:-Werror>
+    # In every build: a field added to the table without its case in a
+    # switch over Field (tools/DemoGame.cpp) must stop the build, not abort
+    # the tests at run time.
+    -Werror=switch)
 endif()
 # Under the sanitizers GCC warns of uninitialised values falsely (its manual
 # advises against -Werror with them): such a build leaves that warning out.

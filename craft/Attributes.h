@@ -11,8 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "os/FileSystem.h"
+#include "craft/Catalogue.h"
 #include "craft/Locator.h"
+#include "os/FileSystem.h"
 
 namespace vellmora {
 
@@ -184,6 +185,14 @@ namespace detail {
   return true;
 }
 
+// The craft's key stands at RecordOffset, as long as the catalogue allows;
+// a field over it would be written over the key that finds the craft.
+[[nodiscard]] constexpr bool FieldsLiePastTheKey(std::span<const FieldInfo> fields) {
+  for (const FieldInfo& info : fields)
+    if (info.offset < static_cast<int>(kKeyWidth)) return false;
+  return true;
+}
+
 [[nodiscard]] constexpr bool NamesFitTheColumn(std::span<const FieldInfo> fields) {
   for (const FieldInfo& info : fields)
     if (info.name.empty() || info.name.size() >= kFieldNameColumn) return false;
@@ -197,6 +206,7 @@ static_assert(detail::FieldsInOrder(kFields), "kFields follows the Field enum, e
 static_assert(detail::EditableValuesFit(kFields), "every value a user may set fits its field's bytes");
 static_assert(detail::TagsCountFromOne(kFields),
               "each kind of control's tags count from 1 without gaps or repeats; a field not shown has tag 0");
+static_assert(detail::FieldsLiePastTheKey(kFields), "every field lies past the craft's key (kKeyWidth bytes)");
 static_assert(detail::NamesFitTheColumn(kFields), "every field name is shorter than kFieldNameColumn");
 static_assert(kBlockSize == 205, "a craft's block runs 205 bytes from its offset, Countermeasure last");
 

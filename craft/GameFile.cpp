@@ -97,6 +97,15 @@ Result<GameFileLock> GameFile::tryLockForWriting() {
   return lock;
 }
 
+Result<bool> GameFile::anotherWriterHoldsLock() {
+  assert(file_);
+  if (file_->holdsLock()) return false;
+  auto got = file_->tryLock();
+  if (!got) return got.error();
+  if (*got) file_->unlock();
+  return !*got;
+}
+
 Result<std::optional<GameFileLock>> GameFile::lockUnlessHeld() {
   if (file_->holdsLock()) return std::optional<GameFileLock>();
   auto lock = lockForWriting();

@@ -107,6 +107,10 @@ class GameFile {
   // once taken, opens for update as lockForWriting does. A window retries
   // from its event loop instead of waiting on its thread.
   [[nodiscard]] Result<GameFileLock> tryLockForWriting();
+  // Whether another writer (of this or another program) holds the write lock
+  // now: one try without waiting, released at once. False while this
+  // GameFile holds it.
+  [[nodiscard]] Result<bool> anotherWriterHoldsLock();
 
   // Under the lock: backup if none exists, then writes the fields whose
   // stored bytes differ from `held.raw`, after checking that the key and

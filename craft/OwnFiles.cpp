@@ -5,6 +5,7 @@
 
 #include "craft/Catalogue.h"
 #include "craft/GameFile.h"
+#include "craft/StackNames.h"
 #include "os/OsErrors.h"
 
 namespace vellmora {
@@ -50,6 +51,17 @@ namespace {
   return size && *size == 0;
 }
 
+[[nodiscard]] std::string_view StackRole(StackName name) {
+  switch (name) {
+    case StackName::Record: return "the mod stack record";
+    case StackName::RecordTemporary: return "the mod stack record's temporary";
+    case StackName::DatedBackup: return "an older version's original (a dated backup)";
+    case StackName::ReplacedGame: return "the game file a forced restore kept";
+    case StackName::None: break;
+  }
+  return {};
+}
+
 [[nodiscard]] std::string StreamName(int descriptor) {
   return descriptor == kStandardOutput ? "standard output" : "standard error";
 }
@@ -64,6 +76,8 @@ std::vector<OwnFile> OwnFilesOf(FileSystem& fs, const fs::path& gameFolder) {
   if (Result<std::vector<fs::path>> names = fs.list(gameFolder)) {
     for (const fs::path& name : *names) {
       if (IsBackupTemporary(game, name)) own.push_back({name, "a temporary copy of the game file", false});
+      if (const std::string_view role = StackRole(StackNameOf(game, name)); !role.empty())
+        own.push_back({name, role, false});
     }
   }
   return own;

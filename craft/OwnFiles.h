@@ -1,6 +1,8 @@
 #pragma once
 // The game folder's own files (the game file, its backup's name, the
-// temporary copies a backup is made in, and the catalogue), which no output of
+// temporary copies a backup is made in, the catalogue, and the mod stack's
+// record, its temporary, the dated backups and the game files a forced
+// restore kept), which no output of
 // either program may reach under any name: not a file it writes (export -o),
 // not standard output or error that the shell aimed there. Files are told
 // apart by identity, so a link, a bind mount or a name differing in case

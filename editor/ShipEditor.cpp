@@ -90,6 +90,7 @@ std::string WriteFailureAdvice(ErrorKind kind, const std::optional<std::filesyst
     case ErrorKind::NameTaken:
     case ErrorKind::BadUsage:
     case ErrorKind::BadModFile:
+    case ErrorKind::BadSheet:
     case ErrorKind::ModDoesNotFit:
     case ErrorKind::CraftNotFound:
       return "The game file was not changed. Your values are kept: press the write button to retry, or Esc to "
@@ -121,7 +122,8 @@ ShipEditor::ShipEditor(ShipEditorView& view, FileSystem& fs, StartFolder start)
       fs_(fs),
       folders_(view, fs, std::move(start)),
       commands_(view, fs, game_, *this),
-      stack_(view, fs, game_, *this, commands_) {}
+      stack_(view, fs, game_, *this, commands_),
+      table_(view, fs, game_, *this, commands_) {}
 
 ShipEditor::ShipEditor(ShipEditorView& view, FileSystem& fs, std::filesystem::path gameFolder)
     : ShipEditor(view, fs, StartFolder{std::move(gameFolder), {}}) {}
@@ -132,24 +134,31 @@ void ShipEditor::Start() {
     stopped_ = true;
     return;
   }
-  OpenFolder(*folder);
+  openFolder(*folder);
 }
 
-void ShipEditor::ExportChanges() { commands_.exportChanges(); }
-void ShipEditor::ApplyModFile() { commands_.applyModFile(); }
-void ShipEditor::ApplyModFileAt(const std::filesystem::path& file) { commands_.applyModFilesAt({file}); }
-void ShipEditor::ApplyModFilesAt(const std::vector<std::filesystem::path>& files) { commands_.applyModFilesAt(files); }
-void ShipEditor::ShowMods() { stack_.showMods(); }
-void ShipEditor::RevertCraft() { commands_.revertCraft(); }
-void ShipEditor::RestoreOriginal() { commands_.restoreOriginal(); }
+void ShipEditor::exportChanges() { commands_.exportChanges(); }
+void ShipEditor::applyModFile() { commands_.applyModFile(); }
+void ShipEditor::applyModFileAt(const std::filesystem::path& file) { commands_.applyModFilesAt({file}); }
+void ShipEditor::applyModFilesAt(const std::vector<std::filesystem::path>& files) { commands_.applyModFilesAt(files); }
+void ShipEditor::showMods() { stack_.showMods(); }
+
+void ShipEditor::showCraftTable() {
+  table_.showTable([this](int position) {
+    view_.showSelectorItem(position);
+    SelectEntry(position);
+  });
+}
+void ShipEditor::revertCraft() { commands_.revertCraft(); }
+void ShipEditor::restoreOriginal() { commands_.restoreOriginal(); }
 
 bool ShipEditor::readyToChange(std::string_view what, std::string_view question) {
   if (!game_.open()) {
     view_.showMessage(MessageKind::Warning, std::string(what), "No game is open: open the game folder first (Ctrl+O).");
     return false;
   }
-  if (!SettleUnwrittenEdits(question)) return false;
-  if (mode_ == Mode::Editing) DiscardEdit();
+  if (!settleUnwrittenEdits(question)) return false;
+  if (mode_ == Mode::Editing) discardEdit();
   return true;
 }
 
@@ -157,31 +166,31 @@ void ShipEditor::reread() {
   commands_.checkBackup();
   if (selected_ && !game_.catalogue.isNonCraft(*selected_)) {
     ClearCraftDisplay();
-    SearchSelected(*selected_);
+    searchSelected(*selected_);
   }
   commands_.showCommands();
 }
 
 std::optional<int> ShipEditor::shownCraft() const { return record_ ? selected_ : std::nullopt; }
 
-void ShipEditor::OpenGameFolder() {
-  if (!SettleUnwrittenEdits("Write them before another game folder is opened, discard them, or stay?")) return;
+void ShipEditor::openGameFolder() {
+  if (!settleUnwrittenEdits("Write them before another game folder is opened, discard them, or stay?")) return;
   const auto chosen = folders_.ask();
   if (!chosen) return;
-  CloseGameFolder();
-  OpenFolder(*chosen);
+  closeGameFolder();
+  openFolder(*chosen);
 }
 
 // Unwritten edits are written or dropped, as the user says; false when the
 // user stays (or the write failed, whose message says why).
-bool ShipEditor::SettleUnwrittenEdits(std::string_view question) {
+bool ShipEditor::settleUnwrittenEdits(std::string_view question) {
   // The question's answer decides; a write chosen there waits anew.
-  if (mode_ == Mode::Waiting) StopLockWait();
-  if (!HasUnwrittenEdits()) return true;
+  if (mode_ == Mode::Waiting) stopLockWait();
+  if (!hasUnwrittenEdits()) return true;
   const std::string text = "The changed values of " + game_.craftName(*selected_) + " have not been written to " +
                            game_.gameFileName() + ".\n\n" + std::string(question);
   switch (view_.askAboutUnwrittenEdits("Unwritten changes", text)) {
-    case UnwrittenAnswer::Write: return WriteEdit();
+    case UnwrittenAnswer::Write: return writeEdit();
     case UnwrittenAnswer::Discard: return true;
     case UnwrittenAnswer::Stay: return false;
   }
@@ -189,18 +198,18 @@ bool ShipEditor::SettleUnwrittenEdits(std::string_view question) {
 }
 
 // Everything of the folder in use goes, as if the window were new.
-void ShipEditor::CloseGameFolder() {
+void ShipEditor::closeGameFolder() {
   CloseEditor();
-  UnlockControls();
+  unlockControls();
   record_.reset();
   selected_.reset();
   game_.catalogueLoaded = false;
   game_.catalogue = CraftCatalogue();
-  EndEdit();
+  endEdit();
   view_.clearSelector();
 }
 
-void ShipEditor::OpenFolder(const std::filesystem::path& folder) {
+void ShipEditor::openFolder(const std::filesystem::path& folder) {
   game_.folder = folder;
   const std::filesystem::path absolute = Absolute(folder);
   // Started in the game folder, the title stays the program's name alone.
@@ -210,44 +219,44 @@ void ShipEditor::OpenFolder(const std::filesystem::path& folder) {
                        DisplayPath(absolute) + (found ? "\nFound in " + found->where : ""));
   ClearCraftDisplay();
   ResetAttributeControls();
-  const auto catalogueProblem = LoadCatalogueProblemStatus();
+  const auto catalogueProblem = loadCatalogueProblemStatus();
   const auto gameFileProblem = OpenGameFile();
   commands_.checkBackup();
   commands_.showCommands();
   if (!game_.catalogueLoaded) {
-    SetStatus(kNoCatalogue);
+    setStatus(kNoCatalogue);
     return;
   }
-  FillSelector();
+  fillSelector();
   stack_.offerReapply();
-  if (const auto problem = gameFileProblem ? gameFileProblem : catalogueProblem) SetStatus(*problem);
-  else if (found) SetStatus("Found in " + found->store);
+  if (const auto problem = gameFileProblem ? gameFileProblem : catalogueProblem) setStatus(*problem);
+  else if (found) setStatus("Found in " + found->store);
 }
 
 void ShipEditor::SelectEntry(int position) {
   if (!game_.catalogueLoaded || position < 0 || position >= kCatalogueEntries) return;
   selected_ = position;
   record_.reset();
-  SelectCraftOrHeading(position);
+  selectCraftOrHeading(position);
   // Reverting needs a craft shown.
   commands_.showCommands();
 }
 
-void ShipEditor::SelectCraftOrHeading(int position) {
+void ShipEditor::selectCraftOrHeading(int position) {
   if (game_.catalogue.isNonCraft(position)) {
-    SetEditGroupsEnabled(true);
-    ClearSelection();
+    setEditGroupsEnabled(true);
+    clearSelection();
     return;
   }
   if (!game_.file) {
     // Searching a file that is not open would call every craft "Not Found".
-    ClearSelection();
-    SetStatus(kNoGameFile);
+    clearSelection();
+    setStatus(kNoGameFile);
     return;
   }
-  SetEditGroupsEnabled(true);
+  setEditGroupsEnabled(true);
   ClearCraftDisplay();
-  SearchSelected(position);
+  searchSelected(position);
 }
 
 void ShipEditor::SetSpinValue(int tag, int position) {
@@ -268,47 +277,47 @@ void ShipEditor::SetEquipment(int tag, bool ticked) {
   if (!field) return;
   held_.display.set(*field, ticked ? 1 : 0);
   // A file that can only be read keeps every spin arrow disabled.
-  if (field == Field::ShieldEquipped) view_.setEnabled(Control::UDShield, ticked && Editable());
+  if (field == Field::ShieldEquipped) view_.setEnabled(Control::UDShield, ticked && editable());
 }
 
 void ShipEditor::BeginEdit() {
   if (mode_ == Mode::Waiting) return;
   if (mode_ == Mode::Browsing) unedited_ = held_;
-  ResumeEdit();
+  resumeEdit();
 }
 
 // Editing again, with Esc still going back to the values held before the edit.
-void ShipEditor::ResumeEdit() {
+void ShipEditor::resumeEdit() {
   view_.setEnabled(Control::BtnUpdate, true);
   view_.setEnabled(Control::CboSelect, false);
   view_.showUnwrittenEdits(true);
   mode_ = Mode::Editing;
 }
 
-void ShipEditor::Write() { (void)WriteEdit(); }
+void ShipEditor::Write() { (void)writeEdit(); }
 
-bool ShipEditor::WriteEdit() {
+bool ShipEditor::writeEdit() {
   if (mode_ == Mode::Waiting) return false;
   if (!record_ || !game_.file || !selected_) {
-    EndEdit();
-    SetStatus(kNothingWritten, Paint::AtOnce);
+    endEdit();
+    setStatus(kNothingWritten, Paint::AtOnce);
     return false;
   }
   // Why the file is read-only was told once at start; the status repeats it briefly.
   if (!game_.file->writable()) {
-    EndEdit();
-    SetStatus(kNotWrittenReadOnly, Paint::AtOnce);
+    endEdit();
+    setStatus(kNotWrittenReadOnly, Paint::AtOnce);
     return false;
   }
   auto lock = game_.file->tryLockForWriting();
   if (!lock && lock.error().kind == ErrorKind::Busy) {
-    StartLockWait();
+    startLockWait();
     return false;
   }
-  return WriteUnder(std::move(lock));
+  return writeUnder(std::move(lock));
 }
 
-void ShipEditor::EndEdit() {
+void ShipEditor::endEdit() {
   view_.setEnabled(Control::BtnUpdate, false);
   view_.setEnabled(Control::CboSelect, true);
   view_.showUnwrittenEdits(false);
@@ -316,72 +325,72 @@ void ShipEditor::EndEdit() {
 }
 
 // The lock is held until the craft is written and read back.
-bool ShipEditor::WriteUnder(Result<GameFileLock> lock) {
-  EndEdit();
-  SetStatus(kWriting, Paint::AtOnce);
+bool ShipEditor::writeUnder(Result<GameFileLock> lock) {
+  endEdit();
+  setStatus(kWriting, Paint::AtOnce);
   if (!lock) {
-    ReportWriteFailure(lock.error(), *selected_);
+    reportWriteFailure(lock.error(), *selected_);
     return false;
   }
-  return WriteHeld(*record_, *selected_);
+  return writeHeld(*record_, *selected_);
 }
 
 // Another editor is writing: the window's timer tries again, so the window
 // repaints and takes input meanwhile. The values wait with the write.
-void ShipEditor::StartLockWait() {
+void ShipEditor::startLockWait() {
   mode_ = Mode::Waiting;
   lockTriesLeft_ = kLockRetries;
   view_.setEnabled(Control::BtnUpdate, false);
-  SetEditGroupsEnabled(false);
-  SetStatus(kWaitingForEditor, Paint::AtOnce);
+  setEditGroupsEnabled(false);
+  setStatus(kWaitingForEditor, Paint::AtOnce);
   view_.startLockWaitTimer(kLockRetryInterval);
 }
 
-void ShipEditor::StopLockWait() {
+void ShipEditor::stopLockWait() {
   view_.stopLockWaitTimer();
-  SetEditGroupsEnabled(true);
+  setEditGroupsEnabled(true);
   mode_ = Mode::Editing;
 }
 
-void ShipEditor::RetryWrite() {
+void ShipEditor::retryWrite() {
   if (mode_ != Mode::Waiting) return;  // a tick queued before the wait ended
   auto lock = game_.file->tryLockForWriting();
   if (!lock && lock.error().kind == ErrorKind::Busy && --lockTriesLeft_ > 0) return;
-  StopLockWait();
-  (void)WriteUnder(std::move(lock));
+  stopLockWait();
+  (void)writeUnder(std::move(lock));
 }
 
 // Back to the values held when the edit began: those last read from the
 // file, or last written to it. Nothing is written.
-void ShipEditor::DiscardEdit() {
-  if (mode_ == Mode::Waiting) StopLockWait();
+void ShipEditor::discardEdit() {
+  if (mode_ == Mode::Waiting) stopLockWait();
   if (mode_ != Mode::Editing) return;
-  ShowHeld(unedited_);
-  EndEdit();
-  SetStatus(kEditUndone);
+  showHeld(unedited_);
+  endEdit();
+  setStatus(kEditUndone);
 }
 
 // A write that fails keeps the window open: its message says why, and the values are kept.
-bool ShipEditor::CloseQuery() { return SettleUnwrittenEdits("Write them now, discard them, or stay in the editor?"); }
+bool ShipEditor::closeQuery() { return settleUnwrittenEdits("Write them now, discard them, or stay in the editor?"); }
 
 // A session that ends takes the program with it: the close question where the
 // session allows one; where it does not, values not yet written keep the
 // session waiting rather than vanish with it, and so does a write under way.
-bool ShipEditor::SessionEndQuery(bool mayAsk) {
+bool ShipEditor::sessionEndQuery(bool mayAsk) {
   if (StopsDeferred()) return false;
-  if (!mayAsk) return !HasUnwrittenEdits();
-  return CloseQuery();
+  if (!mayAsk) return !hasUnwrittenEdits();
+  return closeQuery();
 }
 
 // Values a write would change in the file: edited and not written, or left
 // by a write that failed. Nothing counts that could not be written anyway.
-bool ShipEditor::HasUnwrittenEdits() const {
+bool ShipEditor::hasUnwrittenEdits() const {
   if (!record_ || !selected_ || !game_.file || !game_.file->writable()) return false;
   return ToRawUnits(held_) != held_.raw;
 }
 
 void ShipEditor::CloseEditor() {
-  if (mode_ == Mode::Waiting) StopLockWait();
+  if (mode_ == Mode::Waiting) stopLockWait();
   if (!game_.file) return;
   const Status closed = game_.file->close();
   game_.file.reset();
@@ -398,22 +407,22 @@ void ShipEditor::ClearCraftDisplay() {
   view_.setPanelText(Panel::Offset, kNone, Paint::Deferred);
   view_.setPanelText(Panel::TotalMissile, "", Paint::Deferred);
   view_.setPanelText(Panel::Prefix, "", Paint::Deferred);
-  TickBox(kTagShieldBox, false);
-  TickBox(kTagHyperdriveBox, false);
+  tickBox(kTagShieldBox, false);
+  tickBox(kTagHyperdriveBox, false);
 }
 
 void ShipEditor::ResetAttributeControls() {
   for (int tag = 1; tag <= kSpinControls; ++tag) view_.setSpinPosition(tag, 0);
-  SetEditGroupsEnabled(false);
+  setEditGroupsEnabled(false);
 }
 
-void ShipEditor::TickBox(int tag, bool ticked) {
+void ShipEditor::tickBox(int tag, bool ticked) {
   tickingBoxes_ = true;
   view_.setEquipmentTicked(tag, ticked);
   tickingBoxes_ = false;
 }
 
-std::optional<std::string_view> ShipEditor::LoadCatalogueProblemStatus() {
+std::optional<std::string_view> ShipEditor::loadCatalogueProblemStatus() {
   auto loaded = LoadCatalogue(fs_, CataloguePath(game_.folder));
   game_.catalogueLoaded = loaded.ok();
   if (!loaded) {
@@ -444,25 +453,25 @@ std::optional<std::string_view> ShipEditor::OpenGameFile() {
   for (;;) {
     auto opened = GameFile::open(fs_, GameFilePath(game_.folder));
     if (!opened) {
-      if (!IsInUse(opened.error().os)) return ReportUnopened(opened.error());
-      if (RetryOpenInUse(opened.error(), false)) continue;
+      if (!IsInUse(opened.error().os)) return reportUnopened(opened.error());
+      if (retryOpenInUse(opened.error(), false)) continue;
       return kNoGameFile;  // the question said what happened
     }
     game_.file.emplace(std::move(opened).value());
     game_.file->setCatalogue(game_.catalogue);
     if (game_.file->writable()) return std::nullopt;
     const Error why = *game_.file->readOnlyReason();
-    if (!(IsInUse(why.os) ? RetryOpenInUse(why, true) : RetryReadOnly(why))) break;
+    if (!(IsInUse(why.os) ? retryOpenInUse(why, true) : retryReadOnly(why))) break;
     // Let go before opening again, or the file would hold itself in use.
     (void)game_.file->close();
     game_.file.reset();
   }
-  LockReadOnlyControls();
+  lockReadOnlyControls();
   return kReadOnly;
 }
 
 // Another program holds the game file: once it lets go, opening again works.
-bool ShipEditor::RetryOpenInUse(const Error& error, bool openedForReading) {
+bool ShipEditor::retryOpenInUse(const Error& error, bool openedForReading) {
   const std::string headline =
       "The game file " + game_.gameFileName() + (openedForReading ? " could not be opened for writing" : " could not be opened");
   const std::string advice =
@@ -474,7 +483,7 @@ bool ShipEditor::RetryOpenInUse(const Error& error, bool openedForReading) {
   return view_.askRetry(MessageKind::Warning, "Game file in use", Explained(headline, error, advice));
 }
 
-std::optional<std::string_view> ShipEditor::ReportUnopened(const Error& error) {
+std::optional<std::string_view> ShipEditor::reportUnopened(const Error& error) {
   const bool missing = IsMissing(error.os) || !fs_.exists(GameFilePath(game_.folder));
   const std::string headline = "The game file " + game_.gameFileName() + " could not be opened";
   if (missing)
@@ -492,7 +501,7 @@ std::optional<std::string_view> ShipEditor::ReportUnopened(const Error& error) {
 
 // Made writable meanwhile (its rights, its folder's, a disk mounted for
 // writing), the file opens for writing on Retry.
-bool ShipEditor::RetryReadOnly(const Error& why) {
+bool ShipEditor::retryReadOnly(const Error& why) {
   return view_.askRetry(MessageKind::Warning, "Game file cannot be changed",
                         Explained("The game file " + game_.gameFileName() + " could not be opened for writing", why,
                                   "Remove the cause, then press Retry. With Cancel the craft values can be "
@@ -501,7 +510,7 @@ bool ShipEditor::RetryReadOnly(const Error& why) {
 
 // Browsing only: every control that would change a value is disabled, and
 // says why.
-void ShipEditor::LockReadOnlyControls() {
+void ShipEditor::lockReadOnlyControls() {
   const std::string why = game_.file->readOnlyReason()->describe();
   const std::string tip = "Values can only be browsed: " + why;
   for (const Control control : {Control::SpinArrows, Control::EquipmentBoxes}) view_.setEnabled(control, false);
@@ -513,7 +522,7 @@ void ShipEditor::LockReadOnlyControls() {
 
 // The game file that could only be browsed is let go: the controls come back
 // as they are for a file that can be written.
-void ShipEditor::UnlockControls() {
+void ShipEditor::unlockControls() {
   if (!controlsLocked_) return;
   controlsLocked_ = false;
   for (const Control control : {Control::SpinArrows, Control::EquipmentBoxes}) view_.setEnabled(control, true);
@@ -523,27 +532,27 @@ void ShipEditor::UnlockControls() {
   view_.showBrowseOnly(std::nullopt);
 }
 
-void ShipEditor::FillSelector() {
+void ShipEditor::fillSelector() {
   for (int position = 0; position < kCatalogueEntries; ++position)
     view_.appendSelectorItem(AnsiToUtf8(game_.catalogue.name(position)));
 }
 
-void ShipEditor::SetEditGroupsEnabled(bool enabled) {
+void ShipEditor::setEditGroupsEnabled(bool enabled) {
   editGroupsEnabled_ = enabled;
   for (const Control group : kEditGroups) view_.setEnabled(group, enabled);
 }
 
-void ShipEditor::ShowSpinPositions() {
+void ShipEditor::showSpinPositions() {
   for (int tag = 1; tag <= kSpinControls; ++tag)
     view_.setSpinPosition(tag, held_.display.get(kSpinFields[static_cast<std::size_t>(tag - 1)]));
 }
 
-void ShipEditor::ClearSelection() {
+void ShipEditor::clearSelection() {
   ClearCraftDisplay();
   ResetAttributeControls();
 }
 
-void ShipEditor::SearchSelected(int position) {
+void ShipEditor::searchSelected(int position) {
   view_.setPanelText(Panel::Status, kSearching, Paint::AtOnce);
   view_.setPanelText(Panel::Found, "", Paint::AtOnce);
   view_.setPanelText(Panel::Offset, "", Paint::AtOnce);
@@ -552,35 +561,35 @@ void ShipEditor::SearchSelected(int position) {
 
   auto found = game_.file->search(key);
   if (!found) {
-    ShowNoBlock(kSearchFailed);
+    showNoBlock(kSearchFailed);
     view_.showMessage(MessageKind::Error, "Search failed",
                       Explained(game_.gameFileName() + " could not be searched for " + game_.craftName(position),
                                 found.error(), ""));
     return;
   }
   if (!found->has_value()) {
-    ShowNoBlock(kSearchDone);
+    showNoBlock(kSearchDone);
     return;
   }
   const RecordOffset offset = **found;
   auto craft = game_.file->read(offset);
   if (!craft) {
-    ShowUnreadBlock(position, offset, craft.error());
+    showUnreadBlock(position, offset, craft.error());
     return;
   }
-  ShowFound(offset, *craft);
+  showFound(offset, *craft);
 }
 
 // The key was found, but its block cannot be read, above all one cut short
 // by the end of the file: the offset is shown, and nothing is held, shown as
 // the craft's values, edited or written.
-void ShipEditor::ShowUnreadBlock(int position, RecordOffset offset, const Error& error) {
+void ShipEditor::showUnreadBlock(int position, RecordOffset offset, const Error& error) {
   const bool pastEnd = error.kind == ErrorKind::BlockPastEnd;
   view_.setPanelText(Panel::Found, kFound, Paint::AtOnce);
   view_.setPanelText(Panel::Offset, std::to_string(offset), Paint::AtOnce);
   record_.reset();
   ResetAttributeControls();
-  SetStatus(pastEnd ? kBlockIncomplete : kReadFailed);
+  setStatus(pastEnd ? kBlockIncomplete : kReadFailed);
   const std::string headline = "The attribute block of " + game_.craftName(position) + " at offset " +
                                std::to_string(offset) + (pastEnd ? " is incomplete" : " could not be read");
   view_.showMessage(pastEnd ? MessageKind::Warning : MessageKind::Error,
@@ -588,7 +597,7 @@ void ShipEditor::ShowUnreadBlock(int position, RecordOffset offset, const Error&
                     Explained(headline, error, "Its values cannot be shown, and nothing can be written there."));
 }
 
-void ShipEditor::ShowFound(RecordOffset offset, const HeldCraft& craft) {
+void ShipEditor::showFound(RecordOffset offset, const HeldCraft& craft) {
   view_.setPanelText(Panel::Found, kFound, Paint::AtOnce);
   view_.setPanelText(Panel::Offset, std::to_string(offset), Paint::AtOnce);
   record_ = offset;
@@ -596,37 +605,37 @@ void ShipEditor::ShowFound(RecordOffset offset, const HeldCraft& craft) {
   view_.setPanelText(Panel::TotalMissile, std::to_string(held_.display.totalMissiles()), Paint::Deferred);
   // Both boxes are unticked here, so only a flag of 1 changes a box; any
   // other flag value stays held as read.
-  TickBox(kTagHyperdriveBox, held_.display.get(Field::Hyperdrive) == 1);
-  TickBox(kTagShieldBox, held_.display.get(Field::ShieldEquipped) == 1);
-  SetStatus(kSearchDone);
-  ShowSpinPositions();
+  tickBox(kTagHyperdriveBox, held_.display.get(Field::Hyperdrive) == 1);
+  tickBox(kTagShieldBox, held_.display.get(Field::ShieldEquipped) == 1);
+  setStatus(kSearchDone);
+  showSpinPositions();
 }
 
 // The boxes first: a box that changes state stores 0 or 1, and a flag held
 // as read (say 2) must come back as it was.
-void ShipEditor::ShowHeld(const HeldCraft& craft) {
-  TickBox(kTagHyperdriveBox, craft.display.get(Field::Hyperdrive) == 1);
-  TickBox(kTagShieldBox, craft.display.get(Field::ShieldEquipped) == 1);
+void ShipEditor::showHeld(const HeldCraft& craft) {
+  tickBox(kTagHyperdriveBox, craft.display.get(Field::Hyperdrive) == 1);
+  tickBox(kTagShieldBox, craft.display.get(Field::ShieldEquipped) == 1);
   held_ = craft;
   view_.setPanelText(Panel::TotalMissile, record_ ? std::to_string(held_.display.totalMissiles()) : "",
                      Paint::Deferred);
-  ShowSpinPositions();
+  showSpinPositions();
 }
 
-void ShipEditor::ShowNoBlock(std::string_view status) {
+void ShipEditor::showNoBlock(std::string_view status) {
   view_.setPanelText(Panel::Found, kNotFound, Paint::Deferred);
-  SetStatus(status);
+  setStatus(status);
   record_.reset();
 }
 
-bool ShipEditor::WriteHeld(RecordOffset offset, int position) {
+bool ShipEditor::writeHeld(RecordOffset offset, int position) {
   auto report = game_.file->write(offset, game_.catalogue.key(position), held_);
   if (!report) {
-    ReportWriteFailure(report.error(), position);
+    reportWriteFailure(report.error(), position);
     return false;
   }
-  SetStatus(kWriteDone, Paint::AtOnce);
-  ShowWritten(offset, report->rawWritten);
+  setStatus(kWriteDone, Paint::AtOnce);
+  showWritten(offset, report->rawWritten);
   // The game file makes a backup only while none exists, so this is told once.
   if (report->backupMade) {
     commands_.checkBackup();
@@ -642,7 +651,7 @@ bool ShipEditor::WriteHeld(RecordOffset offset, int position) {
 
 // What the file holds now, read under the write's lock: the write kept the
 // fields it did not change, which another program may have changed meanwhile.
-void ShipEditor::ShowWritten(RecordOffset offset, const CraftAttributes& rawWritten) {
+void ShipEditor::showWritten(RecordOffset offset, const CraftAttributes& rawWritten) {
   auto inFile = game_.file->read(offset);
   if (!inFile) {
     // The written fields were read back by the write itself; later writes
@@ -650,7 +659,7 @@ void ShipEditor::ShowWritten(RecordOffset offset, const CraftAttributes& rawWrit
     held_.raw = rawWritten;
     return;
   }
-  ShowHeld(*inFile);
+  showHeld(*inFile);
   const std::vector<Field> changed = DifferingFields(inFile->raw, rawWritten);
   if (changed.empty()) return;
   view_.showMessage(MessageKind::Warning, "Changed by another program",
@@ -663,9 +672,9 @@ void ShipEditor::ShowWritten(RecordOffset offset, const CraftAttributes& rawWrit
 // Back to Editing before the message, whose advice (press the write button
 // to retry, or Esc) holds while it is open; a pick in a free selector would
 // drop the values unasked.
-void ShipEditor::ReportWriteFailure(const Error& error, int position) {
-  SetStatus(kWriteFailed, Paint::AtOnce);
-  ResumeEdit();
+void ShipEditor::reportWriteFailure(const Error& error, int position) {
+  setStatus(kWriteFailed, Paint::AtOnce);
+  resumeEdit();
   // Only a backup that still counts as one may be named as the saved original.
   std::optional<std::filesystem::path> backup;
   if (auto opened = game_.file->openBackup(); opened) {
@@ -678,10 +687,10 @@ void ShipEditor::ReportWriteFailure(const Error& error, int position) {
                     Explained(headline, error, WriteFailureAdvice(error.kind, backup)));
 }
 
-void ShipEditor::SetStatus(std::string_view text, Paint paint) {
+void ShipEditor::setStatus(std::string_view text, Paint paint) {
   view_.setPanelText(Panel::Status, std::string(text), paint);
 }
 
-bool ShipEditor::Editable() const { return game_.file && game_.file->writable(); }
+bool ShipEditor::editable() const { return game_.file && game_.file->writable(); }
 
 }  // namespace vellmora

@@ -18,6 +18,7 @@
 #include "editor/ModCommands.h"
 #include "editor/OpenGame.h"
 #include "editor/ShipEditorView.h"
+#include "editor/CraftTableActions.h"
 #include "editor/StackActions.h"
 #include "os/FileSystem.h"
 
@@ -38,28 +39,29 @@ class ShipEditor : private EditorSteps {
   ShipEditor(ShipEditorView& view, FileSystem& fs, std::filesystem::path gameFolder);
 
   void Start();                                // FormCreate
-  void OpenGameFolder();                       // the Open game folder command (Ctrl+O)
-  void ExportChanges();                        // Export changes... (Ctrl+E)
-  void ApplyModFile();                         // Apply mod file... (Ctrl+M)
-  void ApplyModFileAt(const std::filesystem::path& file);
+  void openGameFolder();                       // the Open game folder command (Ctrl+O)
+  void exportChanges();                        // Export changes... (Ctrl+E)
+  void applyModFile();                         // Apply mod file... (Ctrl+M)
+  void applyModFileAt(const std::filesystem::path& file);
   // FormDragDrop, and MODFILE... at start: several files are previewed and applied as one stack, in order.
-  void ApplyModFilesAt(const std::vector<std::filesystem::path>& files);
-  void ShowMods();                             // Mods... (Ctrl+L): the stack of applied mods
-  void RevertCraft();                          // Revert this craft
-  void RestoreOriginal();                      // Restore the original game file...
+  void applyModFilesAt(const std::vector<std::filesystem::path>& files);
+  void showMods();                             // Mods... (Ctrl+L): the stack of applied mods
+  void showCraftTable();                       // All craft... (Ctrl+T): every craft side by side
+  void revertCraft();                          // Revert this craft
+  void restoreOriginal();                      // Restore the original game file...
   void SelectEntry(int position);              // CboSelectChange
   void SetSpinValue(int tag, int position);    // UDMiss1Click
-  void EnterValue(int tag);                    // PnlMissCapSetValue: F2, a double click or "Set value..."
+  void enterValue(int tag);                    // PnlMissCapSetValue: F2, a double click or "Set value..."
   void SetEquipment(int tag, bool ticked);     // ChkEqShieldClick
   void BeginEdit();                            // ChkEqShieldEnter
   void Write();                                // BtnUpdateClick
-  void RetryWrite();                           // TmrLockWaitTimer
-  void DiscardEdit();                          // FormKeyDown: the Escape key
-  [[nodiscard]] bool CloseQuery();             // FormCloseQuery: whether the window may close
+  void retryWrite();                           // TmrLockWaitTimer
+  void discardEdit();                          // FormKeyDown: the Escape key
+  [[nodiscard]] bool closeQuery();             // FormCloseQuery: whether the window may close
   void CloseEditor();                          // FormClose
   // The desktop session ends (log-off, shut-down): whether it may go ahead.
   // `mayAsk` is whether the session lets the program ask its question.
-  [[nodiscard]] bool SessionEndQuery(bool mayAsk);
+  [[nodiscard]] bool sessionEndQuery(bool mayAsk);
 
   [[nodiscard]] Mode mode() const { return mode_; }
   // The user cancelled the choice of a game folder at start: the program ends.
@@ -70,7 +72,7 @@ class ShipEditor : private EditorSteps {
   // The row of this spin control's tag, where its arrows could be clicked
   // now (a game file that can be written, no write waiting, the edit groups
   // enabled, the shield's row only while its box is ticked); none elsewhere.
-  [[nodiscard]] std::optional<ValueEntry> ValueEntryFor(int tag) const;
+  [[nodiscard]] std::optional<ValueEntry> valueEntryFor(int tag) const;
 
  private:
   // Members and helpers are the implementation's; see ShipEditor.cpp.
@@ -80,6 +82,7 @@ class ShipEditor : private EditorSteps {
   GameFolderChooser folders_;
   ModCommands commands_;
   StackActions stack_;
+  CraftTableActions table_;
   std::optional<RecordOffset> record_;
   HeldCraft held_;
   HeldCraft unedited_;  // held_ as it was when the edit began
@@ -95,44 +98,44 @@ class ShipEditor : private EditorSteps {
   void reread() override;
   [[nodiscard]] std::optional<int> shownCraft() const override;
 
-  void OpenFolder(const std::filesystem::path& folder);
-  [[nodiscard]] bool SettleUnwrittenEdits(std::string_view question);
-  void CloseGameFolder();
-  void SelectCraftOrHeading(int position);
+  void openFolder(const std::filesystem::path& folder);
+  [[nodiscard]] bool settleUnwrittenEdits(std::string_view question);
+  void closeGameFolder();
+  void selectCraftOrHeading(int position);
   void ClearCraftDisplay();
   void ResetAttributeControls();
-  void TickBox(int tag, bool ticked);
-  void ResumeEdit();
+  void tickBox(int tag, bool ticked);
+  void resumeEdit();
   // Loads the catalogue, telling the user of a problem with it; returns that
   // problem's status text, if any.
-  [[nodiscard]] std::optional<std::string_view> LoadCatalogueProblemStatus();
+  [[nodiscard]] std::optional<std::string_view> loadCatalogueProblemStatus();
   // The status text of a start-up problem with the game file, if any.
   [[nodiscard]] std::optional<std::string_view> OpenGameFile();
-  [[nodiscard]] bool RetryOpenInUse(const Error& error, bool openedForReading);
-  [[nodiscard]] std::optional<std::string_view> ReportUnopened(const Error& error);
-  [[nodiscard]] bool RetryReadOnly(const Error& why);
-  void LockReadOnlyControls();
-  void UnlockControls();
-  void FillSelector();
-  void SetEditGroupsEnabled(bool enabled);
-  void ShowSpinPositions();
-  void ClearSelection();
-  void SearchSelected(int position);
-  void ShowFound(RecordOffset offset, const HeldCraft& craft);
-  void ShowUnreadBlock(int position, RecordOffset offset, const Error& error);
-  void ShowNoBlock(std::string_view status);
-  [[nodiscard]] bool WriteEdit();
-  void EndEdit();
-  [[nodiscard]] bool WriteUnder(Result<GameFileLock> lock);
-  void StartLockWait();
-  void StopLockWait();
-  [[nodiscard]] bool WriteHeld(RecordOffset offset, int position);
-  void ShowWritten(RecordOffset offset, const CraftAttributes& rawWritten);
-  void ShowHeld(const HeldCraft& craft);
-  [[nodiscard]] bool HasUnwrittenEdits() const;
-  void ReportWriteFailure(const Error& error, int position);
-  void SetStatus(std::string_view text, Paint paint = Paint::Deferred);
-  [[nodiscard]] bool Editable() const;
+  [[nodiscard]] bool retryOpenInUse(const Error& error, bool openedForReading);
+  [[nodiscard]] std::optional<std::string_view> reportUnopened(const Error& error);
+  [[nodiscard]] bool retryReadOnly(const Error& why);
+  void lockReadOnlyControls();
+  void unlockControls();
+  void fillSelector();
+  void setEditGroupsEnabled(bool enabled);
+  void showSpinPositions();
+  void clearSelection();
+  void searchSelected(int position);
+  void showFound(RecordOffset offset, const HeldCraft& craft);
+  void showUnreadBlock(int position, RecordOffset offset, const Error& error);
+  void showNoBlock(std::string_view status);
+  [[nodiscard]] bool writeEdit();
+  void endEdit();
+  [[nodiscard]] bool writeUnder(Result<GameFileLock> lock);
+  void startLockWait();
+  void stopLockWait();
+  [[nodiscard]] bool writeHeld(RecordOffset offset, int position);
+  void showWritten(RecordOffset offset, const CraftAttributes& rawWritten);
+  void showHeld(const HeldCraft& craft);
+  [[nodiscard]] bool hasUnwrittenEdits() const;
+  void reportWriteFailure(const Error& error, int position);
+  void setStatus(std::string_view text, Paint paint = Paint::Deferred);
+  [[nodiscard]] bool editable() const;
 };
 
 }  // namespace vellmora

@@ -96,20 +96,20 @@ TypedValue CheckTypedValue(std::string_view text, const ValueEntry& entry, std::
 // The ship editor's side of typing a value: where it is offered, and the one
 // step it makes.
 
-std::optional<ValueEntry> ShipEditor::ValueEntryFor(int tag) const {
+std::optional<ValueEntry> ShipEditor::valueEntryFor(int tag) const {
   const auto field = FieldOfControl(EditedWith::SpinControl, tag);
-  if (!field || mode_ == Mode::Waiting || !editGroupsEnabled_ || !Editable()) return std::nullopt;
+  if (!field || mode_ == Mode::Waiting || !editGroupsEnabled_ || !editable()) return std::nullopt;
   if (field == Field::ShieldRating && held_.display.get(Field::ShieldEquipped) != 1) return std::nullopt;
   return ValueEntry{tag, *field, fieldInfo(*field).editable, held_.display.get(*field)};
 }
 
 // One step to the typed value, as if the arrows had gone there at once.
-void ShipEditor::EnterValue(int tag) {
-  const auto entry = ValueEntryFor(tag);
+void ShipEditor::enterValue(int tag) {
+  const auto entry = valueEntryFor(tag);
   if (!entry) return;
   const auto typed = view_.askValue(*entry);
   // The input ran the event loop: the row must still take a value.
-  if (!typed || !ValueEntryFor(tag)) return;
+  if (!typed || !valueEntryFor(tag)) return;
   const TypedValue checked = CheckTypedValue(*typed, *entry, view_.digitGroupSeparator());
   if (!checked.value) {
     view_.showMessage(MessageKind::Warning, "Value not set", checked.problem + "\n\nNothing was changed.");

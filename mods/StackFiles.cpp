@@ -1,6 +1,7 @@
 #include "mods/StackFiles.h"
 
 #include "craft/StackNames.h"
+#include "os/OsErrors.h"
 #include "mods/StackRecord.h"
 
 namespace vellmora::mods {
@@ -19,12 +20,14 @@ namespace {
   return std::string(bytes->begin(), bytes->end());
 }
 
+// What failed, and a guess at read-only only where the OS said so; the
+// caller adds what the game file holds.
 [[nodiscard]] Error NotWritten(const fs::path& record, const Error& cause) {
   const std::string name = DisplayPath(record);
   const std::string why = cause.file == name ? cause.reason : cause.describe();
+  const bool readOnly = cause.kind == ErrorKind::ReadOnly || IsNoRights(cause.os) || IsReadOnlyMedium(cause.os);
   return Error{cause.kind == ErrorKind::ReadOnly ? ErrorKind::ReadOnly : ErrorKind::WriteFailed, name,
-               "could not write the mod stack record: " + why +
-                   " (is the game folder read-only?); nothing written to the game file",
+               "could not write the mod stack record: " + why + (readOnly ? " (is the game folder read-only?)" : ""),
                cause.os};
 }
 
@@ -75,15 +78,12 @@ Status WriteStackText(FileSystem& files, const fs::path& gamePath, const std::st
     (void)files.remove(temporary);
     return NotWritten(record, written.error());
   }
-  // Between these two the whole new record waits in the temporary, which
-  // SettleStackFiles names if a stop comes here.
-  if (files.exists(record)) {
-    if (Status removed = files.remove(record); !removed) {
-      (void)files.remove(temporary);
-      return NotWritten(record, removed.error());
-    }
+  // In one step, so every reader at every moment finds the old record or the
+  // new one at the name, never none.
+  if (Status named = files.renameReplacing(temporary, record); !named) {
+    (void)files.remove(temporary);
+    return NotWritten(record, named.error());
   }
-  if (Status named = files.renameNoReplace(temporary, record); !named) return NotWritten(record, named.error());
   if (Status durable = files.syncFolder(gamePath.parent_path()); !durable) return NotWritten(record, durable.error());
   return Success();
 }

@@ -72,6 +72,11 @@ Status WriteRecord(const StackGame& game, const StackRecord& record) {
   return WriteStackText(game.fs, game.game.game.path(), FormatStackRecord(record, game.tool));
 }
 
+Error Leaving(Error error, std::string_view outcome) {
+  error.reason += outcome;
+  return error;
+}
+
 Result<std::unique_ptr<RandomAccessFile>> OpenBackupIfAny(StackGame game, bool& none) {
   Result<std::unique_ptr<RandomAccessFile>> backup = OpenTrueBackup(game.game);
   none = !backup && backup.error().kind == ErrorKind::NoBackup;

@@ -30,6 +30,11 @@ namespace vellmora::mods {
 [[nodiscard]] Result<CraftWritesDone> WriteChanges(StackGame game, const GameFileLock& lock,
                                                    std::span<const CraftChange> changes);
 [[nodiscard]] Status WriteRecord(const StackGame& game, const StackRecord& record);
+// What a record write that failed leaves, said after its error.
+inline constexpr std::string_view kGameUntouched = "; nothing written to the game file";
+inline constexpr std::string_view kGameHoldsTheStep =
+    "; the game file holds the whole change, and the next command that writes marks it done";
+[[nodiscard]] Error Leaving(Error error, std::string_view outcome);
 
 // The true backup; `none` says there is none yet (NoBackup).
 [[nodiscard]] Result<std::unique_ptr<RandomAccessFile>> OpenBackupIfAny(StackGame game, bool& none);

@@ -36,9 +36,7 @@ namespace fs = std::filesystem;
   if (Result<std::vector<fs::path>> names = game.fs.list(gamePath.parent_path())) {
     std::vector<fs::path> dated;
     for (const fs::path& name : *names) {
-      if (IsStackOwnName(gamePath, name) && name.filename() != StackRecordPath(gamePath).filename() &&
-          name.filename() != StackRecordTemporary(gamePath).filename())
-        dated.push_back(name);
+      if (StackNameOf(gamePath, name) == StackName::DatedBackup) dated.push_back(name);
     }
     std::sort(dated.rbegin(), dated.rend());  // the newest first
     candidates.insert(candidates.end(), dated.begin(), dated.end());
@@ -102,7 +100,10 @@ namespace fs = std::filesystem;
 void JudgeFields(const CraftCatalogue& catalogue, const StackRecord& record, ReapplyPlan& plan) {
   plan.layers = record.layers;
   std::map<FieldKey, int> positions;
-  for (const auto& [at, value] : StackResult(record.layers)) {
+  for (const auto& entry : StackResult(record.layers)) {
+    // Named, not a structured binding: the lambdas below capture it.
+    const FieldKey& at = entry.first;
+    const int value = entry.second;
     std::size_t bottom = 0;
     while (std::none_of(record.layers[bottom].fields.begin(), record.layers[bottom].fields.end(),
                         [&](const LayerField& field) { return field.at == at; }))
@@ -213,17 +214,20 @@ Result<StepDone> CarryReapply(StackGame game, const GameFileLock& lock, const Re
   if (!made) return made.error();
   Result<StackRecord> record = NewRecord(game);
   if (!record) return record.error();
+  record->nextLayerId = plan.view.record->nextLayerId;
+  record->ownEdits = plan.view.record->ownEdits;
+  record->profiles = plan.view.record->profiles;
   // Rolled back, the layers stand over a game that holds the new original:
   // wiped, as a second reapply finds it.
   record->layers = plan.layers;
-  record->pending = PendingStep{"reapply", plan.layers, plan.writes};
-  if (Status saved = WriteRecord(game, *record); !saved) return saved.error();
+  record->pending = PendingStep{"reapply", plan.layers, plan.writes, record->ownEdits};
+  if (Status saved = WriteRecord(game, *record); !saved) return Leaving(saved.error(), kGameUntouched);
   Result<std::vector<CraftChange>> changes = PlannedChanges(game, plan.writes);
   if (!changes) return changes.error();
   if (Result<CraftWritesDone> written = WriteChanges(game, lock, *changes); !written) return written.error();
   record->layers = plan.layers;
   record->pending.reset();
-  if (Status saved = WriteRecord(game, *record); !saved) return saved.error();
+  if (Status saved = WriteRecord(game, *record); !saved) return Leaving(saved.error(), kGameHoldsTheStep);
   return StepDone{*changes, *made, true};
 }
 

@@ -9,6 +9,7 @@
 #include "mods/CraftWrites.h"
 #include "mods/ModPlan.h"
 #include "mods/Sha256.h"
+#include "mods/StackArrange.h"
 #include "mods/StackFiles.h"
 #include "mods/StackParts.h"
 #include "mods/StackRecord.h"
@@ -53,6 +54,13 @@ namespace fs = std::filesystem;
   return "an interrupted " + pending.step + " was found in " + DisplayPath(RecordPath(game)) + ": " + std::string(outcome);
 }
 
+// Past every id the record's layers hold: a pending step's new layers have theirs from the next id on.
+[[nodiscard]] int NextIdAfter(const StackRecord& record) {
+  int next = record.nextLayerId;
+  for (const Layer& layer : record.layers) next = std::max(next, layer.id + 1);
+  return next;
+}
+
 // A pending step settled from the bytes: finished when the game holds every
 // value it writes, else each field it wrote goes back.
 [[nodiscard]] Result<std::string> Recover(StackGame game, const GameFileLock& lock, StackRecord record) {
@@ -64,6 +72,8 @@ namespace fs = std::filesystem;
   std::string outcome = "finished (the game file holds all of it)";
   if (finished) {
     record.layers = pending.layers;
+    record.ownEdits = pending.ownEdits;
+    record.nextLayerId = NextIdAfter(record);
   } else {
     std::vector<StepWrite> back;
     for (const StepWrite& write : pending.writes) back.push_back({write.position, write.at, write.to, write.from});
@@ -74,7 +84,11 @@ namespace fs = std::filesystem;
     outcome = "rolled back (the fields it had written hold their values from before)";
   }
   record.pending.reset();
-  if (Status saved = WriteRecord(game, record); !saved) return saved.error();
+  if (Status saved = WriteRecord(game, record); !saved) {
+    if (finished) return Leaving(saved.error(), kGameUntouched);
+    return Leaving(saved.error(), "; the game file holds its values from before the interrupted " + pending.step +
+                                      ", and the next command that writes marks it so");
+  }
   return PendingNote(game, pending, outcome);
 }
 
@@ -96,6 +110,8 @@ constexpr std::string_view kReapplyAdvice =
 }
 
 }  // namespace
+
+std::vector<Layer> LayersOf(const StackView& view) { return view.record ? view.record->layers : std::vector<Layer>(); }
 
 Result<StackView> ReadStack(StackGame game) {
   StackView view;
@@ -119,11 +135,23 @@ Result<StackView> ReadStack(StackGame game) {
   if (backup) (void)(*backup)->close();
   if (view.record && view.record->pending) {
     const PendingStep& pending = *view.record->pending;
+    Result<bool> running = game.game.game.anotherWriterHoldsLock();
+    if (!running) return running.error();
     const bool finished = AllWritten(pending, view.ground);
-    view.notes.push_back(PendingNote(game, pending,
-                                     finished ? "the next command that writes marks it done"
-                                              : "the next command that writes rolls it back"));
-    if (finished) view.record->layers = pending.layers;
+    if (*running) {
+      // Not interrupted: its writer still holds the lock. Shown as it stood before.
+      view.notes.push_back("another program is writing to " + DisplayPath(game.game.game.path()) + " (its " +
+                           pending.step + " is under way); the stack is shown as it was before that step");
+    } else {
+      view.notes.push_back(PendingNote(game, pending,
+                                       finished ? "the next command that writes marks it done"
+                                                : "the next command that writes rolls it back"));
+      if (finished) {
+        view.record->layers = pending.layers;
+        view.record->ownEdits = pending.ownEdits;
+        view.record->nextLayerId = NextIdAfter(*view.record);
+      }
+    }
     view.record->pending.reset();
   }
   if (view.record && MatchesOriginal(*view.record, view.ground)) {
@@ -173,14 +201,23 @@ Result<StepDone> CarryStep(StackGame game, const std::optional<GameFileLock>& lo
   if (!writes) return writes.error();
   if (Status apart = CheckOtherCraftKept(game.game, *writes); !apart) return apart.error();
   const std::vector<Layer> before = view.record ? view.record->layers : std::vector<Layer>();
+  done.dropped = DroppedEdits(OwnEdits(before, view.ground, view.positions), plan.layers, view.ground, plan.writes);
   if (!lock || (plan.layers == before && writes->empty())) return done;
   Result<std::optional<fs::path>> made = EnsureBackup(game, view);
   if (!made) return made.error();
   done.backupMade = *made;
   Result<StackRecord> record = view.record ? Result<StackRecord>(*view.record) : NewRecord(game);
   if (!record) return record.error();
-  record->pending = PendingStep{step, plan.layers, plan.writes};
-  if (Status saved = WriteRecord(game, *record); !saved) return saved.error();
+  // The record's next id moves on once the step is done, so a step rolled
+  // back leaves the ids as an unstopped run would.
+  std::vector<Layer> layers = plan.layers;
+  int nextId = record->nextLayerId;
+  for (Layer& layer : layers) {
+    if (layer.id == 0) layer.id = nextId++;
+  }
+  const std::vector<OwnEdit> edits = OwnEdits(layers, GroundAfter(view.ground, plan.writes), view.positions);
+  record->pending = PendingStep{step, layers, plan.writes, edits};
+  if (Status saved = WriteRecord(game, *record); !saved) return Leaving(saved.error(), kGameUntouched);
   if (!writes->empty()) {
     Result<CraftWritesDone> written = WriteAllOrNothing(game.game.game, *lock, *writes);
     if (!written) {
@@ -191,13 +228,11 @@ Result<StepDone> CarryStep(StackGame game, const std::optional<GameFileLock>& lo
     if (written->backupMade) done.backupMade = written->backupMade;
   }
   done.written = true;
-  record->layers = plan.layers;
+  record->nextLayerId = nextId;
+  record->layers = std::move(layers);
+  record->ownEdits = edits;
   record->pending.reset();
-  if (Status saved = WriteRecord(game, *record); !saved) {
-    Error error = saved.error();
-    error.reason += " (the game file holds the whole change; the next command marks it done)";
-    return error;
-  }
+  if (Status saved = WriteRecord(game, *record); !saved) return Leaving(saved.error(), kGameHoldsTheStep);
   return done;
 }
 
@@ -210,12 +245,16 @@ Status RestoreWithStack(StackGame game, const GameFileLock& lock) {
   for (const auto& [at, values] : view->ground) {
     if (values.game != values.original) writes.push_back({view->positions.at(at.key), at, values.game, values.original});
   }
-  record.pending = PendingStep{"restore", {}, writes};
-  if (Status saved = WriteRecord(game, record); !saved) return saved;
+  record.pending = PendingStep{"restore", {}, writes, {}};
+  if (Status saved = WriteRecord(game, record); !saved) return Leaving(saved.error(), kGameUntouched);
   if (Status restored = game.game.game.restoreFromBackup(game.game.catalogue); !restored) return restored;
+  // The profiles name the layers, which go with it.
   record.layers.clear();
+  record.ownEdits.clear();
+  record.profiles.clear();
   record.pending.reset();
-  return WriteRecord(game, record);
+  if (Status saved = WriteRecord(game, record); !saved) return Leaving(saved.error(), kGameHoldsTheStep);
+  return Success();
 }
 
 std::string UtcNow() {

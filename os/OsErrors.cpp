@@ -153,6 +153,11 @@ bool IsNoRights(const OsError& error) {
   return error.code == EACCES || error.code == EPERM;
 }
 
+bool IsReadOnlyMedium(const OsError& error) {
+  if (error.isWindowsCode) return static_cast<unsigned long>(error.code) == kWriteProtect;
+  return error.code == EROFS;
+}
+
 bool IsMissing(const OsError& error) {
   if (error.isWindowsCode) {
     const auto code = static_cast<unsigned long>(error.code);

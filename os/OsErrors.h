@@ -27,6 +27,8 @@ void ClearOsError();
 [[nodiscard]] Error InUseFailure(const std::string& file, const OsError& os);
 // Whether the OS refused for lack of rights (permissions, an access list).
 [[nodiscard]] bool IsNoRights(const OsError& error);
+// Whether the OS refused a change because the disk or its mount is read-only.
+[[nodiscard]] bool IsReadOnlyMedium(const OsError& error);
 // Whether the file or a folder on its path does not exist.
 [[nodiscard]] bool IsMissing(const OsError& error);
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cassert>
 #include <string_view>
+#include <vector>
 
 #include "craft/GameFile.h"
 #include "os/OsErrors.h"
@@ -72,38 +73,64 @@ class Lcg {
   std::uint32_t state_;
 };
 
+// Where each field's demo values come from. The fourteen fields the demo
+// began with draw from one generator, in table order, craft by craft, so
+// their values stay as the guide and the tests know them; every field added
+// since draws from a generator of its own, seeded by its name, so that adding
+// one changes no other field's values.
+class DemoDraws {
+ public:
+  DemoDraws() {
+    for (const FieldInfo& info : kFields) own_.emplace_back(SeedOf(info.name));
+  }
+  Lcg& shared() { return shared_; }
+  Lcg& own(Field field) { return own_[static_cast<std::size_t>(field)]; }
+
+ private:
+  static std::uint32_t SeedOf(std::string_view name) {
+    std::uint32_t seed = 2166136261u;  // FNV-1a
+    for (const char c : name) seed = (seed ^ static_cast<std::uint8_t>(c)) * 16777619u;
+    return seed;
+  }
+
+  Lcg shared_{0xC0FFEE};
+  std::vector<Lcg> own_;
+};
+
 bool IsCapitalShip(int position) { return position > 39 && position < 54; }
 bool IsStation(int position) { return position > 54 && position < 70; }
 
 // Every field gets a value: a field added to the table without a case here
-// fails to build (-Wswitch). The values are drawn in table order.
-int RawValueFor(Field field, int position, Lcg& rng) {
+// fails to build (-Werror=switch). A new field's case draws from
+// draws.own(Field::...), never from the shared generator.
+int RawValueFor(Field field, int position, DemoDraws& draws) {
   const bool big = IsCapitalShip(position) || IsStation(position);
+  Lcg& shared = draws.shared();
   switch (field) {
     case Field::Hyperdrive: return IsStation(position) || position % 5 == 2 ? 0 : 1;
     case Field::ShieldEquipped: return position % 7 == 3 ? 0 : 1;
     // Multiples of the factors plus, now and then, a remainder that the
     // display truncates away.
-    case Field::ShieldRating: return rng.between(big ? 60 : 5, big ? 220 : 60) * 50 + (position % 4 == 1 ? 17 : 0);
-    case Field::HullRating: return rng.between(big ? 80 : 4, big ? 250 : 40) * 105 + (position % 3 == 0 ? 52 : 0);
-    case Field::Power: return rng.between(big ? 900 : 60, big ? 4800 : 900);
-    case Field::SpeedRating: return IsStation(position) ? 0 : rng.between(big ? 20 : 90, big ? 90 : 250);
-    case Field::Acceleration: return IsStation(position) ? 0 : rng.between(big ? 10 : 60, big ? 60 : 200);
-    case Field::Pitch: return IsStation(position) ? 0 : rng.between(big ? 5 : 40, big ? 30 : 120);
-    case Field::Roll: return IsStation(position) ? 0 : rng.between(big ? 5 : 40, big ? 30 : 120);
-    case Field::Laser1: return rng.between(1, big ? 12 : 6);
-    case Field::Laser2: return rng.between(0, big ? 8 : 4);
-    case Field::MissileCapacity: return rng.between(0, 16);
-    case Field::MissileMultiplier: return rng.between(1, 4);
-    case Field::Countermeasure: return rng.between(0, 30);
+    case Field::ShieldRating: return shared.between(big ? 60 : 5, big ? 220 : 60) * 50 + (position % 4 == 1 ? 17 : 0);
+    case Field::HullRating: return shared.between(big ? 80 : 4, big ? 250 : 40) * 105 + (position % 3 == 0 ? 52 : 0);
+    case Field::Power: return shared.between(big ? 900 : 60, big ? 4800 : 900);
+    case Field::SpeedRating: return IsStation(position) ? 0 : shared.between(big ? 20 : 90, big ? 90 : 250);
+    case Field::Acceleration: return IsStation(position) ? 0 : shared.between(big ? 10 : 60, big ? 60 : 200);
+    case Field::Pitch: return IsStation(position) ? 0 : shared.between(big ? 5 : 40, big ? 30 : 120);
+    case Field::Roll: return IsStation(position) ? 0 : shared.between(big ? 5 : 40, big ? 30 : 120);
+    case Field::Laser1: return shared.between(1, big ? 12 : 6);
+    case Field::Laser2: return shared.between(0, big ? 8 : 4);
+    case Field::MissileCapacity: return shared.between(0, 16);
+    case Field::MissileMultiplier: return shared.between(1, 4);
+    case Field::Countermeasure: return shared.between(0, 30);
   }
   assert(false && "a field without a demo value");
   return 0;
 }
 
-CraftAttributes RawValuesFor(int position, Lcg& rng) {
+CraftAttributes RawValuesFor(int position, DemoDraws& draws) {
   CraftAttributes raw;
-  for (const FieldInfo& info : kFields) raw.set(info.field, RawValueFor(info.field, position, rng));
+  for (const FieldInfo& info : kFields) raw.set(info.field, RawValueFor(info.field, position, draws));
   return raw;
 }
 
@@ -214,7 +241,7 @@ DemoGame Build() {
   MakeWindowsProgram(demo.gameFile);
 
   for (const auto& heading : kHeadings) demo.catalogue.setEntry(heading.position, {std::string(heading.title), ""});
-  Lcg values(0xC0FFEE);
+  DemoDraws values;
   int craftIndex = 0;
   for (int position = 0; position < kCatalogueEntries; ++position) {
     if (isNonCraft(position)) continue;

@@ -114,6 +114,15 @@ TEST_P(FieldTable, ChecksRefuseWhatTheRowsBreak) {
 
 INSTANTIATE_TEST_SUITE_P(Tables, FieldTable, ::testing::ValuesIn(TableCases()), test::CaseName{});
 
+// The key's bytes at RecordOffset belong to no field.
+TEST(FieldTable, FieldsLiePastTheKey) {
+  const auto at = [](int offset) { return With(kSpin1, [offset](FieldInfo& f) { f.offset = offset; }); };
+  EXPECT_TRUE(detail::FieldsLiePastTheKey(kFields));
+  EXPECT_TRUE(detail::FieldsLiePastTheKey(std::vector{at(static_cast<int>(kKeyWidth))}));
+  EXPECT_FALSE(detail::FieldsLiePastTheKey(std::vector{at(4)}));
+  EXPECT_FALSE(detail::FieldsLiePastTheKey(std::vector{at(static_cast<int>(kKeyWidth)), at(0)}));
+}
+
 TEST(AttributeLayout, SetKeepsTheFieldsWidth) {
   CraftAttributes a;
   a.set(Field::Pitch, 0x1FF);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "craft/Catalogue.h"
+#include "os/AnsiText.h"
 #include "craft/GameFile.h"
 #include "editor/ShipEditor.h"
 #include "mods/ModFile.h"
@@ -261,7 +262,7 @@ TEST_P(OpenGameFolder, AsksAboutUnwrittenEditsThenSwitches) {
   view.answer = row.answer;
   if (row.pick) view.folders.push_back(dir / "second");
 
-  editor.OpenGameFolder();
+  editor.openGameFolder();
 
   EXPECT_EQ(view.questions.size(), row.edited ? 1u : 0u);
   EXPECT_EQ(view.pickerTitles.size(), row.edited && row.answer == UnwrittenAnswer::Stay ? 0u : 1u);
@@ -390,7 +391,7 @@ TEST_P(ExportChanges, WritesTheFieldsThatDifferFromTheBackup) {
   const Bytes before = s.game();
   s.view.messages.clear();
 
-  s.editor.ExportChanges();
+  s.editor.exportChanges();
 
   EXPECT_EQ(s.view.questions.size(), row.pendingEdit ? 1u : 0u);
   ASSERT_EQ(fs::exists(modFile), row.exported.has_value());
@@ -403,7 +404,9 @@ TEST_P(ExportChanges, WritesTheFieldsThatDifferFromTheBackup) {
         fields.push_back(std::to_string(craft.position) + " " + std::string(fieldInfo(field.field).name) + " " +
                          std::to_string(field.raw) + " " + std::to_string(field.before.value_or(-1)));
     EXPECT_EQ(fields, *row.exported);
-    EXPECT_EQ(s.view.suggestions, std::vector<std::string>{DisplayPath(s.folder() / "game-changes.json")});
+    // Never in the game folder: with no folder of the player's own, beside it.
+    EXPECT_EQ(s.view.suggestions,
+              std::vector<std::string>{DisplayPath(s.folder().parent_path() / "game-changes.json")});
   }
   EXPECT_TRUE(Has(s.lastMessage(), row.told)) << s.lastMessage();
   // Exporting writes the game file only when the user says to write the edit first.
@@ -424,7 +427,7 @@ TEST(ExportChanges, WritesWhatTheToolWrites) {
   s.write(First(), kTagLaser1, NewLaser1());
   s.write(Second(), kTagRoll, NewRoll());
   s.view.saveAs = s.dir / "window.json";
-  s.editor.ExportChanges();
+  s.editor.exportChanges();
   s.editor.CloseEditor();
   const auto parsed = cli::ParseCommandLine({"--dir", s.folder().string(), "export", "--changed", "-o",
                                              (s.dir / "tool.json").string()});
@@ -447,7 +450,7 @@ TEST(ExportChanges, NeverReplacesAFile) {
   const fs::path taken = s.dir / "taken.json";
   test::WriteFileBytes(taken, Bytes{'x'});
   s.view.saveAs = taken;
-  s.editor.ExportChanges();
+  s.editor.exportChanges();
   EXPECT_EQ(s.view.messages.back().kind, MessageKind::Error);
   EXPECT_TRUE(Has(s.lastMessage(), "already exists")) << s.lastMessage();
   EXPECT_EQ(test::ReadFileBytes(taken), Bytes{'x'});
@@ -532,14 +535,17 @@ TEST_P(ApplyModFile, PreviewsThenWritesAllOrNothing) {
   s.view.openFile = modFile;
   s.view.previewAnswer = row.answer;
 
-  s.editor.ApplyModFile();
+  s.editor.applyModFile();
 
   ASSERT_EQ(s.view.previews.size(), 1u);
   const ModPreview& preview = s.view.previews.front();
   ASSERT_EQ(preview.rows.size(), row.verdicts.size());
   for (std::size_t i = 0; i < row.verdicts.size(); ++i)
     EXPECT_EQ(preview.rows[i].verdict.rfind(row.verdicts[i], 0), 0u) << preview.rows[i].verdict;
-  EXPECT_EQ(preview.rows.front().craft, CraftLabel(BuildDemoGame().catalogue, First().position));
+  // Named as the selector and the page name them, with the stored name beside.
+  EXPECT_EQ(preview.rows.front().craft, AnsiToUtf8(BuildDemoGame().catalogue.name(First().position)));
+  EXPECT_EQ(preview.rows.front().field, "Laser 1 (Primary)");
+  EXPECT_EQ(preview.rows.front().stored, "Laser1");
   EXPECT_EQ(preview.rows.front().here, std::to_string(original.at(At(First(), Field::Laser1))));
   EXPECT_EQ(preview.rows.front().mod, std::to_string(NewLaser1()));
   EXPECT_EQ(preview.canApply, row.canApply);
@@ -578,7 +584,7 @@ TEST(ApplyModFile, ANonModFileIsToldAndNothingShown) {
   Session s;
   const fs::path file = s.dir / "notes.json";
   test::WriteText(file, "{\"format\": \"something else\"}");
-  s.editor.ApplyModFileAt(file);
+  s.editor.applyModFileAt(file);
   EXPECT_TRUE(s.view.previews.empty());
   EXPECT_EQ(s.view.messages.back().title, "Not a mod file");
   EXPECT_TRUE(test::SameBytes(s.game(), BuildDemoGame().gameFile));
@@ -594,7 +600,7 @@ TEST(ApplyModFile, AGameFileChangedWhileThePreviewIsOpenIsNotWritten) {
   const Bytes changed = DemoWith({{At(Second(), Field::Roll), Second().raw.get(Field::Roll) + 9}});
   s.view.whilePreviewed = [&] { test::WriteFileBytes(s.gameFile(), changed); };
   s.view.previewAnswer = PreviewAnswer::Apply;
-  s.editor.ApplyModFileAt(modFile);
+  s.editor.applyModFileAt(modFile);
   ASSERT_EQ(s.view.previews.size(), 1u);
   EXPECT_TRUE(s.view.previews.front().canApply);
   EXPECT_TRUE(Has(s.lastMessage(), "changed while the preview was open")) << s.lastMessage();
@@ -640,14 +646,15 @@ TEST_P(PutBack, ConfirmedWithWhatChangesAndOnlyFromATrueBackup) {
   const Bytes before = s.game();
   s.view.confirmAnswer = row.confirmed;
 
-  if (row.command == Command::RevertCraft) s.editor.RevertCraft();
-  else s.editor.RestoreOriginal();
+  if (row.command == Command::RevertCraft) s.editor.revertCraft();
+  else s.editor.restoreOriginal();
 
   EXPECT_EQ(s.view.confirmations.size(), row.backupMade ? 1u : 0u);
   if (row.backupMade) {
     const std::string& asked = s.view.confirmations.front();
     // What goes back: the craft shown for a revert, every changed craft for a restore.
-    EXPECT_TRUE(Has(asked, "Laser1 " + std::to_string(NewLaser1()) + " -> " + std::to_string(First().raw.get(Field::Laser1))))
+    EXPECT_TRUE(Has(asked, "Laser 1 (Primary) " + std::to_string(NewLaser1()) + " -> " +
+                               std::to_string(First().raw.get(Field::Laser1))))
         << asked;
     EXPECT_EQ(Has(asked, "Roll " + std::to_string(NewRoll())), row.command == Command::RestoreOriginal) << asked;
   }

@@ -208,7 +208,7 @@ TEST(FoundAtStart, NoSearchWhereTheGameIsAlreadyKnownAndNoWordOfItLater) {
   editor.Start();
   ASSERT_EQ(editor.gameFolder(), dir / "other");
   view.picked = dir / "game";
-  editor.OpenGameFolder();
+  editor.openGameFolder();
   EXPECT_EQ(editor.gameFolder(), dir / "game");
   EXPECT_EQ(view.folderTip, DisplayPath(dir / "game"));
   EXPECT_EQ(view.status, "None");

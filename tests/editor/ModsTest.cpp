@@ -131,7 +131,7 @@ TEST(ModsList, ShowsTheLayersBottomToTopWhatCoversThemAndTheOwnEdits) {
   const Bytes before = game.game();
   const std::string record = game.record();
 
-  editor.ShowMods();
+  editor.showMods();
 
   ASSERT_EQ(view.lists.size(), 1u);
   const ModStackList& list = view.lists.front();
@@ -161,7 +161,7 @@ TEST(ModsList, SaysSoWhereNoModWasAppliedAsALayer) {
   StackView view;
   ShipEditor editor(view, OsFileSystem(), dir.path());
   editor.Start();
-  editor.ShowMods();
+  editor.showMods();
   ASSERT_EQ(view.lists.size(), 1u);
   EXPECT_TRUE(view.lists[0].layers.empty());
   EXPECT_TRUE(Has(view.lists[0].summary, "No mod file has been applied as a layer yet")) << view.lists[0].summary;
@@ -191,7 +191,7 @@ TEST_P(TakeOff, PutsBackWhatTheLayerHeldOnTopAndKeepsWhatIsCovered) {
   ShipEditor editor(view, OsFileSystem(), game.folder());
   editor.Start();
 
-  editor.ShowMods();
+  editor.showMods();
   editor.CloseEditor();
 
   ASSERT_EQ(view.questions.size(), 1u);
@@ -250,7 +250,7 @@ TEST(ApplyAsLayer, ThePreviewNamesWhatEachFieldCoversAndTheFileBecomesTheTopLaye
   view.modFile = game.dir / "patch.json";
   view.answers = {{ModStackAnswer::Kind::ApplyModFile, 0}, {ModStackAnswer::Kind::ApplyModFile, 0}};
 
-  editor.ShowMods();
+  editor.showMods();
 
   ASSERT_EQ(view.previews.size(), 2u);
   const ModPreview& first = view.previews[0];
@@ -377,11 +377,11 @@ TEST(RevertWithLayers, PutsTheCraftBackAndTakesItOutOfEveryLayer) {
   ShipEditor editor(view, OsFileSystem(), game.folder());
   editor.Start();
   editor.SelectEntry(Craft(0).position);
-  editor.RevertCraft();
+  editor.revertCraft();
   ASSERT_EQ(view.questions.size(), 1u);
   EXPECT_EQ(game.game().at(PitchAt(0)), Pitch(0));
   EXPECT_EQ(game.game().at(PitchAt(1)), Pitch(1) + 1);  // the other craft keeps its layer
-  editor.ShowMods();
+  editor.showMods();
   editor.CloseEditor();
   ASSERT_EQ(view.lists.size(), 1u);
   EXPECT_TRUE(view.lists[0].ownEdits.empty()) << view.lists[0].ownEdits.front();
@@ -397,7 +397,7 @@ TEST(RestoreWithLayers, PutsTheOriginalBackAndEmptiesTheStack) {
   StackView view;
   ShipEditor editor(view, OsFileSystem(), game.folder());
   editor.Start();
-  editor.RestoreOriginal();
+  editor.restoreOriginal();
   editor.CloseEditor();
   ASSERT_EQ(view.questions.size(), 1u);
   EXPECT_TRUE(test::SameBytes(game.game(), BuildDemoGame().gameFile));

@@ -163,7 +163,7 @@ struct Typing {
   // Types `text` into the row of `tag` and answers the input with it.
   void type(int tag, std::optional<std::string> text) {
     view.answer = std::move(text);
-    editor.EnterValue(tag);
+    editor.enterValue(tag);
   }
   [[nodiscard]] Bytes gameBytes() const { return test::ReadFileBytes(GameFilePath(dir.path())); }
 
@@ -205,7 +205,7 @@ TEST(ShipEditorEnterValue, ATypedValueIsOneStepThatBeginsTheEdit) {
   EXPECT_EQ(t.view.panels[Panel::TotalMissile], std::to_string(7 * shown.get(Field::MissileMultiplier)));
 
   // Esc puts back the values read, as after arrow clicks.
-  t.editor.DiscardEdit();
+  t.editor.discardEdit();
   EXPECT_EQ(t.editor.values(), shown);
   EXPECT_EQ(t.editor.mode(), ShipEditor::Mode::Browsing);
 }
@@ -254,24 +254,24 @@ TEST(ShipEditorEnterValue, OfferedOnlyWhereTheRowsArrowsCouldBeClicked) {
   {
     SCOPED_TRACE("nothing picked, a heading, then a craft");
     Typing t;
-    EXPECT_FALSE(t.editor.ValueEntryFor(kTagSpeed));
+    EXPECT_FALSE(t.editor.valueEntryFor(kTagSpeed));
     t.editor.SelectEntry(HeadingPosition());
-    EXPECT_FALSE(t.editor.ValueEntryFor(kTagSpeed));
+    EXPECT_FALSE(t.editor.valueEntryFor(kTagSpeed));
     t.pick(shielded);
-    EXPECT_TRUE(t.editor.ValueEntryFor(kTagSpeed));
-    EXPECT_FALSE(t.editor.ValueEntryFor(0));
-    EXPECT_FALSE(t.editor.ValueEntryFor(13));
+    EXPECT_TRUE(t.editor.valueEntryFor(kTagSpeed));
+    EXPECT_FALSE(t.editor.valueEntryFor(0));
+    EXPECT_FALSE(t.editor.valueEntryFor(13));
   }
   {
     SCOPED_TRACE("the shield's row follows its box");
     Typing t;
     t.pick(unshielded);
-    EXPECT_FALSE(t.editor.ValueEntryFor(kTagShield));
+    EXPECT_FALSE(t.editor.valueEntryFor(kTagShield));
     t.type(kTagShield, "9");
     EXPECT_TRUE(t.view.asked.empty());
     t.editor.BeginEdit();
     t.editor.SetEquipment(kTagShieldBox, true);
-    EXPECT_TRUE(t.editor.ValueEntryFor(kTagShield));
+    EXPECT_TRUE(t.editor.valueEntryFor(kTagShield));
     t.type(kTagShield, "9");
     EXPECT_EQ(t.editor.values().get(Field::ShieldRating), 9);
   }

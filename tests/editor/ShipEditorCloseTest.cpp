@@ -39,9 +39,9 @@ TEST_P(ShipEditorUndo, EscapeAndCloseKeepOrWriteTheEditAsAnswered) {
   s.view.calls.clear();
 
   if (c.act == Act::Escape) {
-    s.editor.DiscardEdit();
+    s.editor.discardEdit();
   } else {
-    EXPECT_EQ(s.editor.CloseQuery(), c.closes);
+    EXPECT_EQ(s.editor.closeQuery(), c.closes);
     if (c.closes) s.editor.CloseEditor();
   }
 
@@ -137,9 +137,9 @@ TEST_P(ShipEditorSessionEnd, EndsOnlyWhenNothingUnwrittenIsLost) {
   const CraftAttributes valuesBefore = s.editor.values();
   s.view.answer = c.answer;
   const bool ends = [&] {
-    if (!c.writing) return s.editor.SessionEndQuery(c.mayAsk);
+    if (!c.writing) return s.editor.sessionEndQuery(c.mayAsk);
     const DeferStops writing;
-    return s.editor.SessionEndQuery(c.mayAsk);
+    return s.editor.sessionEndQuery(c.mayAsk);
   }();
   EXPECT_EQ(ends, c.ends);
   EXPECT_EQ(s.view.questions.size(), c.asked ? 1u : 0u);
@@ -173,18 +173,18 @@ TEST(ShipEditorEscape, WhileEditingPutsTheReadValuesBack) {
   s.view.clickBox(kTagShieldBox);
   s.view.calls.clear();
 
-  s.editor.DiscardEdit();
-  const Calls expected = {
-      "tick 2 off", "tick 1 on",  "enable UDShield", "text TotalMissile \"15\"", "spin 1 3",  "spin 2 5",
-      "spin 3 4",   "spin 4 8",   "spin 5 2",        "spin 6 700",               "spin 7 40", "spin 8 41",
-      "spin 9 3",   "spin 10 2",  "spin 11 12",      "spin 12 3",                "disable BtnUpdate",
-      "enable CboSelect", "unwritten off",       "text Status \"Edit undone\""};
+  s.editor.discardEdit();
+  const Calls expected = Join({
+      {"tick 2 off", "tick 1 on", "enable UDShield", "text TotalMissile \"15\""},
+      SpinCalls(ToDisplayUnits(raw)),
+      {"disable BtnUpdate", "enable CboSelect", "unwritten off", "text Status \"Edit undone\""},
+  });
   EXPECT_EQ(s.view.calls, expected);
   EXPECT_EQ(s.editor.values(), ToDisplayUnits(raw));
   EXPECT_EQ(s.editor.mode(), ShipEditor::Mode::Browsing);
   EXPECT_EQ(s.gameBytes(), before);
   // Nothing is left to write, and a write now stores the bytes read.
-  EXPECT_TRUE(s.editor.CloseQuery());
+  EXPECT_TRUE(s.editor.closeQuery());
   s.editor.BeginEdit();
   s.editor.Write();
   EXPECT_EQ(s.gameBytes(), before);
@@ -195,12 +195,12 @@ TEST(ShipEditorEscape, WhileEditingPutsTheReadValuesBack) {
 TEST(ShipEditorEscape, ABoxChangedAfterwardsBeginsAnEdit) {
   CraftSession s;
   s.editor.BeginEdit();
-  s.editor.DiscardEdit();
+  s.editor.discardEdit();
   s.view.calls.clear();
   s.editor.SetEquipment(kTagHyperdriveBox, false);
   EXPECT_EQ(s.editor.mode(), ShipEditor::Mode::Editing);
   EXPECT_TRUE(s.view.saw("enable BtnUpdate"));
-  s.editor.DiscardEdit();
+  s.editor.discardEdit();
   EXPECT_EQ(s.editor.values().get(Field::Hyperdrive), 1);
 }
 
@@ -265,18 +265,18 @@ TEST_P(ShipEditorLockWait, WaitsThroughTheTimerThenWritesOrSaysAnotherEditorIsWr
   int ticks = 0;
   while (s.view.timerRunning && c.act == WhileWaiting::Nothing) {
     if (ticks == c.releasedAfterTicks) held.reset();
-    s.editor.RetryWrite();
+    s.editor.retryWrite();
     ++ticks;
     EXPECT_TRUE(s.view.timerRunning || ticks > c.releasedAfterTicks || ticks * 100 == 5000) << ticks;
     ASSERT_LE(ticks, 1000) << "the wait never ends";
   }
-  if (c.act == WhileWaiting::Escape) s.editor.DiscardEdit();
+  if (c.act == WhileWaiting::Escape) s.editor.discardEdit();
   if (c.act == WhileWaiting::CloseAndDiscard) {
     s.view.answer = UnwrittenAnswer::Discard;
-    EXPECT_TRUE(s.editor.CloseQuery());
+    EXPECT_TRUE(s.editor.closeQuery());
   }
   EXPECT_FALSE(s.view.timerRunning);
-  s.editor.RetryWrite();  // a tick queued before the timer stopped does nothing
+  s.editor.retryWrite();  // a tick queued before the timer stopped does nothing
   EXPECT_TRUE(s.view.groupsEnabled());
   EXPECT_EQ(s.view.panels[Panel::Status], c.status);
 
@@ -354,7 +354,7 @@ TEST_P(ShipEditorAfterWrite, ShowsWhatTheFileHoldsAndNamesFieldsChangedByAnother
   EXPECT_EQ(s.view.ticked[kTagHyperdriveBox], expected.get(Field::Hyperdrive) == 1);
   EXPECT_EQ(s.view.panels[Panel::TotalMissile], std::to_string(ToDisplayUnits(expected).totalMissiles()));
   // Nothing is left to write: the file holds what is shown.
-  EXPECT_TRUE(s.editor.CloseQuery());
+  EXPECT_TRUE(s.editor.closeQuery());
   if (c.told.empty()) {
     EXPECT_TRUE(s.view.messages.empty());
   } else {

@@ -319,17 +319,27 @@ inline Calls Join(std::initializer_list<Calls> parts) {
   return all;
 }
 
+// What the view hears when the spin controls show `display`: every control,
+// in tag order, as many as the field table gives.
+inline Calls SpinCalls(const CraftAttributes& display) {
+  Calls calls;
+  for (int tag = 1; tag <= ControlCount(EditedWith::SpinControl); ++tag) {
+    const Field field = *FieldOfControl(EditedWith::SpinControl, tag);
+    calls.push_back("spin " + std::to_string(tag) + " " + std::to_string(display.get(field)));
+  }
+  return calls;
+}
+
 inline const Calls kClearedTexts = {"text Status \"None\"", "text Found \"None\"", "text Offset \"None\"",
                              "text TotalMissile \"\"", "text Prefix \"\""};
 // Boxes that were unticked already raise nothing.
 inline const Calls kClearedDisplay = Join({kClearedTexts, {"tick 1 off", "tick 2 off"}});
 // After a craft with both boxes ticked: unticking the shield box disables UDShield.
 inline const Calls kClearedAfterEquipped = Join({kClearedTexts, {"tick 1 off", "disable UDShield", "tick 2 off"}});
-inline const Calls kResetControls = {
-    "spin 1 0",  "spin 2 0",  "spin 3 0", "spin 4 0",  "spin 5 0",  "spin 6 0",
-    "spin 7 0",  "spin 8 0",  "spin 9 0", "spin 10 0", "spin 11 0", "spin 12 0",
-    "disable MultiplierGroup", "disable GameValues", "disable Additional",
-};
+inline const Calls kResetControls = Join({
+    SpinCalls(CraftAttributes{}),
+    {"disable MultiplierGroup", "disable GameValues", "disable Additional"},
+});
 inline const Calls kEnableGroups = {"enable MultiplierGroup", "enable GameValues", "enable Additional"};
 inline const Calls kSearchStarts = {"text Status \"Searching...\" at once", "text Found \"\" at once",
                              "text Offset \"\" at once"};

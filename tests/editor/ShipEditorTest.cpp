@@ -33,9 +33,8 @@ TEST(ShipEditorSelect, FoundCraftShowsItsBlockInOrder) {
       kClearedAfterEquipped,
       kSearchStarts,
       {"text Prefix \"VK\xC3\xA9Z\"", "text Found \"Found\" at once", "text Offset \"" + offset + "\" at once",
-       "text TotalMissile \"15\"", "tick 2 off", "tick 1 on", "enable UDShield", "text Status \"Search Done\"",
-       "spin 1 3", "spin 2 5", "spin 3 4", "spin 4 8", "spin 5 2", "spin 6 700", "spin 7 40", "spin 8 41",
-       "spin 9 3", "spin 10 2", "spin 11 12", "spin 12 3"},
+       "text TotalMissile \"15\"", "tick 2 off", "tick 1 on", "enable UDShield", "text Status \"Search Done\""},
+      SpinCalls(ToDisplayUnits(shown)),
   });
   EXPECT_EQ(s.view.calls, expected);
   EXPECT_EQ(s.editor.record(), OffsetOf(kCraft));

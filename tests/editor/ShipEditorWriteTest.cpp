@@ -19,9 +19,8 @@ TEST(ShipEditorWrite, WrittenValuesReadBackAfterRepick) {
   // Then the window shows what the file holds, as a search would.
   EXPECT_EQ(s.view.calls, Join({kWriteStarts,
                                 {"text Status \"Writing...\" at once", "text Status \"Write Done\" at once",
-                                 "tick 2 off", "tick 1 on", "text TotalMissile \"15\"", "spin 1 3", "spin 2 5",
-                                 "spin 3 3", "spin 4 8", "spin 5 7", "spin 6 700", "spin 7 40", "spin 8 41",
-                                 "spin 9 3", "spin 10 4", "spin 11 12", "spin 12 9", "message Backup made"}}));
+                                 "tick 2 off", "tick 1 on", "text TotalMissile \"15\""},
+                                SpinCalls(edited), {"message Backup made"}}));
   EXPECT_EQ(s.editor.values(), edited);
 
   CraftAttributes stored = SampleRaw();

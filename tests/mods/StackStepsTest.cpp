@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "os/AnsiText.h"
 #include "craft/StackNames.h"
 #include "mods/Sha256.h"
@@ -108,6 +110,79 @@ TEST_F(StackStepsTest, AGameWriteThatFailsIsPutBackAndTheRecordWithIt) {
   ASSERT_TRUE(record.has_value());
   EXPECT_FALSE(record->pending.has_value());
   EXPECT_TRUE(record->layers.empty());
+}
+
+// The second record write of an apply (the one after the game bytes) fails
+// as `fail` makes it: the step stays pending and the one sentence says so.
+struct LastRecordWriteRow {
+  std::string what;
+  std::function<void(test::FaultyFileSystem&, const fs::path& game, int& records)> fail;
+  std::string cause;
+};
+using test::PrintTo;
+
+class LastRecordWrite : public StackStepsTest, public ::testing::WithParamInterface<LastRecordWriteRow> {};
+
+TEST_P(LastRecordWrite, LeavesTheStepPendingAndSaysWhatTheGameFileHolds) {
+  test::FaultyFileSystem files;
+  int records = 0;
+  GetParam().fail(files, Game(), records);
+  const Status done = Apply(files);
+  ASSERT_FALSE(done.ok());
+  EXPECT_EQ(records, 2);
+  const std::string& reason = done.error().reason;
+  EXPECT_TRUE(reason.starts_with("could not write the mod stack record: ")) << reason;
+  EXPECT_TRUE(reason.ends_with(GetParam().cause +
+                               "; the game file holds the whole change, and the next command that writes marks it done"))
+      << reason;
+  EXPECT_EQ(reason.find("read-only"), std::string::npos) << reason;
+  EXPECT_NE(test::ReadFileBytes(Game()), BuildDemoGame().gameFile);
+  const std::optional<StackRecord> record = Record();
+  ASSERT_TRUE(record.has_value());
+  EXPECT_TRUE(record->pending.has_value());
+  EXPECT_FALSE(fs::exists(StackRecordTemporary(Game())));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, LastRecordWrite,
+    ::testing::Values(
+        LastRecordWriteRow{"DiskFull",
+                           [](test::FaultyFileSystem& files, const fs::path& game, int& records) {
+                             files.faults.failWrite = [&records, game](const fs::path& path, std::uint64_t) {
+                               return path == StackRecordTemporary(game) && ++records == 2;
+                             };
+                           },
+                           "No space left on device"},
+        LastRecordWriteRow{"ReplaceRefused",
+                           [](test::FaultyFileSystem& files, const fs::path& game, int& records) {
+                             files.faults.failRename = [&records, game](const fs::path& to) {
+                               return to == StackRecordPath(game) && ++records == 2;
+                             };
+                           },
+                           "Permission denied"}),
+    test::CaseName());
+
+TEST_F(StackStepsTest, EveryReaderFindsTheOldRecordOrTheNewOneWhileItIsReplaced) {
+  ASSERT_TRUE(Apply(OsFileSystem()).ok());
+  const StackRecord old = *Record();
+  StackRecord next = old;
+  next.layers.clear();
+  test::FaultyFileSystem files;
+  std::vector<std::string> seen;
+  const auto look = [&] {
+    Result<std::optional<StackRecord>> now = ReadStackRecord(OsFileSystem(), Game(), catalogue_);
+    seen.push_back(!now ? now.error().describe() : !*now ? "none" : (*now)->layers.empty() ? "new" : "old");
+  };
+  files.faults.failRename = [&](const fs::path&) {
+    look();
+    return false;
+  };
+  files.faults.failSyncFolder = [&](const fs::path&) {
+    look();
+    return false;
+  };
+  ASSERT_TRUE(WriteStackText(files, Game(), FormatStackRecord(next, "test")).ok());
+  EXPECT_EQ(seen, (std::vector<std::string>{"old", "new"}));
 }
 
 // A record left pending with the game holding `written` of its two writes.

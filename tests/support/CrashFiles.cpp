@@ -157,6 +157,15 @@ Status CrashFileSystem::renameNoReplace(const fs::path& from, const fs::path& to
   return Success();
 }
 
+Status CrashFileSystem::renameReplacing(const fs::path& from, const fs::path& to) {
+  if (!operation()) return Gone(DisplayPath(to));
+  const auto it = names_.find(from);
+  if (it == names_.end()) return Error{ErrorKind::WriteFailed, DisplayPath(from), "No such file or directory", {}};
+  names_[to] = it->second;
+  names_.erase(from);
+  return Success();
+}
+
 Status CrashFileSystem::remove(const fs::path& path) {
   if (!operation()) return Gone(DisplayPath(path));
   names_.erase(path);

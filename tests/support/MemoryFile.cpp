@@ -172,6 +172,15 @@ Status MemoryFileSystem::renameNoReplace(const fs::path& from, const fs::path& t
   return Success();
 }
 
+Status MemoryFileSystem::renameReplacing(const fs::path& from, const fs::path& to) {
+  auto moved = files_.extract(from);
+  if (moved.empty()) return Error{ErrorKind::WriteFailed, DisplayPath(from), "No such file or directory", {}};
+  files_.erase(to);
+  moved.key() = to;
+  files_.insert(std::move(moved));
+  return Success();
+}
+
 Status MemoryFileSystem::remove(const fs::path& path) {
   files_.erase(path);
   return Success();

@@ -77,6 +77,7 @@ class MemoryFileSystem final : public FileSystem {
   Result<std::unique_ptr<RandomAccessFile>> open(const std::filesystem::path& path, OpenMode mode) override;
   bool exists(const std::filesystem::path& path) override;
   Status renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) override;
+  Status renameReplacing(const std::filesystem::path& from, const std::filesystem::path& to) override;
   Status remove(const std::filesystem::path& path) override;
   Result<FileIdentity> identityAt(const std::filesystem::path& path) override;
   Result<std::vector<std::filesystem::path>> list(const std::filesystem::path& folder) override;

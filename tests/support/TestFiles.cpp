@@ -177,6 +177,12 @@ Status FaultyFileSystem::renameNoReplace(const fs::path& from, const fs::path& t
   return OsFileSystem().renameNoReplace(from, to);
 }
 
+Status FaultyFileSystem::renameReplacing(const fs::path& from, const fs::path& to) {
+  if (faults.failRename && faults.failRename(to))
+    return InjectedError(ErrorKind::WriteFailed, to, "Permission denied");
+  return OsFileSystem().renameReplacing(from, to);
+}
+
 Status FaultyFileSystem::remove(const fs::path& path) { return OsFileSystem().remove(path); }
 
 Result<FileIdentity> FaultyFileSystem::identityAt(const fs::path& path) { return OsFileSystem().identityAt(path); }

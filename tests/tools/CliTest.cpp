@@ -1,5 +1,6 @@
 // Runs the built vellmora-craft over demo game folders, as a script would: its commands and their help.
 #include "tests/tools/CliFixture.h"
+#include "tools/cli/CommandLine.h"
 
 namespace vellmora {
 namespace {
@@ -207,15 +208,14 @@ TEST_F(CliTest, HelpPrintsUsageForTheToolAndEachCommand) {
   EXPECT_EQ(general.err + set.err, "");
 }
 
-// The help counts the table's fields in words; with a field added to kFields
-// these read "fifteen".
+// The help counts the table's fields in words.
 TEST_F(CliTest, HelpCountsTheFieldsOfTheTable) {
+  const std::string fields = "the " + cli::CountInWords(kFieldCount) + " fields";
   const Outcome show = Run({"show", "--help"});
-  EXPECT_NE(show.out.find("Shows name, key, offset, the fourteen fields and the total missiles."),
-            std::string::npos)
+  EXPECT_NE(show.out.find("Shows name, key, offset, " + fields + " and the total missiles."), std::string::npos)
       << show.out;
   const Outcome revert = Run({"revert", "--help"});
-  EXPECT_NE(revert.out.find("Writes the fourteen fields of each named craft back"), std::string::npos) << revert.out;
+  EXPECT_NE(revert.out.find("Writes " + fields + " of each named craft back"), std::string::npos) << revert.out;
   for (const Outcome* help : {&show, &revert}) EXPECT_EQ(help->out.find('{'), std::string::npos) << help->out;
 }
 

@@ -53,24 +53,39 @@ TEST_P(EditorCommandLine, AnswersWithoutAWindow) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, EditorCommandLine, ::testing::ValuesIn(Rows()), test::CaseName{});
 
-// Standard output or error that the shell aimed at the game file gets
-// nothing: not the usage, not Qt's own warning that there is no display.
-TEST(EditorOutput, NothingPrintedReachesTheGameFile) {
+// Standard output or error that the shell aimed at one of the game folder's
+// own files gets nothing: not the usage, not Qt's own warning that there is
+// no display.
+class EditorOutput : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(EditorOutput, NothingPrintedReachesAnOwnFile) {
   test::TempDir folder;
   ASSERT_TRUE(WriteDemoGame(OsFileSystem(), folder.path()).ok());
-  const fs::path game = GameFilePath(folder.path());
+  const fs::path target = folder.path() / GetParam();
+  if (!fs::exists(target)) test::WriteFileBytes(target, Bytes{'{', '}', '\n'});
+  const Bytes before = test::ReadFileBytes(target);
   std::vector<std::string> command = {"env"};
   command.insert(command.end(), kNoDisplay.begin(), kNoDisplay.end());
   command.push_back(fs::absolute(VELLMORA_EDITOR_BIN).string());
-  const test::Redirect toGame{game, test::Redirect::Mode::ReadWrite};
+  const test::Redirect there{target, test::Redirect::Mode::ReadWrite};
   std::vector<std::string> help = command;
   help.push_back("--help");
-  EXPECT_EQ(test::RunProcess(help, folder.path(), {}, {toGame, {}}).exitCode, 0);
+  EXPECT_EQ(test::RunProcess(help, folder.path(), {}, {there, {}}).exitCode, 0);
   // Without a display Qt warns on standard error, then ends the program.
-  const test::ProcessOutcome window = test::RunProcess(command, folder.path(), {}, {{}, toGame});
+  const test::ProcessOutcome window = test::RunProcess(command, folder.path(), {}, {{}, there});
   EXPECT_NE(window.exitCode, 0);
-  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(game), BuildDemoGame().gameFile));
+  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(target), before));
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, EditorOutput,
+                         ::testing::Values("z_vlm__.exe", "z_vlm__.exe.mods.json", "z_vlm__.exe.mods.json.tmp",
+                                           "z_vlm__.exe.20261226T003431Z.bak", "z_vlm__.exe.20261226T003431Z.replaced"),
+                         [](const auto& row) {
+                           std::string name = row.param;
+                           std::erase(name, '.');
+                           std::erase(name, '_');
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace vellmora

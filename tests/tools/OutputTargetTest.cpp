@@ -11,6 +11,7 @@
 
 #include "craft/Catalogue.h"
 #include "craft/GameFile.h"
+#include "craft/StackNames.h"
 #include "tests/support/TestFiles.h"
 #include "tests/tools/ChildProcess.h"
 #include "tools/DemoGame.h"
@@ -57,6 +58,14 @@ fs::path ATemporary(const fs::path& folder) {
   name += ".0123456789abcdef.tmp";
   return name;
 }
+fs::path TheRecord(const fs::path& folder) { return StackRecordPath(GameFilePath(folder)); }
+fs::path TheRecordsTemporary(const fs::path& folder) { return StackRecordTemporary(GameFilePath(folder)); }
+fs::path ADatedBackup(const fs::path& folder) { return DatedBackupPath(GameFilePath(folder), "20261226T003431Z"); }
+fs::path AReplacedGame(const fs::path& folder) { return ReplacedGamePath(GameFilePath(folder), "20261226T003431Z"); }
+// Some bytes at `target`'s name, so the shell opens a file that is there.
+std::function<void(const fs::path&)> Holding(fs::path (*target)(const fs::path&)) {
+  return [target](const fs::path& folder) { test::WriteFileBytes(target(folder), Bytes{'{', '}', '\n'}); };
+}
 
 std::vector<StreamCase> StreamCases() {
   const std::string craft = FirstCraft();
@@ -91,6 +100,16 @@ std::vector<StreamCase> StreamCases() {
        BackUp},
       {"ListIntoTheGameFileEmptiedWithNoBackup", {"list"}, TheGameFile, Mode::Truncate, true, false, SaidOn::Error,
        "and there is no backup"},
+      {"ModsAppendedToTheRecord", {"mods"}, TheRecord, Mode::Append, true, false, SaidOn::Error,
+       "standard output leads to the mod stack record", Holding(TheRecord)},
+      {"ApplyErrorsAppendedToTheRecord", {"apply", "missing.json"}, TheRecord, Mode::Append, false, true,
+       SaidOn::Output, "standard error leads to the mod stack record", Holding(TheRecord)},
+      {"ListIntoTheRecordsTemporary", {"list"}, TheRecordsTemporary, Mode::Truncate, true, false, SaidOn::Error,
+       "the mod stack record's temporary"},
+      {"ListOverADatedBackup", {"list"}, ADatedBackup, Mode::ReadWrite, true, false, SaidOn::Error,
+       "an older version's original", Holding(ADatedBackup)},
+      {"ListAppendedToAReplacedGameFile", {"list"}, AReplacedGame, Mode::Append, true, false, SaidOn::Error,
+       "the game file a forced restore kept", Holding(AReplacedGame)},
   };
 }
 
