@@ -248,7 +248,7 @@ ModPreview ModCommands::previewOf(const std::vector<ModToApply>& toApply, const 
                               field.here ? DisplayValue(field.field, *field.here) : "",
                               DisplayValue(field.field, field.mod), VerdictText(field), KindOf(field.verdict),
                               CoverText(game_.catalogue, stack, onStack, toApply[index], field),
-                              std::string(fieldInfo(field.field).name)});
+                              std::string(FieldInfoOf(field.field).name)});
       changing += field.verdict == mods::Verdict::WillChange || field.verdict == mods::Verdict::StartDiffers ? 1 : 0;
       holding += field.verdict == mods::Verdict::AlreadyHolds ? 1 : 0;
     }

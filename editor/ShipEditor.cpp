@@ -57,7 +57,7 @@ std::string FieldList(const std::vector<Field>& fields) {
   std::string list;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) list += i + 1 == fields.size() ? " and " : ", ";
-    list += fieldInfo(fields[i]).name;
+    list += FieldInfoOf(fields[i]).name;
   }
   return list;
 }

@@ -127,8 +127,8 @@ struct FoundFolderAnswer {
 
 // The equipment boxes' tags, as the field table numbers them: the editor
 // ticks them by name.
-inline constexpr int kTagShieldBox = fieldInfo(Field::ShieldEquipped).tag;
-inline constexpr int kTagHyperdriveBox = fieldInfo(Field::Hyperdrive).tag;
+inline constexpr int kTagShieldBox = FieldInfoOf(Field::ShieldEquipped).tag;
+inline constexpr int kTagHyperdriveBox = FieldInfoOf(Field::Hyperdrive).tag;
 
 // The field behind a control's tag; none for a tag no control has.
 [[nodiscard]] constexpr std::optional<Field> FieldOfControl(EditedWith kind, int tag) {

@@ -16,7 +16,7 @@ std::string ValuesGoBack(const std::string& lines, std::string_view none) {
   return lines.empty() ? std::string(none) : "These values go back:\n" + lines;
 }
 
-std::string DisplayValue(Field field, int raw) { return std::to_string(ToDisplay(fieldInfo(field).scale, raw)); }
+std::string DisplayValue(Field field, int raw) { return std::to_string(ToDisplay(FieldInfoOf(field).scale, raw)); }
 
 std::optional<std::chrono::system_clock::time_point> ParseUtcStamp(std::string_view stamp) {
   using namespace std::chrono;

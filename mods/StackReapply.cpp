@@ -93,7 +93,7 @@ namespace fs = std::filesystem;
 }
 
 [[nodiscard]] std::string FieldName(const CraftCatalogue& catalogue, int position, Field field) {
-  return CraftLabel(catalogue, position) + " " + std::string(fieldInfo(field).name);
+  return CraftLabel(catalogue, position) + " " + std::string(FieldInfoOf(field).name);
 }
 
 // Per field, the layers on it kept together or dropped together.

@@ -55,7 +55,7 @@ struct Columns {
     if (name == kKeyColumn) columns.key = i;
     if (name == kNameColumn) columns.name = i;
     if (name == kCheckColumn) columns.check = i;
-    if (const std::optional<Field> field = fieldByName(name)) columns.fields.emplace_back(i, *field);
+    if (const std::optional<Field> field = FieldByName(name)) columns.fields.emplace_back(i, *field);
   }
   for (const auto& [at, name] : {std::pair{columns.position, kPositionColumn}, std::pair{columns.key, kKeyColumn}}) {
     if (!at) problems.push_back({header.line, 0, "no " + Quoted(name) + " column: rows are matched by position and key"});
@@ -116,7 +116,7 @@ class RowMatcher {
   for (const auto& [column, field] : columns.fields) {
     const std::string& cell = record.cells[column];
     if (Blank(cell)) continue;
-    const FieldInfo& info = fieldInfo(field);
+    const FieldInfo& info = FieldInfoOf(field);
     const int at = static_cast<int>(column) + 1;
     const std::optional<int> display = WholeNumber(cell);
     if (!display) {
@@ -166,7 +166,7 @@ std::string TableCsv(const CraftTable& table, bool changedOnly) {
     for (const FieldInfo& info : kFields) fields.push_back(info.field);
   }
   std::vector<std::string> cells = {std::string(kPositionColumn), std::string(kKeyColumn), std::string(kNameColumn)};
-  for (const Field field : fields) cells.emplace_back(fieldInfo(field).name);
+  for (const Field field : fields) cells.emplace_back(FieldInfoOf(field).name);
   cells.emplace_back(kCheckColumn);
   std::string text = CsvRecordText(cells);
   for (const TableRow& row : shown.rows) {

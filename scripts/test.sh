@@ -24,6 +24,9 @@ scripts/test-package.sh "$build"
 echo "== Portable Linux download"
 scripts/test-linux-portable.sh "$build"
 
+echo "== Same downloads from a second build"
+scripts/test-reproducible.sh "$build"
+
 echo "== Sanitizers"
 scripts/test-sanitizers.sh build/sanitizers
 

@@ -73,7 +73,7 @@ CraftTableDialog::CraftTableDialog(std::string separator, QWidget* parent)
   model_ = new QStandardItemModel(this);
   QStringList heads = {QStringLiteral("Position"), QStringLiteral("Name"), QStringLiteral("Key")};
   for (const FieldInfo& info : kFields) {
-    const std::string_view caption = FieldCaption(info.field);
+    const std::string_view caption = FieldInText(info.field);
     heads << QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
   }
   model_->setHorizontalHeaderLabels(heads);
@@ -199,10 +199,10 @@ void CraftTableDialog::cellTyped(QStandardItem* item) {
   const auto row = static_cast<std::size_t>(item->row());
   const Field field = FieldOfColumn(item->column());
   const CraftTableCell& cell = list_.rows[row].cells[static_cast<std::size_t>(field)];
-  const ValueEntry entry{fieldInfo(field).tag, field, fieldInfo(field).editable, cell.display};
+  const ValueEntry entry{FieldInfoOf(field).tag, field, FieldInfoOf(field).editable, cell.display};
   const TypedValue typed = CheckTypedValue(item->text().toStdString(), entry, separator_);
   if (!typed.value) {
-    Problem->setText(QString::fromStdString(list_.rows[row].name + ", " + std::string(FieldCaption(field)) + ": " +
+    Problem->setText(QString::fromStdString(list_.rows[row].name + ", " + std::string(FieldInText(field)) + ": " +
                                             typed.problem));
   } else {
     Problem->clear();

@@ -168,7 +168,7 @@ void TMainFrm::watchValueBoxes() {
 bool TMainFrm::eventFilter(QObject* watched, QEvent* event) {
   const auto row = std::ranges::find_if(ValueRows(), [&](const ValueRow& r) { return this->*r.box == watched; });
   if (row == ValueRows().end()) return QWidget::eventFilter(watched, event);
-  const int tag = fieldInfo(row->field).tag;
+  const int tag = FieldInfoOf(row->field).tag;
   switch (event->type()) {
     case QEvent::KeyPress: {
       const auto* key = static_cast<QKeyEvent*>(event);
@@ -201,7 +201,7 @@ void TMainFrm::addRowEntries(QMenu& menu, ValueBox& box) {
   setValue->setShortcut(QKeySequence(Qt::Key_F2));
   // Offered where the row's arrows could be clicked.
   setValue->setEnabled((this->*row->spin)->isEnabled());
-  const int tag = fieldInfo(row->field).tag;
+  const int tag = FieldInfoOf(row->field).tag;
   connect(setValue, &QAction::triggered, this, [this, tag] { emit valueAsked(tag); });
 }
 

@@ -36,6 +36,40 @@ def skip(reason):
     sys.exit(SKIP)
 
 
+def check_craft_table(bus, craft, power):
+    """All craft... (Ctrl+T): the value set just before is written first (the
+    question's default answer, Enter), then a table with column headers whose
+    cell of `craft`'s Power reads its value and its mark; Esc closes it.
+    `bus` holds the checks' helpers by name."""
+    find, keys, wait_for = bus["find"], bus["keys"], bus["wait_for"]
+    shown = lambda: find("table", "All craft", showing_only=True) is not None
+    keys("ctrl+t")
+    if not wait_for(shown, 3):
+        keys("Return")
+    table = find("table", "All craft", showing_only=True) if wait_for(shown, 10) else None
+    if not check(table is not None, "Ctrl+T shows the table of all craft"):
+        return
+    cells = table.get_table_iface() if hasattr(table, "get_table_iface") else table
+    columns = [cells.get_column_description(column) for column in range(cells.get_n_columns())]
+    power_column = next((i for i, column in enumerate(columns) if column.startswith("No idea what this is")), None)
+    if not check("Name" in columns and power_column is not None,
+                 "the table's column headers are the window's captions: %r" % columns):
+        keys("Escape")
+        return
+    name_column = columns.index("Name")
+    row = next((row for row in range(cells.get_n_rows())
+                if cells.get_accessible_at(row, name_column).get_name() == craft), None)
+    if check(row is not None, "a row of the table names %s" % craft):
+        cell = cells.get_accessible_at(row, power_column)
+        said = cell.get_name()
+        check(said.startswith(power) and "changed, original" in said,
+              "the cell of %s's Power reads its value and its mark: %r" % (craft, said))
+        check(cell.get_description().startswith("From "), "the cell says where its value comes from: %r"
+              % cell.get_description())
+    keys("Escape")
+    check(wait_for(lambda: find("table", "All craft", showing_only=True) is None, 5), "Esc closes the table")
+
+
 def start_display(work):
     """Xvfb on a free display number, which it writes to a pipe."""
     read_end, write_end = os.pipe()
@@ -424,6 +458,8 @@ try:
         shown = lambda: power.get_text(0, -1).replace(",", "").replace(".", "").replace("\u202f", "")
         if check(wait_for(lambda: shown() == value, 5), "Power holds %s: %r" % (value, power.get_text(0, -1))):
             runs_answer(power, "Power holding %s" % value)
+    check_craft_table({"find": find, "keys": keys, "wait_for": wait_for}, first_craft, "12345")
+    activate_window()
     # A write that fails: the game file replaced by another since it was opened.
     find("push button", "Power, up").get_action_iface().do_action(0)
     pump(0.3)

@@ -279,7 +279,7 @@ TEST_P(OpenGameFolder, AsksAboutUnwrittenEditsThenSwitches) {
   editor.CloseEditor();
   Bytes expected = original;
   if (row.firstWritten)
-    expected.at(static_cast<std::size_t>(craft.offset + fieldInfo(Field::Laser1).offset)) =
+    expected.at(static_cast<std::size_t>(craft.offset + FieldInfoOf(Field::Laser1).offset)) =
         static_cast<std::uint8_t>(craft.raw.get(Field::Laser1) + 1);
   EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(GameFilePath(dir / "first")), expected));
   EXPECT_EQ(fs::exists(BackupPath(GameFilePath(dir / "first"))), row.firstWritten);
@@ -297,7 +297,7 @@ const DemoCraft& First() { return BuildDemoGame().crafts.at(0); }
 const DemoCraft& Second() { return BuildDemoGame().crafts.at(1); }
 
 std::size_t At(const DemoCraft& craft, Field field) {
-  return static_cast<std::size_t>(craft.offset + fieldInfo(field).offset);
+  return static_cast<std::size_t>(craft.offset + FieldInfoOf(field).offset);
 }
 
 // The edits the tests make and share: Laser1 of the first craft and Roll of
@@ -356,7 +356,7 @@ struct ExportRow {
 };
 
 std::string FieldLine(const DemoCraft& craft, Field field, int raw) {
-  return std::to_string(craft.position) + " " + std::string(fieldInfo(field).name) + " " + std::to_string(raw) +
+  return std::to_string(craft.position) + " " + std::string(FieldInfoOf(field).name) + " " + std::to_string(raw) +
          " " + std::to_string(craft.raw.get(field));
 }
 
@@ -401,7 +401,7 @@ TEST_P(ExportChanges, WritesTheFieldsThatDifferFromTheBackup) {
     std::vector<std::string> fields;
     for (const mods::ModCraft& craft : mod->craft)
       for (const mods::ModField& field : craft.fields)
-        fields.push_back(std::to_string(craft.position) + " " + std::string(fieldInfo(field.field).name) + " " +
+        fields.push_back(std::to_string(craft.position) + " " + std::string(FieldInfoOf(field.field).name) + " " +
                          std::to_string(field.raw) + " " + std::to_string(field.before.value_or(-1)));
     EXPECT_EQ(fields, *row.exported);
     // Never in the game folder: with no folder of the player's own, beside it.

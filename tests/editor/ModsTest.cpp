@@ -31,7 +31,7 @@ using test::PrintTo;
 const DemoCraft& Craft(std::size_t index) { return BuildDemoGame().crafts.at(index); }
 int Pitch(std::size_t index) { return Craft(index).raw.get(Field::Pitch); }
 std::size_t PitchAt(std::size_t index) {
-  return static_cast<std::size_t>(Craft(index).offset + fieldInfo(Field::Pitch).offset);
+  return static_cast<std::size_t>(Craft(index).offset + FieldInfoOf(Field::Pitch).offset);
 }
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

@@ -110,7 +110,7 @@ TEST(ShipEditorWrite, ExistingBackupIsNotAnnounced) {
   CraftSession s;
   Bytes earlier = s.gameBytes();
   // As the game was before an earlier run changed the craft's Laser1.
-  earlier.at(static_cast<std::size_t>(OffsetOf(kCraft) + fieldInfo(Field::Laser1).offset)) ^= 1;
+  earlier.at(static_cast<std::size_t>(OffsetOf(kCraft) + FieldInfoOf(Field::Laser1).offset)) ^= 1;
   test::WriteFileBytes(BackupPath(s.gameFile()), earlier);
   s.editor.SetSpinValue(kTagLaser1, 5);
   s.editor.Write();
@@ -283,7 +283,7 @@ std::vector<ChangedOutsideCase> ChangedOutsideCases() {
   const std::string pickAgain = "pick the craft again to read what the file holds now.";
   std::vector<ChangedOutsideCase> cases = {
       {"KeyOverwritten", inPlace(block, 'X'), "the craft's key is no longer at offset", pickAgain},
-      {"FieldToWriteChanged", inPlace(block + static_cast<std::size_t>(fieldInfo(Field::Laser1).offset), 77),
+      {"FieldToWriteChanged", inPlace(block + static_cast<std::size_t>(FieldInfoOf(Field::Laser1).offset), 77),
        "the craft's Laser1 in the file changed since it was read", pickAgain},
       {"CutShortInsideTheBlock",
        [block](const fs::path& game, Bytes& bytes) {

@@ -54,7 +54,7 @@ void BackUpInto(const fs::path& folder, const fs::path& /*scratch*/) {
 void ChangeRollAfterBackup(const fs::path& folder, const fs::path& scratch) {
   BackUpInto(folder, scratch);
   Bytes changed = test::ReadFileBytes(GameFilePath(folder));
-  changed.at(static_cast<std::size_t>(DemoAt(0).offset + fieldInfo(Field::Roll).offset)) ^= 1;
+  changed.at(static_cast<std::size_t>(DemoAt(0).offset + FieldInfoOf(Field::Roll).offset)) ^= 1;
   test::WriteFileBytes(GameFilePath(folder), changed);
 }
 
@@ -136,7 +136,7 @@ TEST_P(CliConvention, BehavesAsScriptsExpect) {
   }
   if (c.after == GameFileAfter::RollSet) {
     Bytes expected = original;
-    expected.at(static_cast<std::size_t>(DemoAt(0).offset + fieldInfo(Field::Roll).offset)) = 1;
+    expected.at(static_cast<std::size_t>(DemoAt(0).offset + FieldInfoOf(Field::Roll).offset)) = 1;
     EXPECT_EQ(test::ReadFileBytes(gameFile()), expected);
     EXPECT_EQ(test::ReadFileBytes(BackupPath(gameFile())), original);
   } else {

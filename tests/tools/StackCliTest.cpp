@@ -218,7 +218,8 @@ TEST_F(StackCliTest, ExportChangedGivesTheOwnEditsAndWithAllTheWholeResult) {
   Bytes game = BuildDemoGame().gameFile;
   game[100] ^= 0xFFU;
   for (const Set& set : fields) {
-    const auto at = static_cast<std::size_t>(DemoAt(set.craft).offset) + static_cast<std::size_t>(fieldInfo(set.field).offset);
+    const auto at =
+        static_cast<std::size_t>(DemoAt(set.craft).offset) + static_cast<std::size_t>(FieldInfoOf(set.field).offset);
     game[at] = static_cast<std::uint8_t>(set.raw);
   }
   return game;
@@ -284,7 +285,7 @@ TEST_P(StackCliReapply, WritesTheRecordedLayersAgainOverTheNewOriginal) {
     const bool left = std::find(c.original.begin(), c.original.end(), std::pair(craft, field)) != c.original.end();
     const int expected = left ? DecodeBlock(ByteView(game).subspan(static_cast<std::size_t>(DemoAt(craft).offset), kBlockSize)).get(field)
                               : value;
-    EXPECT_EQ(Held(craft, field), expected) << fieldInfo(field).name << " of demo craft " << craft;
+    EXPECT_EQ(Held(craft, field), expected) << FieldInfoOf(field).name << " of demo craft " << craft;
   }
   EXPECT_TRUE(Mods().at("ownEdits").empty());
   const auto done = test::SnapshotFolder(folder_.path());

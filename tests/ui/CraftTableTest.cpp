@@ -87,7 +87,7 @@ class CraftTableWindowTest : public ::testing::Test {
 
   [[nodiscard]] std::uint8_t byteAt(std::size_t craft, Field field) const {
     return test::ReadFileBytes(GameFilePath(folder_.path()))
-        .at(static_cast<std::size_t>(Craft(craft).offset + fieldInfo(field).offset));
+        .at(static_cast<std::size_t>(Craft(craft).offset + FieldInfoOf(field).offset));
   }
 
   // Types `keys` into the cell at the source model's `row` and `column`, then presses `end`.
@@ -127,7 +127,7 @@ TEST_F(CraftTableWindowTest, CtrlTMakesTheTableOnFirstOpenWithChangedCellsMarked
     EXPECT_EQ(dialog.model()->headerData(CraftTableDialog::kFirstFieldColumn + static_cast<int>(Field::Power),
                                          Qt::Horizontal)
                   .toString(),
-              QStringLiteral("No idea what this is"));
+              QStringLiteral("No idea what this is (Power)"));
     const QStandardItem* pitch = dialog.model()->item(0, PitchColumn());
     const QString original = QString::number(Craft(0).raw.get(Field::Pitch));
     EXPECT_EQ(pitch->text(), QString::number(Craft(0).raw.get(Field::Pitch) + 1) + QStringLiteral(" *"));

@@ -58,7 +58,7 @@ TEST_F(MainWindowTest, EscapeDiscardsTheEditAndClosingAsksAboutAnUnwrittenOne) {
   EXPECT_TRUE(form_->close());
   EXPECT_EQ(questions_.size(), 2u);
   Bytes expected = before;
-  expected.at(static_cast<std::size_t>(craft.offset + fieldInfo(Field::Laser1).offset)) =
+  expected.at(static_cast<std::size_t>(craft.offset + FieldInfoOf(Field::Laser1).offset)) =
       static_cast<std::uint8_t>(craft.raw.get(Field::Laser1) + 1);
   EXPECT_EQ(test::ReadFileBytes(gameFile()), expected);
   EXPECT_EQ(test::ReadFileBytes(BackupPath(gameFile())), before);

@@ -17,7 +17,7 @@ std::filesystem::path WriteMod(const std::filesystem::path& file, const DemoCraf
 }
 
 std::size_t Laser1At(const DemoCraft& craft) {
-  return static_cast<std::size_t>(craft.offset + fieldInfo(Field::Laser1).offset);
+  return static_cast<std::size_t>(craft.offset + FieldInfoOf(Field::Laser1).offset);
 }
 
 // Ctrl+M and a dropped file open the preview; its buttons decide.

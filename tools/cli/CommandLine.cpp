@@ -127,11 +127,11 @@ constexpr auto kCommands = std::to_array<CommandInfo>({
      "Looks for the game (z_vlm__.exe with data/Ship.dat, both files) in the\n"
      "top-level folders of every Steam library, in GOG's list of installed games,\n"
      "in Heroic's list of GOG games, in Lutris's game files, and in the Wine\n"
-     "prefixes: Proton's, Lutris's (~/Games), Bottles' and ~/.wine (Heroic and\n"
-     "Bottles also as Flatpaks). Prints each game folder found and where it was\n"
-     "found; on standard error what it searched and what it could not reach (a\n"
-     "library listed but absent, such as a card taken out). --find uses the one\n"
-     "found; with several, name one with --dir.",
+     "prefixes: Proton's, Lutris's (~/Games), Bottles' and ~/.wine (Heroic,\n"
+     "Lutris and Bottles also as Flatpaks). Prints each game folder found and\n"
+     "where it was found; on standard error what it searched and what it could\n"
+     "not reach (a library listed but absent, such as a card taken out). --find\n"
+     "uses the one found; with several, name one with --dir.",
      kNoOptions, "", "", 0},
     {"reapply", Command::Reapply, "[--dry-run] [--force] [--json]", "applies the recorded mods again after an update",
      "After a game update (the backup is still the original the record names, the\n"
@@ -355,9 +355,9 @@ class HelpFormatter final : public CLI::Formatter {
     return Refused("'" + std::string(word) + "' is not FIELD=VALUE");
   }
   const std::string name(word.substr(0, equals));
-  const std::optional<Field> field = fieldByName(name);
+  const std::optional<Field> field = FieldByName(name);
   if (!field) return Refused("unknown field '" + name + "' (fields: " + FieldNameList() + ")");
-  Result<int> display = ParseInRange(name + " value", word.substr(equals + 1), fieldInfo(*field).editable);
+  Result<int> display = ParseInRange(name + " value", word.substr(equals + 1), FieldInfoOf(*field).editable);
   if (!display) return display.error();
   return Assignment{*field, *display};
 }
@@ -392,24 +392,24 @@ class HelpFormatter final : public CLI::Formatter {
     if (!assignment) return assignment.error();
     const Assignment& parsed = *assignment;
     if (!named.insert(parsed.field).second) {
-      return Refused("field " + std::string(fieldInfo(parsed.field).name) + " is named twice");
+      return Refused("field " + std::string(FieldInfoOf(parsed.field).name) + " is named twice");
     }
     assignments.push_back(parsed);
   }
   return Success();
 }
 
-// What CLI11 collects for one command.
-struct Words {
+// The operands and the output file CLI11 collects for one command.
+struct CommandOperands {
   std::string head;
   std::string output;  // -o
   std::vector<std::string> tail;
   CLI::Option* headOption = nullptr;
 };
 
-[[nodiscard]] std::size_t OperandCount(const Words& words) {
-  const std::size_t head = words.headOption != nullptr ? words.headOption->count() : 0;
-  return head + words.tail.size();
+[[nodiscard]] std::size_t OperandCount(const CommandOperands& operands) {
+  const std::size_t head = operands.headOption != nullptr ? operands.headOption->count() : 0;
+  return head + operands.tail.size();
 }
 
 [[nodiscard]] bool LooksLikeOption(std::string_view word) {
@@ -417,10 +417,10 @@ struct Words {
 }
 
 // apply's and conflicts' files, in the order given; --reverse takes one.
-[[nodiscard]] Status ModFiles(const Words& words, Invocation& invocation) {
-  invocation.file = PathFromUtf8(words.head);
+[[nodiscard]] Status ModFiles(const CommandOperands& operands, Invocation& invocation) {
+  invocation.file = PathFromUtf8(operands.head);
   invocation.files.push_back(invocation.file);
-  for (const std::string& word : words.tail) invocation.files.push_back(PathFromUtf8(word));
+  for (const std::string& word : operands.tail) invocation.files.push_back(PathFromUtf8(word));
   if (invocation.reverse && invocation.files.size() > 1) return Refused("apply --reverse takes one FILE");
   if (std::count_if(invocation.files.begin(), invocation.files.end(), NamesStandardStream) > 1)
     return Refused("standard input (-) can be named once");
@@ -429,49 +429,50 @@ struct Words {
 }
 
 // Checks the operands of the command CLI11 has matched and stores them.
-[[nodiscard]] ParsedCommandLine ParseOperands(const CommandInfo& info, const Words& words, Invocation invocation) {
-  if (OperandCount(words) < info.least) {
+[[nodiscard]] ParsedCommandLine ParseOperands(const CommandInfo& info, const CommandOperands& operands,
+                                              Invocation invocation) {
+  if (OperandCount(operands) < info.least) {
     return Refused(std::string(info.name) + " expects " + std::string(info.operands));
   }
   Status error = Success();
   switch (info.command) {
     case Command::Show:
-      error = ParsePositions({words.head}, invocation.positions);
+      error = ParsePositions({operands.head}, invocation.positions);
       break;
     case Command::Set:
-      error = ParsePositions({words.head}, invocation.positions);
-      if (error) error = ParseAssignments(words.tail, invocation.assignments);
+      error = ParsePositions({operands.head}, invocation.positions);
+      if (error) error = ParseAssignments(operands.tail, invocation.assignments);
       break;
     case Command::Export:
-      invocation.file = PathFromUtf8(words.output);
+      invocation.file = PathFromUtf8(operands.output);
       if (invocation.force && invocation.file.empty()) error = Refused("export --force replaces only a file -o names");
       if (error && invocation.all && !invocation.changedOnly) error = Refused("export --all goes with --changed");
-      if (error) error = ParsePositions(words.tail, invocation.positions);
+      if (error) error = ParsePositions(operands.tail, invocation.positions);
       break;
     case Command::Revert:
-      error = ParsePositions(words.tail, invocation.positions);
+      error = ParsePositions(operands.tail, invocation.positions);
       break;
     case Command::Table:
     case Command::Import:
-      invocation.file = PathFromUtf8(words.output);
-      invocation.sheet = PathFromUtf8(words.head);
+      invocation.file = PathFromUtf8(operands.output);
+      invocation.sheet = PathFromUtf8(operands.head);
       if (info.command == Command::Table && invocation.force && invocation.file.empty())
         error = Refused("table --force replaces only a file -o names");
       if (error && invocation.csv && invocation.json) error = Refused("table takes --csv or --json, not both");
       break;
     case Command::Apply:
     case Command::Conflicts:
-      error = ModFiles(words, invocation);
+      error = ModFiles(operands, invocation);
       break;
     case Command::MakeDemo:
     case Command::Remove:
-      invocation.file = PathFromUtf8(words.head);
+      invocation.file = PathFromUtf8(operands.head);
       break;
     case Command::Move:
-      invocation.layer = words.head;
-      if (words.tail.size() > 1) {
-        error = Refused("unexpected argument '" + words.tail[1] + "' for move");
-      } else if (Result<std::size_t> height = ParseHeight(words.tail.front())) {
+      invocation.layer = operands.head;
+      if (operands.tail.size() > 1) {
+        error = Refused("unexpected argument '" + operands.tail[1] + "' for move");
+      } else if (Result<std::size_t> height = ParseHeight(operands.tail.front())) {
         invocation.height = *height;
       } else {
         error = height.error();
@@ -479,12 +480,12 @@ struct Words {
       break;
     case Command::Disable:
     case Command::Enable:
-      invocation.layer = words.head;
+      invocation.layer = operands.head;
       break;
     case Command::Replace:
-      invocation.layer = words.head;
-      invocation.file = PathFromUtf8(words.tail.front());
-      if (words.tail.size() > 1) error = Refused("unexpected argument '" + words.tail[1] + "' for replace");
+      invocation.layer = operands.head;
+      invocation.file = PathFromUtf8(operands.tail.front());
+      if (operands.tail.size() > 1) error = Refused("unexpected argument '" + operands.tail[1] + "' for replace");
       break;
     case Command::List:
     case Command::Diff:
@@ -532,12 +533,12 @@ struct Words {
   return "the folder to write";
 }
 
-void AddOptions(CLI::App& app, const CommandInfo& info, Invocation& invocation, Words& words) {
+void AddOptions(CLI::App& app, const CommandInfo& info, Invocation& invocation, CommandOperands& operands) {
   app.allow_extras();
   if (!info.head.empty())
-    words.headOption = app.add_option(std::string(info.head), words.head, OperandHelp(info.head))->type_name("");
+    operands.headOption = app.add_option(std::string(info.head), operands.head, OperandHelp(info.head))->type_name("");
   if (!info.tail.empty())
-    app.add_option(std::string(info.tail), words.tail, OperandHelp(info.tail))->type_name("");
+    app.add_option(std::string(info.tail), operands.tail, OperandHelp(info.tail))->type_name("");
   if ((info.options & kJson) != 0U) app.add_flag("--json", invocation.json, "print JSON for scripts");
   if ((info.options & kDryRun) != 0U) app.add_flag("--dry-run", invocation.dryRun, "print the changes, write nothing");
   if ((info.options & kForce) != 0U) {
@@ -566,7 +567,7 @@ void AddOptions(CLI::App& app, const CommandInfo& info, Invocation& invocation, 
   if ((info.options & kAll) != 0U)
     app.add_flag("--all", invocation.all, "with --changed: also the fields the mods applied as layers set");
   if ((info.options & kOutput) != 0U)
-    app.add_option("-o,--output", words.output,
+    app.add_option("-o,--output", operands.output,
                    info.command == Command::Table ? "write the table here, - for standard output"
                                                   : "write the mod file here, - for standard output")
         ->type_name(info.command == Command::Import ? "MODFILE" : "FILE");
@@ -588,7 +589,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       ->excludes(dir);
   root.set_version_flag("--version", VersionLine(kProgram));
 
-  std::map<const CLI::App*, std::pair<const CommandInfo*, Words>> commands;
+  std::map<const CLI::App*, std::pair<const CommandInfo*, CommandOperands>> commands;
   for (const CommandInfo& info : kCommands) {
     CLI::App* command = root.add_subcommand(std::string(info.name), std::string(info.summary));
     command->footer(CommandFooter(info));
@@ -612,9 +613,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   const CLI::App* command = chosen.empty() ? nullptr : chosen.front();
   if (std::optional<Error> error = Unmatched(root, command)) return *error;
   invocation.gameFolder = PathFromUtf8(folder);
-  const auto& [info, words] = commands.at(command);
+  const auto& [info, operands] = commands.at(command);
   invocation.command = info->command;
-  return ParseOperands(*info, words, std::move(invocation));
+  return ParseOperands(*info, operands, std::move(invocation));
 }
 
 }  // namespace vellmora::cli

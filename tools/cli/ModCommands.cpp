@@ -45,8 +45,8 @@ constexpr std::string_view kStandardInput = "standard input";
       if (!field.before) {
         const std::string named = craft.name.empty() ? "" : " (" + craft.name + ")";
         return Error{ErrorKind::BadModFile, modName,
-                     "craft " + std::to_string(craft.position) + named + " " + std::string(fieldInfo(field.field).name) +
-                         " gives no value before, so the mod cannot be reversed (export --changed gives them; "
+                     "craft " + std::to_string(craft.position) + named + " " +
+                         std::string(FieldInfoOf(field.field).name) + " gives no value before, so the mod cannot be reversed (export --changed gives them; "
                          "nothing written)"};
       }
       std::swap(field.raw, *field.before);

@@ -54,7 +54,7 @@ Error ConflictError(const GameFolder& folder, std::span<const mods::Conflict> co
   for (const mods::Conflict& conflict : conflicts) {
     text += text.empty() ? "" : "; ";
     text += withOriginal ? EscapeControls(CraftLabel(folder.catalogue, conflict.position)) + " " +
-                               std::string(fieldInfo(conflict.at.field).name) + " is " +
+                               std::string(FieldInfoOf(conflict.at.field).name) + " is " +
                                std::to_string(conflict.sourceValue) + ", the mod file expects " +
                                std::to_string(conflict.before.value_or(conflict.fileValue))
                          : ConflictText(folder.catalogue, conflict);

@@ -24,7 +24,7 @@ void PrintJson(std::string_view format, Json body, std::ostream& out) {
   return {{"position", position},
           {"name", position >= 0 ? AnsiToUtf8(catalogue.name(position)) : std::string()},
           {"key", at.key},
-          {"field", fieldInfo(at.field).name}};
+          {"field", FieldInfoOf(at.field).name}};
 }
 
 [[nodiscard]] Json WritesJson(const CraftCatalogue& catalogue, std::span<const mods::StepWrite> writes) {
@@ -103,11 +103,11 @@ void PrintJson(std::string_view format, Json body, std::ostream& out) {
 }  // namespace
 
 std::string FieldLabel(const CraftCatalogue& catalogue, int position, Field field) {
-  return EscapeControls(CraftLabel(catalogue, position)) + " " + std::string(fieldInfo(field).name);
+  return EscapeControls(CraftLabel(catalogue, position)) + " " + std::string(FieldInfoOf(field).name);
 }
 
 std::string ValueText(Field field, int raw) {
-  const FieldInfo& info = fieldInfo(field);
+  const FieldInfo& info = FieldInfoOf(field);
   const int display = ToDisplay(info.scale, raw);
   return display == raw ? std::to_string(raw) : std::to_string(display) + " (raw " + std::to_string(raw) + ")";
 }
