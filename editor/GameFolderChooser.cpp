@@ -23,8 +23,10 @@ std::optional<std::string> MissingGameFiles(FileSystem& fs, const std::filesyste
   const bool catalogue = fs.exists(CataloguePath(folder));
   const bool game = fs.exists(GameFilePath(folder));
   if (catalogue && game) return std::nullopt;
-  if (!catalogue && !game) return "neither data/Ship.dat nor " + std::string(kGameFileName);
-  return "no " + std::string(catalogue ? kGameFileName : "data/Ship.dat");
+  // With the platform's separator, as the player's file manager shows it.
+  const std::string catalogueName = DisplayPath(std::filesystem::path("data") / "Ship.dat");
+  if (!catalogue && !game) return "neither " + catalogueName + " nor " + std::string(kGameFileName);
+  return "no " + (catalogue ? std::string(kGameFileName) : catalogueName);
 }
 
 std::optional<std::filesystem::path> GameFolderChooser::find() {

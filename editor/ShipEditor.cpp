@@ -132,6 +132,9 @@ void ShipEditor::Start() {
   const auto folder = folders_.find();
   if (!folder) {
     stopped_ = true;
+    view_.showMessage(MessageKind::Warning, "No game opened",
+                      "Nothing was opened: no game folder was chosen. Start Vellmora Editor again to choose the "
+                      "folder the game is in.");
     return;
   }
   openFolder(*folder);
@@ -292,6 +295,10 @@ void ShipEditor::resumeEdit() {
   view_.setEnabled(Control::CboSelect, false);
   view_.showUnwrittenEdits(true);
   mode_ = Mode::Editing;
+  // "Write Done" stays, as the design has it; its tip says it is no longer the whole story.
+  if (writtenAt_)
+    view_.setToolTip(Control::PnlStatus, "Written at " + view_.localTime(*writtenAt_, TimeShown::TimeOnly) +
+                                             "; changed since, not written");
 }
 
 void ShipEditor::Write() { (void)writeEdit(); }
@@ -322,6 +329,7 @@ void ShipEditor::endEdit() {
   view_.setEnabled(Control::CboSelect, true);
   view_.showUnwrittenEdits(false);
   mode_ = Mode::Browsing;
+  if (writtenAt_) view_.setToolTip(Control::PnlStatus, "");
 }
 
 // The lock is held until the craft is written and read back.
@@ -642,10 +650,7 @@ bool ShipEditor::writeHeld(RecordOffset offset, int position) {
     commands_.showCommands();
   }
   if (report->backupMade)
-    view_.showMessage(MessageKind::Information, "Backup made",
-                      "Before changing " + game_.gameFileName() + ", the editor saved a copy of it as:\n" +
-                          DisplayPath(*report->backupMade) +
-                          "\n\nCopy it back over z_vlm__.exe to undo the changes.");
+    view_.showMessage(MessageKind::Information, "Backup made", BackupMadeText(game_, *report->backupMade));
   return true;
 }
 
@@ -689,6 +694,8 @@ void ShipEditor::reportWriteFailure(const Error& error, int position) {
 
 void ShipEditor::setStatus(std::string_view text, Paint paint) {
   view_.setPanelText(Panel::Status, std::string(text), paint);
+  if (text == kWriteDone) writtenAt_ = std::chrono::system_clock::now();
+  else writtenAt_.reset();
 }
 
 bool ShipEditor::editable() const { return game_.file && game_.file->writable(); }

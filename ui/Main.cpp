@@ -80,7 +80,6 @@ QStringList RunFileDialog(QFileDialog& dialog) {
   return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
 }
 
-constexpr char kGameFolderKey[] = "gameFolder";
 
 struct CommandLook {
   Command command;
@@ -390,6 +389,17 @@ bool TMainFrm::confirm(const std::string& title, const std::string& text, const 
   return questionHandler_(box) == QMessageBox::Yes;
 }
 
+bool TMainFrm::askNowOrLater(const std::string& title, const std::string& text, const std::string& now) {
+  QMessageBox box(QMessageBox::Question, Text(title), Text(text), QMessageBox::Yes | QMessageBox::No, this);
+  PrepareBox(box, *this);
+  box.button(QMessageBox::Yes)->setText(Text(now));
+  box.button(QMessageBox::No)->setText(QStringLiteral("Not now"));
+  // Nothing is written by a slip of the Enter key, nor by Esc.
+  box.setDefaultButton(QMessageBox::No);
+  box.setEscapeButton(QMessageBox::No);
+  return questionHandler_(box) == QMessageBox::Yes;
+}
+
 // Opened when first needed: a start in the game's own folder never reads them.
 QSettings& TMainFrm::settings() {
   if (!settings_)
@@ -482,6 +492,7 @@ std::vector<QWidget*> TMainFrm::widgetsFor(Control control) const {
     case Control::CboSelect: return {CboSelect};
     case Control::SpinArrows: return {spins_.begin(), spins_.end()};
     case Control::EquipmentBoxes: return {boxes_.begin(), boxes_.end()};
+    case Control::PnlStatus: return {PnlStatus};
   }
   return {};
 }

@@ -53,6 +53,9 @@ inline constexpr char kOwnToolTip[] = "ownToolTip";
 
 // A path as Qt shows it, and back, in every platform's encoding.
 [[nodiscard]] QString PathToQString(const std::filesystem::path& path);
+
+// The setting that keeps the game folder (relative to a portable program's folder, in its ini).
+inline constexpr char kGameFolderKey[] = "gameFolder";
 [[nodiscard]] std::filesystem::path QStringToPath(const QString& text);
 
 // Where a window frame of `frame` size goes on a screen's `available` area:
@@ -119,6 +122,7 @@ class TMainFrm : public QWidget, public ShipEditorView {
   [[nodiscard]] bool confirm(const std::string& title, const std::string& text, const std::string& yes) override;
   [[nodiscard]] std::optional<std::string> askValue(const ValueEntry& entry) override;
   [[nodiscard]] std::string digitGroupSeparator() const override;
+  [[nodiscard]] bool askNowOrLater(const std::string& title, const std::string& text, const std::string& now) override;
   [[nodiscard]] ModsFolderPlaces modsFolderPlaces() override;
   void showFolder(const std::filesystem::path& folder) override;
   [[nodiscard]] std::string localTime(std::chrono::system_clock::time_point when, TimeShown shown) const override;

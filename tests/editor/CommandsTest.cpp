@@ -144,9 +144,10 @@ std::vector<FolderRow> FolderRows() {
       {"WrongFolderSaysWhatIsMissingAndAsksAgain", Holds::Nothing, {},
        {Holds::CatalogueOnly, Holds::Nothing, Holds::Game}, "picked2",
        {"holds no z_vlm__.exe", "holds neither data/Ship.dat nor z_vlm__.exe"}, true},
-      {"CancelledStops", Holds::Nothing, {}, {}, "", {}, false},
+      // A cancelled picker says before the program ends that nothing was opened, and how to start again.
+      {"CancelledStops", Holds::Nothing, {}, {}, "", {"Nothing was opened: no game folder was chosen. Start"}, false},
       {"CancelledAfterAWrongFolderStops", Holds::GameFileOnly, {}, {Holds::GameFileOnly}, "",
-       {"holds no data/Ship.dat"}, false},
+       {"holds no data/Ship.dat", "Nothing was opened"}, false},
   };
 }
 
@@ -495,20 +496,20 @@ std::vector<ApplyRow> ApplyRows() {
       {"CleanCancelled", {}, {}, {"Will change", "Will change"}, true, false, PreviewAnswer::Cancel, false, {}, ""},
       {"AlreadyHeld", {{laser, NewLaser1()}, {roll, NewRoll()}}, {}, {"Already as in the mod", "Already as in the mod"},
        false, false, PreviewAnswer::Apply, false, {}, ""},
-      {"ConflictNotForced", {{roll, otherRoll}}, {}, {"Will change", "Changed in this game: the mod was made for"},
+      {"ConflictNotForced", {{roll, otherRoll}}, {}, {"Will change", "Differs: this game holds"},
        false, true, PreviewAnswer::Apply, false, {}, ""},
-      {"ConflictForced", {{roll, otherRoll}}, {}, {"Will change", "Changed in this game: the mod was made for"}, false,
+      {"ConflictForced", {{roll, otherRoll}}, {}, {"Will change", "Differs: this game holds"}, false,
        true, PreviewAnswer::ApplyAnyway, true, {}, "2 craft changed"},
-      {"RefusedKey", {}, [](mods::ModFile& mod) { mod.craft[1].key = "QQQQ"; }, {"Will change", "Cannot be applied: "}, false,
+      {"RefusedKey", {}, [](mods::ModFile& mod) { mod.craft[1].key = "QQQQ"; }, {"Will change", "Refused: "}, false,
        false, PreviewAnswer::ApplyAnyway, false, {}, ""},
       {"RefusedOutOfRange", {},
        [](mods::ModFile& mod) { mod.craft[0].fields.push_back({Field::Hyperdrive, 2, std::nullopt}); },
-       {"Will change", "Cannot be applied: Hyperdrive 2 is out of range", "Will change"}, false, false,
+       {"Will change", "Refused: Hyperdrive 2 is out of range", "Will change"}, false, false,
        PreviewAnswer::ApplyAnyway, false, {}, ""},
       // A refused row takes Apply anyway away, whatever else differs.
       {"RefusedBesideAConflict", {{roll, otherRoll}},
        [](mods::ModFile& mod) { mod.craft[0].fields.push_back({Field::Hyperdrive, 2, std::nullopt}); },
-       {"Will change", "Cannot be applied: Hyperdrive 2 is out of range", "Changed in this game: the mod was made for"}, false,
+       {"Will change", "Refused: Hyperdrive 2 is out of range", "Differs: this game holds"}, false,
        false, PreviewAnswer::ApplyAnyway, false, {}, ""},
       {"RolledBack", {}, {}, {"Will change", "Will change"}, true, false, PreviewAnswer::Apply, false,
        [&] {
@@ -553,9 +554,11 @@ TEST_P(ApplyModFile, PreviewsThenWritesAllOrNothing) {
   // Where Apply is not offered, the preview says why.
   EXPECT_EQ(preview.noApply.empty(), row.canApply) << preview.noApply;
   for (const ModPreviewRow& shown : preview.rows) {
-    const bool refused = shown.verdict.rfind("Cannot be applied", 0) == 0;
+    const bool refused = shown.verdict.rfind("Refused: ", 0) == 0;
     EXPECT_EQ(shown.kind == PreviewVerdict::Refused, refused) << shown.verdict;
-    EXPECT_EQ(shown.kind == PreviewVerdict::StartDiffers, shown.verdict.rfind("Changed in this game", 0) == 0);
+    // A row that keeps Apply off says why in its verdict, beside its mark.
+    const bool differs = shown.verdict.rfind("Differs: ", 0) == 0 || shown.verdict.rfind("Conflicts with ", 0) == 0;
+    EXPECT_EQ(shown.kind == PreviewVerdict::StartDiffers, differs) << shown.verdict;
     // The craft was found in this game in every row here, refused or not.
     EXPECT_FALSE(shown.here.empty()) << shown.verdict;
   }

@@ -106,7 +106,7 @@ const SearchRow kRows[] = {
      {Kind::Cancel, 0},
      true,
      {"list: Choose the game folder"},
-     {},
+     {"No game opened"},
      "",
      ""},
     {"NoneFoundAsksAsBefore",
@@ -118,7 +118,8 @@ const SearchRow kRows[] = {
      {"Game folder gone"},
      "picked",
      "None"},
-    {"NoneFoundAndCancelledStops", Remembered::Nothing, 0, {}, false, {"picker: Choose the game folder"}, {}, "", ""},
+    {"NoneFoundAndCancelledStops", Remembered::Nothing, 0, {}, false, {"picker: Choose the game folder"},
+     {"No game opened"}, "", ""},
 };
 
 class FoundAtStart : public ::testing::TestWithParam<SearchRow> {};

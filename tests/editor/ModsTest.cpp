@@ -51,6 +51,9 @@ class StackView final : public test::QuietView {
     if (whileAsked) whileAsked();
     return yes_;
   }
+  bool askNowOrLater(const std::string& title, const std::string& text, const std::string& now) override {
+    return confirm(title, text, now);
+  }
   std::optional<fs::path> chooseModFile(const std::string&, const fs::path&) override { return modFile; }
   PreviewAnswer previewMod(const ModPreview& preview) override {
     previews.push_back(preview);
@@ -60,6 +63,15 @@ class StackView final : public test::QuietView {
     messages.push_back(title + ": " + text);
   }
 
+  void setPanelText(Panel panel, const std::string& text, Paint) override {
+    if (panel == Panel::Status) status = text;
+  }
+  void setToolTip(Control control, const std::string& text) override {
+    if (control == Control::BtnUpdate) writeTip = text;
+  }
+
+  std::string status;
+  std::string writeTip;
   std::vector<ModStackList> lists;
   std::vector<ModStackAnswer> answers;
   std::vector<std::string> questions;
@@ -349,6 +361,53 @@ std::vector<ReapplyRow> ReapplyRows() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Reapply, ::testing::ValuesIn(ReapplyRows()), test::CaseName{});
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// An update that left the mods' values in place: only the forced form would
+// succeed, so only it is offered, each field said once; "Not now" writes
+// nothing and the status and the write button say writes are blocked.
+TEST(ReapplyHeld, OffersOnlyKeepingTheModsValuesAndNotNowLeavesWritesBlockedSaid) {
+  for (const bool confirmed : {false, true}) {
+    TwoLayers game;
+    Bytes now = game.game();
+    now.at(0) ^= 0x01;
+    test::WriteFileBytes(game.gameFile(), now);
+    const std::string record = game.record();
+    StackView view;
+    view.yes_ = confirmed;
+    ShipEditor editor(view, OsFileSystem(), game.folder());
+    editor.Start();
+    editor.CloseEditor();
+
+    ASSERT_EQ(view.questions.size(), 1u);
+    const std::string& question = view.questions[0];
+    EXPECT_EQ(question.rfind("Keep the mods' values: ", 0), 0u) << question;
+    EXPECT_FALSE(Has(question, "--force") || Has(question, "vellmora-craft")) << question;
+    EXPECT_FALSE(Has(question, "no longer fit")) << question;
+    // Both craft's Pitch are held, each said once.
+    EXPECT_EQ(Occurrences(question, " Pitch "), 2u) << question;
+    EXPECT_TRUE(Has(question, "never deleted")) << question;
+    if (!confirmed) {
+      EXPECT_TRUE(test::SameBytes(game.game(), now));
+      EXPECT_EQ(game.record(), record);
+      EXPECT_EQ(view.status, "Writes blocked");
+      EXPECT_TRUE(Has(view.writeTip, "Open the game folder again")) << view.writeTip;
+      continue;
+    }
+    // The dated backup the question named is the one made.
+    const std::size_t at = question.find("kept as ");
+    ASSERT_NE(at, std::string::npos) << question;
+    const std::string named = question.substr(at + 8, question.find(" and never") - at - 8);
+    EXPECT_TRUE(fs::exists(PathFromUtf8(named))) << named;
+    ASSERT_FALSE(view.messages.empty());
+    EXPECT_TRUE(Has(view.messages.back(), "Applied the 2 recorded mods again")) << view.messages.back();
+  }
+}
 
 // A record cut short is said when the game folder opens, not first when a
 // mod is applied; nothing is written, and craft values stay usable.

@@ -95,6 +95,9 @@ TEST(ShipEditorWrite, BackupIsToldOnceWithItsPlace) {
   const Message told = s.onlyMessage(MessageKind::Information);
   EXPECT_EQ(told.title, "Backup made");
   EXPECT_TRUE(Contains(told.text, DisplayPath(BackupPath(s.gameFile())))) << told.text;
+  // The way back is the window's own, which also empties the record of mods.
+  EXPECT_TRUE(Contains(told.text, "\"Restore the original game file...\"")) << told.text;
+  EXPECT_TRUE(Contains(told.text, "takes off every mod applied")) << told.text;
   EXPECT_EQ(test::ReadFileBytes(BackupPath(s.gameFile())), original);
 
   s.editor.SetSpinValue(kTagLaser1, 6);

@@ -50,6 +50,7 @@ class QuietView : public ShipEditorView {
   CraftTableAnswer showCraftTable(const CraftTableList&, const std::vector<CraftTableEdit>&) override { return {}; }
   void showSelectorItem(int) override {}
   bool confirm(const std::string&, const std::string&, const std::string&) override { return false; }
+  bool askNowOrLater(const std::string&, const std::string&, const std::string&) override { return false; }
   std::optional<std::string> askValue(const ValueEntry&) override { return std::nullopt; }
   std::string digitGroupSeparator() const override { return ","; }
   // Fixed, in UTC, so texts can be compared wherever the tests run.

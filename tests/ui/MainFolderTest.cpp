@@ -168,8 +168,9 @@ TEST_F(MainWindowTest, AFolderIsRememberedOnlyOnceItHoldsTheGame) {
   open();
   EXPECT_TRUE(editor_->stopped());
   EXPECT_EQ(dialogs_.size(), 2);
-  ASSERT_EQ(messages_.size(), 1u);
+  ASSERT_EQ(messages_.size(), 2u);
   EXPECT_EQ(messages_[0].title, QStringLiteral("Not the game folder"));
+  EXPECT_EQ(messages_[1].title, QStringLiteral("No game opened"));
   EXPECT_TRUE(rememberedFolder().isEmpty()) << rememberedFolder().toStdString();
 
   // A wrong one, then the game's: that one is kept.
