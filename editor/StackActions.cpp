@@ -60,7 +60,7 @@ ModStackList StackActions::stackListOf(const mods::StackView& stack) const {
     }
     list.layers.push_back(std::move(row));
   }
-  for (const mods::OwnEdit& edit : mods::OwnEdits(layers, stack.ground, stack.positions)) {
+  for (const mods::OwnEdit& edit : mods::OwnEditsOf(stack)) {
     list.ownEdits.push_back(FieldOfCraft(game_.catalogue, edit.position, edit.at.field) + " " +
                             DisplayValue(edit.at.field, edit.beneath) + " -> " + DisplayValue(edit.at.field, edit.value));
   }

@@ -427,6 +427,10 @@ std::string NoteText(const ModNote& note) {
   return value.is_string() ? value.get<std::string>() : note.json;
 }
 
+void AddTextNote(ModFile& mod, std::string_view name, const std::string& text) {
+  if (!text.empty()) mod.about.push_back({std::string(name), Json(text).dump(-1, ' ', false, Json::error_handler_t::replace)});
+}
+
 Result<ModFile> ParseModFile(std::string_view text, const std::string& fileName) {
   DocumentReader reader;
   (void)Json::sax_parse(text.begin(), text.end(), &reader);

@@ -151,10 +151,6 @@ void CheckUnchangedSince(const CsvRecord& record, const Columns& columns, const 
   }
 }
 
-void AddNote(ModFile& mod, std::string_view name, const std::string& text) {
-  if (!text.empty()) mod.about.push_back({std::string(name), nlohmann::json(text).dump()});
-}
-
 }  // namespace
 
 std::string TableCsv(const CraftTable& table, bool changedOnly) {
@@ -191,8 +187,8 @@ Result<SheetImport> ImportSheet(std::string_view text, const std::string& fileNa
   if (!problems.empty()) return Error{ErrorKind::BadSheet, fileName, ProblemsText(problems)};
   SheetImport imported;
   imported.mod.tool = options.tool;
-  AddNote(imported.mod, "title", options.title);
-  AddNote(imported.mod, "author", options.author);
+  AddTextNote(imported.mod, "title", options.title);
+  AddTextNote(imported.mod, "author", options.author);
   RowMatcher matcher(game);
   bool unchecked = false;  // a row would change its craft, and no column holds check values
   for (std::size_t i = 1; i < sheet->records.size(); ++i) {

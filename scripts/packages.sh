@@ -39,3 +39,5 @@ SCREENSHOT_PACKAGES=(xvfb xdotool imagemagick)
 # libFuzzer and the clang sanitizer runtimes (scripts/fuzz.sh); configuring
 # still finds GoogleTest, nlohmann/json and CLI11.
 FUZZ_PACKAGES=(cmake ninja-build clang-14 libclang-rt-14-dev libgtest-dev nlohmann-json3-dev libcli11-dev)
+# The style checks: scripts/check-format.sh and scripts/tidy.sh.
+LINT_PACKAGES=(clang-format-14 clang-tidy-14)

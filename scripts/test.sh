@@ -35,3 +35,6 @@ scripts/test-windows.sh build/win
 
 echo "== Layers"
 scripts/check-layers.sh
+
+echo "== Tidy (the files this change touches)"
+scripts/tidy.sh "$build"

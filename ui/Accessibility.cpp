@@ -17,6 +17,7 @@ namespace vellmora::ui {
 namespace {
 
 constexpr char kLabelProperty[] = "vellmoraScreenReaderLabel";
+constexpr char kUnchangeableProperty[] = "vellmoraUnchangeableBecause";
 
 QWidget* LabelOf(const QWidget& control) {
   return qobject_cast<QWidget*>(control.property(kLabelProperty).value<QObject*>());
@@ -114,7 +115,8 @@ UpDown* SpinOf(const QLineEdit& box) {
   return nullptr;
 }
 
-// A value box as what it is: a row's value that only its arrows change. Its
+// A value box as what it is: a row's value that its arrows and F2 change
+// (not the arrow keys, which do nothing there). Its
 // text is the value as shown; its value and range those of its arrows; it is
 // read-only and not editable (Qt's own interface for a read-only line edit
 // says both, and offers text editing).
@@ -142,7 +144,10 @@ class AccessibleValueBox : public QAccessibleWidget, public TextRunsInterface, p
     const QString described = QAccessibleWidget::text(kind);
     const UpDown* spin = SpinOf(*box());
     if (spin == nullptr) return described;
-    const QString range = QStringLiteral("From 0 to %1, changed with its arrows.").arg(spin->maximum());
+    const QString why = box()->property(kUnchangeableProperty).toString();
+    const QString range = QStringLiteral("From 0 to %1. ").arg(spin->maximum()) +
+                          (why.isEmpty() ? QStringLiteral("F2 sets a value.")
+                                         : QStringLiteral("Values cannot be changed: ") + why);
     return described.isEmpty() ? range : described + QLatin1Char(' ') + range;
   }
 
@@ -207,6 +212,8 @@ void InstallAccessibleControls() { QAccessible::installFactory(ControlInterface)
 void LabelForScreenReaders(QWidget& control, QWidget& label) {
   control.setProperty(kLabelProperty, QVariant::fromValue<QObject*>(&label));
 }
+
+void SayValueUnchangeable(QWidget& box, const QString& why) { box.setProperty(kUnchangeableProperty, why); }
 
 bool IsResultText(const QString& status) {
   return !status.isEmpty() && !status.endsWith(QStringLiteral("..."));

@@ -18,6 +18,10 @@ void InstallAccessibleControls();
 // platform bridges pass on), for a control whose name is its value.
 void LabelForScreenReaders(QWidget& control, QWidget& label);
 
+// A value box's description says its values cannot be changed, and `why`;
+// an empty `why` that they can.
+void SayValueUnchangeable(QWidget& box, const QString& why);
+
 // Speaks short results ("Search Done", "Write Done", "Write failed") to a
 // screen reader: a notification object of the window, named with the text,
 // appears for each. The platform bridges pass a name change only as a

@@ -34,6 +34,7 @@
 #include "ui/ModStackDialog.h"
 #include "ui/Readable.h"
 #include "ui/ValueInput.h"
+#include "ui/WindowStyle.h"
 
 namespace vellmora::ui {
 
@@ -107,6 +108,13 @@ constexpr std::array<CommandLook, kCommandCount> kCommands = {{
      "Copies the backup back over the game file, undoing every change."},
 }};
 
+// A menu entry's text with its key after a tab, where the menu shows keys:
+// a screen reader reads the entry's text, and the key set only as its
+// shortcut is not passed on as one a reader reads.
+QString WithKey(const QString& text, const QKeySequence& key) {
+  return key.isEmpty() ? text : text + QLatin1Char('\t') + key.toString(QKeySequence::NativeText);
+}
+
 // What a command does or why it is unavailable, and its key.
 QString CommandTip(const QString& why, const QKeySequence& key) {
   if (key.isEmpty()) return why;
@@ -167,6 +175,12 @@ bool TMainFrm::eventFilter(QObject* watched, QEvent* event) {
       emit valueAsked(tag);
       return true;
     }
+    case QEvent::ShortcutOverride:
+      // The window's commands come before the line edit's own keys (Ctrl+E,
+      // its end of line on Linux): a value box has no text to edit.
+      if (!isCommandKey(*static_cast<QKeyEvent*>(event))) break;
+      event->ignore();
+      return true;
     case QEvent::MouseButtonDblClick:
       if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) break;
       emit valueAsked(tag);
@@ -181,7 +195,7 @@ bool TMainFrm::eventFilter(QObject* watched, QEvent* event) {
 void TMainFrm::addRowEntries(QMenu& menu, ValueBox& box) {
   const auto row = std::ranges::find_if(ValueRows(), [&](const ValueRow& r) { return this->*r.box == &box; });
   if (row == ValueRows().end()) return;
-  QAction* setValue = menu.addAction(QStringLiteral("Set value..."));
+  QAction* setValue = menu.addAction(WithKey(QStringLiteral("Set value..."), QKeySequence(Qt::Key_F2)));
   setValue->setObjectName(QStringLiteral("SetValue"));
   setValue->setShortcut(QKeySequence(Qt::Key_F2));
   // Offered where the row's arrows could be clicked.
@@ -194,9 +208,10 @@ void TMainFrm::addRowEntries(QMenu& menu, ValueBox& box) {
 // the focus is, and show in the context menu beside their texts.
 void TMainFrm::buildCommands() {
   for (const CommandLook& look : kCommands) {
-    auto* action = new QAction(QString::fromLatin1(look.text), this);
+    const QKeySequence key(QString::fromLatin1(look.key), QKeySequence::PortableText);
+    auto* action = new QAction(WithKey(QString::fromLatin1(look.text), key), this);
     action->setObjectName(QString::fromLatin1(look.text).remove(QStringLiteral("...")).remove(QLatin1Char(' ')));
-    action->setShortcut(QKeySequence(QString::fromLatin1(look.key), QKeySequence::PortableText));
+    action->setShortcut(key);
     action->setShortcutContext(Qt::WindowShortcut);
     action->setData(QString::fromLatin1(look.tip));
     action->setToolTip(CommandTip(QString::fromLatin1(look.tip), action->shortcut()));
@@ -214,12 +229,21 @@ QMenu* TMainFrm::contextMenu() {
     contextMenu_->setAccessibleName(QStringLiteral("Commands"));
     contextMenu_->setToolTipsVisible(true);
     contextMenu_->setPalette(palette());
+    // Its disabled entries reached by the arrow keys, to be read with why.
+    contextMenu_->setStyle(windowStyle_);
     for (const CommandLook& look : kCommands) contextMenu_->addAction(commandAction(look.command));
   }
   return contextMenu_;
 }
 
 QAction* TMainFrm::commandAction(Command command) const { return commands_.at(static_cast<std::size_t>(command)); }
+
+bool TMainFrm::isCommandKey(const QKeyEvent& key) const {
+  const QKeySequence pressed(key.keyCombination());
+  return std::ranges::any_of(commands_, [&](const QAction* command) {
+    return command != nullptr && command->isEnabled() && command->shortcut() == pressed;
+  });
+}
 
 void TMainFrm::setCommandAvailable(Command command, bool available, const std::string& reason) {
   QAction* action = commandAction(command);
@@ -437,6 +461,7 @@ void TMainFrm::showFolderAndWritability() {
   if (browseOnlyBecause_) where += QStringLiteral("\nRead-only, values can only be browsed: ") + *browseOnlyBecause_;
   Panel30->setToolTip(where);
   Panel30->setAccessibleDescription(where);
+  for (const ValueRow& row : ValueRows()) SayValueUnchangeable(*(this->*row.box), browseOnlyBecause_.value_or(QString()));
 }
 
 void TMainFrm::clearSelector() { CboSelect->clear(); }
@@ -478,7 +503,17 @@ void TMainFrm::setPanelText(Panel panel, const std::string& text, Paint paint) {
   if (target == nullptr) return;
   target->setCaption(QString::fromUtf8(text));
   if (paint == Paint::AtOnce) target->repaint();
-  if (panel == Panel::Status) announcer_.announce(IsResultText(target->caption()) ? target->caption() : QString());
+  if (panel == Panel::Status) announcer_.announce(resultToSpeak(target->caption()));
+}
+
+// A search's result names the craft picked, as a reader drops the
+// selector's own change of name; the status panel keeps the short result.
+QString TMainFrm::resultToSpeak(const QString& status) const {
+  if (!IsResultText(status)) return {};
+  const QString craft = CboSelect->currentText();
+  if (status != QLatin1String("Search Done") || craft.isEmpty()) return status;
+  const bool notFound = PnlFound->caption() == QLatin1String("Not Found");
+  return craft + QStringLiteral(": ") + (notFound ? QStringLiteral("Not Found, ") : QString()) + status;
 }
 
 void TMainFrm::setSpinPosition(int tag, int position) {

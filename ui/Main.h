@@ -215,6 +215,8 @@ class TMainFrm : public QWidget, public ShipEditorView {
   void placeAgainOnceFramed();
   [[nodiscard]] QMargins frameMargins() const;
   [[nodiscard]] BevelPanel* panelFor(Panel panel) const;
+  [[nodiscard]] QString resultToSpeak(const QString& status) const;
+  [[nodiscard]] bool isCommandKey(const QKeyEvent& key) const;
   [[nodiscard]] std::vector<QWidget*> widgetsFor(Control control) const;
   [[nodiscard]] QWidget* addPage(const char* name, const char* caption);
   [[nodiscard]] std::optional<std::filesystem::path> runFileDialog(QFileDialog& dialog);

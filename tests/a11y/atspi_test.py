@@ -335,7 +335,8 @@ try:
         return any(kind == "object:state-changed:showing" and role == "notification" and name == text and shown
                    for kind, role, name, shown in heard)
 
-    check(wait_for(lambda: announced("Search Done")), "Search Done appears as a notification")
+    check(wait_for(lambda: announced(first_craft + ": Search Done")),
+          "%s: Search Done appears as a notification" % first_craft)
 
     # One step up on Power and a write.
     power = find("text", "Power")
@@ -356,6 +357,15 @@ try:
         wait_for(lambda: find("alert", "Backup made", showing_only=True) is None)
     check(backup_box is not None, "the first write says where the backup is")
     activate_window()
+
+    # Ctrl+E from a value box: the window's key, not the line edit's end of line.
+    if check(focus(find("text", "Power")), "the focus reaches Power"):
+        keys("ctrl+e")
+        check(wait_for(lambda: find("dialog", "Export changes", showing_only=True) is not None, 5),
+              "Ctrl+E in a value box opens Export changes")
+        keys("Escape")
+        wait_for(lambda: find("dialog", "Export changes", showing_only=True) is None, 3)
+        activate_window()
 
     # The Menu key and Shift+F10 open the commands from every kind of control;
     # a value box's menu keeps its Copy and Select All.

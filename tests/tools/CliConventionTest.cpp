@@ -103,7 +103,7 @@ std::vector<Convention> Conventions() {
       {"DiffWithoutExitCodeWhenCraftDiffer", {"diff"}, 0, "Roll", "", GameFileAfter::Unchanged,
        ChangeRollAfterBackup},
       {"ApplyRefusedForDifferingValuesHasItsOwnStatus", {"apply", "@scratch/roll.json"}, 3, "",
-       "1 values differ from those the mod file was made against", GameFileAfter::Unchanged,
+       "1 value differs from those the mod file was made against", GameFileAfter::Unchanged,
        [](const fs::path&, const fs::path& scratch) { WriteRollMod(scratch / "roll.json", DemoAt(0).raw.get(Field::Roll) + 1); }},
       {"HelpListsTheExitStatuses", {"--help"}, 0, "  3  apply refused: values differ", ""},
   };

@@ -21,7 +21,7 @@
 namespace vellmora {
 namespace {
 
-using namespace stack_cli;
+using namespace stack_cli;  // NOLINT(google-build-using-namespace): the shared fixture by name
 namespace fs = std::filesystem;
 using nlohmann::json;
 
@@ -129,13 +129,22 @@ TEST_F(StackCliTest, ConflictsListsFieldsSetTwiceWithTheWinnerAndExitsZeroOneOrT
   ASSERT_EQ(Run({"apply", Fighters()}).exitCode, 0);
   EXPECT_EQ(Run({"conflicts", Other()}).exitCode, 0);
   const auto before = test::SnapshotFolder(folder_.path());
-  const Outcome found = Run({"conflicts", Patch(), "--json"});
+  // A patch made on top of Fighters (its before Fighters' value) overlaps it: no conflict.
+  const Outcome patch = Run({"conflicts", Patch(), "--json"});
+  ASSERT_EQ(patch.exitCode, 0) << patch.err;
+  const json overlaps = json::parse(patch.out).at("conflicts");
+  ASSERT_EQ(overlaps.size(), 1U);
+  EXPECT_EQ(overlaps[0]["winner"], "Patch");
+  EXPECT_EQ(overlaps[0]["conflict"], false);
+  // Made against another value, it conflicts.
+  const Outcome found = Run({"conflicts", Mod("clash.json", "Clash", {{0, Field::Pitch, 14}}), "--json"});
   ASSERT_EQ(found.exitCode, 1) << found.err;
   const json list = json::parse(found.out).at("conflicts");
   ASSERT_EQ(list.size(), 1U);
   EXPECT_EQ(list[0]["field"], "Pitch");
   EXPECT_EQ(list[0]["setters"].size(), 2U);
-  EXPECT_EQ(list[0]["winner"], "Patch");
+  EXPECT_EQ(list[0]["winner"], "Clash");
+  EXPECT_EQ(list[0]["conflict"], true);
   EXPECT_EQ(test::SnapshotFolder(folder_.path()), before);
   EXPECT_EQ(Run({"conflicts", (scratch_.path() / "missing.json").string()}).exitCode, 2);
 }
@@ -241,7 +250,8 @@ std::vector<ReapplyCase> ReapplyCases() {
   return {
       {"Wiped", [] { return BuildDemoGame().gameFile; }, {}, 0, "The game file is the original again", false, {}},
       {"Updated", updated, {}, 0, "No longer fits: craft", true, {{1, Field::Pitch}}},
-      {"StillHoldsAWrittenValue", stillHeld, {}, 3, "still hold a value the record says the mods wrote", false, {}},
+      {"StillHoldsAWrittenValue", stillHeld, {}, 3, "1 field of the updated game still holds a value the record says", false,
+       {}},
       {"StillHoldsAWrittenValueForced", stillHeld, {"--force"}, 0, "Re-applied", true, {{0, Field::Roll}}},
   };
 }

@@ -126,7 +126,8 @@ TEST_F(MainWindowTest, TheContextMenuAndItsShortcutOpenAnotherGameFolder) {
   QAction* open = form_->commandAction(Command::OpenGameFolder);
   ASSERT_TRUE(menu->actions().contains(open));
   EXPECT_TRUE(open->isEnabled());
-  EXPECT_EQ(open->text(), QStringLiteral("Open game folder..."));
+  // The key after a tab: the menu shows it there, and a screen reader reads it with the entry.
+  EXPECT_EQ(open->text(), QStringLiteral("Open game folder...\tCtrl+O"));
   EXPECT_EQ(open->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
   EXPECT_TRUE(open->toolTip().endsWith(QStringLiteral("(Ctrl+O)"))) << open->toolTip().toStdString();
   dialogAnswers_ = {PathToQString(other.path())};

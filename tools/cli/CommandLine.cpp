@@ -12,6 +12,8 @@
 #include <string_view>
 
 #include "craft/Catalogue.h"
+#include "mods/StackRecord.h"
+#include "os/AnsiText.h"
 #include "os/FileSystem.h"
 #include "vellmora/Commit.h"
 
@@ -39,7 +41,7 @@ enum OptionSet : unsigned {
   kExitCode = 1U << 6U,
   kAll = 1U << 7U,
   kCsv = 1U << 8U,
-  kAbout = 1U << 9U,  // --title and --author of a mod file made
+  kAbout = 1U << 9U,  // --title and --author of a mod file made (export: and --description)
 };
 
 struct CommandInfo {
@@ -70,12 +72,18 @@ constexpr auto kCommands = std::to_array<CommandInfo>({
      "is empty and a note says so. With --exit-code the exit status is 0 when no\n"
      "craft differ, 1 when craft differ and 2 on any problem, as diff(1) and git.",
      kJson | kExitCode, "", "", 0},
-    {"restore", Command::Restore, "", "copies the backup back over the game file",
-     "Writes the backup's bytes over the game file in place and keeps the backup.", kNoOptions, "", "", 0},
+    {"restore", Command::Restore, "[--dry-run]", "copies the backup back over the game file",
+     "Writes the backup's bytes over the game file in place and keeps the backup.\n"
+     "With mods applied as layers it empties the stack: every layer, your own\n"
+     "edits kept in the record and the profiles go. --dry-run lists them and\n"
+     "writes nothing.",
+     kDryRun, "", "", 0},
     {"make-demo", Command::MakeDemo, "DIR", "writes a demo game folder to DIR",
      "Writes data/Ship.dat and z_vlm__.exe of an invented game; never replaces a file.", kNoOptions, "DIR", "",
      1},
-    {"export", Command::Export, "[POSITION...] [--changed [--all]] [-o FILE [--force]]", "writes craft values as a mod file",
+    {"export", Command::Export,
+     "[POSITION...] [--changed [--all]] [-o FILE [--force]] [--title T] [--author A] [--description D]",
+     "writes craft values as a mod file",
      "Writes a mod file (JSON) with the named craft, or every craft found: each\n"
      "field's display and raw value. With --changed only the fields that differ\n"
      "from the backup, each with its value before. To standard output unless -o\n"
@@ -83,8 +91,9 @@ constexpr auto kCommands = std::to_array<CommandInfo>({
      "only with --force, and never one of the game folder's own. With mods applied\n"
      "as layers (see 'mods'), --changed gives your own edits only, each with the\n"
      "value the layers give as its value before; --changed --all every difference\n"
-     "from the backup.",
-     kChanged | kAll | kOutput | kForce, "", "POSITION", 0},
+     "from the backup. --title, --author and --description give the mod file's\n"
+     "notes, as people read them.",
+     kChanged | kAll | kOutput | kForce | kAbout, "", "POSITION", 0},
     {"apply", Command::Apply, "FILE [FILE...] [--reverse] [--dry-run] [--force] [--json]",
      "applies mod files to the game file, as layers of the stack",
      "Finds each craft of the mod file by its key and writes its fields, all or\n"
@@ -120,8 +129,9 @@ constexpr auto kCommands = std::to_array<CommandInfo>({
      kJson | kDryRun | kForce, "LAYER", "", 1},
     {"conflicts", Command::Conflicts, "FILE [FILE...] [--json]", "fields set twice, without writing",
      "Every craft field set by two or more of the files, the layers and your own\n"
-     "edits, with each one's value and the winner by order (the last). Exit status\n"
-     "0 no conflict, 1 conflicts, 2 a problem.",
+     "edits, with each one's value and the winner by order (the last), told as an\n"
+     "overlap (a file made on top of another) or a conflict (what apply refuses).\n"
+     "Exit status 0 no conflict, 1 conflicts, 2 a problem.",
      kJson, "FILE", "FILE", 1},
     {"where", Command::Where, "", "lists the game folders found in the stores' libraries",
      "Looks for the game (z_vlm__.exe with data/Ship.dat, both files) in the\n"
@@ -194,6 +204,17 @@ constexpr auto kCommands = std::to_array<CommandInfo>({
      "column, and nothing is written. CSV - is standard input; the mod file goes to\n"
      "standard output unless -o names a file, as for export.",
      kOutput | kForce | kAbout, "CSV", "", 1},
+    {"profile", Command::Profile, "save|use|list|delete [NAME] [--dry-run] [--json]",
+     "named arrangements of the stack: save, use, list, delete",
+     "A profile is the order of the layers and which are enabled, kept in the\n"
+     "stack record under NAME. 'profile save NAME' keeps the stack as it stands\n"
+     "(replacing a profile of that name); 'profile use NAME' arranges the layers\n"
+     "so again (layers applied since stay above them; a layer no longer in the\n"
+     "stack refuses it), listing every field whose winner or value changes, and\n"
+     "--dry-run writes nothing; 'profile list' shows them; 'profile delete NAME'\n"
+     "removes one. NAME is plain text of at most 64 bytes, without '/', '\\' or\n"
+     "control characters. 'restore' deletes the profiles with the layers.",
+     kJson | kDryRun, "ACTION", "NAME", 1},
 });
 
 constexpr std::string_view kProgram = "vellmora-craft";
@@ -428,6 +449,45 @@ struct CommandOperands {
   return Success();
 }
 
+// CLI11 would take profile's "list" for the list command: it goes in under
+// a name no command has, and comes back as "list" in ParseProfile.
+constexpr std::string_view kShieldedList = "\x1flist";
+
+[[nodiscard]] std::vector<std::string> ShieldProfileAction(const std::vector<std::string>& args) {
+  std::vector<std::string> words = args;
+  const auto command = std::find_if(words.begin(), words.end(), [](const std::string& word) {
+    return !word.starts_with("-") && FindCommand(word) != nullptr;
+  });
+  if (command == words.end() || *command != "profile") return words;
+  const auto action = std::find_if(std::next(command), words.end(), [](const std::string& word) { return !word.starts_with("-"); });
+  if (action != words.end() && *action == "list") *action = std::string(kShieldedList);
+  return words;
+}
+
+// profile ACTION [NAME]: list takes no name, the others one plain name.
+[[nodiscard]] Status ParseProfile(const CommandOperands& operands, Invocation& invocation) {
+  static const std::map<std::string, ProfileAction, std::less<>> kActions = {
+      {"save", ProfileAction::Save}, {"use", ProfileAction::Use}, {"list", ProfileAction::List},
+      {"delete", ProfileAction::Delete}};
+  const auto action = kActions.find(operands.head == kShieldedList ? std::string("list") : operands.head);
+  if (action == kActions.end()) return Refused("profile expects save, use, list or delete, not '" + operands.head + "'");
+  invocation.profileAction = action->second;
+  const bool named = action->second != ProfileAction::List;
+  if (operands.tail.size() != (named ? 1U : 0U)) {
+    return Refused(named ? "profile " + operands.head + " expects one NAME" : "profile list takes no NAME");
+  }
+  if (invocation.dryRun && action->second != ProfileAction::Use) return Refused("--dry-run goes with profile use");
+  if (!named) return Success();
+  invocation.profileName = operands.tail.front();
+  if (const std::optional<std::string> problem = mods::ProfileNameProblem(invocation.profileName)) {
+    const std::string shown = invocation.profileName.size() > 40 ? invocation.profileName.substr(0, 40) + "..."
+                                                                 : invocation.profileName;
+    return Refused("the profile name '" + EscapeControls(shown) + "' " + *problem +
+                   ": a name is plain text of at most " + std::to_string(mods::kLongestProfileName) + " bytes");
+  }
+  return Success();
+}
+
 // Checks the operands of the command CLI11 has matched and stores them.
 [[nodiscard]] ParsedCommandLine ParseOperands(const CommandInfo& info, const CommandOperands& operands,
                                               Invocation invocation) {
@@ -482,6 +542,9 @@ struct CommandOperands {
     case Command::Enable:
       invocation.layer = operands.head;
       break;
+    case Command::Profile:
+      error = ParseProfile(operands, invocation);
+      break;
     case Command::Replace:
       invocation.layer = operands.head;
       invocation.file = PathFromUtf8(operands.tail.front());
@@ -530,6 +593,8 @@ struct CommandOperands {
   if (operand == "LAYER") return "a layer: its mod file, number (see mods), title or file name";
   if (operand == "TO") return "the height to move it to, 1 for the bottom";
   if (operand == "CSV") return "the sheet, - for standard input";
+  if (operand == "ACTION") return "save, use, list or delete";
+  if (operand == "NAME") return "the profile's name";
   return "the folder to write";
 }
 
@@ -563,6 +628,8 @@ void AddOptions(CLI::App& app, const CommandInfo& info, Invocation& invocation, 
   if ((info.options & kAbout) != 0U) {
     app.add_option("--title", invocation.title, "the mod file's title")->type_name("T");
     app.add_option("--author", invocation.author, "the mod file's author")->type_name("A");
+    if (info.command == Command::Export)
+      app.add_option("--description", invocation.description, "what the mod does")->type_name("D");
   }
   if ((info.options & kAll) != 0U)
     app.add_flag("--all", invocation.all, "with --changed: also the fields the mods applied as layers set");
@@ -598,7 +665,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   }
 
   // CLI11 takes the words last first. "/?" asks for help as on Windows.
-  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  std::vector<std::string> reversed = ShieldProfileAction(args);
+  std::reverse(reversed.begin(), reversed.end());
   std::replace(reversed.begin(), reversed.end(), std::string("/?"), std::string("--help"));
   try {
     root.parse(reversed);

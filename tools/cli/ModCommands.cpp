@@ -124,6 +124,9 @@ Status Export(GameFolder& folder, const Invocation& invocation, std::ostream& ou
   if (!positions) return positions.error();
   Result<mods::ModFile> mod = ExportChanges(folder, invocation, *positions);
   if (!mod) return mod.error();
+  mods::AddTextNote(*mod, "title", invocation.title);
+  mods::AddTextNote(*mod, "author", invocation.author);
+  mods::AddTextNote(*mod, "description", invocation.description);
   if (Status closed = folder.game.close(); !closed) return closed;
   return WriteOutput(folder, invocation, mods::FormatModFile(*mod), mod->craft.size(), out);
 }
