@@ -290,8 +290,9 @@ std::optional<std::filesystem::path> TMainFrm::runFileDialog(QFileDialog& dialog
   return QStringToPath(QDir::toNativeSeparators(chosen.front()));
 }
 
-std::optional<std::filesystem::path> TMainFrm::chooseGameFolder(const std::string& title) {
-  QFileDialog dialog(this, Text(title));
+std::optional<std::filesystem::path> TMainFrm::chooseGameFolder(const std::string& title,
+                                                                const std::filesystem::path& start) {
+  QFileDialog dialog(this, Text(title), start.empty() ? QString() : PathToQString(start));
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);
   return runFileDialog(dialog);

@@ -100,7 +100,8 @@ class TMainFrm : public QWidget, public ShipEditorView {
   using QWidget::setToolTip;
   void startLockWaitTimer(std::chrono::milliseconds interval) override;
   void stopLockWaitTimer() override;
-  [[nodiscard]] std::optional<std::filesystem::path> chooseGameFolder(const std::string& title) override;
+  [[nodiscard]] std::optional<std::filesystem::path> chooseGameFolder(const std::string& title,
+                                                                     const std::filesystem::path& start) override;
   [[nodiscard]] FoundFolderAnswer chooseFoundGameFolder(const std::string& title,
                                                        const std::vector<FoundFolderChoice>& found,
                                                        const std::vector<std::string>& notes) override;

@@ -52,7 +52,7 @@ class FlowView : public test::QuietView {
     questions.push_back(text);
     return answer;
   }
-  std::optional<fs::path> chooseGameFolder(const std::string& title) override {
+  std::optional<fs::path> chooseGameFolder(const std::string& title, const fs::path&) override {
     pickerTitles.push_back(title);
     if (folders.empty()) return std::nullopt;
     fs::path chosen = folders.front();
