@@ -4,41 +4,21 @@
 // file cut, grown or overwritten before a restore, a record with text
 // appended to it.
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
-#include "craft/GameFile.h"
 #include "craft/StackNames.h"
 #include "mods/StackFiles.h"
 #include "mods/StackRecord.h"
-#include "tests/support/TestFiles.h"
-#include "tests/tools/ChildProcess.h"
-#include "tools/DemoGame.h"
+#include "tests/tools/CliFixture.h"
 
 namespace vellmora {
 namespace {
 
-namespace fs = std::filesystem;
-using Outcome = test::ProcessOutcome;
-
-[[nodiscard]] const DemoCraft& DemoAt(std::size_t index) { return BuildDemoGame().crafts.at(index); }
-
-class GameFolderSafety : public ::testing::Test {
+class GameFolderSafety : public CliTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(WriteDemoGame(OsFileSystem(), folder_.path()).ok()); }
-
-  [[nodiscard]] fs::path Game() const { return GameFilePath(folder_.path()); }
+  [[nodiscard]] fs::path Game() const { return gameFile(); }
   [[nodiscard]] fs::path Record() const { return StackRecordPath(Game()); }
-
-  Outcome Run(const std::vector<std::string>& args) {
-    std::vector<std::string> command{fs::absolute(VELLMORA_CRAFT_BIN).string(), "--dir", folder_.path().string()};
-    command.insert(command.end(), args.begin(), args.end());
-    Outcome outcome = test::RunProcess(command);
-    EXPECT_TRUE(outcome.started) << "OS error " << outcome.startError;
-    return outcome;
-  }
 
   // A mod file setting craft 0's Pitch to `pitch`, applied as a layer.
   void ApplyPitch(int pitch) {
@@ -59,8 +39,6 @@ class GameFolderSafety : public ::testing::Test {
     return **record;
   }
 
-  test::TempDir folder_;
-  test::TempDir scratch_;
 };
 
 // A step recorded as pending: interrupted when no writer holds the lock,
