@@ -174,7 +174,10 @@ void StackActions::offerReapply() {
   if (!game_.open() || !game_.file->writable()) return;
   if (!fs_.exists(StackRecordPath(game_.file->path()))) return;
   // Writes nothing; a record the backup does not stand for is the backup check's to say.
-  auto shown = mods::PlanReapply(game_.stack(fs_), mods::UtcStamp());
+  // One time stamp for the question and the step, so the dated name the
+  // question gives is the one made.
+  const std::string stamp = mods::UtcStamp();
+  auto shown = mods::PlanReapply(game_.stack(fs_), stamp);
   if (!shown) {
     // An unusable record would otherwise go unsaid until a mod is applied or taken off.
     if (shown.error().kind == ErrorKind::BadStackRecord)
@@ -190,9 +193,9 @@ void StackActions::offerReapply() {
     auto lock = game_.file->tryLockForWriting();
     if (!lock) return lock.error();
     if (auto settled = mods::SettleForReapply(game_.stack(fs_), *lock); !settled) return settled.error();
-    auto now = mods::PlanReapply(game_.stack(fs_), mods::UtcStamp());
+    auto now = mods::PlanReapply(game_.stack(fs_), stamp);
     if (!now) return now.error();
-    if (now->writes != shown->writes || now->layers != shown->layers)
+    if (now->writes != shown->writes || now->layers != shown->layers || now->datedBackup != shown->datedBackup)
       return Error{ErrorKind::FieldChanged, DisplayPath(game_.file->path()),
                    "changed while the question was open; nothing written. Open the game folder again to see what "
                    "re-applying would do now"};

@@ -7,6 +7,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "os/AnsiText.h"
@@ -15,6 +16,7 @@
 #include "editor/ShipEditor.h"
 #include "editor/Texts.h"
 #include "mods/ModFile.h"
+#include "mods/StackReapply.h"
 #include "tests/support/ControlTags.h"
 #include "tests/support/QuietView.h"
 #include "tests/support/TestFiles.h"
@@ -349,6 +351,34 @@ std::vector<ReapplyRow> ReapplyRows() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Reapply, ::testing::ValuesIn(ReapplyRows()), test::CaseName{});
+
+// The dated name the update question gives is the one the step makes, even
+// when the second changes while the question is open and the name of that
+// second is taken.
+TEST(ReapplyAsked, KeepsTheOldBackupUnderTheNameTheQuestionGave) {
+  TwoLayers game;
+  Bytes now = BuildDemoGame().gameFile;
+  now.at(0) ^= 0x01;
+  test::WriteFileBytes(game.gameFile(), now);
+  // Until the clock's next second, which then is the one the question is asked in.
+  const auto nextSecond = [](const std::string& from) {
+    for (int tries = 0; mods::UtcStamp() == from && tries < 100; ++tries)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return mods::UtcStamp();
+  };
+  const std::string asked = nextSecond(mods::UtcStamp());
+  test::WriteText(DatedBackupPath(game.gameFile(), asked), "not the original");
+  StackView view;
+  view.whileAsked = [&] { (void)nextSecond(asked); };
+  ShipEditor editor(view, OsFileSystem(), game.folder());
+  editor.Start();
+  editor.CloseEditor();
+  ASSERT_EQ(view.questions.size(), 1u);
+  const fs::path named = DatedBackupPath(game.gameFile(), asked + "-2");
+  EXPECT_TRUE(Has(view.questions[0], "The old backup is kept as " + DisplayPath(named) + ";")) << view.questions[0];
+  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(named), BuildDemoGame().gameFile));
+  EXPECT_EQ(test::ReadText(DatedBackupPath(game.gameFile(), asked)), "not the original");
+}
 
 // A record cut short is said when the game folder opens, not first when a
 // mod is applied; nothing is written, and craft values stay usable.

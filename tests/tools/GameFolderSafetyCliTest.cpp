@@ -4,6 +4,10 @@
 // file cut, grown or overwritten before a restore, a record with text
 // appended to it.
 
+#include <algorithm>
+#include <ctime>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,6 +68,86 @@ TEST_F(GameFolderSafety, ModsTellsAWriteUnderWayFromAnInterruptedOne) {
   (*writer)->unlock();
   (void)(*writer)->close();
   EXPECT_EQ(test::ReadFileBytes(Record()), pending);
+}
+
+// The UTC time `seconds` from now as dated backups are named.
+[[nodiscard]] std::string StampIn(int seconds) {
+  const std::time_t at = std::time(nullptr) + seconds;
+  std::tm utc{};
+#ifdef _WIN32
+  gmtime_s(&utc, &at);
+#else
+  gmtime_r(&at, &utc);
+#endif
+  char text[32] = {};
+  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+  return text;
+}
+
+// The game file as an update of `version` leaves it: one byte outside the
+// craft fields changed, the mods' values gone.
+[[nodiscard]] Bytes Update(const fs::path& game, Bytes version, std::size_t at) {
+  version.at(at) ^= 0x01U;
+  test::WriteFileBytes(game, version);
+  return version;
+}
+
+// The dated backups that `except` does not hold, by their bytes.
+[[nodiscard]] std::map<fs::path, Bytes> DatedBackups(const fs::path& game, const std::set<fs::path>& except) {
+  std::map<fs::path, Bytes> found;
+  for (const auto& entry : fs::directory_iterator(game.parent_path())) {
+    if (StackNameOf(game, entry.path()) == StackName::DatedBackup && !except.contains(entry.path()))
+      found[entry.path().filename()] = test::ReadFileBytes(entry.path());
+  }
+  return found;
+}
+
+// Every second's first name already taken (by files of the player's): each
+// run takes the next free one, and the second within that second as well.
+TEST_F(GameFolderSafety, ReapplyRunsWithinOneSecondKeepEveryOriginal) {
+  ApplyPitch(9);
+  std::set<fs::path> taken;
+  for (int second = -1; second < 30; ++second) {
+    taken.insert(DatedBackupPath(Game(), StampIn(second)));
+    test::WriteText(DatedBackupPath(Game(), StampIn(second)), "the player's own");
+  }
+  const Bytes firstUpdate = Update(Game(), BuildDemoGame().gameFile, 0);
+  const Outcome first = Run({"reapply"});
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  (void)Update(Game(), firstUpdate, 1);
+  const Outcome second = Run({"reapply"});
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+
+  const std::map<fs::path, Bytes> kept = DatedBackups(Game(), taken);
+  ASSERT_EQ(kept.size(), 2u);
+  std::vector<Bytes> originals;
+  for (const auto& [name, bytes] : kept) {
+    EXPECT_TRUE(name.string().ends_with("-2.bak") || name.string().ends_with("-3.bak")) << name;
+    EXPECT_NE(first.out.find(name.string()) == std::string::npos, second.out.find(name.string()) == std::string::npos)
+        << name << "\n" << first.out << second.out;
+    originals.push_back(bytes);
+  }
+  EXPECT_EQ(std::count(originals.begin(), originals.end(), BuildDemoGame().gameFile), 1);
+  EXPECT_EQ(std::count(originals.begin(), originals.end(), firstUpdate), 1);
+  for (const fs::path& name : taken) EXPECT_EQ(test::ReadText(name), "the player's own");
+}
+
+// A run stopped between giving the backup its dated name and taking the old
+// name off left one file under both: the next run finishes the rename.
+TEST_F(GameFolderSafety, AReapplyStoppedInsideTheRenameFinishes) {
+  ApplyPitch(9);
+  (void)Update(Game(), BuildDemoGame().gameFile, 0);
+  const fs::path dated = DatedBackupPath(Game(), StampIn(-60));
+  fs::create_hard_link(BackupPath(Game()), dated);
+  const Outcome rerun = Run({"reapply"});
+  ASSERT_EQ(rerun.exitCode, 0) << rerun.err;
+  EXPECT_NE(rerun.out.find(dated.filename().string()), std::string::npos) << rerun.out;
+  const std::map<fs::path, Bytes> kept = DatedBackups(Game(), {});
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept.begin()->first, dated.filename());
+  EXPECT_TRUE(test::SameBytes(kept.begin()->second, BuildDemoGame().gameFile));
+  EXPECT_NE(fs::equivalent(dated, BackupPath(Game())), true);
+  EXPECT_EQ(Run({"mods"}).exitCode, 0);
 }
 
 }  // namespace
