@@ -42,6 +42,8 @@ class ModCommands {
   EditorSteps& editor_;
   // Why there is no true backup to compare with and put back from; none while there is one.
   std::optional<std::string> noBackup_ = std::string();
+  // Why restore cannot run; none where the backup is there to copy back.
+  std::optional<std::string> noRestore_ = std::string();
 
   [[nodiscard]] std::optional<ModToApply> readAndPlan(const std::filesystem::path& file);
   [[nodiscard]] ModPreview previewOf(const std::vector<ModToApply>& toApply, const mods::StackView& stack,

@@ -89,6 +89,13 @@ namespace fs = std::filesystem;
   if (!before) return before.error();
   Result<std::vector<PlacedCraft>> after = LocateAllCraft(now, catalogue);
   if (!after) return after.error();
+  // Cut before its craft or written over: what a restore is for, not an update.
+  if (after->empty() && !before->empty()) {
+    return Error{ErrorKind::GameOverwritten, now.name(),
+                 "holds no craft of the catalogue, so it is no update that the recorded mods can follow; nothing "
+                 "written: restore the original from the backup",
+                 {}};
+  }
   std::vector<ByteRange> fields;
   for (const PlacedCraft& craft : *before) {
     const auto there = std::find_if(after->begin(), after->end(),

@@ -442,5 +442,61 @@ TEST(RestoreWithLayers, PutsTheOriginalBackAndEmptiesTheStack) {
   EXPECT_TRUE(again.questions.empty()) << again.questions.front();
 }
 
+struct RestoreOverRow {
+  const char* what;
+  std::function<void(Bytes& game)> shape;
+  const char* button;  // the question's
+};
+
+class RestoreOver : public ::testing::TestWithParam<RestoreOverRow> {};
+
+// Another program cut the game file short, grew it or wrote over it: the
+// window's restore puts the original back, keeping the other bytes first
+// where the backup does not hold them, as the tool's restore --force does.
+TEST_P(RestoreOver, PutsTheOriginalBackAndKeepsBytesTheBackupDoesNotHold) {
+  TwoLayers game;
+  Bytes now = game.game();
+  GetParam().shape(now);
+  test::WriteFileBytes(game.gameFile(), now);
+  StackView view;
+  ShipEditor editor(view, OsFileSystem(), game.folder());
+  editor.Start();
+  editor.restoreOriginal();
+  editor.CloseEditor();
+  ASSERT_FALSE(view.questions.empty());
+  const std::string& asked = view.questions.back();
+  EXPECT_TRUE(Has(asked, std::string(GetParam().button) + ": ")) << asked;
+  EXPECT_TRUE(test::SameBytes(game.game(), BuildDemoGame().gameFile));
+  EXPECT_FALSE(Has(game.record(), "Fighters")) << game.record();
+  std::vector<fs::path> kept;
+  for (const auto& entry : fs::directory_iterator(game.folder()))
+    if (StackNameOf(game.gameFile(), entry.path()) == StackName::ReplacedGame) kept.push_back(entry.path());
+  ASSERT_FALSE(view.messages.empty());
+  if (std::string(GetParam().button) == "Restore") {
+    EXPECT_TRUE(kept.empty());
+    return;
+  }
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(kept.front()), now));
+  EXPECT_TRUE(Has(asked, DisplayPath(kept.front()))) << asked;
+  EXPECT_FALSE(Has(asked, "--force")) << asked;
+  EXPECT_TRUE(Has(view.messages.back(), "kept as " + DisplayPath(kept.front()))) << view.messages.back();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RestoreOver,
+    ::testing::Values(
+        RestoreOverRow{"GrownByOutput", [](Bytes& g) { g.insert(g.end(), 12, '\n'); }, "Restore"},
+        RestoreOverRow{"CutAfterTheCraft",
+                       [](Bytes& g) {
+                         g.resize(static_cast<std::size_t>(BuildDemoGame().crafts.back().offset) + kBlockSize + 16);
+                       },
+                       "Restore"},
+        RestoreOverRow{"CutBeforeTheCraft", [](Bytes& g) { g.resize(static_cast<std::size_t>(Craft(0).offset) / 2); },
+                       "Restore"},
+        RestoreOverRow{"OverwrittenByText", [](Bytes& g) { g.assign({'h', 'e', 'l', 'l', 'o', '\n'}); },
+                       "Restore anyway"}),
+    test::CaseName{});
+
 }  // namespace
 }  // namespace vellmora

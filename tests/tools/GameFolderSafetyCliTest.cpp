@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -149,6 +150,75 @@ TEST_F(GameFolderSafety, AReapplyStoppedInsideTheRenameFinishes) {
   EXPECT_NE(fs::equivalent(dated, BackupPath(Game())), true);
   EXPECT_EQ(Run({"mods"}).exitCode, 0);
 }
+
+// What another program left in the game file before `restore`.
+struct RestoreRow {
+  std::string what;
+  std::function<void(Bytes& game)> shape;
+  bool restores;  // without --force
+  bool withRecord;
+};
+using test::PrintTo;
+
+[[nodiscard]] std::size_t AfterTheCraft() {
+  return static_cast<std::size_t>(BuildDemoGame().crafts.back().offset) + kBlockSize + 16;
+}
+
+std::vector<RestoreRow> RestoreRows() {
+  std::vector<RestoreRow> rows;
+  for (const bool record : {false, true}) {
+    const std::string stack = record ? "UnderAStack" : "WithoutARecord";
+    rows.push_back({"GrownByOutput" + stack, [](Bytes& g) { g.insert(g.end(), 12, '\n'); }, true, record});
+    rows.push_back({"CutAfterTheCraft" + stack, [](Bytes& g) { g.resize(AfterTheCraft()); }, true, record});
+    rows.push_back({"CutBeforeTheCraft" + stack,
+                    [](Bytes& g) { g.resize(static_cast<std::size_t>(BuildDemoGame().crafts.front().offset) / 2); },
+                    true, record});
+    rows.push_back({"OverwrittenByText" + stack, [](Bytes& g) { g.assign({'h', 'e', 'l', 'l', 'o', '\n'}); }, false,
+                    record});
+  }
+  return rows;
+}
+
+class RestoreOver : public GameFolderSafety, public ::testing::WithParamInterface<RestoreRow> {};
+
+TEST_P(RestoreOver, PutsTheOriginalBackWhereTheBackupHoldsTheGameAndElseOnlyWithForce) {
+  const RestoreRow& row = GetParam();
+  if (row.withRecord) {
+    ApplyPitch(9);
+  } else {
+    ASSERT_EQ(Run({"set", PositionOf(DemoAt(0)), "Pitch=9"}).exitCode, 0);
+  }
+  Bytes game = test::ReadFileBytes(Game());
+  row.shape(game);
+  test::WriteFileBytes(Game(), game);
+
+  const Outcome restored = Run({"restore"});
+  if (!row.restores) {
+    EXPECT_EQ(restored.exitCode, 1);
+    EXPECT_NE(restored.err.find("holds other bytes than its backup"), std::string::npos) << restored.err;
+    EXPECT_NE(restored.err.find("holds no craft of the catalogue"), std::string::npos) << restored.err;
+    EXPECT_NE(restored.err.find("'vellmora-craft restore --force' keeps the game file"), std::string::npos)
+        << restored.err;
+    EXPECT_EQ(restored.err.find("away"), std::string::npos) << restored.err;
+    EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(Game()), game));
+    const Outcome forced = Run({"restore", "--force"});
+    ASSERT_EQ(forced.exitCode, 0) << forced.err;
+    std::vector<fs::path> kept;
+    for (const auto& entry : fs::directory_iterator(folder()))
+      if (StackNameOf(Game(), entry.path()) == StackName::ReplacedGame) kept.push_back(entry.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(kept.front()), game));
+    EXPECT_NE(forced.out.find(kept.front().filename().string()), std::string::npos) << forced.out;
+  } else {
+    EXPECT_EQ(restored.exitCode, 0) << restored.err;
+  }
+  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(Game()), BuildDemoGame().gameFile));
+  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(BackupPath(Game())), BuildDemoGame().gameFile));
+  if (row.withRecord) EXPECT_TRUE(ReadRecord().layers.empty());
+  EXPECT_EQ(Run({"mods"}).exitCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tool, RestoreOver, ::testing::ValuesIn(RestoreRows()), test::CaseName());
 
 }  // namespace
 }  // namespace vellmora

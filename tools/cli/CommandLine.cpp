@@ -68,8 +68,11 @@ constexpr auto kCommands = std::to_array<CommandInfo>({
      "is empty and a note says so. With --exit-code the exit status is 0 when no\n"
      "craft differ, 1 when craft differ and 2 on any problem, as diff(1) and git.",
      kJson | kExitCode, "", "", 0},
-    {"restore", Command::Restore, "", "copies the backup back over the game file",
-     "Writes the backup's bytes over the game file in place and keeps the backup.", kNoOptions, "", "", 0},
+    {"restore", Command::Restore, "[--force]", "copies the backup back over the game file",
+     "Writes the backup's bytes over the game file in place and keeps the backup,\n"
+     "also where the game file was cut short or grown. A game file holding other\n"
+     "bytes is refused; --force first keeps it as z_vlm__.exe.<UTC time>.replaced.",
+     kForce, "", "", 0},
     {"make-demo", Command::MakeDemo, "DIR", "writes a demo game folder to DIR",
      "Writes data/Ship.dat and z_vlm__.exe of an invented game; never replaces a file.", kNoOptions, "DIR", "",
      1},
@@ -442,8 +445,9 @@ void AddOptions(CLI::App& app, const CommandInfo& info, Invocation& invocation, 
   if ((info.options & kDryRun) != 0U) app.add_flag("--dry-run", invocation.dryRun, "print the changes, write nothing");
   if ((info.options & kForce) != 0U) {
     app.add_flag("--force", invocation.force,
-                 info.command == Command::Export   ? "replace the file -o names if it exists"
-                 : info.command == Command::Remove ? "put the value beneath over your own edits too"
+                 info.command == Command::Export    ? "replace the file -o names if it exists"
+                 : info.command == Command::Remove  ? "put the value beneath over your own edits too"
+                 : info.command == Command::Restore ? "keep a game file of other bytes aside, then restore"
                                                    : "write even where the values before differ");
   }
   if ((info.options & kReverse) != 0U)

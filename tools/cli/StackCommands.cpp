@@ -399,14 +399,16 @@ Result<mods::ModFile> ExportChanges(GameFolder& folder, const Invocation& invoca
   return mod;
 }
 
-Status RestoreGame(GameFolder& folder, std::ostream& out, std::ostream& notes) {
+Status RestoreGame(GameFolder& folder, bool force, std::ostream& out, std::ostream& notes) {
   Result<GameFileLock> lock = folder.game.lockForWriting();
   if (!lock) return lock.error();
   const bool hadRecord = OsFileSystem().exists(StackRecordPath(folder.game.path()));
-  if (Status restored = mods::RestoreWithStack(StackOf(folder), *lock); !restored)
-    return mods::WithBackupAdvice(restored.error());
+  const std::optional<std::string> keepStamp = force ? std::optional<std::string>(mods::UtcStamp()) : std::nullopt;
+  Result<std::optional<fs::path>> restored = mods::RestoreWithStack(StackOf(folder), *lock, keepStamp);
+  if (!restored) return mods::WithBackupAdvice(restored.error());
   std::optional<GameFileLock> held(std::move(*lock));
   if (Status closed = CloseAfter(folder, held); !closed) return closed;
+  if (*restored) out << "The game file as it was is kept as " << PathText(**restored) << ".\n";
   out << "Restored " << PathText(folder.game.path()) << " from " << PathText(BackupPath(folder.game.path()))
       << "; the backup is kept.\n";
   if (hadRecord) notes << "vellmora-craft: note: the stack of applied mods is empty now\n";

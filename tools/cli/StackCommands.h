@@ -39,6 +39,6 @@ namespace vellmora::cli {
 [[nodiscard]] Result<mods::ModFile> ExportChanges(GameFolder& folder, const Invocation& invocation,
                                                   const std::vector<int>& positions);
 // restore: with a record, the record is emptied too.
-[[nodiscard]] Status RestoreGame(GameFolder& folder, std::ostream& out, std::ostream& notes);
+[[nodiscard]] Status RestoreGame(GameFolder& folder, bool force, std::ostream& out, std::ostream& notes);
 
 }  // namespace vellmora::cli

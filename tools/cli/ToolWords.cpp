@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "craft/GameBackup.h"
+
 namespace vellmora::cli {
 
 namespace {
@@ -18,7 +20,10 @@ struct Rewording {
 
 constexpr std::string_view kReadAnew = "; nothing written: run the command again to work on what the file holds now";
 
-constexpr std::array<Rewording, 7> kRewordings = {{
+constexpr std::array<Rewording, 8> kRewordings = {{
+    {ErrorKind::GameOverwritten, kRestoreAnyway,
+     "'vellmora-craft restore --force' keeps the game file as it is now as z_vlm__.exe.<UTC time>.replaced, then "
+     "restores the original"},
     {ErrorKind::KeyMoved, "; pick the craft again", kReadAnew},
     {ErrorKind::FieldChanged, "; pick the craft again", kReadAnew},
     {ErrorKind::FileCutShort, "; pick the craft again", kReadAnew},
