@@ -32,6 +32,7 @@ MainFrmEvents::MainFrmEvents(ui::TMainFrm& form, ShipEditor& editor)
       {Command::ExportChanges, &MainFrmEvents::ExportChangesClick},
       {Command::ApplyModFile, &MainFrmEvents::ApplyModFileClick},
       {Command::ShowMods, &MainFrmEvents::ModsClick},
+      {Command::ShowCraftTable, &MainFrmEvents::AllCraftClick},
       {Command::RevertCraft, &MainFrmEvents::RevertCraftClick},
       {Command::RestoreOriginal, &MainFrmEvents::RestoreOriginalClick},
   };
@@ -124,6 +125,10 @@ void MainFrmEvents::ApplyModFileClick() {
 
 void MainFrmEvents::ModsClick() {
   run([this] { editor_.showMods(); });
+}
+
+void MainFrmEvents::AllCraftClick() {
+  run([this] { editor_.showCraftTable(); });
 }
 
 void MainFrmEvents::RevertCraftClick() {

@@ -44,6 +44,7 @@ class MainFrmEvents : public QObject {
   void ExportChangesClick();
   void ApplyModFileClick();
   void ModsClick();
+  void AllCraftClick();
   void RevertCraftClick();
   void RestoreOriginalClick();
   // A file dropped onto the window, or named on the command line.

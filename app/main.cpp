@@ -22,7 +22,7 @@
 #include "editor/ShipEditor.h"
 #include "ui/Artwork.h"
 #include "ui/Main.h"
-#include "vellmora/Version.h"
+#include "vellmora/Commit.h"
 
 namespace {
 
@@ -61,9 +61,10 @@ constexpr std::string_view kHelp =
     "z_vlm__.exe and the craft catalogue data/Ship.dat lie. Without FOLDER it\n"
     "opens the game in the current folder; if there is none there, the game\n"
     "folder chosen last time; if that is gone too, the game it finds in the\n"
-    "Steam and GOG libraries and the Wine and Proton prefixes (a list when it\n"
-    "finds several); else it asks for the folder. A vellmora-editor.ini beside\n"
-    "the program keeps its settings there instead of the user's settings.\n"
+    "libraries of Steam, GOG, Heroic, Lutris and Bottles and the Wine and\n"
+    "Proton prefixes (a list when it finds several); else it asks for the\n"
+    "folder. A vellmora-editor.ini beside the program keeps its settings there\n"
+    "instead of the user's settings.\n"
     "With MODFILE (alone, or after FOLDER) it then shows what that mod file would\n"
     "change and asks whether to apply it; several are shown and applied as one\n"
     "stack of mods, in their order. Before its first write it copies\n"
@@ -105,7 +106,7 @@ int PrintText(std::string_view arg) {
   vellmora::AttachToParentConsole();
   vellmora::UseWideConsoleOutput();
   const std::string text =
-      arg == "--version" ? "vellmora-editor " + std::string(vellmora::kVersion) + '\n' : std::string(kHelp);
+      arg == "--version" ? vellmora::VersionLine("vellmora-editor") + '\n' : std::string(kHelp);
   return vellmora::PrintOut(text) ? kExitDone : kExitProblem;
 }
 

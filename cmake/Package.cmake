@@ -75,8 +75,10 @@ if(VELLMORA_BUILD_UI)
   set(CPACK_COMPONENT_EDITOR_DESCRIPTION
       "editor for the craft values of the game Vellmora\n${about_game}\n\nVellmora Editor shows the values of the craft you pick in a window and\nwrites your changes back into the executable in place, after a backup of\nthe original.")
   # The window's faces: fonts-liberation2 for the text, fonts-liberation for
-  # its narrow face, for captions the regular one cannot fit.
-  set(CPACK_DEBIAN_EDITOR_PACKAGE_RECOMMENDS "fonts-liberation, fonts-liberation2")
+  # its narrow face, for captions the regular one cannot fit; and Qt's Wayland
+  # platform, without which the window cannot open on a Wayland desktop
+  # that has no Xwayland.
+  set(CPACK_DEBIAN_EDITOR_PACKAGE_RECOMMENDS "fonts-liberation, fonts-liberation2, qt6-wayland")
   set(CPACK_DEBIAN_EDITOR_PACKAGE_SUGGESTS vellmora-craft)
 endif()
 include(CPack)

@@ -11,14 +11,10 @@
 
 namespace vellmora {
 
-std::vector<mods::Layer> LayersOf(const mods::StackView& stack) {
-  return stack.record ? stack.record->layers : std::vector<mods::Layer>();
-}
-
 Result<mods::StackPlan> PlanOnStack(const mods::StackView& stack, const std::vector<ModToApply>& toApply, bool force) {
   std::vector<mods::StackFile> files;
   for (const ModToApply& one : toApply) files.push_back(one.layer);
-  return mods::PlanStackApply(LayersOf(stack), stack.ground, files, force, mods::UtcNow());
+  return mods::PlanStackApply(mods::LayersOf(stack), stack.ground, files, force, mods::UtcNow());
 }
 
 std::string CoverText(const CraftCatalogue& catalogue, const mods::StackView& stack, const mods::StackPlan& onStack,
@@ -26,7 +22,7 @@ std::string CoverText(const CraftCatalogue& catalogue, const mods::StackView& st
   if (!field.here || catalogue.isNonCraft(field.position)) return "";
   const mods::FieldKey at{AnsiToUtf8(catalogue.key(field.position)), field.field};
   const std::string values = ": " + DisplayValue(field.field, *field.here) + " -> " + DisplayValue(field.field, field.mod);
-  const std::vector<mods::Layer> before = LayersOf(stack);
+  const std::vector<mods::Layer> before = mods::LayersOf(stack);
   // The layers as they will stand, and this file's place among them; the stack as it is when none was planned.
   const std::optional<std::size_t> own = mods::LayerOfFile(onStack.layers, file.layer.sha256);
   const std::span<const mods::Layer> layers = own ? std::span(onStack.layers) : std::span(before);
@@ -76,7 +72,7 @@ Result<mods::StepDone> RevertThroughStack(OpenGame& game, FileSystem& fs, int po
   auto stack = mods::ReadStackForWriting(game.stack(fs), *held);
   if (!stack) return stack.error();
   const std::map<std::string, int> craft = {{AnsiToUtf8(game.catalogue.key(position)), position}};
-  auto done = mods::CarryStep(game.stack(fs), held, *stack, mods::PlanStackRevert(LayersOf(*stack), stack->ground, craft),
+  auto done = mods::CarryStep(game.stack(fs), held, *stack, mods::PlanStackRevert(mods::LayersOf(*stack), stack->ground, craft),
                               "revert");
   held.reset();
   return done;

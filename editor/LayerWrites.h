@@ -23,8 +23,6 @@ struct ModToApply {
   mods::ApplyPlan shown;  // what the preview showed of it
 };
 
-[[nodiscard]] std::vector<mods::Layer> LayersOf(const mods::StackView& stack);
-
 // The files as layers on the stack, in order, with every conflict when forced.
 [[nodiscard]] Result<mods::StackPlan> PlanOnStack(const mods::StackView& stack, const std::vector<ModToApply>& toApply,
                                                   bool force);

@@ -7,6 +7,7 @@
 
 #include "craft/GameBackup.h"
 #include "craft/StackNames.h"
+#include "editor/Captions.h"
 #include "editor/LayerWrites.h"
 #include "os/AnsiText.h"
 #include "editor/Texts.h"
@@ -47,15 +48,15 @@ PreviewVerdict KindOf(mods::Verdict verdict) {
   return PreviewVerdict::Refused;
 }
 
-// "craft 2 (Sparrowhawk): Laser1 3 -> 5, Roll 40 -> 41", one line per craft.
+// "Sparrowhawk: Laser 1 (Primary) 3 -> 5, Roll 40 -> 41", one line per craft.
 std::string ChangeLines(std::span<const mods::CraftChange> changes, const CraftCatalogue& catalogue) {
   std::string text;
   for (const mods::CraftChange& change : changes) {
     if (change.fields.empty()) continue;
-    text += CraftLabel(catalogue, change.before.position) + ":";
+    text += CraftInText(catalogue, change.before.position) + ":";
     for (std::size_t i = 0; i < change.fields.size(); ++i) {
       const Field field = change.fields[i];
-      text += (i == 0 ? " " : ", ") + std::string(fieldInfo(field).name) + " " +
+      text += (i == 0 ? " " : ", ") + std::string(FieldInText(field)) + " " +
               DisplayValue(field, change.before.held.raw.get(field)) + " -> " +
               DisplayValue(field, change.after.raw.get(field));
     }
@@ -109,6 +110,7 @@ void ModCommands::showCommands() {
   view_.setCommandAvailable(Command::ExportChanges, !noBackup_, noBackup_.value_or(""));
   view_.setCommandAvailable(Command::ApplyModFile, !readOnly, readOnly.value_or(""));
   view_.setCommandAvailable(Command::ShowMods, open, open ? "" : "No game is open.");
+  view_.setCommandAvailable(Command::ShowCraftTable, open, open ? "" : "No game is open.");
   const bool craftShown = editor_.shownCraft().has_value();
   view_.setCommandAvailable(Command::RevertCraft, !unchangeable && craftShown,
                             unchangeable ? *unchangeable : craftShown ? "" : "Pick a craft first.");
@@ -126,9 +128,11 @@ void ModCommands::exportChanges() {
     view_.showMessage(MessageKind::Information, "Nothing to export", *noBackup_);
     return;
   }
-  const std::filesystem::path folder = Absolute(game_.folder);
-  const auto file = view_.chooseExportFile("Export changes", folder, DisplayPath(folder.filename()) + "-changes.json");
-  if (!file) return;
+  // Proposed in the player's own folder: the game folder is replaced by reinstalls and checks of the game's files.
+  const std::filesystem::path game = Absolute(game_.folder);
+  const std::filesystem::path folder = modsFolder_.make(game_.folder).value_or(game.parent_path());
+  const auto file = view_.chooseExportFile("Export changes", folder, DisplayPath(game.filename()) + "-changes.json");
+  if (!file || refuseGameFolderName("Export failed", *file, "no mod file was written")) return;
   auto mod = mods::ExportCraft(game_.ref(), mods::AllCraftPositions(), true, "vellmora-editor " + std::string(kVersion));
   if (!mod) return TellCommandFailed(view_, "Export failed", "The changes could not be read", mod.error());
   if (mod->craft.empty()) {
@@ -140,6 +144,7 @@ void ModCommands::exportChanges() {
   if (written) written = mods::WriteNewModFile(fs_, *file, mods::FormatModFile(*mod));
   if (!written)
     return TellCommandFailed(view_, "Export failed", "The mod file could not be written", written.error());
+  modsFolder_.used(*file);
   std::size_t fields = 0;
   for (const mods::ModCraft& craft : mod->craft) fields += craft.fields.size();
   TellCommandDone(view_, game_, kExported, "Changes exported",
@@ -151,8 +156,30 @@ void ModCommands::exportChanges() {
 
 void ModCommands::applyModFile() {
   if (!game_.open()) return (void)editor_.readyToChange("Apply mod file", "");
-  const auto file = view_.chooseModFile("Apply mod file", Absolute(game_.folder));
-  if (file) applyModFilesAt({*file});
+  const auto file = view_.chooseModFile("Apply mod file", modsFolder_.forOpening(game_.folder));
+  if (!file) return;
+  modsFolder_.used(*file);
+  applyModFilesAt({*file});
+}
+
+void ModCommands::openModsFolder() {
+  const std::optional<std::filesystem::path> folder = modsFolder_.make(game_.folder);
+  if (!folder) {
+    view_.showMessage(MessageKind::Warning, "Open the mods folder",
+                      "No folder for mod files could be made in your documents folder.");
+    return;
+  }
+  view_.showFolder(*folder);
+}
+
+bool ModCommands::refuseGameFolderName(std::string_view title, const std::filesystem::path& file,
+                                       std::string_view nothingDone) {
+  const std::optional<std::string> role = game_.file ? GameFolderRole(game_.file->path(), file) : std::nullopt;
+  if (!role) return false;
+  view_.showMessage(MessageKind::Warning, std::string(title),
+                    DisplayPath(file.filename()) + " is " + *role + ", not a mod file: " + std::string(nothingDone) +
+                        ".");
+  return true;
 }
 
 std::optional<ModToApply> ModCommands::readAndPlan(const std::filesystem::path& file) {
@@ -182,6 +209,7 @@ void ModCommands::applyModFilesAt(const std::vector<std::filesystem::path>& file
   }
   std::vector<ModToApply> toApply;
   for (const std::filesystem::path& file : files) {
+    if (refuseGameFolderName("Not a mod file", file, "nothing was applied")) return;
     auto one = readAndPlan(file);
     if (!one) return;
     toApply.push_back(std::move(*one));
@@ -224,10 +252,11 @@ ModPreview ModCommands::previewOf(const std::vector<ModToApply>& toApply, const 
   for (std::size_t index = 0; index < toApply.size(); ++index) {
     const mods::ApplyPlan& plan = toApply[index].shown;
     for (const mods::PlannedField& field : plan.fields) {
-      preview.rows.push_back({CraftLabel(game_.catalogue, field.position), std::string(fieldInfo(field.field).name),
+      preview.rows.push_back({CraftInText(game_.catalogue, field.position), std::string(FieldInText(field.field)),
                               field.here ? DisplayValue(field.field, *field.here) : "",
                               DisplayValue(field.field, field.mod), VerdictText(field), KindOf(field.verdict),
-                              CoverText(game_.catalogue, stack, onStack, toApply[index], field)});
+                              CoverText(game_.catalogue, stack, onStack, toApply[index], field),
+                              std::string(fieldInfo(field.field).name)});
       changing += field.verdict == mods::Verdict::WillChange || field.verdict == mods::Verdict::StartDiffers ? 1 : 0;
       holding += field.verdict == mods::Verdict::AlreadyHolds ? 1 : 0;
     }
@@ -287,7 +316,7 @@ void ModCommands::revertCraft() {
   const int position = *shown;
   auto planned = mods::PlanRevert(game_.ref(), {position});
   if (!planned) return TellCommandFailed(view_, "Revert failed", "The backup could not be read", planned.error());
-  const std::string label = CraftLabel(game_.catalogue, position);
+  const std::string label = CraftInText(game_.catalogue, position);
   if (ChangedCraft(*planned) == 0) {
     view_.showMessage(MessageKind::Information, "Revert this craft", label + " already holds its values from the backup.");
     return;

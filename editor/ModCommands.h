@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "editor/LayerWrites.h"
+#include "editor/ModsFolder.h"
 #include "editor/OpenGame.h"
 
 namespace vellmora {
@@ -26,6 +27,7 @@ class ModCommands {
   void applyModFilesAt(const std::vector<std::filesystem::path>& files);
   void revertCraft();      // Revert this craft
   void restoreOriginal();  // Restore the original game file...
+  void openModsFolder();   // Open the mods folder, in the Mods list
 
   // A true backup is what export compares with and revert and restore put
   // back from; without one these commands say why they are unavailable.
@@ -44,7 +46,11 @@ class ModCommands {
   std::optional<std::string> noBackup_ = std::string();
   // Why restore cannot run; none where the backup is there to copy back.
   std::optional<std::string> noRestore_ = std::string();
+  ModsFolder modsFolder_{view_, fs_};
 
+  // Says so where `file`'s name is one the game folder gives its own files.
+  [[nodiscard]] bool refuseGameFolderName(std::string_view title, const std::filesystem::path& file,
+                                          std::string_view nothingDone);
   [[nodiscard]] std::optional<ModToApply> readAndPlan(const std::filesystem::path& file);
   [[nodiscard]] ModPreview previewOf(const std::vector<ModToApply>& toApply, const mods::StackView& stack,
                                      const mods::StackPlan& onStack) const;

@@ -91,6 +91,7 @@ std::string WriteFailureAdvice(ErrorKind kind, const std::optional<std::filesyst
     case ErrorKind::NameTaken:
     case ErrorKind::BadUsage:
     case ErrorKind::BadModFile:
+    case ErrorKind::BadSheet:
     case ErrorKind::ModDoesNotFit:
     case ErrorKind::CraftNotFound:
       return "The game file was not changed. Your values are kept: press the write button to retry, or Esc to "
@@ -122,7 +123,8 @@ ShipEditor::ShipEditor(ShipEditorView& view, FileSystem& fs, StartFolder start)
       fs_(fs),
       folders_(view, fs, std::move(start)),
       commands_(view, fs, game_, *this),
-      stack_(view, fs, game_, *this, commands_) {}
+      stack_(view, fs, game_, *this, commands_),
+      table_(view, fs, game_, *this, commands_) {}
 
 ShipEditor::ShipEditor(ShipEditorView& view, FileSystem& fs, std::filesystem::path gameFolder)
     : ShipEditor(view, fs, StartFolder{std::move(gameFolder), {}}) {}
@@ -141,6 +143,13 @@ void ShipEditor::applyModFile() { commands_.applyModFile(); }
 void ShipEditor::applyModFileAt(const std::filesystem::path& file) { commands_.applyModFilesAt({file}); }
 void ShipEditor::applyModFilesAt(const std::vector<std::filesystem::path>& files) { commands_.applyModFilesAt(files); }
 void ShipEditor::showMods() { stack_.showMods(); }
+
+void ShipEditor::showCraftTable() {
+  table_.showTable([this](int position) {
+    view_.showSelectorItem(position);
+    SelectEntry(position);
+  });
+}
 void ShipEditor::revertCraft() { commands_.revertCraft(); }
 void ShipEditor::restoreOriginal() { commands_.restoreOriginal(); }
 

@@ -18,6 +18,7 @@
 #include "editor/ModCommands.h"
 #include "editor/OpenGame.h"
 #include "editor/ShipEditorView.h"
+#include "editor/CraftTableActions.h"
 #include "editor/StackActions.h"
 #include "os/FileSystem.h"
 
@@ -45,6 +46,7 @@ class ShipEditor : private EditorSteps {
   // FormDragDrop, and MODFILE... at start: several files are previewed and applied as one stack, in order.
   void applyModFilesAt(const std::vector<std::filesystem::path>& files);
   void showMods();                             // Mods... (Ctrl+L): the stack of applied mods
+  void showCraftTable();                       // All craft... (Ctrl+T): every craft side by side
   void revertCraft();                          // Revert this craft
   void restoreOriginal();                      // Restore the original game file...
   void SelectEntry(int position);              // CboSelectChange
@@ -80,6 +82,7 @@ class ShipEditor : private EditorSteps {
   GameFolderChooser folders_;
   ModCommands commands_;
   StackActions stack_;
+  CraftTableActions table_;
   std::optional<RecordOffset> record_;
   HeldCraft held_;
   HeldCraft unedited_;  // held_ as it was when the edit began

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "craft/Attributes.h"
+#include "editor/CraftTableList.h"
 #include "editor/ValueEntry.h"
 
 namespace vellmora {
@@ -38,25 +39,28 @@ enum class Paint { Deferred, AtOnce };
 
 enum class MessageKind { Information, Warning, Error };
 
+enum class TimeShown { DateAndTime, TimeOnly };
+
 // The answers to the question asked when the window closes with edits that
 // were not written: write them, drop them, or keep the window open.
 enum class UnwrittenAnswer { Write, Discard, Stay };
 
 // The commands of the window's context menu, each with its shortcut.
-enum class Command { OpenGameFolder, ExportChanges, ApplyModFile, ShowMods, RevertCraft, RestoreOriginal };
+enum class Command { OpenGameFolder, ExportChanges, ApplyModFile, ShowMods, ShowCraftTable, RevertCraft, RestoreOriginal };
 
 // What applying would do to one field, for the preview to mark it by.
 enum class PreviewVerdict { WillChange, AlreadyHolds, StartDiffers, Refused };
 
 // One field of a mod file as it would meet this game: each text as shown.
 struct ModPreviewRow {
-  std::string craft;    // "craft 12 (Name)"
-  std::string field;    // "Laser1", the name mod files store
+  std::string craft;    // as the selector names it
+  std::string field;    // the window's caption: "Laser 1 (Primary)"
   std::string here;     // the value in this game, in display units ("" where the craft was not found)
   std::string mod;      // the value in the mod file, in display units
   std::string verdict;  // "Will change", "Already as in the mod", ... or "Cannot be applied: " and why
   PreviewVerdict kind;
   std::string covers;   // what it covers: "set by layer 2, Fighter Rebalance: 7 -> 9", "your own edit: 7 -> 9", or ""
+  std::string stored = {};  // "Laser1", the name mod files store it under
 };
 
 // What applying a mod file would do, field by field, before anything is written.
@@ -73,7 +77,7 @@ enum class PreviewAnswer { Apply, ApplyAnyway, Cancel };
 
 // One field of a layer that something above it covers, each text as shown.
 struct CoveredRow {
-  std::string field;  // "craft 12 (Name) Pitch"
+  std::string field;  // "Sparrowhawk, Pitch"
   std::string by;     // "layer 2, Fighter Rebalance", "your own edit"
 };
 
@@ -81,7 +85,7 @@ struct CoveredRow {
 struct LayerRow {
   std::string name;     // "1. Fighter Rebalance": its number, then its title, else its file name
   std::string author;   // "" when the mod file names none
-  std::string details;  // "fighters.json, applied 2026-12-26T00:34:31Z, 3 craft, 12 fields"
+  std::string details;  // "fighters.json, applied 26/12/2026 00:34, 3 craft, 12 fields": local time
   std::vector<CoveredRow> covered;
 };
 
@@ -90,15 +94,22 @@ struct ModStackList {
   std::string title;    // names the game file
   std::string summary;  // what the list holds, or why there is no record yet
   std::vector<LayerRow> layers;
-  std::vector<std::string> ownEdits;  // "craft 12 (Name) Pitch 7 -> 9"
+  std::vector<std::string> ownEdits;  // "Sparrowhawk, Pitch 7 -> 9"
   std::optional<std::string> unchangeable;  // why Apply and Take off are not offered now
 };
 
-// The answer to the list: closed, Apply mod file..., or Take off of a layer.
+// The answer to the list: closed, Apply mod file..., Take off of a layer, or Open the mods folder.
 struct ModStackAnswer {
-  enum class Kind { Close, ApplyModFile, TakeOff };
+  enum class Kind { Close, ApplyModFile, TakeOff, OpenModsFolder };
   Kind kind = Kind::Close;
   std::size_t layer = 0;  // from 0, bottom to top, for Kind::TakeOff
+};
+
+// Where the player's own files may go: the documents folder ("" where the
+// platform names none), and the folder of a portable program's settings.
+struct ModsFolderPlaces {
+  std::filesystem::path documents;
+  std::optional<std::filesystem::path> portable;
 };
 
 // A game folder the search found, as the list of found folders shows it.
@@ -190,6 +201,10 @@ class ShipEditorView {
   [[nodiscard]] virtual std::optional<std::filesystem::path> chooseExportFile(const std::string& title,
                                                                             const std::filesystem::path& folder,
                                                                             const std::string& suggested) = 0;
+  // Where the player's mod files may be kept.
+  [[nodiscard]] virtual ModsFolderPlaces modsFolderPlaces() = 0;
+  // The folder in the platform's file manager.
+  virtual void showFolder(const std::filesystem::path& folder) = 0;
   // The platform's open dialog for a mod file; none when the user cancels.
   [[nodiscard]] virtual std::optional<std::filesystem::path> chooseModFile(const std::string& title,
                                                                          const std::filesystem::path& folder) = 0;
@@ -199,6 +214,12 @@ class ShipEditorView {
   // The list of applied mods; Apply mod file... and Take off are offered
   // only when `list.unchangeable` is empty, Take off only with a layer chosen.
   [[nodiscard]] virtual ModStackAnswer showModStack(const ModStackList& list) = 0;
+  // The table of every craft, with `held` typed into its cells again; the
+  // cells take what the "Set value..." input takes. Made when first shown.
+  [[nodiscard]] virtual CraftTableAnswer showCraftTable(const CraftTableList& list,
+                                                        const std::vector<CraftTableEdit>& held) = 0;
+  // The selector shows the entry at `position`, as if picked; no change event.
+  virtual void showSelectorItem(int position) = 0;
   // A yes-or-no question whose yes button says what it does ("Revert").
   [[nodiscard]] virtual bool confirm(const std::string& title, const std::string& text, const std::string& yes) = 0;
   // The input for the value of the row with `entry`'s tag, saying its range
@@ -207,6 +228,8 @@ class ShipEditorView {
   [[nodiscard]] virtual std::optional<std::string> askValue(const ValueEntry& entry) = 0;
   // The text the value boxes group thousands with (UTF-8).
   [[nodiscard]] virtual std::string digitGroupSeparator() const = 0;
+  // A moment in the system's short format and local time: its date and time, or the time alone.
+  [[nodiscard]] virtual std::string localTime(std::chrono::system_clock::time_point when, TimeShown shown) const = 0;
 };
 
 }  // namespace vellmora

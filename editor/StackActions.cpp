@@ -7,9 +7,11 @@
 
 #include "os/AnsiText.h"
 #include "craft/CraftPlacement.h"
+#include "editor/Captions.h"
 #include "editor/LayerWrites.h"
 #include "craft/StackNames.h"
 #include "editor/Texts.h"
+#include "mods/StackArrange.h"
 #include "mods/StackReapply.h"
 
 namespace vellmora {
@@ -18,10 +20,6 @@ namespace {
 
 constexpr const char* kModsTitle = "Mods";
 constexpr const char* kTakeOffTitle = "Take off a mod";
-
-std::string FieldText(const CraftCatalogue& catalogue, int position, Field field) {
-  return CraftLabel(catalogue, position) + " " + std::string(fieldInfo(field).name);
-}
 
 std::size_t CraftCount(const mods::Layer& layer) {
   std::vector<std::string> keys;
@@ -35,11 +33,11 @@ std::string NumberedLayer(std::span<const mods::Layer> layers, std::size_t index
   return "layer " + std::to_string(index + 1) + " (" + mods::LayerName(layers[index]) + ")";
 }
 
-// "craft 2 (Sparrowhawk) Pitch 9 -> 7", one line per field written.
+// "Sparrowhawk, Pitch 9 -> 7", one line per field written.
 std::string WriteLines(const CraftCatalogue& catalogue, std::span<const mods::StepWrite> writes) {
   std::string text;
   for (const mods::StepWrite& write : writes) {
-    text += FieldText(catalogue, write.position, write.at.field) + " " + DisplayValue(write.at.field, write.from) +
+    text += FieldOfCraft(catalogue, write.position, write.at.field) + " " + DisplayValue(write.at.field, write.from) +
             " -> " + DisplayValue(write.at.field, write.to) + "\n";
   }
   return text;
@@ -48,22 +46,22 @@ std::string WriteLines(const CraftCatalogue& catalogue, std::span<const mods::St
 }  // namespace
 
 ModStackList StackActions::stackListOf(const mods::StackView& stack) const {
-  const std::vector<mods::Layer> layers = LayersOf(stack);
+  const std::vector<mods::Layer> layers = mods::LayersOf(stack);
   ModStackList list{"Mods applied to " + game_.gameFileName(), "", {}, {}, commands_.whyUnchangeable()};
   for (std::size_t i = 0; i < layers.size(); ++i) {
     const mods::Layer& layer = layers[i];
     LayerRow row{std::to_string(i + 1) + ". " + mods::LayerName(layer), layer.author,
-                 layer.fileName + ", applied " + layer.applied + ", " + Counted(CraftCount(layer), "craft", "craft") +
+                 layer.fileName + ", applied " + ShownTime(view_, layer.applied) + ", " + Counted(CraftCount(layer), "craft", "craft") +
                      ", " + Counted(layer.fields.size(), "field", "fields"),
                  {}};
     for (const mods::Cover& cover : mods::CoveredFields(layers, i, stack.ground)) {
       const mods::LayerField& field = layer.fields[cover.fieldIndex];
-      row.covered.push_back({FieldText(game_.catalogue, field.position, field.at.field), mods::CoverName(layers, cover)});
+      row.covered.push_back({FieldOfCraft(game_.catalogue, field.position, field.at.field), mods::CoverName(layers, cover)});
     }
     list.layers.push_back(std::move(row));
   }
   for (const mods::OwnEdit& edit : mods::OwnEdits(layers, stack.ground, stack.positions)) {
-    list.ownEdits.push_back(FieldText(game_.catalogue, edit.position, edit.at.field) + " " +
+    list.ownEdits.push_back(FieldOfCraft(game_.catalogue, edit.position, edit.at.field) + " " +
                             DisplayValue(edit.at.field, edit.beneath) + " -> " + DisplayValue(edit.at.field, edit.value));
   }
   std::string summary = !stack.record ? "No mod file has been applied as a layer yet: any value that differs from the "
@@ -87,6 +85,11 @@ void StackActions::showMods() {
     if (!stack) return TellCommandFailed(view_, kModsTitle, "The mods applied could not be read", stack.error());
     const ModStackList list = stackListOf(*stack);
     const ModStackAnswer answer = view_.showModStack(list);
+    // The player's own folder opens whatever the game allows.
+    if (answer.kind == ModStackAnswer::Kind::OpenModsFolder) {
+      commands_.openModsFolder();
+      continue;
+    }
     if (answer.kind == ModStackAnswer::Kind::Close || list.unchangeable) return;
     if (answer.kind == ModStackAnswer::Kind::ApplyModFile) {
       commands_.applyModFile();
@@ -99,7 +102,7 @@ void StackActions::showMods() {
 void StackActions::takeOffLayer(std::size_t index) {
   auto shown = mods::ReadStack(game_.stack(fs_));
   if (!shown) return TellCommandFailed(view_, kTakeOffTitle, "The mods applied could not be read", shown.error());
-  const std::vector<mods::Layer> layers = LayersOf(*shown);
+  const std::vector<mods::Layer> layers = mods::LayersOf(*shown);
   if (index >= layers.size()) return;
   const mods::StackPlan plan = mods::PlanStackRemove(layers, shown->ground, index);
   const std::string name = NumberedLayer(layers, index);
@@ -117,7 +120,7 @@ void StackActions::takeOffLayer(std::size_t index) {
   auto now = mods::ReadStackForWriting(game_.stack(fs_), *held);
   if (!now) return TellCommandFailed(view_, kTakeOffTitle, "The mod was not taken off", now.error());
   // Planned again under the lock: what is written is what the question showed.
-  const std::vector<mods::Layer> layersNow = LayersOf(*now);
+  const std::vector<mods::Layer> layersNow = mods::LayersOf(*now);
   const mods::StackPlan again = index < layersNow.size() ? mods::PlanStackRemove(layersNow, now->ground, index)
                                                          : mods::StackPlan{};
   if (layersNow != layers || again.writes != plan.writes || again.layers != plan.layers) {

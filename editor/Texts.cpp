@@ -1,5 +1,9 @@
 #include "editor/Texts.h"
 
+#include <cstdio>
+
+#include "editor/ShipEditorView.h"
+
 namespace vellmora {
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
@@ -13,6 +17,25 @@ std::string ValuesGoBack(const std::string& lines, std::string_view none) {
 }
 
 std::string DisplayValue(Field field, int raw) { return std::to_string(ToDisplay(fieldInfo(field).scale, raw)); }
+
+std::optional<std::chrono::system_clock::time_point> ParseUtcStamp(std::string_view stamp) {
+  using namespace std::chrono;
+  int y = 0;
+  unsigned mo = 0, d = 0, h = 0, mi = 0, sec = 0;
+  char end = 0;
+  const std::string text(stamp);
+  if (text.size() != 20 ||
+      std::sscanf(text.c_str(), "%4d-%2u-%2uT%2u:%2u:%2u%c", &y, &mo, &d, &h, &mi, &sec, &end) != 7 || end != 'Z')
+    return std::nullopt;
+  const year_month_day date{year{y}, month{mo}, day{d}};
+  if (!date.ok() || h > 23 || mi > 59 || sec > 60) return std::nullopt;
+  return sys_days{date} + hours{h} + minutes{mi} + seconds{sec};
+}
+
+std::string ShownTime(const ShipEditorView& view, const std::string& utcStamp) {
+  const auto when = ParseUtcStamp(utcStamp);
+  return when ? view.localTime(*when, TimeShown::DateAndTime) : utcStamp;
+}
 
 std::string Explained(std::string_view headline, const Error& error, std::string_view advice) {
   std::string text(headline);

@@ -1,7 +1,9 @@
 #pragma once
 // How the ship editor's messages put things: shared by its operations.
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +25,15 @@ inline constexpr const char* kChooseGameFolder = "Choose the game folder";
 
 // A stored value as the window's boxes show it.
 [[nodiscard]] std::string DisplayValue(Field field, int raw);
+
+// "2026-12-26T00:34:31Z", as records stamp their times; none for any other text.
+[[nodiscard]] std::optional<std::chrono::system_clock::time_point> ParseUtcStamp(std::string_view stamp);
+
+class ShipEditorView;
+
+// A record's UTC stamp as the player's dates read (the window's short format,
+// local time); the stamp itself if it is no stamp.
+[[nodiscard]] std::string ShownTime(const ShipEditorView& view, const std::string& utcStamp);
 
 // "headline:", the file (unless the headline names it) and the reason, then
 // what it means for the user.

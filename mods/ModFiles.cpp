@@ -8,6 +8,7 @@
 
 #include "craft/GameFile.h"
 #include "craft/OwnFiles.h"
+#include "mods/Csv.h"
 
 namespace vellmora::mods {
 
@@ -20,27 +21,50 @@ constexpr std::size_t kModFileLimit = 16U << 20U;
   return Error{ErrorKind::BadModFile, name, "is larger than 16 MiB; not a mod file"};
 }
 
-}  // namespace
+[[nodiscard]] Error SheetTooLarge(const std::string& name) {
+  return Error{ErrorKind::BadSheet, name, "is larger than 1 MiB; a whole craft table is about 6 KB"};
+}
 
-Result<std::string> ReadModText(std::istream& in, const std::string& name) {
+// At most `limit` bytes are kept: anything longer is refused without more reading.
+[[nodiscard]] Result<std::string> ReadBounded(std::istream& in, const std::string& name, std::size_t limit,
+                                              Error (*tooLarge)(const std::string&)) {
   std::string text;
   char chunk[65536];
-  while (text.size() <= kModFileLimit && in.read(chunk, sizeof chunk).gcount() > 0) {
+  while (text.size() <= limit && in.read(chunk, sizeof chunk).gcount() > 0) {
     text.append(chunk, static_cast<std::size_t>(in.gcount()));
   }
   if (in.bad()) return Error{ErrorKind::ReadFailed, name, "reading failed"};
-  if (text.size() > kModFileLimit) return TooLarge(name);
+  if (text.size() > limit) return tooLarge(name);
   return text;
 }
 
-Result<std::string> ReadModText(FileSystem& fs, const std::filesystem::path& path) {
+[[nodiscard]] Result<std::string> ReadBounded(FileSystem& fs, const std::filesystem::path& path, std::size_t limit,
+                                              Error (*tooLarge)(const std::string&)) {
   Result<std::unique_ptr<RandomAccessFile>> file = fs.open(path, OpenMode::Read);
   if (!file) return file.error();
-  Result<Bytes> bytes = ReadAll(**file, kModFileLimit + 1);
+  Result<Bytes> bytes = ReadAll(**file, limit + 1);
   if (!bytes) return bytes.error();
   if (Status closed = (*file)->close(); !closed) return closed.error();
-  if (bytes->size() > kModFileLimit) return TooLarge(DisplayPath(path));
+  if (bytes->size() > limit) return tooLarge(DisplayPath(path));
   return std::string(bytes->begin(), bytes->end());
+}
+
+}  // namespace
+
+Result<std::string> ReadModText(std::istream& in, const std::string& name) {
+  return ReadBounded(in, name, kModFileLimit, TooLarge);
+}
+
+Result<std::string> ReadModText(FileSystem& fs, const std::filesystem::path& path) {
+  return ReadBounded(fs, path, kModFileLimit, TooLarge);
+}
+
+Result<std::string> ReadSheetText(std::istream& in, const std::string& name) {
+  return ReadBounded(in, name, kSheetLimit, SheetTooLarge);
+}
+
+Result<std::string> ReadSheetText(FileSystem& fs, const std::filesystem::path& path) {
+  return ReadBounded(fs, path, kSheetLimit, SheetTooLarge);
 }
 
 Result<ModFile> ReadModFile(FileSystem& fs, const std::filesystem::path& path) {

@@ -16,6 +16,10 @@ namespace vellmora::mods {
 // The same from a stream (standard input), named `name` in messages.
 [[nodiscard]] Result<std::string> ReadModText(std::istream& in, const std::string& name);
 
+// A sheet (CSV) read whole; one over kSheetLimit is refused as a BadSheet before it is parsed.
+[[nodiscard]] Result<std::string> ReadSheetText(FileSystem& fs, const std::filesystem::path& path);
+[[nodiscard]] Result<std::string> ReadSheetText(std::istream& in, const std::string& name);
+
 // A new file at `path` holding `text`, synced; removed again if any step fails.
 [[nodiscard]] Status CreateModFile(FileSystem& fs, const std::filesystem::path& path, const std::string& text);
 

@@ -33,6 +33,28 @@ constexpr std::string_view kOwnEdit = "your own edit";
   return writes;
 }
 
+// A file already in the stack written again as its layer `index`: the
+// layer holds the file's fields again (those a revert took out too), and
+// where it is the top enabled layer the game gets its values, over own edits.
+void Reassert(std::vector<Layer>& layers, std::size_t index, const StackFile& file, const Ground& ground,
+              std::map<FieldKey, int>& game, std::map<FieldKey, int>& positions) {
+  for (const StackFileField& field : file.fields) {
+    const auto values = ground.find(field.at);
+    if (values == ground.end()) continue;
+    LayerField* mine = FieldAt(layers[index], field.at);
+    if (mine == nullptr) {
+      const std::optional<std::size_t> below = TopLayer(layers, field.at, index);
+      const int beneath = below ? FieldAt(layers[*below], field.at)->value : Floor(layers, field.at, values->second.original);
+      layers[index].fields.push_back({field.position, field.at, field.value, beneath});
+    } else {
+      mine->value = field.value;
+    }
+    if (TopLayer(layers, field.at) != index) continue;
+    game[field.at] = field.value;
+    positions[field.at] = field.position;
+  }
+}
+
 }  // namespace
 
 std::string LayerName(const Layer& layer) { return layer.title.empty() ? layer.fileName : layer.title; }
@@ -43,14 +65,21 @@ std::string CoverName(std::span<const Layer> layers, const Cover& cover) {
 
 std::optional<std::size_t> TopLayer(std::span<const Layer> layers, const FieldKey& at, std::size_t below) {
   for (std::size_t i = std::min(below, layers.size()); i-- > 0;) {
-    if (FieldAt(layers[i], at) != nullptr) return i;
+    if (layers[i].enabled && FieldAt(layers[i], at) != nullptr) return i;
   }
   return std::nullopt;
 }
 
+int Floor(std::span<const Layer> layers, const FieldKey& at, int original) {
+  for (const Layer& layer : layers) {
+    if (const LayerField* field = FieldAt(layer, at)) return field->beneath;
+  }
+  return original;
+}
+
 int Explained(std::span<const Layer> layers, const FieldKey& at, int original) {
   const std::optional<std::size_t> top = TopLayer(layers, at);
-  return top ? FieldAt(layers[*top], at)->value : original;
+  return top ? FieldAt(layers[*top], at)->value : Floor(layers, at, original);
 }
 
 std::vector<OwnEdit> OwnEdits(std::span<const Layer> layers, const Ground& ground,
@@ -68,6 +97,7 @@ std::vector<OwnEdit> OwnEdits(std::span<const Layer> layers, const Ground& groun
 std::vector<Cover> CoveredFields(std::span<const Layer> layers, std::size_t index, const Ground& ground) {
   std::vector<Cover> covers;
   const Layer& layer = layers[index];
+  if (!layer.enabled) return covers;  // it shows nothing to cover
   for (std::size_t i = 0; i < layer.fields.size(); ++i) {
     const LayerField& field = layer.fields[i];
     const std::optional<std::size_t> top = TopLayer(layers, field.at);
@@ -89,22 +119,29 @@ std::optional<std::size_t> LayerOfFile(std::span<const Layer> layers, const std:
 }
 
 Result<StackPlan> PlanStackApply(std::span<const Layer> layers, const Ground& ground,
-                                 std::span<const StackFile> files, bool force, const std::string& appliedAt) {
+                                 std::span<const StackFile> files, bool force, const std::string& appliedAt,
+                                 bool reassert) {
   StackPlan plan{{layers.begin(), layers.end()}, {}, {}, {}};
   std::map<FieldKey, int> game;
   std::map<FieldKey, int> positions;
   for (const StackFile& file : files) {
     if (const std::optional<std::size_t> same = LayerOfFile(plan.layers, file.sha256)) {
+      if (!reassert) {
+        plan.notes.push_back(file.fileName + " is " + NumberedName(plan.layers, *same) +
+                             " already (the same SHA-256): nothing written for it");
+        continue;
+      }
+      Reassert(plan.layers, *same, file, ground, game, positions);
       plan.notes.push_back(file.fileName + " is " + NumberedName(plan.layers, *same) +
-                           " already (the same SHA-256): nothing to do for it");
+                           " already: written again at its height, higher layers still win");
       continue;
     }
     for (std::size_t i = 0; i < plan.layers.size() && !file.title.empty(); ++i) {
       if (plan.layers[i].title != file.title) continue;
-      return Error{ErrorKind::ModDoesNotFit, file.fileName,
+      return Error{ErrorKind::ValuesDiffer, file.fileName,
                    "has the title of layer " + std::to_string(i + 1) + " ('" + file.title +
-                       "') but other bytes: remove layer " + std::to_string(i + 1) +
-                       " first ('vellmora-craft remove " + std::to_string(i + 1) + "'), then apply it (nothing written)",
+                       "') but other bytes: replace it with 'vellmora-craft replace " + std::to_string(i + 1) +
+                       " FILE' (nothing written)",
                    {}};
     }
     Layer layer{file.title, file.author, file.fileName, file.sha256, appliedAt, {}};
@@ -137,29 +174,6 @@ Result<StackPlan> PlanStackApply(std::span<const Layer> layers, const Ground& gr
   return plan;
 }
 
-StackPlan PlanStackRemove(std::span<const Layer> layers, const Ground& ground, std::size_t index, bool force) {
-  StackPlan plan{{layers.begin(), layers.end()}, {}, {}, {}};
-  std::map<FieldKey, int> game;
-  std::map<FieldKey, int> positions;
-  for (const LayerField& field : layers[index].fields) {
-    // The nearest layer above on this field takes over what this one covered.
-    LayerField* above = nullptr;
-    for (std::size_t i = index + 1; i < plan.layers.size() && above == nullptr; ++i) above = FieldAt(plan.layers[i], field.at);
-    if (above != nullptr) {
-      above->beneath = field.beneath;
-      continue;
-    }
-    const auto values = ground.find(field.at);
-    // An own edit over the field stays as the player made it.
-    if (values == ground.end() || (values->second.game != field.value && !force)) continue;
-    game[field.at] = field.beneath;
-    positions[field.at] = field.position;
-  }
-  plan.layers.erase(plan.layers.begin() + static_cast<std::ptrdiff_t>(index));
-  plan.writes = WritesTo(ground, game, positions);
-  return plan;
-}
-
 StackPlan PlanStackRevert(std::span<const Layer> layers, const Ground& ground, const std::map<std::string, int>& craft) {
   StackPlan plan{{layers.begin(), layers.end()}, {}, {}, {}};
   const auto named = [&](const FieldKey& at) { return craft.contains(at.key); };
@@ -183,6 +197,7 @@ std::vector<Overlap> Overlaps(std::span<const Layer> layers, const Ground& groun
     overlap.setters.push_back(std::move(setter));
   };
   for (std::size_t i = 0; i < layers.size(); ++i) {
+    if (!layers[i].enabled) continue;
     for (const LayerField& field : layers[i].fields) add(field.at, field.position, {NumberedName(layers, i), field.value});
   }
   for (const OwnEdit& edit : OwnEdits(layers, ground, positions)) add(edit.at, edit.position, {std::string(kOwnEdit), edit.value});
@@ -201,6 +216,7 @@ std::vector<Overlap> Overlaps(std::span<const Layer> layers, const Ground& groun
 std::map<FieldKey, int> StackResult(std::span<const Layer> layers) {
   std::map<FieldKey, int> result;
   for (const Layer& layer : layers) {
+    if (!layer.enabled) continue;
     for (const LayerField& field : layer.fields) result[field.at] = field.value;
   }
   return result;

@@ -7,8 +7,9 @@
 // The stack of applied mods as plain data: the original (the backup) below,
 // one layer per mod file applied, bottom to top, each holding per craft key
 // and field the value it wrote and the value beneath it; above all layers
-// the player's own edits, derived as whatever the game holds that the layers
-// do not explain. Pure functions plan each step over these values; nothing
+// the player's own edits, found as whatever the game holds that the enabled
+// layers do not explain. A disabled layer keeps its fields and shows what
+// lies beneath it. Pure functions plan each step over these values; nothing
 // here reads or writes a file, so both programs ask the same questions.
 
 #include <compare>
@@ -47,7 +48,30 @@ struct Layer {
   std::string sha256;    // of the mod file's bytes
   std::string applied;   // UTC, ISO 8601: 2026-12-26T00:34:31Z
   std::vector<LayerField> fields;
+  int id = 0;            // given as it enters the record, never reused; kept by move and replace
+  bool enabled = true;   // disabled: kept with its fields, the fields show what lies beneath
   bool operator==(const Layer&) const = default;
+};
+
+struct OwnEdit {
+  int position;
+  FieldKey at;
+  int value;    // what the game holds
+  int beneath;  // what the layers (or the original) give
+  bool operator==(const OwnEdit&) const = default;
+};
+
+// A named arrangement of the layers: their order and which are enabled,
+// each by its id, bottom to top.
+struct ProfileLayer {
+  int id;
+  bool enabled;
+  bool operator==(const ProfileLayer&) const = default;
+};
+struct Profile {
+  std::string name;
+  std::vector<ProfileLayer> layers;
+  bool operator==(const Profile&) const = default;
 };
 
 // One field a step writes: from the value it holds to the value it gets.
@@ -63,9 +87,10 @@ struct StepWrite {
 // what the game file is written to. Found still there, it is finished (the
 // game holds every `to`) or rolled back.
 struct PendingStep {
-  std::string step;  // "apply", "remove", "revert", "restore", "reapply"
+  std::string step;  // "apply", "remove", "revert", "restore", "reapply", "move", "disable", ...
   std::vector<Layer> layers;
   std::vector<StepWrite> writes;
+  std::vector<OwnEdit> ownEdits = {};  // once the step is done
   bool operator==(const PendingStep&) const = default;
 };
 
@@ -74,6 +99,11 @@ struct StackRecord {
   std::string originalSha256;
   std::vector<Layer> layers;  // bottom to top
   std::optional<PendingStep> pending;
+  // As of the last write by either program: what survives a game file
+  // wiped or replaced, where the game no longer shows them.
+  std::vector<OwnEdit> ownEdits = {};
+  std::vector<Profile> profiles = {};
+  int nextLayerId = 1;
   bool operator==(const StackRecord&) const = default;
 };
 
@@ -82,25 +112,22 @@ struct StackRecord {
 struct FieldValues {
   int original;
   int game;
+  bool operator==(const FieldValues&) const = default;
 };
 using Ground = std::map<FieldKey, FieldValues>;
 
 // Layers are numbered from 1, bottom to top, as `mods` shows them.
 [[nodiscard]] std::string LayerName(const Layer& layer);  // the title, else the file name
 
-// The layer (index from 0) on top at `at`, none when no layer holds it.
+// The enabled layer (index from 0) on top at `at`, none when no enabled layer holds it.
 [[nodiscard]] std::optional<std::size_t> TopLayer(std::span<const Layer> layers, const FieldKey& at,
                                                   std::size_t below = SIZE_MAX);
-// The value the layers give `at`: the top layer's, else the original.
+// What lies beneath every layer at `at`: the lowest layer's `beneath`, else the original.
+[[nodiscard]] int Floor(std::span<const Layer> layers, const FieldKey& at, int original);
+// The value the layers give `at`: the top enabled layer's; where only
+// disabled layers hold it, what lies beneath the lowest; else the original.
 [[nodiscard]] int Explained(std::span<const Layer> layers, const FieldKey& at, int original);
 
-struct OwnEdit {
-  int position;
-  FieldKey at;
-  int value;    // what the game holds
-  int beneath;  // what the layers (or the original) give
-  bool operator==(const OwnEdit&) const = default;
-};
 // Every field the game holds otherwise than the layers explain, in key order.
 // `positions` names the catalogue position of each key, for people.
 [[nodiscard]] std::vector<OwnEdit> OwnEdits(std::span<const Layer> layers, const Ground& ground,
@@ -151,8 +178,10 @@ struct StackPlan {
 };
 
 // Applies `files` in order on top of `layers`, all or nothing. A file already
-// in the stack (its SHA-256) is skipped with a note; another file with a
-// layer's title is a BadUsage Error ("remove layer N first"). A field is a
+// in the stack (its SHA-256) is skipped with a note, or, to `reassert` it,
+// written again as its layer at its height (over own edits; higher layers
+// still win); another file with a layer's title is a ValuesDiffer Error ("replace
+// it with 'vellmora-craft replace N FILE'"). A field is a
 // conflict when a layer or an own edit set it and the game's value is
 // neither the file's value nor its `before` (nor, with no `before`, its
 // value); for a field nobody set, a `before` the game does not hold is one
@@ -160,13 +189,8 @@ struct StackPlan {
 // (over an own edit: what the layers give, so the edit is dropped).
 [[nodiscard]] Result<StackPlan> PlanStackApply(std::span<const Layer> layers, const Ground& ground,
                                                std::span<const StackFile> files, bool force,
-                                               const std::string& appliedAt);
+                                               const std::string& appliedAt, bool reassert = false);
 
-// Takes layer `index` (from 0) out: its fields on top go back to the value
-// beneath (an own edit above them stays, unless `force`); a higher layer
-// over one of its fields now covers what it covered.
-[[nodiscard]] StackPlan PlanStackRemove(std::span<const Layer> layers, const Ground& ground, std::size_t index,
-                                        bool force = false);
 
 // Takes the named craft (key, catalogue position) out of every layer; their
 // fields go back to the original (own edits too).
@@ -193,7 +217,7 @@ struct Overlap {
 [[nodiscard]] std::optional<std::size_t> LayerOfFile(std::span<const Layer> layers, const std::string& sha256);
 
 // The game values the layers give on top of the original, for reapply and
-// tests: per field of any layer, the top layer's value.
+// tests: per field of any enabled layer, the top one's value.
 [[nodiscard]] std::map<FieldKey, int> StackResult(std::span<const Layer> layers);
 
 }  // namespace vellmora::mods

@@ -246,10 +246,13 @@ Result<StepDone> CarryReapply(StackGame game, const GameFileLock& lock, const Re
   if (!made) return made.error();
   Result<StackRecord> record = NewRecord(game);
   if (!record) return record.error();
+  record->nextLayerId = plan.view.record->nextLayerId;
+  record->ownEdits = plan.view.record->ownEdits;
+  record->profiles = plan.view.record->profiles;
   // Rolled back, the layers stand over a game that holds the new original:
   // wiped, as a second reapply finds it.
   record->layers = plan.layers;
-  record->pending = PendingStep{"reapply", plan.layers, plan.writes};
+  record->pending = PendingStep{"reapply", plan.layers, plan.writes, record->ownEdits};
   if (Status saved = WriteRecord(game, *record); !saved) return Leaving(saved.error(), kGameUntouched);
   Result<std::vector<CraftChange>> changes = PlannedChanges(game, plan.writes);
   if (!changes) return changes.error();

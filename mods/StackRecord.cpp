@@ -31,12 +31,36 @@ struct Refusal {
 [[nodiscard]] Json LayersJson(const std::vector<Layer>& layers) {
   Json list = Json::array();
   for (const Layer& layer : layers) {
-    list.push_back({{"title", layer.title},
+    list.push_back({{"id", layer.id},
+                    {"title", layer.title},
                     {"author", layer.author},
                     {"file", layer.fileName},
                     {"sha256", layer.sha256},
                     {"applied", layer.applied},
+                    {"enabled", layer.enabled},
                     {"fields", FieldsJson(layer)}});
+  }
+  return list;
+}
+
+[[nodiscard]] Json OwnEditsJson(const std::vector<OwnEdit>& edits) {
+  Json list = Json::array();
+  for (const OwnEdit& edit : edits) {
+    list.push_back({{"position", edit.position},
+                    {"key", edit.at.key},
+                    {"field", fieldInfo(edit.at.field).name},
+                    {"value", edit.value},
+                    {"beneath", edit.beneath}});
+  }
+  return list;
+}
+
+[[nodiscard]] Json ProfilesJson(const std::vector<Profile>& profiles) {
+  Json list = Json::array();
+  for (const Profile& profile : profiles) {
+    Json layers = Json::array();
+    for (const ProfileLayer& layer : profile.layers) layers.push_back({{"id", layer.id}, {"enabled", layer.enabled}});
+    list.push_back({{"name", profile.name}, {"layers", std::move(layers)}});
   }
   return list;
 }
@@ -46,7 +70,10 @@ struct Refusal {
                    {"version", kStackVersion},
                    {"tool", tool},
                    {"original", {{"size", record.originalSize}, {"sha256", record.originalSha256}}},
-                   {"layers", LayersJson(record.layers)}};
+                   {"nextLayer", record.nextLayerId},
+                   {"layers", LayersJson(record.layers)},
+                   {"ownEdits", OwnEditsJson(record.ownEdits)},
+                   {"profiles", ProfilesJson(record.profiles)}};
   if (record.pending) {
     Json writes = Json::array();
     for (const StepWrite& write : record.pending->writes) {
@@ -56,7 +83,9 @@ struct Refusal {
                         {"from", write.from},
                         {"to", write.to}});
     }
-    document["pending"] = {{"step", record.pending->step}, {"layers", LayersJson(record.pending->layers)},
+    document["pending"] = {{"step", record.pending->step},
+                           {"layers", LayersJson(record.pending->layers)},
+                           {"ownEdits", OwnEditsJson(record.pending->ownEdits)},
                            {"writes", std::move(writes)}};
   }
   return document;
@@ -134,19 +163,50 @@ struct FieldRead {
   return static_cast<int>(Integer(item, name, where, range.min, range.max));
 }
 
-[[nodiscard]] std::vector<Layer> ReadLayers(const Json& list, const std::string& where, const CraftCatalogue& catalogue) {
+[[nodiscard]] bool Boolean(const Json& object, const std::string& name, const std::string& where) {
+  const Json& value = Member(object, name, where);
+  if (!value.is_boolean()) throw Refusal{"'" + where + "." + name + "' is not true or false"};
+  return value.get<bool>();
+}
+
+// Version 1 knew neither ids nor disabled layers, own edits kept or profiles.
+struct Reading {
+  long long version;
+  const CraftCatalogue& catalogue;
+  int nextLayerId = 1;  // ids are below it
+};
+
+// A pending step's new layers have ids from `nextLayer` on: it moves on once the step is done.
+[[nodiscard]] int LayerId(const Json& item, const std::string& where, const Reading& reading) {
+  const bool pending = where.starts_with("pending.");
+  return static_cast<int>(Integer(item, "id", where, 1, pending ? kMostLayerIds : reading.nextLayerId - 1));
+}
+
+[[nodiscard]] std::vector<Layer> ReadLayers(const Json& list, const std::string& where, const Reading& reading) {
   std::vector<Layer> layers;
+  const bool first = reading.version == 1;
   for (std::size_t i = 0; i < list.size(); ++i) {
     const std::string at = where + "[" + std::to_string(i) + "]";
     const Json& item = list[i];
-    OnlyMembers(item, {"title", "author", "file", "sha256", "applied", "fields"}, at);
+    if (first) {
+      OnlyMembers(item, {"title", "author", "file", "sha256", "applied", "fields"}, at);
+    } else {
+      OnlyMembers(item, {"id", "title", "author", "file", "sha256", "applied", "enabled", "fields"}, at);
+    }
     Layer layer{Text(item, "title", at), Text(item, "author", at), Text(item, "file", at), Sha(item, at),
                 Text(item, "applied", at), {}};
+    if (!first) {
+      layer.id = LayerId(item, at, reading);
+      layer.enabled = Boolean(item, "enabled", at);
+      for (const Layer& earlier : layers) {
+        if (earlier.id == layer.id) throw Refusal{"'" + at + ".id' is the id of an earlier layer"};
+      }
+    }
     const Json& fields = List(item, "fields", at);
     for (std::size_t j = 0; j < fields.size(); ++j) {
       const std::string fieldAt = at + ".fields[" + std::to_string(j) + "]";
       OnlyMembers(fields[j], {"position", "key", "field", "value", "beneath"}, fieldAt);
-      const FieldRead read = CraftField(fields[j], fieldAt, catalogue);
+      const FieldRead read = CraftField(fields[j], fieldAt, reading.catalogue);
       for (const LayerField& earlier : layer.fields) {
         if (earlier.at == read.at) throw Refusal{"'" + fieldAt + "' names a field of its layer twice"};
       }
@@ -158,19 +218,77 @@ struct FieldRead {
   return layers;
 }
 
-[[nodiscard]] PendingStep ReadPending(const Json& item, const CraftCatalogue& catalogue) {
-  OnlyMembers(item, {"step", "layers", "writes"}, "pending");
-  PendingStep pending{Text(item, "step", "pending"), ReadLayers(List(item, "layers", "pending"), "pending.layers", catalogue),
-                      {}};
+[[nodiscard]] std::vector<OwnEdit> ReadOwnEdits(const Json& list, const std::string& where, const Reading& reading) {
+  std::vector<OwnEdit> edits;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const std::string at = where + "[" + std::to_string(i) + "]";
+    OnlyMembers(list[i], {"position", "key", "field", "value", "beneath"}, at);
+    const FieldRead read = CraftField(list[i], at, reading.catalogue);
+    for (const OwnEdit& earlier : edits) {
+      if (earlier.at == read.at) throw Refusal{"'" + at + "' names a field twice"};
+    }
+    edits.push_back({read.position, read.at, StoredValue(list[i], "value", at, read.at.field),
+                     StoredValue(list[i], "beneath", at, read.at.field)});
+  }
+  return edits;
+}
+
+[[nodiscard]] std::vector<Profile> ReadProfiles(const Json& list, const Reading& reading) {
+  std::vector<Profile> profiles;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const std::string at = "profiles[" + std::to_string(i) + "]";
+    OnlyMembers(list[i], {"name", "layers"}, at);
+    Profile profile{Text(list[i], "name", at), {}};
+    if (ProfileNameProblem(profile.name)) throw Refusal{"'" + at + ".name' is no profile name"};
+    for (const Profile& earlier : profiles) {
+      if (earlier.name == profile.name) throw Refusal{"'" + at + ".name' is the name of an earlier profile"};
+    }
+    const Json& layers = List(list[i], "layers", at);
+    for (std::size_t j = 0; j < layers.size(); ++j) {
+      const std::string layerAt = at + ".layers[" + std::to_string(j) + "]";
+      OnlyMembers(layers[j], {"id", "enabled"}, layerAt);
+      const ProfileLayer layer{LayerId(layers[j], layerAt, reading), Boolean(layers[j], "enabled", layerAt)};
+      for (const ProfileLayer& earlier : profile.layers) {
+        if (earlier.id == layer.id) throw Refusal{"'" + layerAt + ".id' names a layer twice"};
+      }
+      profile.layers.push_back(layer);
+    }
+    profiles.push_back(std::move(profile));
+  }
+  return profiles;
+}
+
+[[nodiscard]] PendingStep ReadPending(const Json& item, const Reading& reading) {
+  if (reading.version == 1) {
+    OnlyMembers(item, {"step", "layers", "writes"}, "pending");
+  } else {
+    OnlyMembers(item, {"step", "layers", "ownEdits", "writes"}, "pending");
+  }
+  PendingStep pending{Text(item, "step", "pending"), ReadLayers(List(item, "layers", "pending"), "pending.layers", reading),
+                      {}, {}};
+  if (reading.version > 1) pending.ownEdits = ReadOwnEdits(List(item, "ownEdits", "pending"), "pending.ownEdits", reading);
   const Json& writes = List(item, "writes", "pending");
   for (std::size_t i = 0; i < writes.size(); ++i) {
     const std::string at = "pending.writes[" + std::to_string(i) + "]";
     OnlyMembers(writes[i], {"position", "key", "field", "from", "to"}, at);
-    const FieldRead read = CraftField(writes[i], at, catalogue);
+    const FieldRead read = CraftField(writes[i], at, reading.catalogue);
     pending.writes.push_back({read.position, read.at, StoredValue(writes[i], "from", at, read.at.field),
                               StoredValue(writes[i], "to", at, read.at.field)});
   }
   return pending;
+}
+
+// A version-1 record's layers get ids in their order; a pending step's
+// layers keep the id of the layer with their SHA-256, a new one the next
+// free one (the record's next id moves on once the step is done).
+void GiveIds(StackRecord& record) {
+  for (Layer& layer : record.layers) layer.id = record.nextLayerId++;
+  if (!record.pending) return;
+  int next = record.nextLayerId;
+  for (Layer& layer : record.pending->layers) {
+    const std::optional<std::size_t> same = LayerOfFile(record.layers, layer.sha256);
+    layer.id = same ? record.layers[*same].id : next++;
+  }
 }
 
 [[nodiscard]] StackRecord ReadRecord(const Json& document, const CraftCatalogue& catalogue) {
@@ -181,15 +299,30 @@ struct FieldRead {
     throw Refusal{"was written by a newer release (record version " + std::to_string(version) + ", this one reads " +
                   std::to_string(kStackVersion) + "): use that release"};
   }
-  OnlyMembers(document, {"format", "version", "tool", "original", "layers", "pending", "seal"}, "");
+  Reading reading{version, catalogue};
+  if (version == 1) {
+    OnlyMembers(document, {"format", "version", "tool", "original", "layers", "pending", "seal"}, "");
+  } else {
+    OnlyMembers(document,
+                {"format", "version", "tool", "original", "nextLayer", "layers", "ownEdits", "profiles", "pending", "seal"},
+                "");
+    reading.nextLayerId = static_cast<int>(Integer(document, "nextLayer", "", 1, kMostLayerIds));
+  }
   (void)Text(document, "tool", "");
   const Json& original = Member(document, "original", "");
   OnlyMembers(original, {"size", "sha256"}, "original");
   StackRecord record;
   record.originalSize = static_cast<std::uint64_t>(Integer(original, "size", "original", 0, LLONG_MAX));
   record.originalSha256 = Sha(original, "original");
-  record.layers = ReadLayers(List(document, "layers", ""), "layers", catalogue);
-  if (document.contains("pending")) record.pending = ReadPending(document["pending"], catalogue);
+  record.layers = ReadLayers(List(document, "layers", ""), "layers", reading);
+  if (document.contains("pending")) record.pending = ReadPending(document["pending"], reading);
+  if (version == 1) {
+    GiveIds(record);
+    return record;
+  }
+  record.nextLayerId = reading.nextLayerId;
+  record.ownEdits = ReadOwnEdits(List(document, "ownEdits", ""), "ownEdits", reading);
+  record.profiles = ReadProfiles(List(document, "profiles", ""), reading);
   return record;
 }
 
@@ -197,6 +330,15 @@ struct FieldRead {
 constexpr int kDeepestLevel = 6;
 
 }  // namespace
+
+std::optional<std::string> ProfileNameProblem(std::string_view name) {
+  if (name.empty()) return "is empty";
+  if (name.size() > kLongestProfileName) return "is longer than " + std::to_string(kLongestProfileName) + " bytes";
+  if (name.find_first_of("/\\") != std::string_view::npos) return "holds a path character ('/' or '\\')";
+  // Controls, invisible characters and bytes that are no UTF-8 are what escaping changes.
+  if (EscapeForeignText(name) != name) return "holds a control or invisible character, or is not UTF-8 text";
+  return std::nullopt;
+}
 
 std::string FormatStackRecord(const StackRecord& record, const std::string& tool) {
   Json document = Body(record, tool);

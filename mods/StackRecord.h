@@ -4,6 +4,7 @@
 // changed by hand or by another program is refused rather than trusted
 // (docs/mod-files.md, docs/mod-stack.schema.json).
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,9 +16,18 @@ namespace vellmora::mods {
 
 inline constexpr std::string_view kStackFormat = "vellmora-mod-stack";
 // Raised for any change that readers of an older version cannot read.
-inline constexpr int kStackVersion = 1;
+// Version 1 (no layer ids, disabled layers, own edits or profiles) is read
+// and written as this one from the first write on.
+inline constexpr int kStackVersion = 2;
+// Layer ids are never reused; far more than any stack applies.
+inline constexpr int kMostLayerIds = 1'000'000'000;
+// A profile name is plain text of at most this many bytes: no path, no control character.
+inline constexpr std::size_t kLongestProfileName = 64;
 // Far more than 63 craft of every field in a few hundred layers take.
 inline constexpr std::size_t kLargestRecord = std::size_t{16} << 20U;
+
+// What makes `name` no profile name ("is empty", "holds a control character"), none when it is one.
+[[nodiscard]] std::optional<std::string> ProfileNameProblem(std::string_view name);
 
 // The document, written by `tool`.
 [[nodiscard]] std::string FormatStackRecord(const StackRecord& record, const std::string& tool);

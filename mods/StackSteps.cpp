@@ -9,6 +9,7 @@
 #include "mods/CraftWrites.h"
 #include "mods/ModPlan.h"
 #include "mods/Sha256.h"
+#include "mods/StackArrange.h"
 #include "mods/StackFiles.h"
 #include "mods/StackParts.h"
 #include "mods/StackRecord.h"
@@ -53,6 +54,13 @@ namespace fs = std::filesystem;
   return "an interrupted " + pending.step + " was found in " + DisplayPath(RecordPath(game)) + ": " + std::string(outcome);
 }
 
+// Past every id the record's layers hold: a pending step's new layers have theirs from the next id on.
+[[nodiscard]] int NextIdAfter(const StackRecord& record) {
+  int next = record.nextLayerId;
+  for (const Layer& layer : record.layers) next = std::max(next, layer.id + 1);
+  return next;
+}
+
 // A pending step settled from the bytes: finished when the game holds every
 // value it writes, else each field it wrote goes back.
 [[nodiscard]] Result<std::string> Recover(StackGame game, const GameFileLock& lock, StackRecord record) {
@@ -64,6 +72,8 @@ namespace fs = std::filesystem;
   std::string outcome = "finished (the game file holds all of it)";
   if (finished) {
     record.layers = pending.layers;
+    record.ownEdits = pending.ownEdits;
+    record.nextLayerId = NextIdAfter(record);
   } else {
     std::vector<StepWrite> back;
     for (const StepWrite& write : pending.writes) back.push_back({write.position, write.at, write.to, write.from});
@@ -101,6 +111,8 @@ constexpr std::string_view kReapplyAdvice =
 
 }  // namespace
 
+std::vector<Layer> LayersOf(const StackView& view) { return view.record ? view.record->layers : std::vector<Layer>(); }
+
 Result<StackView> ReadStack(StackGame game) {
   StackView view;
   Result<std::optional<StackRecord>> record = ReadStackRecord(game.fs, game.game.game.path(), game.game.catalogue);
@@ -134,7 +146,11 @@ Result<StackView> ReadStack(StackGame game) {
       view.notes.push_back(PendingNote(game, pending,
                                        finished ? "the next command that writes marks it done"
                                                 : "the next command that writes rolls it back"));
-      if (finished) view.record->layers = pending.layers;
+      if (finished) {
+        view.record->layers = pending.layers;
+        view.record->ownEdits = pending.ownEdits;
+        view.record->nextLayerId = NextIdAfter(*view.record);
+      }
     }
     view.record->pending.reset();
   }
@@ -185,13 +201,22 @@ Result<StepDone> CarryStep(StackGame game, const std::optional<GameFileLock>& lo
   if (!writes) return writes.error();
   if (Status apart = CheckOtherCraftKept(game.game, *writes); !apart) return apart.error();
   const std::vector<Layer> before = view.record ? view.record->layers : std::vector<Layer>();
+  done.dropped = DroppedEdits(OwnEdits(before, view.ground, view.positions), plan.layers, view.ground, plan.writes);
   if (!lock || (plan.layers == before && writes->empty())) return done;
   Result<std::optional<fs::path>> made = EnsureBackup(game, view);
   if (!made) return made.error();
   done.backupMade = *made;
   Result<StackRecord> record = view.record ? Result<StackRecord>(*view.record) : NewRecord(game);
   if (!record) return record.error();
-  record->pending = PendingStep{step, plan.layers, plan.writes};
+  // The record's next id moves on once the step is done, so a step rolled
+  // back leaves the ids as an unstopped run would.
+  std::vector<Layer> layers = plan.layers;
+  int nextId = record->nextLayerId;
+  for (Layer& layer : layers) {
+    if (layer.id == 0) layer.id = nextId++;
+  }
+  const std::vector<OwnEdit> edits = OwnEdits(layers, GroundAfter(view.ground, plan.writes), view.positions);
+  record->pending = PendingStep{step, layers, plan.writes, edits};
   if (Status saved = WriteRecord(game, *record); !saved) return Leaving(saved.error(), kGameUntouched);
   if (!writes->empty()) {
     Result<CraftWritesDone> written = WriteAllOrNothing(game.game.game, *lock, *writes);
@@ -203,7 +228,9 @@ Result<StepDone> CarryStep(StackGame game, const std::optional<GameFileLock>& lo
     if (written->backupMade) done.backupMade = written->backupMade;
   }
   done.written = true;
-  record->layers = plan.layers;
+  record->nextLayerId = nextId;
+  record->layers = std::move(layers);
+  record->ownEdits = edits;
   record->pending.reset();
   if (Status saved = WriteRecord(game, *record); !saved) return Leaving(saved.error(), kGameHoldsTheStep);
   return done;
@@ -258,11 +285,14 @@ Result<std::optional<fs::path>> RestoreWithStack(StackGame game, const GameFileL
   StackRecord record = **found;
   Result<std::vector<StepWrite>> writes = RestoreWrites(game, lock, record);
   if (!writes) return writes.error();
-  record.pending = PendingStep{"restore", {}, *writes};
+  record.pending = PendingStep{"restore", {}, *writes, {}};
   if (Status saved = WriteRecord(game, record); !saved) return Leaving(saved.error(), kGameUntouched);
   Result<std::optional<fs::path>> restored = restore();
   if (!restored) return restored.error();
+  // The profiles name the layers, which go with it.
   record.layers.clear();
+  record.ownEdits.clear();
+  record.profiles.clear();
   record.pending.reset();
   if (Status saved = WriteRecord(game, record); !saved) return Leaving(saved.error(), kGameHoldsTheStep);
   return restored;

@@ -34,6 +34,9 @@ struct StackView {
   std::vector<std::string> notes;     // what a person should know (a step left pending)
 };
 
+// The layers of the record, none without one.
+[[nodiscard]] std::vector<Layer> LayersOf(const StackView& view);
+
 // Reads the record and the craft of the game and its backup; writes nothing.
 // A record with no backup, or whose original is not the backup, is refused
 // with the advice to move the record away. A pending step is shown as it
@@ -51,6 +54,7 @@ struct StepDone {
   std::vector<CraftChange> changes;  // each craft written (or, dry, to be written), with its fields
   std::optional<std::filesystem::path> backupMade;
   bool written = false;
+  std::vector<OwnEdit> dropped = {};  // own edits the step takes away (or, dry, would)
 };
 
 // Writes `plan` as the step `step` (nothing on a dry run, no lock given):

@@ -18,19 +18,6 @@ constexpr std::array<char16_t, 32> kHighControls = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 struct Decoded {
   std::size_t length;  // 0: no valid sequence starts here
   char32_t codePoint;
@@ -113,6 +100,25 @@ std::string Escaped(std::string_view utf8, bool backslash) {
 }
 
 }  // namespace
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6U));
+    out += static_cast<char>(0x80 | (cp & 0x3FU));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12U));
+    out += static_cast<char>(0x80 | ((cp >> 6U) & 0x3FU));
+    out += static_cast<char>(0x80 | (cp & 0x3FU));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18U));
+    out += static_cast<char>(0x80 | ((cp >> 12U) & 0x3FU));
+    out += static_cast<char>(0x80 | ((cp >> 6U) & 0x3FU));
+    out += static_cast<char>(0x80 | (cp & 0x3FU));
+  }
+}
 
 bool IsInvisibleFormat(char32_t cp) {
   return cp == 0x061C || cp == 0x180E || (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x2028 && cp <= 0x202E) ||

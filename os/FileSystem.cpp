@@ -235,10 +235,23 @@ Status FileSystem::renameReplacing(const fs::path& from, const fs::path& to) {
   return platform::RenameReplacing(from, to);
 }
 
+Status FileSystem::makeFolders(const fs::path& folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (!ec && !fs::is_directory(folder, ec)) ec = std::make_error_code(std::errc::not_a_directory);
+  if (ec) {
+    const OsError os = OsErrorFrom(ec);
+    return Error{ErrorKind::WriteFailed, DisplayPath(folder), ReasonFor(os), os};
+  }
+  return Success();
+}
+
 FileSystem& OsFileSystem() {
   static OsFileSystemImpl instance;
   return instance;
 }
+
+std::shared_ptr<FileSystem> NewOsFileSystem() { return std::make_shared<OsFileSystemImpl>(); }
 
 std::string ByteCount(std::uint64_t count) { return std::to_string(count) + " bytes"; }
 

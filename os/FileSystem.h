@@ -116,10 +116,16 @@ class FileSystem {
   // if any: the name never stands empty. The operating system's own, unless a
   // test replaces it.
   virtual Status renameReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+  // Makes `folder` and the folders above it that are missing; a folder that
+  // stands already is fine. The operating system's own, unless a test replaces it.
+  virtual Status makeFolders(const std::filesystem::path& folder);
 };
 
 // The operating system's files.
 [[nodiscard]] FileSystem& OsFileSystem();
+// A file system of its own over the operating system's files, for a thread
+// that may outlive the program's statics.
+[[nodiscard]] std::shared_ptr<FileSystem> NewOsFileSystem();
 
 // A path as the user should read it in a message (UTF-8, native separators).
 [[nodiscard]] std::string DisplayPath(const std::filesystem::path& path);

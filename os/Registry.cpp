@@ -5,6 +5,8 @@
 #include <set>
 #include <utility>
 
+#include "os/AnsiText.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -18,22 +20,6 @@ namespace {
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
   return lower;
-}
-
-// A UTF-16 code unit given as "\x" and hex digits, as UTF-8 (a lone
-// surrogate becomes U+FFFD).
-void AppendCodeUnit(std::string& out, unsigned unit) {
-  if (unit >= 0xD800 && unit <= 0xDFFF) unit = 0xFFFD;
-  if (unit < 0x80) {
-    out += static_cast<char>(unit);
-  } else if (unit < 0x800) {
-    out += static_cast<char>(0xC0 | (unit >> 6U));
-    out += static_cast<char>(0x80 | (unit & 0x3FU));
-  } else {
-    out += static_cast<char>(0xE0 | (unit >> 12U));
-    out += static_cast<char>(0x80 | ((unit >> 6U) & 0x3FU));
-    out += static_cast<char>(0x80 | (unit & 0x3FU));
-  }
 }
 
 [[nodiscard]] int HexDigit(char c) {
@@ -69,7 +55,7 @@ void AppendCodeUnit(std::string& out, unsigned unit) {
         if (digits == 0)
           out += 'x';
         else
-          AppendCodeUnit(out, unit);
+          AppendUtf8(out, unit);  // a lone surrogate becomes U+FFFD
         break;
       }
       default: out += escaped; break;
@@ -220,12 +206,16 @@ Registry& OsRegistry() {
   return registry;
 }
 
+std::shared_ptr<Registry> NewOsRegistry() { return std::make_shared<WindowsRegistry>(); }
+
 #else
 
 Registry& OsRegistry() {
   static RegistryText empty;
   return empty;
 }
+
+std::shared_ptr<Registry> NewOsRegistry() { return std::make_shared<RegistryText>(); }
 
 #endif
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,9 @@ class Registry {
 
 // The registry of this computer; outside Windows it holds nothing.
 [[nodiscard]] Registry& OsRegistry();
+// The same, an object of its own, for a thread that may outlive the
+// program's statics.
+[[nodiscard]] std::shared_ptr<Registry> NewOsRegistry();
 
 // String values held in memory: the fake of the tests, and what a Wine
 // registry file gives.

@@ -27,6 +27,7 @@ enum class ErrorKind {
   VerifyFailed,    // the bytes read back differ from those written
   ReadOnly,        // the file is open for reading only
   BadModFile,      // the file given as a mod file cannot be read as one; nothing was written
+  BadSheet,        // the spreadsheet (CSV) cannot be read as a craft table; nothing was written
   ModDoesNotFit,   // the mod file does not fit this game (a key, a value, a shared block); nothing written
   CraftNotFound,   // the craft's key is empty or not in the search window; pick another craft or game
   BadStackRecord,  // the record of applied mods is unreadable or describes another backup; move it away

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes the portable Linux download
-# build/dist/vellmora-editor-<version>-linux-x64.tar.gz, for systems without
+# build/dist/vellmora-editor-<version>-linux-x64.tar.xz, for systems without
 # apt (a Steam Deck, other distributions): both programs with the Qt
 # libraries, the xcb platform plugin and every library those load, found by
 # ldd and made to find each other through RUNPATH $ORIGIN (patchelf) and a
@@ -11,6 +11,8 @@
 # here and written into the launcher and README.txt. Prints the tarball's path
 # last.
 #   scripts/package-linux.sh [BUILD_FOLDER]     (default build/release)
+# Environment: VELLMORA_DIST, the folder it lands in (default build/dist);
+# SOURCE_DATE_EPOCH, the time of its files (default: the commit's).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -34,8 +36,11 @@ strip --strip-unneeded --remove-section=.comment --remove-section=.note "$stage"
 qt_plugins=$(qtpaths6 --query QT_INSTALL_PLUGINS)
 # The platform, its OpenGL integrations (loaded only where OpenGL is asked
 # for) and the input methods: compose keys, and IBus for other scripts.
+# Wayland's (qt6-wayland), for a desktop without X: the platform, its shell
+# and the window decorations it draws itself.
 for plugin in platforms/libqxcb.so xcbglintegrations/libqxcb-{egl,glx}-integration.so \
-  platforminputcontexts/lib{compose,ibus}platforminputcontextplugin.so; do
+  platforminputcontexts/lib{compose,ibus}platforminputcontextplugin.so platforms/libqwayland-generic.so \
+  wayland-shell-integration/libxdg-shell.so wayland-decoration-client/libbradient.so; do
   mkdir -p "$stage/plugins/$(dirname "$plugin")"
   cp "$qt_plugins/$plugin" "$stage/plugins/$plugin"
 done
@@ -71,6 +76,23 @@ for plugin in "$stage"/plugins/*/*.so; do
 done
 bundled_cxx=$(cd "$stage/lib/cxx" && ls libstdc++.so.6.*)
 
+# What each program leaves to the host beyond the C library, with its
+# packages from packaging/linux/host-libraries.tsv; the Debian one there is
+# checked against the package this machine takes it from.
+host_rows() {
+  local soname path row
+  ldd "$@" | awk '$2 == "=>" && $3 ~ /^\// { print $1, $3 }' | sort -u | while read -r soname path; do
+    [[ $soname =~ $host_library && ! $soname =~ $c_library ]] || continue
+    row=$(grep -P "^\Q$soname\E\t" packaging/linux/host-libraries.tsv) ||
+      { echo "$soname, left to the host, has no row in packaging/linux/host-libraries.tsv" >&2 && return 1; }
+    [ "$(cut -f 2 <<<"$row")" = "$( (dpkg -S "$(readlink -f "$path")" || dpkg -S "$(readlink -f "$path" | sed 's#^/usr##')") 2>/dev/null |
+      head -n 1 | cut -d: -f1)" ] || { echo "$soname is not in Debian's $(cut -f 2 <<<"$row")" >&2 && return 1; }
+    echo "$row"
+  done
+}
+editor_host=$(host_rows "$build/app/vellmora-editor" "$stage"/plugins/*/*.so)
+craft_host=$(host_rows "$build/tools/vellmora-craft")
+
 # Each library finds the others beside it, and the programs and plugins find
 # them in lib/; the loader reads $ORIGIN as the file's own folder.
 # shellcheck disable=SC2016
@@ -105,23 +127,28 @@ cp app/vellmora-editor.desktop "$stage/share/applications/"
 cp packaging/vellmora-editor.mime.xml "$stage/share/mime/packages/vellmora-editor.xml"
 
 fill_in() {
-  sed -e "s/@VERSION@/$version/g" -e "s/@GLIBC_FLOOR@/$floor/g" -e "s/@GLIBC_FLOOR_CXX@/$floor_cxx/g" \
-    -e "s/@BUNDLED_CXX@/$bundled_cxx/g" "$1" >"$2"
+  local text
+  text=$(sed -e "s/@VERSION@/$version/g" -e "s/@GLIBC_FLOOR@/$floor/g" -e "s/@GLIBC_FLOOR_CXX@/$floor_cxx/g" \
+    -e "s/@BUNDLED_CXX@/$bundled_cxx/g" "$1")
+  printf '%s\n' "${text//@HOST_LIBRARIES@/${3:-}}" >"$2"
 }
-for program in vellmora-editor vellmora-craft; do
-  fill_in packaging/linux/launcher.sh "$stage/$program"
-  chmod 755 "$stage/$program"
-done
+fill_in packaging/linux/launcher.sh "$stage/vellmora-editor" "$editor_host"
+fill_in packaging/linux/launcher.sh "$stage/vellmora-craft" "$craft_host"
+chmod 755 "$stage"/vellmora-{editor,craft}
 cp packaging/linux/install-desktop-entry.sh "$stage/"
 fill_in packaging/linux/README.txt "$stage/README.txt"
-cp LICENSE README.md "$stage/"
+cp LICENSE README.md CHANGELOG.md "$stage/"
 mkdir "$stage/docs"
 cp docs/mod-files.md docs/mod-file.schema.json docs/json-output.md "$stage/docs/"
 
-mkdir -p build/dist
-tarball=$root/build/dist/vellmora-editor-$version-linux-x64.tar.gz
-# The same bytes from the same build: names sorted, no owners, one time stamp.
-tar -C "$build/linux-package" --sort=name --owner=0 --group=0 --numeric-owner \
-  --mtime="@$(git log -1 --format=%ct 2>/dev/null || echo 0)" -cf - "$folder" | gzip -6n >"$tarball"
+dist=$(mkdir -p "${VELLMORA_DIST:-build/dist}" && cd "${VELLMORA_DIST:-build/dist}" && pwd)
+tarball=$dist/vellmora-editor-$version-linux-x64.tar.xz
+# The same bytes from the same build: names sorted, no owners, one time stamp
+# (the release's, else the commit's), modes without the umask's say. xz -9
+# makes it a third smaller than gzip (ICU's data, a third of it, packs
+# better), and on one thread its output is the same on every machine.
+stamp=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || echo 0)}
+tar -C "$build/linux-package" --sort=name --owner=0 --group=0 --numeric-owner --mode=u+rwX,go+rX,go-w \
+  --mtime="@$stamp" -cf - "$folder" | xz -9 -T1 >"$tarball"
 echo "glibc needed: $floor, or $floor_cxx with the C++ runtime of lib/cxx ($bundled_cxx)" >&2
 echo "$tarball"

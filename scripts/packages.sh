@@ -6,10 +6,11 @@
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev nlohmann-json3-dev libcli11-dev fonts-liberation2 fonts-liberation
   help2man)
 # python3-jsonschema: every mod file the tests export is checked against its schema.
+# libreoffice-calc-nogui: a sheet of the craft table goes through a real spreadsheet program and back.
 # The window over the accessibility bus (tests/a11y): a virtual display and a
 # keyboard driver, a D-Bus session, the bus and its Python client.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev python3-jsonschema xvfb xdotool dbus at-spi2-core python3-gi
-  gir1.2-atspi-2.0)
+  gir1.2-atspi-2.0 libreoffice-calc-nogui)
 # Making and checking the Debian packages: dpkg-buildflags and dpkg-shlibdeps,
 # lintian, appstreamcli validate and compose, desktop-file-validate, man,
 # bash-completion's loader, and file for the icons' sizes; the MIME database,
@@ -17,10 +18,12 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev python3-jsonschema xvf
 PACKAGE_PACKAGES=(dpkg-dev lintian appstream appstream-compose desktop-file-utils man-db bash-completion file
   shared-mime-info libglib2.0-bin xdg-utils)
 # The portable Linux download (scripts/package-linux.sh): patchelf places the
-# libraries, objdump measures the glibc they need, qtpaths6 finds Qt's plugins.
-PACKAGE_LINUX_PACKAGES=(patchelf binutils qt6-base-dev-tools libxcursor1 fonts-liberation2 fonts-liberation)
-# Trying it in a minimal Debian root on a virtual display (scripts/test-linux-portable.sh).
-LINUX_PORTABLE_TEST_PACKAGES=(mmdebstrap zstd xvfb xdotool desktop-file-utils)
+# libraries, objdump measures the glibc they need, qtpaths6 finds Qt's plugins;
+# qt6-wayland's plugins go along for desktops without X.
+PACKAGE_LINUX_PACKAGES=(patchelf binutils qt6-base-dev-tools qt6-wayland libxcursor1 fonts-liberation2 fonts-liberation)
+# Trying it in minimal Debian roots on a virtual X display and a headless
+# Wayland compositor (scripts/test-linux-portable.sh).
+LINUX_PORTABLE_TEST_PACKAGES=(mmdebstrap zstd xvfb xdotool weston desktop-file-utils)
 WINDOWS_PACKAGES=(cmake ninja-build nlohmann-json3-dev libcli11-dev g++-mingw-w64-x86-64-posix googletest wine wine64
   xvfb xdotool unzip fonts-liberation2 fonts-liberation)
 # Qt cross-built for Windows from Debian's qt6-base source package, with the

@@ -42,7 +42,7 @@ has() {
 }
 has "$craft" Depends libstdc++6 libc6
 has "$editor" Depends libqt6core6 libqt6gui6 libqt6widgets6 libstdc++6
-has "$editor" Recommends fonts-liberation fonts-liberation2
+has "$editor" Recommends fonts-liberation fonts-liberation2 qt6-wayland
 [[ $(dpkg-deb -f "$craft" Depends) != *qt* ]] || fail "vellmora-craft depends on Qt: $(dpkg-deb -f "$craft" Depends)"
 
 # Each package's own files, unpacked apart; the programs run from there against the system's Qt.
@@ -100,6 +100,7 @@ complete_words() {
 }
 [ "$(complete_words vellmora-craft ap)" = apply ] || fail "completing 'ap' gives: $(complete_words vellmora-craft ap)"
 [ "$(complete_words vellmora-craft apply --dr)" = --dry-run ] || fail "completing 'apply --dr' gives: $(complete_words vellmora-craft apply --dr)"
+[ "$(complete_words vellmora-craft disa)" = disable ] || fail "completing 'disa' gives: $(complete_words vellmora-craft disa)"
 [ "$(complete_words vellmora-craft set 1 Pit)" = Pitch= ] || fail "completing 'set 1 Pit' gives: $(complete_words vellmora-craft set 1 Pit)"
 grep -qx 1 <<<"$(complete_words vellmora-craft --dir "$work/demo" show "")" || fail "no position 1 among show's completions"
 

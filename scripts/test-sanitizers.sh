@@ -15,7 +15,9 @@ shift $(($# > 0 ? 1 : 0))
 jobs=${JOBS:-$(nproc)}
 
 # No report may pass unseen, even from a program a test starts and expects to
-# fail: address and leak reports also go to files, checked at the end, and an
+# fail, nor lose its stack to the end of the program while a thread still
+# writes it (the options print stacks unsymbolized, named here at the end):
+# address and leak reports also go to files, checked at the end, and an
 # undefined-behaviour report (which GCC's runtime prints only to stderr) ends
 # the process with SIGABRT, an outcome no test expects.
 reports=$build/sanitizer-reports
@@ -42,7 +44,7 @@ found=("$reports"/*)
 if [ -e "${found[0]}" ]; then
   for report in "${found[@]}"; do
     echo "=== ${report#"$build"/}" >&2
-    cat "$report" >&2
+    scripts/symbolize-stacks.sh "$report" >&2
   done
   echo "Sanitizer reports: ${#found[@]}" >&2
   status=1

@@ -7,6 +7,7 @@
 
 #include "craft/Catalogue.h"
 #include "craft/GameFile.h"
+#include "stores/LauncherFiles.h"
 #include "stores/LibraryFolders.h"
 
 namespace vellmora {
@@ -15,7 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What every step works through; the workers share them.
+// What every step works through; the workers share them, and own them, since
+// an abandoned worker may still run while the program's statics are destroyed.
 struct Services {
   std::shared_ptr<FileSystem> fs;
   std::shared_ptr<Registry> registry;
@@ -25,12 +27,13 @@ struct Services {
 constexpr std::size_t kMaxNamesInFolder = 4096;
 // A Wine hive is a few megabytes; no more is read of a larger one.
 constexpr std::size_t kMaxRegistryFile = std::size_t{64} << 20U;
+// A Lutris game file is a few lines.
+constexpr std::size_t kMaxLutrisGameFile = std::size_t{64} << 10U;
 
-// GOG keeps one key per installed game below these, the folder in its value "path".
-const std::vector<std::string>& GogKeys() {
-  static const std::vector<std::string> keys = {"HKLM\\SOFTWARE\\WOW6432Node\\GOG.com\\Games",
-                                                "HKLM\\SOFTWARE\\GOG.com\\Games"};
-  return keys;
+// GOG keeps one key per installed game below these, the folder in its value
+// "path". Made on each call, never a static: workers read them.
+[[nodiscard]] std::vector<std::string> GogKeys() {
+  return {"HKLM\\SOFTWARE\\WOW6432Node\\GOG.com\\Games", "HKLM\\SOFTWARE\\GOG.com\\Games"};
 }
 
 [[nodiscard]] bool SameName(std::string_view a, std::string_view b) {
@@ -60,6 +63,22 @@ void Check(FileSystem& files, const fs::path& folder, std::string_view store, co
   FoundGame game{folder, std::string(store), where, std::nullopt};
   if (Result<FileIdentity> identity = files.identityAt(folder)) game.identity = *identity;
   out.found.push_back(std::move(game));
+}
+
+// What a list names that is not there: a card or disk taken out, a share not
+// mounted. Said once however many lists name it.
+[[nodiscard]] std::string NotThere(const std::string& what) {
+  return what + " is not there (a disk or card not inserted, or a share not mounted?); not searched";
+}
+
+// A folder a launcher's list names: checked when there, else a note.
+void CheckListed(FileSystem& files, const fs::path& folder, std::string_view store, const std::string& where,
+                 StepOutcome& out) {
+  if (!files.exists(folder)) {
+    out.notes.push_back(NotThere("the folder " + DisplayPath(folder) + " that " + std::string(store) + " lists"));
+    return;
+  }
+  Check(files, folder, store, where, out);
 }
 
 // Whether the step's folder is there and not searched by another step yet.
@@ -145,6 +164,8 @@ SearchStep LibraryStep(Services services, fs::path library) {
             FileSystem& files = *services.fs;
             StepOutcome out;
             if (!Claim(files, library, "library", claim)) {
+              // Steam's own folders are claimed before; any other was listed.
+              if (!files.exists(library)) out.notes.push_back(NotThere(label));
               out.searched = false;
               return out;
             }
@@ -159,7 +180,9 @@ SearchStep LibraryStep(Services services, fs::path library) {
 
 SearchStep SteamStep(Services services, fs::path steam) {
   return {"Steam's folder " + DisplayPath(steam), [services, steam](const ClaimFolder&) {
+            // Its library step names the folder as searched.
             StepOutcome out;
+            out.searched = false;
             out.next.push_back(LibraryStep(services, steam));
             for (const std::string& library : ListedLibraries(*services.fs, steam, out.notes))
               out.next.push_back(LibraryStep(services, PathFromUtf8(library)));
@@ -184,6 +207,73 @@ SearchStep GogStep(Services services, std::vector<std::string> folders) {
   return {label, [services, folders, label](const ClaimFolder&) {
             StepOutcome out;
             for (const std::string& folder : folders) Check(*services.fs, PathFromUtf8(folder), "GOG", label, out);
+            return out;
+          }};
+}
+
+SearchStep HeroicStep(Services services, fs::path settings) {
+  const fs::path list = settings / "gog_store" / "installed.json";
+  const std::string label = "Heroic's list of GOG games " + DisplayPath(list);
+  return {label, [services, list, label](const ClaimFolder&) {
+            FileSystem& files = *services.fs;
+            StepOutcome out;
+            const std::optional<std::string> text = ReadTextFile(files, list, kMaxLauncherFileSize, out.notes);
+            out.searched = text.has_value();
+            if (!text) return out;
+            const LauncherList read = ReadHeroicInstalled(*text);
+            if (read.problem) out.notes.push_back(DisplayPath(list) + ": " + *read.problem);
+            for (const std::string& folder : read.folders) CheckListed(files, PathFromUtf8(folder), "Heroic", label, out);
+            return out;
+          }};
+}
+
+// One Lutris game file: its prefix is searched as any other, its game's
+// folders are checked at once.
+void ReadLutrisGameFile(const Services& services, const fs::path& file, StepOutcome& out) {
+  FileSystem& files = *services.fs;
+  const std::optional<std::string> text = ReadTextFile(files, file, kMaxLutrisGameFile, out.notes);
+  if (!text) return;
+  const LutrisGame game = ReadLutrisGame(*text);
+  const std::string where = "Lutris's game file " + DisplayPath(file);
+  if (!game.prefix.empty()) {
+    const fs::path prefix = PathFromUtf8(game.prefix);
+    if (files.exists(prefix))
+      out.next.push_back(PrefixStep(services, prefix, "Lutris"));
+    else
+      out.notes.push_back(NotThere("the prefix " + DisplayPath(prefix) + " that Lutris lists"));
+  }
+  for (const std::string& folder : game.folders) CheckListed(files, PathFromUtf8(folder), "Lutris", where, out);
+}
+
+SearchStep LutrisStep(Services services, fs::path folder) {
+  return {"Lutris's game files in " + DisplayPath(folder), [services, folder](const ClaimFolder& claim) {
+            StepOutcome out;
+            out.searched = Claim(*services.fs, folder, "lutris", claim);
+            if (!out.searched) return out;
+            std::size_t read = 0;
+            for (const fs::path& file : Children(*services.fs, folder)) {
+              if (file.extension() != ".yml") continue;
+              if (++read > kMaxLauncherEntries) {
+                out.notes.push_back(DisplayPath(folder) + ": more than " + std::to_string(kMaxLauncherEntries) +
+                                    " game files; the rest were not searched");
+                break;
+              }
+              ReadLutrisGameFile(services, file, out);
+            }
+            return out;
+          }};
+}
+
+// A launcher's folder of prefixes: each top-level folder holding drive_c.
+SearchStep PrefixFolderStep(Services services, PrefixFolder place) {
+  const std::string label = "the " + place.store + " folder " + DisplayPath(place.folder);
+  return {label, [services, place](const ClaimFolder& claim) {
+            FileSystem& files = *services.fs;
+            StepOutcome out;
+            out.searched = Claim(files, place.folder, "prefixes", claim);
+            if (!out.searched) return out;
+            for (const fs::path& prefix : Children(files, place.folder))
+              if (files.exists(prefix / "drive_c")) out.next.push_back(PrefixStep(services, prefix, place.store));
             return out;
           }};
 }
@@ -217,7 +307,12 @@ SearchStep RegistryStep(Services services) {
 }  // namespace
 
 bool IsGameFolder(FileSystem& fs, const std::filesystem::path& folder) {
-  return fs.exists(GameFilePath(folder)) && fs.exists(CataloguePath(folder));
+  // A link is followed by opening it, which refuses at once whatever is no
+  // regular file (a folder, a FIFO).
+  const auto isFile = [&fs](const fs::path& path) {
+    return fs.isRegularFile(path) || (fs.isLink(path) && fs.open(path, OpenMode::Read).ok());
+  };
+  return isFile(GameFilePath(folder)) && isFile(CataloguePath(folder));
 }
 
 std::optional<fs::path> InWinePrefix(const fs::path& prefix, const std::string& windowsPath) {
@@ -250,6 +345,13 @@ SearchPlaces PosixPlaces(const fs::path& home, const std::optional<fs::path>& wi
                          home / ".var/app/com.valvesoftware.Steam/.local/share/Steam"};
   if (wine) places.winePrefixes.push_back(*wine);
   places.winePrefixes.push_back(home / ".wine");
+  places.heroicFolders = {home / ".config/heroic", home / ".var/app/com.heroicgameslauncher.hgl/config/heroic"};
+  // Lutris keeps its game files in its data folder; versions before 0.5.13 in its settings.
+  places.lutrisGameFiles = {home / ".local/share/lutris/games", home / ".config/lutris/games",
+                            home / ".var/app/net.lutris.Lutris/data/lutris/games"};
+  places.prefixFolders = {{home / "Games", "Lutris"},
+                          {home / ".local/share/bottles/bottles", "Bottles"},
+                          {home / ".var/app/com.usebottles.bottles/data/bottles/bottles", "Bottles"}};
   return places;
 }
 
@@ -271,15 +373,17 @@ GameSearchResult FindGames(std::shared_ptr<FileSystem> fs, std::shared_ptr<Regis
   std::vector<SearchStep> steps;
   if (!places.steamFolders.empty()) steps.push_back(SteamFoldersStep(services, places.steamFolders));
   for (const fs::path& prefix : places.winePrefixes) steps.push_back(PrefixStep(services, prefix, "Wine"));
+  for (const fs::path& settings : places.heroicFolders) steps.push_back(HeroicStep(services, settings));
+  for (const fs::path& folder : places.lutrisGameFiles) steps.push_back(LutrisStep(services, folder));
+  for (const PrefixFolder& place : places.prefixFolders) steps.push_back(PrefixFolderStep(services, place));
   if (places.registry) steps.push_back(RegistryStep(services));
   return RunSearchSteps(std::move(steps), deadline);
 }
 
 GameSearchResult FindGamesHere() {
-  // The OS's file system and registry live as long as the program: the
-  // workers share them without owning them.
-  return FindGames(std::shared_ptr<FileSystem>(std::shared_ptr<void>(), &OsFileSystem()),
-                   std::shared_ptr<Registry>(std::shared_ptr<void>(), &OsRegistry()), UserPlaces());
+  // Owned by the workers, not the program's own statics, which the end of
+  // the program destroys while an abandoned worker may still use them.
+  return FindGames(NewOsFileSystem(), NewOsRegistry(), UserPlaces());
 }
 
 }  // namespace vellmora

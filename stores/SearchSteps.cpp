@@ -44,12 +44,20 @@ void StartWorker(const std::shared_ptr<Shared>& shared, std::size_t number, Sear
 
 void Collect(GameSearchResult& result, StepOutcome outcome, const std::string& label) {
   for (FoundGame& game : outcome.found) {
-    const bool seen = std::any_of(result.found.begin(), result.found.end(), [&game](const FoundGame& other) {
+    const auto seen = std::find_if(result.found.begin(), result.found.end(), [&game](const FoundGame& other) {
       return game.identity ? other.identity == game.identity : other.folder == game.folder;
     });
-    if (!seen) result.found.push_back(std::move(game));
+    // Of two steps that found one folder, whichever answered first, the same
+    // one is shown each time; one step's first name for it stays.
+    if (seen == result.found.end())
+      result.found.push_back(std::move(game));
+    else if (game.where < seen->where)
+      *seen = std::move(game);
   }
-  for (std::string& note : outcome.notes) result.notes.push_back(std::move(note));
+  // A place two lists name (an absent card listed by two Steams) is said once.
+  for (std::string& note : outcome.notes)
+    if (std::find(result.notes.begin(), result.notes.end(), note) == result.notes.end())
+      result.notes.push_back(std::move(note));
   if (outcome.searched) result.searched.push_back(label);
 }
 

@@ -3,7 +3,8 @@
 // library that does not answer (a network share that hangs, a disk spinning
 // up) holds up only its own step: at the deadline the search returns what the
 // others found, names the steps that did not finish, and leaves their workers
-// behind. A step may find game folders and hand on further steps.
+// behind: never joined, so neither the search nor the end of the program waits
+// for them. A step may find game folders and hand on further steps.
 
 #include <chrono>
 #include <cstddef>
@@ -21,7 +22,7 @@ namespace vellmora {
 // A game folder and where it was found.
 struct FoundGame {
   std::filesystem::path folder;
-  std::string store;  // "Steam", "GOG", "Wine" or "Proton": a word for the status bar
+  std::string store;  // "Steam", "GOG", "Heroic", "Lutris", "Bottles", "Wine" or "Proton": for the status bar
   std::string where;  // "the Steam library /home/a/.local/share/Steam": for a tip and a listing
   // The same folder reached twice (through a link, or two stores) is listed once.
   std::optional<FileIdentity> identity;
@@ -30,7 +31,7 @@ struct FoundGame {
 struct GameSearchResult {
   std::vector<FoundGame> found;
   std::vector<std::string> searched;  // what was searched to the end
-  std::vector<std::string> notes;     // what could not be read, or did not answer in time
+  std::vector<std::string> notes;     // what could not be read or reached, or did not answer in time; each once
 };
 
 // Whether no other step has claimed this folder under this tag yet (and claims
@@ -48,7 +49,10 @@ struct StepOutcome {
 
 struct SearchStep {
   std::string label;  // "the Steam library D:\\Lib", as a note names it
-  // Runs on a worker that may be abandoned: it holds what it uses.
+  // Runs on a worker that may be abandoned and still run while the end of
+  // the program destroys its statics: it holds what it uses and touches no
+  // object of static storage duration (the OS's shared file system, a static
+  // table), only what it owns and constants that are never destroyed.
   std::function<StepOutcome(const ClaimFolder& claim)> run;
 };
 

@@ -120,6 +120,7 @@ int Run(const std::vector<std::string>& args) {
     return FailureStatus(invocation, vellmora::Error{vellmora::ErrorKind::WriteFailed, {}, {}, {}});
   }
   if (*done == Effect::CraftDiffer && invocation.exitCode) return kDiffDiffers;
+  if (*done == Effect::WouldBeRefused) return kExitValuesDiffer;
   return kExitDone;
 }
 

@@ -6,6 +6,8 @@
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDateTime>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -19,6 +21,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QUrl>
 #include <algorithm>
@@ -96,6 +99,9 @@ constexpr std::array<CommandLook, kCommandCount> kCommands = {{
     {Command::ShowMods, "Mods...", "Ctrl+L",
      "Lists the mods applied, bottom to top, what each one's fields are covered by, and your own edits; takes one "
      "off."},
+    {Command::ShowCraftTable, "All craft...", "Ctrl+T",
+     "Shows every craft side by side, each value marked where it differs from the original and with where it comes "
+     "from; values typed into it are written together."},
     {Command::RevertCraft, "Revert this craft", "",
      "Puts the craft shown back to its values in the backup."},
     {Command::RestoreOriginal, "Restore the original game file...", "",
@@ -290,12 +296,32 @@ ModStackAnswer TMainFrm::showModStack(const ModStackList& list) {
   ModStackDialog dialog(list, this);
   const int chosen = modStackHandler_ ? modStackHandler_(dialog) : dialog.exec();
   if (chosen == ModStackDialog::kApplyModFile) return {ModStackAnswer::Kind::ApplyModFile, 0};
+  if (chosen == ModStackDialog::kOpenModsFolder) return {ModStackAnswer::Kind::OpenModsFolder, 0};
   if (chosen == ModStackDialog::kTakeOff && dialog.chosenLayer())
     return {ModStackAnswer::Kind::TakeOff, *dialog.chosenLayer()};
   return {};
 }
 
 void TMainFrm::setModStackHandler(PreviewHandler handler) { modStackHandler_ = std::move(handler); }
+
+CraftTableAnswer TMainFrm::showCraftTable(const CraftTableList& list, const std::vector<CraftTableEdit>& held) {
+  if (!craftTable_) craftTable_ = std::make_unique<CraftTableDialog>(digitGroupSeparator(), this);
+  craftTable_->load(list, held);
+  if (craftTableHandler_) {
+    craftTable_->setResult(QDialog::Rejected);
+    craftTableHandler_(*craftTable_);
+  } else {
+    craftTable_->exec();
+  }
+  return craftTable_->answer();
+}
+
+void TMainFrm::setCraftTableHandler(PreviewHandler handler) { craftTableHandler_ = std::move(handler); }
+
+void TMainFrm::showSelectorItem(int position) {
+  // Not activated(): that is the user's pick, which the editor has made already.
+  CboSelect->setCurrentIndex(position);
+}
 
 std::optional<std::string> TMainFrm::askValue(const ValueEntry& entry) {
   const ValueRow* row = ValueRowOf(entry.tag);
@@ -319,6 +345,15 @@ std::optional<std::string> TMainFrm::askValue(const ValueEntry& entry) {
 }
 
 std::string TMainFrm::digitGroupSeparator() const { return QLocale::system().groupSeparator().toStdString(); }
+
+std::string TMainFrm::localTime(std::chrono::system_clock::time_point when, TimeShown shown) const {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch()).count();
+  const QDateTime local = QDateTime::fromSecsSinceEpoch(seconds).toLocalTime();
+  const QLocale system = QLocale::system();
+  return (shown == TimeShown::TimeOnly ? system.toString(local.time(), QLocale::ShortFormat)
+                                       : system.toString(local, QLocale::ShortFormat))
+      .toStdString();
+}
 
 void TMainFrm::setValueInputHandler(ValueInputHandler handler) { valueInputHandler_ = std::move(handler); }
 
@@ -358,6 +393,14 @@ void TMainFrm::setSettings(std::unique_ptr<QSettings> settings, std::optional<st
 }
 
 void TMainFrm::setFileDialogHandler(FileDialogHandler handler) { fileDialogHandler_ = std::move(handler); }
+
+ModsFolderPlaces TMainFrm::modsFolderPlaces() {
+  return {QStringToPath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)), portableFolder_};
+}
+
+void TMainFrm::showFolder(const std::filesystem::path& folder) { folderOpener_(PathToQString(folder)); }
+
+void TMainFrm::setFolderOpener(FolderOpener opener) { folderOpener_ = std::move(opener); }
 
 // The platforms add the application's name at the end of a title that does
 // not end with it, so the folder goes before it.

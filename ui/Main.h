@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include <QString>
 #include <QTabWidget>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 #include <array>
 #include <filesystem>
@@ -32,6 +34,7 @@
 
 #include "editor/ShipEditorView.h"
 #include "ui/Controls.h"
+#include "ui/CraftTableDialog.h"
 #include "ui/UpDown.h"
 #include "ui/ValueRows.h"
 #include "ui/ValueBox.h"
@@ -43,7 +46,7 @@ inline constexpr int kClientHeight = 541;
 inline constexpr int kSpinControlCount = ControlCount(EditedWith::SpinControl);
 inline constexpr int kEquipmentBoxCount = ControlCount(EditedWith::CheckBox);
 inline constexpr char kWindowTitle[] = "Vellmora Editor";
-inline constexpr int kCommandCount = 6;
+inline constexpr int kCommandCount = 7;
 // The property that holds a control's own tip, which a tip the editor set
 // for a while gives way to again.
 inline constexpr char kOwnToolTip[] = "ownToolTip";
@@ -74,6 +77,8 @@ class TMainFrm : public QWidget, public ShipEditorView {
   using PreviewHandler = std::function<int(QDialog& dialog)>;
   // Runs a row's value input and returns its result code.
   using ValueInputHandler = std::function<int(ValueInput& input)>;
+  // Opens a folder in the platform's file manager (tests replace it).
+  using FolderOpener = std::function<void(const QString& folder)>;
 
   explicit TMainFrm(QWidget* parent = nullptr);
 
@@ -108,9 +113,15 @@ class TMainFrm : public QWidget, public ShipEditorView {
                                                                  const std::filesystem::path& folder) override;
   [[nodiscard]] PreviewAnswer previewMod(const ModPreview& preview) override;
   [[nodiscard]] ModStackAnswer showModStack(const ModStackList& list) override;
+  [[nodiscard]] CraftTableAnswer showCraftTable(const CraftTableList& list,
+                                                const std::vector<CraftTableEdit>& held) override;
+  void showSelectorItem(int position) override;
   [[nodiscard]] bool confirm(const std::string& title, const std::string& text, const std::string& yes) override;
   [[nodiscard]] std::optional<std::string> askValue(const ValueEntry& entry) override;
   [[nodiscard]] std::string digitGroupSeparator() const override;
+  [[nodiscard]] ModsFolderPlaces modsFolderPlaces() override;
+  void showFolder(const std::filesystem::path& folder) override;
+  [[nodiscard]] std::string localTime(std::chrono::system_clock::time_point when, TimeShown shown) const override;
 
   // Messages go to a standard message box unless a handler replaces it (a
   // test answers them this way instead of blocking on a modal box).
@@ -126,7 +137,12 @@ class TMainFrm : public QWidget, public ShipEditorView {
   void setFoundFoldersHandler(PreviewHandler handler);
   // And the list of applied mods (ui/ModStackDialog.cpp).
   void setModStackHandler(PreviewHandler handler);
+  // Tests drive the table of every craft through this; none: it runs modally.
+  void setCraftTableHandler(PreviewHandler handler);
+  // The table, once it was first opened; null before.
+  [[nodiscard]] CraftTableDialog* craftTable() const { return craftTable_.get(); }
   void setValueInputHandler(ValueInputHandler handler);
+  void setFolderOpener(FolderOpener opener);
   // Where the game folder is remembered between runs: the user's settings
   // (the registry on Windows, the XDG config folder elsewhere) unless the
   // program or a test gives its own. A settings file of a portable program
@@ -202,10 +218,13 @@ class TMainFrm : public QWidget, public ShipEditorView {
 
   MessageHandler messageHandler_;
   QuestionHandler questionHandler_;
+  FolderOpener folderOpener_ = [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
   FileDialogHandler fileDialogHandler_;
   PreviewHandler previewHandler_;
   PreviewHandler foundFoldersHandler_;  // none: the list runs modally
   PreviewHandler modStackHandler_;      // none: the list runs modally
+  PreviewHandler craftTableHandler_;    // none: the table runs modally
+  std::unique_ptr<CraftTableDialog> craftTable_;  // made when first opened
   ValueInputHandler valueInputHandler_;
   std::unique_ptr<QSettings> settings_;
   std::optional<std::filesystem::path> portableFolder_;

@@ -285,11 +285,11 @@ void TMainFrm::buildValuesColumn() {
 
 void TMainFrm::buildAdditionalGroup() {
   GBAdditional = Place(new QGroupBox(QStringLiteral("Additional"), GroupBox1), "GBAdditional", {5, 360, 350, 81});
-  ChkEqShield = MakeCheckBox(GBAdditional, "ChkEqShield", {5, 15, 150, 17}, kShieldBoxCaption,
+  ChkEqShield = MakeCheckBox(GBAdditional, "ChkEqShield", {5, 15, 150, 17}, CaptionOf(Field::ShieldEquipped),
                              kTagShieldBox);
   buildRowParts(Column::Additional, GBAdditional);
   UDShield->setEnabled(false);
-  ChkEqHyperdrive = MakeCheckBox(GBAdditional, "ChkEqHyperdrive", {5, 60, 150, 17}, kHyperdriveBoxCaption,
+  ChkEqHyperdrive = MakeCheckBox(GBAdditional, "ChkEqHyperdrive", {5, 60, 150, 17}, CaptionOf(Field::Hyperdrive),
                                  kTagHyperdriveBox);
   boxes_ = {ChkEqShield, ChkEqHyperdrive};
 }
@@ -386,7 +386,7 @@ void TMainFrm::describeForScreenReaders() {
   LabelForScreenReaders(*CboSelect, *GroupBox1);
   CboSelect->view()->setAccessibleName(QStringLiteral("Craft list"));
   for (const ValueRow& row : ValueRows()) {
-    const QString name = QString::fromLatin1(row.spokenName);
+    const QString name = QString::fromLatin1(SpokenNameOf(row.field));
     QLineEdit* box = this->*row.box;
     box->setAccessibleName(name);
     box->setAccessibleDescription(QString::fromLatin1(row.note) +

@@ -15,7 +15,6 @@
 #include "ui/Controls.h"
 #include "ui/Readable.h"
 #include "ui/TableKeys.h"
-#include "ui/ValueRows.h"
 
 namespace vellmora::ui {
 
@@ -45,9 +44,8 @@ constexpr int kMinimumRows = 3;
 QString CellText(const std::string& text) { return QString::fromStdString(MarkInvisible(text)); }
 
 QTableWidgetItem* FieldItem(const ModPreviewRow& row) {
-  const std::optional<Field> field = fieldByName(row.field);
-  auto* item = new QTableWidgetItem(field ? QString::fromUtf8(FieldCaption(*field).data(), static_cast<qsizetype>(FieldCaption(*field).size())) : CellText(row.field));
-  item->setToolTip(QStringLiteral("Stored in mod files as ") + CellText(row.field));
+  auto* item = new QTableWidgetItem(CellText(row.field));
+  if (!row.stored.empty()) item->setToolTip(QStringLiteral("Stored in mod files as ") + CellText(row.stored));
   return item;
 }
 

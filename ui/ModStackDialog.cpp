@@ -83,6 +83,13 @@ ModStackDialog::ModStackDialog(const ModStackList& list, QWidget* parent)
   auto* buttons = new QDialogButtonBox(this);
   BtnApplyModFile = AddDialogButton(*buttons, "BtnApplyModFile", "A&pply mod file...", QDialogButtonBox::ActionRole);
   BtnTakeOff = AddDialogButton(*buttons, "BtnTakeOff", "&Take off", QDialogButtonBox::ActionRole);
+  // On a row of its own: beside the others it would widen the dialog past small, scaled screens.
+  auto* folderRow = new QDialogButtonBox(this);
+  folderRow->setCenterButtons(false);
+  BtnOpenModsFolder =
+      AddDialogButton(*folderRow, "BtnOpenModsFolder", "Open the mods &folder", QDialogButtonBox::ActionRole);
+  BtnOpenModsFolder->setToolTip(QStringLiteral("Your own folder for mod files, outside the game folder, which a "
+                                               "reinstall or a check of the game's files replaces."));
   BtnClose = AddDialogButton(*buttons, "BtnClose", "Close", QDialogButtonBox::RejectRole);
   BtnClose->setDefault(true);
   BtnApplyModFile->setEnabled(changeable_);
@@ -92,8 +99,10 @@ ModStackDialog::ModStackDialog(const ModStackList& list, QWidget* parent)
   }
   connect(BtnApplyModFile, &QPushButton::clicked, this, [this] { done(kApplyModFile); });
   connect(BtnTakeOff, &QPushButton::clicked, this, [this] { done(kTakeOff); });
+  connect(BtnOpenModsFolder, &QPushButton::clicked, this, [this] { done(kOpenModsFolder); });
   connect(BtnClose, &QPushButton::clicked, this, &QDialog::reject);
   connect(Layers, &QTreeWidget::itemSelectionChanged, this, &ModStackDialog::showChoice);
+  layout->addWidget(folderRow);
   layout->addWidget(buttons);
   showChoice();
 

@@ -1,7 +1,8 @@
 #pragma once
 // The list of applied mods: each layer bottom to top with its author and the
 // fields a higher layer or an own edit covers (marked, and said), then the
-// own edits; Apply mod file..., Take off for the layer chosen, and Close. It
+// own edits; Apply mod file..., Take off for the layer chosen, Open the mods
+// folder (the player's own, outside the game folder), and Close. It
 // draws what the ship editor read and returns the button chosen.
 
 #include <QDialog>
@@ -23,6 +24,7 @@ class ModStackDialog : public QDialog {
   // The dialog's result codes besides QDialog::Rejected (Close).
   static constexpr int kApplyModFile = 2;
   static constexpr int kTakeOff = 3;
+  static constexpr int kOpenModsFolder = 4;
 
   ModStackDialog(const ModStackList& list, QWidget* parent);
 
@@ -34,6 +36,7 @@ class ModStackDialog : public QDialog {
   QListWidget* OwnEdits = nullptr;
   QPushButton* BtnApplyModFile = nullptr;
   QPushButton* BtnTakeOff = nullptr;
+  QPushButton* BtnOpenModsFolder = nullptr;
   QPushButton* BtnClose = nullptr;
 
  protected:

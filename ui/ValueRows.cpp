@@ -11,8 +11,9 @@ namespace {
 using M = TMainFrm;
 constexpr RowPanel kNoPanel{nullptr, nullptr, Column::Names, {}, nullptr};
 
-constexpr RowPanel Caption(const char* name, BevelPanel* M::*member, Column column, QRect geometry, const char* text) {
-  return {name, member, column, geometry, text};
+// A caption panel, with the window's caption for the field.
+constexpr RowPanel Caption(const char* name, BevelPanel* M::*member, Column column, QRect geometry, Field field) {
+  return {name, member, column, geometry, CaptionOf(field)};
 }
 // A factor panel in the multiplier column; a null caption takes the field's factor.
 constexpr RowPanel Factor(const char* name, BevelPanel* M::*member, int top, const char* text = nullptr) {
@@ -23,42 +24,42 @@ constexpr RowPanel Factor(const char* name, BevelPanel* M::*member, int top, con
 // its box takes the focus before the capacity's, Laser 2's before Laser 1's;
 // the capacity's arrows stand on its left, by the column's edge.
 constexpr std::array<ValueRow, ControlCount(EditedWith::SpinControl)> kRows = {{
-    {Field::MissileCapacity, Caption("Panel4", &M::Panel4, Column::Names, {5, 5, 120, 20}, "Missile Capacity"),
+    {Field::MissileCapacity, Caption("Panel4", &M::Panel4, Column::Names, {5, 5, 120, 20}, Field::MissileCapacity),
      kNoPanel, Column::Multiplier, "PnlMissCap", &M::PnlMissCap, {15, 5, 25, 21}, "UDMiss1", &M::UDMiss1,
-     ArrowSide::Left, "Missile capacity", "Times the missile multiplier gives the total missiles.", 2},
+     ArrowSide::Left, "Times the missile multiplier gives the total missiles.", 2},
     {Field::MissileMultiplier, kNoPanel, kNoPanel, Column::Multiplier, "PnlMissMult", &M::PnlMissMult,
-     {60, 5, 25, 21}, "UDMiss2", &M::UDMiss2, ArrowSide::Right, "Missile multiplier",
+     {60, 5, 25, 21}, "UDMiss2", &M::UDMiss2, ArrowSide::Right,
      "Times the missile capacity gives the total missiles.", 1},
-    {Field::SpeedRating, Caption("Panel5", &M::Panel5, Column::Names, {5, 25, 120, 20}, "Speed Rating"),
+    {Field::SpeedRating, Caption("Panel5", &M::Panel5, Column::Names, {5, 25, 120, 20}, Field::SpeedRating),
      Factor("Panel15", &M::Panel15, 25), Column::Values, "PnlSpeedRate", &M::PnlSpeedRate, {5, 24, 80, 20},
-     "UDSpeed", &M::UDSpeed, ArrowSide::Right, "Speed rating", "", 3},
-    {Field::Acceleration, Caption("Panel20", &M::Panel20, Column::Names, {5, 45, 120, 20}, "Acceleration"),
+     "UDSpeed", &M::UDSpeed, ArrowSide::Right, "", 3},
+    {Field::Acceleration, Caption("Panel20", &M::Panel20, Column::Names, {5, 45, 120, 20}, Field::Acceleration),
      Factor("Panel16", &M::Panel16, 45), Column::Values, "PnlAccelerate", &M::PnlAccelerate, {5, 45, 80, 20},
-     "UDAccel", &M::UDAccel, ArrowSide::Right, "Acceleration", "", 4},
-    {Field::HullRating, Caption("Panel6", &M::Panel6, Column::Names, {5, 65, 120, 20}, "Hull Rating"),
+     "UDAccel", &M::UDAccel, ArrowSide::Right, "", 4},
+    {Field::HullRating, Caption("Panel6", &M::Panel6, Column::Names, {5, 65, 120, 20}, Field::HullRating),
      Factor("Panel17", &M::Panel17, 65), Column::Values, "PnlHullRate", &M::PnlHullRate, {5, 65, 80, 20},
-     "UDHull", &M::UDHull, ArrowSide::Right, "Hull rating", "", 5},
-    {Field::Power, Caption("Panel7", &M::Panel7, Column::Names, {5, 85, 120, 20}, "No idea what this is"),
+     "UDHull", &M::UDHull, ArrowSide::Right, "", 5},
+    {Field::Power, Caption("Panel7", &M::Panel7, Column::Names, {5, 85, 120, 20}, Field::Power),
      Factor("Panel18", &M::Panel18, 85, "No Idea(Raw)"), Column::Values, "PnlPower", &M::PnlPower,
-     {5, 85, 80, 20}, "UDPower", &M::UDPower, ArrowSide::Right, "Power", "Captioned \"No idea what this is\". ", 6},
-    {Field::Pitch, Caption("Panel8", &M::Panel8, Column::Names, {95, 105, 30, 20}, "Pitch"),
+     {5, 85, 80, 20}, "UDPower", &M::UDPower, ArrowSide::Right, "Captioned \"No idea what this is\". ", 6},
+    {Field::Pitch, Caption("Panel8", &M::Panel8, Column::Names, {95, 105, 30, 20}, Field::Pitch),
      Factor("Panel19", &M::Panel19, 105, "No Idea(Raw)"), Column::Values, "PnlPitch", &M::PnlPitch,
-     {5, 105, 80, 20}, "UDPitch", &M::UDPitch, ArrowSide::Right, "Pitch", "Maneuverability. ", 7},
-    {Field::Roll, Caption("Panel9", &M::Panel9, Column::Names, {95, 125, 30, 20}, "Roll"),
+     {5, 105, 80, 20}, "UDPitch", &M::UDPitch, ArrowSide::Right, "Maneuverability. ", 7},
+    {Field::Roll, Caption("Panel9", &M::Panel9, Column::Names, {95, 125, 30, 20}, Field::Roll),
      Factor("Panel23", &M::Panel23, 125, "No Idea(Raw)"), Column::Values, "PnlRoll", &M::PnlRoll,
-     {5, 125, 80, 20}, "UDRoll", &M::UDRoll, ArrowSide::Right, "Roll", "Maneuverability. ", 8},
-    {Field::Laser1, Caption("Panel22", &M::Panel22, Column::Names, {5, 145, 120, 20}, "Laser 1 (Primary)"),
+     {5, 125, 80, 20}, "UDRoll", &M::UDRoll, ArrowSide::Right, "Maneuverability. ", 8},
+    {Field::Laser1, Caption("Panel22", &M::Panel22, Column::Names, {5, 145, 120, 20}, Field::Laser1),
      Factor("Panel27", &M::Panel27, 145, "None"), Column::Values, "PnlLaser1", &M::PnlLaser1, {5, 145, 80, 20},
-     "UDLaser1", &M::UDLaser1, ArrowSide::Right, "Laser 1 (primary)", "", 10},
-    {Field::Laser2, Caption("Panel24", &M::Panel24, Column::Names, {5, 165, 120, 20}, "Laser 2 (Secondary)"),
+     "UDLaser1", &M::UDLaser1, ArrowSide::Right, "", 10},
+    {Field::Laser2, Caption("Panel24", &M::Panel24, Column::Names, {5, 165, 120, 20}, Field::Laser2),
      Factor("Panel26", &M::Panel26, 165, "None"), Column::Values, "PnlLaser2", &M::PnlLaser2, {5, 165, 80, 20},
-     "UDLaser2", &M::UDLaser2, ArrowSide::Right, "Laser 2 (secondary)", "", 9},
-    {Field::Countermeasure, Caption("Panel28", &M::Panel28, Column::Names, {5, 260, 120, 20}, "Countermeasure"),
+     "UDLaser2", &M::UDLaser2, ArrowSide::Right, "", 9},
+    {Field::Countermeasure, Caption("Panel28", &M::Panel28, Column::Names, {5, 260, 120, 20}, Field::Countermeasure),
      Factor("Panel29", &M::Panel29, 260, "None"), Column::Values, "PnlCounter", &M::PnlCounter,
-     {5, 260, 80, 21}, "UDCounter", &M::UDCounter, ArrowSide::Right, "Countermeasure", "", 11},
-    {Field::ShieldRating, Caption("Panel10", &M::Panel10, Column::Additional, {5, 35, 120, 20}, "Shield Rating"),
+     {5, 260, 80, 21}, "UDCounter", &M::UDCounter, ArrowSide::Right, "", 11},
+    {Field::ShieldRating, Caption("Panel10", &M::Panel10, Column::Additional, {5, 35, 120, 20}, Field::ShieldRating),
      {"PnlShldMult", &M::PnlShldMult, Column::Additional, {142, 35, 90, 20}, nullptr}, Column::Additional,
-     "PnlShield", &M::PnlShield, {245, 35, 80, 21}, "UDShield", &M::UDShield, ArrowSide::Right, "Shield rating", "",
+     "PnlShield", &M::PnlShield, {245, 35, 80, 21}, "UDShield", &M::UDShield, ArrowSide::Right, "",
      14},
 }};
 
@@ -116,14 +117,7 @@ QString FactorDescription(Field field) {
 }
 
 std::string_view RowTitle(const ValueRow& row) {
-  return row.caption.name != nullptr ? row.caption.caption : row.spokenName;
-}
-
-std::string_view FieldCaption(Field field) {
-  if (field == Field::ShieldEquipped) return kShieldBoxCaption;
-  if (field == Field::Hyperdrive) return kHyperdriveBoxCaption;
-  const ValueRow* row = ValueRowOf(fieldInfo(field).tag);
-  return row != nullptr && row->field == field ? RowTitle(*row) : fieldInfo(field).name;
+  return row.caption.name != nullptr ? row.caption.caption : SpokenNameOf(row.field);
 }
 
 }  // namespace vellmora::ui

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "editor/Captions.h"
 #include "editor/ShipEditorView.h"
 
 class QLineEdit;
@@ -47,8 +48,6 @@ struct ValueRow {
   const char* spinName;
   UpDown* TMainFrm::*spin;
   ArrowSide arrows;
-  // For screen readers, and the row's name where it has no caption.
-  const char* spokenName;
   const char* note;
   // Rows and the equipment boxes take the focus in rising rank.
   int tabRank;
@@ -78,13 +77,5 @@ inline constexpr int kArrowsWidth = 15;
 
 // What the row is called where the user sees it: its caption, else its spoken name.
 [[nodiscard]] std::string_view RowTitle(const ValueRow& row);
-
-// The equipment boxes' captions.
-inline constexpr const char* kShieldBoxCaption = "Equipped with shield system";
-inline constexpr const char* kHyperdriveBoxCaption = "Equipped with Hyperdrive";
-
-// What the window calls a field ("Laser 1 (Primary)"): its row's title, or
-// its equipment box's caption.
-[[nodiscard]] std::string_view FieldCaption(Field field);
 
 }  // namespace vellmora::ui

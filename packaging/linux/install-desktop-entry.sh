@@ -31,22 +31,39 @@ case ${1:-} in
   ;;
 esac
 
-# The desktop entry quotes the command in double quotes, where these four
-# would need escapes of two kinds; a folder named so is simpler moved.
-case $here in
-*'"'* | *'`'* | *'$'* | *\\* | *'
-'*)
-  echo "The folder's name holds one of \" \` \$ \\ or a line break, which the menu entry cannot name:" >&2
-  echo "  $here" >&2
+# The desktop entry quotes the command in double quotes, where " ` $ \ would
+# need escapes of two kinds; a % there is still taken for a field code by
+# GLib, which then cannot find the program; and an entry holds UTF-8 text
+# without control characters. A folder named so is simpler moved.
+refuse() {
+  echo "The folder's name holds $1, which the menu entry cannot name:" >&2
+  printf '  %s\n' "$here" >&2
   echo "Move or rename the folder, then run this again." >&2
   exit 1
-  ;;
+}
+case $here in
+*'"'* | *'`'* | *'$'* | *\\* | *%*) refuse "one of \" \` \$ \\ %" ;;
+*[[:cntrl:]]*) refuse "a tab, a line break or another control character" ;;
 esac
-# A % in the entry's command is written %%.
-command=$(printf '%s\n' "$here/vellmora-editor" | sed 's/%/%%/g')
+if command -v iconv >/dev/null 2>&1 && ! printf '%s' "$here" | iconv -f UTF-8 -t UTF-8 >/dev/null 2>&1; then
+  refuse "bytes that are not UTF-8 text"
+fi
 
 mkdir -p "$data/applications" "$data/mime/packages"
-sed "s|^Exec=.*|Exec=\"$(printf '%s\n' "$command" | sed 's/[|&\\]/\\&/g')\" %f|" "$here/share/applications/vellmora-editor.desktop" >"$entry.new"
+sed "s|^Exec=.*|Exec=\"$(printf '%s\n' "$here/vellmora-editor" | sed 's/[|&\\]/\\&/g')\" %f|" \
+  "$here/share/applications/vellmora-editor.desktop" >"$entry.new"
+# The desktop's own check where it has one, under the name it wants, before
+# the entry takes its place.
+if command -v desktop-file-validate >/dev/null 2>&1; then
+  check=$(mktemp -d)
+  cp "$entry.new" "$check/vellmora-editor.desktop"
+  if ! desktop-file-validate "$check/vellmora-editor.desktop" >&2; then
+    rm -rf "$check" "$entry.new"
+    echo "The menu entry for this folder is not valid (above); nothing was put in the menu." >&2
+    exit 1
+  fi
+  rm -rf "$check"
+fi
 mv "$entry.new" "$entry"
 cp "$here/share/mime/packages/vellmora-editor.xml" "$types"
 for size in $sizes; do

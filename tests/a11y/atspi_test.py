@@ -325,7 +325,7 @@ try:
 
     # The Menu key and Shift+F10 open the commands from every kind of control;
     # a value box's menu keeps its Copy and Select All.
-    commands = ["Open game folder...", "Export changes...", "Apply mod file...", "Mods...", "Revert this craft",
+    commands = ["Open game folder...", "Export changes...", "Apply mod file...", "Mods...", "All craft...", "Revert this craft",
                 "Restore the original game file..."]
 
     def shown_menu():

@@ -12,6 +12,7 @@
 #include "craft/GameFile.h"
 #include "mods/ModPlan.h"
 #include "mods/Sha256.h"
+#include "mods/StackArrange.h"
 #include "mods/StackSteps.h"
 #include "tests/support/TestFiles.h"
 #include "tools/DemoGame.h"

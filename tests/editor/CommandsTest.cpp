@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "craft/Catalogue.h"
+#include "os/AnsiText.h"
 #include "craft/GameFile.h"
 #include "editor/ShipEditor.h"
 #include "mods/ModFile.h"
@@ -403,7 +404,9 @@ TEST_P(ExportChanges, WritesTheFieldsThatDifferFromTheBackup) {
         fields.push_back(std::to_string(craft.position) + " " + std::string(fieldInfo(field.field).name) + " " +
                          std::to_string(field.raw) + " " + std::to_string(field.before.value_or(-1)));
     EXPECT_EQ(fields, *row.exported);
-    EXPECT_EQ(s.view.suggestions, std::vector<std::string>{DisplayPath(s.folder() / "game-changes.json")});
+    // Never in the game folder: with no folder of the player's own, beside it.
+    EXPECT_EQ(s.view.suggestions,
+              std::vector<std::string>{DisplayPath(s.folder().parent_path() / "game-changes.json")});
   }
   EXPECT_TRUE(Has(s.lastMessage(), row.told)) << s.lastMessage();
   // Exporting writes the game file only when the user says to write the edit first.
@@ -539,7 +542,10 @@ TEST_P(ApplyModFile, PreviewsThenWritesAllOrNothing) {
   ASSERT_EQ(preview.rows.size(), row.verdicts.size());
   for (std::size_t i = 0; i < row.verdicts.size(); ++i)
     EXPECT_EQ(preview.rows[i].verdict.rfind(row.verdicts[i], 0), 0u) << preview.rows[i].verdict;
-  EXPECT_EQ(preview.rows.front().craft, CraftLabel(BuildDemoGame().catalogue, First().position));
+  // Named as the selector and the page name them, with the stored name beside.
+  EXPECT_EQ(preview.rows.front().craft, AnsiToUtf8(BuildDemoGame().catalogue.name(First().position)));
+  EXPECT_EQ(preview.rows.front().field, "Laser 1 (Primary)");
+  EXPECT_EQ(preview.rows.front().stored, "Laser1");
   EXPECT_EQ(preview.rows.front().here, std::to_string(original.at(At(First(), Field::Laser1))));
   EXPECT_EQ(preview.rows.front().mod, std::to_string(NewLaser1()));
   EXPECT_EQ(preview.canApply, row.canApply);
@@ -647,7 +653,8 @@ TEST_P(PutBack, ConfirmedWithWhatChangesAndOnlyFromATrueBackup) {
   if (row.backupMade) {
     const std::string& asked = s.view.confirmations.front();
     // What goes back: the craft shown for a revert, every changed craft for a restore.
-    EXPECT_TRUE(Has(asked, "Laser1 " + std::to_string(NewLaser1()) + " -> " + std::to_string(First().raw.get(Field::Laser1))))
+    EXPECT_TRUE(Has(asked, "Laser 1 (Primary) " + std::to_string(NewLaser1()) + " -> " +
+                               std::to_string(First().raw.get(Field::Laser1))))
         << asked;
     EXPECT_EQ(Has(asked, "Roll " + std::to_string(NewRoll())), row.command == Command::RestoreOriginal) << asked;
   }

@@ -19,6 +19,7 @@
 #include "craft/StackNames.h"
 #include "mods/CraftWrites.h"
 #include "mods/Sha256.h"
+#include "mods/StackArrange.h"
 #include "mods/StackFiles.h"
 #include "mods/StackReapply.h"
 #include "mods/StackSteps.h"
@@ -148,10 +149,6 @@ using StackPlanner = std::function<Result<StackPlan>(const StackView&)>;
     if (!carried) return carried.error();
     return Success();
   });
-}
-
-[[nodiscard]] std::vector<Layer> LayersOf(const StackView& view) {
-  return view.record ? view.record->layers : std::vector<Layer>();
 }
 
 // apply of two mod files, craft 0 by one and craft 1 by the other.

@@ -3,55 +3,20 @@
 // at once, the same file again), remove at each height, revert, own edits
 // and overlaps. Two craft fields are enough to tell every case apart.
 #include "mods/ModStack.h"
+#include "mods/StackArrange.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "tests/mods/StackValues.h"
 #include "tests/support/TestFiles.h"
 
 namespace vellmora::mods {
 namespace {
 
-const FieldKey kPitch{"VKAA0", Field::Pitch};
-const FieldKey kRoll{"VKAA0", Field::Roll};
-const FieldKey kOther{"VKAB1", Field::Pitch};
-
-struct Value {
-  FieldKey at;
-  int value;
-  int beneath;
-};
-
-[[nodiscard]] Layer L(const std::string& title, const std::vector<Value>& fields) {
-  Layer layer{title, "", title + ".json", title, "2026-12-26T00:00:00Z", {}};
-  for (const Value& field : fields) layer.fields.push_back({1, field.at, field.value, field.beneath});
-  return layer;
-}
-
-struct Wanted {
-  FieldKey at;
-  int value;
-  std::optional<int> before;
-};
-
-[[nodiscard]] StackFile F(const std::string& title, const std::vector<Wanted>& fields, std::string sha = {}) {
-  StackFile file{title, "", title + ".json", sha.empty() ? title : sha, {}};
-  for (const Wanted& field : fields) file.fields.push_back({1, field.at, field.value, field.before});
-  return file;
-}
-
-// Pitch and Roll of one craft, Pitch of another: original 110/96/41 unless given.
-[[nodiscard]] Ground G(int pitch, int roll = 96, int other = 41) {
-  return {{kPitch, {110, pitch}}, {kRoll, {96, roll}}, {kOther, {41, other}}};
-}
-
-[[nodiscard]] std::vector<StepWrite> W(const std::vector<std::tuple<FieldKey, int, int>>& writes) {
-  std::vector<StepWrite> list;
-  for (const auto& [at, from, to] : writes) list.push_back({1, at, from, to});
-  return list;
-}
+using namespace test_values;
 
 struct ApplyCase {
   std::string what;
@@ -116,7 +81,8 @@ TEST(StackApplyTest, AFileOfALayersTitleWithOtherBytesIsRefused) {
   const std::vector<Layer> layers = {L("A", {{kPitch, 9, 110}}), L("B", {{kRoll, 5, 96}})};
   Result<StackPlan> plan = PlanStackApply(layers, G(9, 5), std::vector{F("B", {{kRoll, 6, {}}}, "other")}, true, "");
   ASSERT_FALSE(plan.ok());
-  EXPECT_NE(plan.error().reason.find("remove layer 2 first"), std::string::npos) << plan.error().reason;
+  EXPECT_NE(plan.error().reason.find("replace it with 'vellmora-craft replace 2 FILE'"), std::string::npos)
+      << plan.error().reason;
 }
 
 TEST(StackApplyTest, TheSameFileAgainSaysWhichLayerItIs) {

@@ -28,17 +28,81 @@ constexpr const char* kName = "z_vlm__.exe.mods.json";
   return {AnsiToUtf8(BuildDemoGame().catalogue.key(position)), field};
 }
 
-// Three layers, the second covering the first's Pitch, and a step pending.
+// Three layers (ids 1, 3, 4: layer 2 was removed), the second covering the
+// first's Pitch, the third disabled; an own edit, a profile, and a step pending.
 [[nodiscard]] StackRecord Sample(bool pending) {
   const FieldKey pitch = At(1, Field::Pitch);
   const Layer fighters{"Fighter Rebalance", "Ann", "fighters.json", std::string(64, 'a'), "2026-12-26T00:34:31Z",
-                       {{1, pitch, 9, 110}, {1, At(1, Field::ShieldRating), 150, 2167}}};
-  const Layer patch{"", "", "patch.json", std::string(64, 'b'), "2026-12-26T00:35:00Z", {{1, pitch, 12, 9}}};
-  const Layer own{"Capital ships", "", "capital.json", std::string(64, 'c'), "2026-12-26T00:36:00Z",
-                  {{2, At(2, Field::Roll), 4, 103}}};
-  StackRecord record{1212416, std::string(64, 'd'), {fighters, patch, own}, std::nullopt};
-  if (pending) record.pending = PendingStep{"remove", {patch, own}, {{1, At(1, Field::ShieldRating), 150, 2167}}};
+                       {{1, pitch, 9, 110}, {1, At(1, Field::ShieldRating), 150, 2167}}, 1};
+  const Layer patch{"", "", "patch.json", std::string(64, 'b'), "2026-12-26T00:35:00Z", {{1, pitch, 12, 9}}, 3};
+  const Layer capital{"Capital ships", "", "capital.json", std::string(64, 'c'), "2026-12-26T00:36:00Z",
+                      {{2, At(2, Field::Roll), 4, 103}}, 4, false};
+  const std::vector<OwnEdit> edits = {{2, At(2, Field::Pitch), 7, 40}};
+  StackRecord record{1212416, std::string(64, 'd'), {fighters, patch, capital}, std::nullopt, edits,
+                     {{"Campaign", {{4, true}, {1, true}, {3, false}}}}, 5};
+  if (pending) {
+    record.pending = PendingStep{"remove", {patch, capital}, {{1, At(1, Field::ShieldRating), 150, 2167}}, edits};
+  }
   return record;
+}
+
+// The same record as the first release wrote it: no ids, nothing disabled,
+// no own edits kept, no profiles.
+[[nodiscard]] std::string FirstVersionText(bool pending) {
+  Json document = Json::parse(FormatStackRecord(Sample(pending), "vellmora-craft 0.2"));
+  document["version"] = 1;
+  for (const char* member : {"nextLayer", "ownEdits", "profiles"}) document.erase(member);
+  const auto strip = [](Json& layers) {
+    for (Json& layer : layers) {
+      layer.erase("id");
+      layer.erase("enabled");
+    }
+  };
+  strip(document["layers"]);
+  if (pending) {
+    strip(document["pending"]["layers"]);
+    document["pending"].erase("ownEdits");
+  }
+  document.erase("seal");
+  document["seal"] = Sha256Hex(document.dump());
+  return document.dump(2);
+}
+
+TEST(StackRecordTest, AFirstVersionRecordIsReadWithIdsInItsOrder) {
+  for (const bool pending : {false, true}) {
+    Result<StackRecord> read = ParseStackRecord(FirstVersionText(pending), kName, BuildDemoGame().catalogue);
+    ASSERT_TRUE(read.ok()) << read.error().describe();
+    std::vector<int> ids;
+    for (const Layer& layer : read->layers) {
+      ids.push_back(layer.id);
+      EXPECT_TRUE(layer.enabled);
+    }
+    EXPECT_EQ(ids, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(read->nextLayerId, 4);
+    EXPECT_TRUE(read->ownEdits.empty());
+    EXPECT_TRUE(read->profiles.empty());
+    if (pending) {
+      // The pending step's layers are the second and third: the same ids.
+      ASSERT_EQ(read->pending->layers.size(), 2U);
+      EXPECT_EQ(read->pending->layers[0].id, 2);
+      EXPECT_EQ(read->pending->layers[1].id, 3);
+    }
+    // Written again, it is this version's record.
+    const std::string again = FormatStackRecord(*read, "vellmora-craft test");
+    EXPECT_EQ(Json::parse(again)["version"], kStackVersion);
+    Result<StackRecord> reread = ParseStackRecord(again, kName, BuildDemoGame().catalogue);
+    ASSERT_TRUE(reread.ok()) << reread.error().describe();
+    EXPECT_EQ(*reread, *read);
+  }
+}
+
+TEST(StackRecordTest, ProfileNamesArePlainBoundedText) {
+  for (const std::string& good : {std::string("Campaign"), std::string("Mehrspieler – ohne Patch"), std::string(64, 'x')})
+    EXPECT_EQ(ProfileNameProblem(good), std::nullopt) << good;
+  for (const std::string& bad : {std::string(), std::string(65, 'x'), std::string(10000, 'x'), std::string("a/b"),
+                                 std::string("..\\up"), std::string("tab\there"), std::string("bell\a"),
+                                 std::string("rtl\u202e"), std::string("\xff\xfe")})
+    EXPECT_NE(ProfileNameProblem(bad), std::nullopt) << bad;
 }
 
 TEST(StackRecordTest, WhatIsWrittenReadsBackTheSame) {
@@ -91,7 +155,7 @@ std::vector<Refusal> Refusals() {
       {"Empty", "", "is cut short or not JSON"},
       {"Foreign", R"({"format": "vellmora-craft-mod", "version": 1, "craft": []})", "is not a mod stack record"},
       {"NotAnObject", "[1, 2]", "is not a mod stack record"},
-      {"FutureVersion", Edited([](Json& d) { d["version"] = 2; }, true), "was written by a newer release"},
+      {"FutureVersion", Edited([](Json& d) { d["version"] = kStackVersion + 1; }, true), "was written by a newer release"},
       {"HandEditedValue", Edited([](Json& d) { d["layers"][0]["fields"][0]["value"] = 10; }, false),
        "was changed by hand or by another program"},
       {"HandEditedTitle", Edited([](Json& d) { d["layers"][1]["title"] = "Mine"; }, false),
@@ -105,6 +169,14 @@ std::vector<Refusal> Refusals() {
       {"ValuePastItsBytes", Edited([](Json& d) { d["layers"][0]["fields"][0]["value"] = 256; }, true), "out of range"},
       {"FieldTwiceInALayer",
        Edited([](Json& d) { d["layers"][0]["fields"][1] = d["layers"][0]["fields"][0]; }, true), "twice"},
+      {"IdTwice", Edited([](Json& d) { d["layers"][1]["id"] = 1; }, true), "the id of an earlier layer"},
+      {"IdNotBelowTheNext", Edited([](Json& d) { d["layers"][1]["id"] = 5; }, true), "'layers[1].id' is out of range"},
+      {"EnabledNotABoolean", Edited([](Json& d) { d["layers"][0]["enabled"] = 1; }, true), "not true or false"},
+      {"ProfileNameWithAPath", Edited([](Json& d) { d["profiles"][0]["name"] = "../x"; }, true), "is no profile name"},
+      {"ProfileNamingALayerTwice",
+       Edited([](Json& d) { d["profiles"][0]["layers"][1]["id"] = 4; }, true), "names a layer twice"},
+      {"OwnEditTwice", Edited([](Json& d) { d["ownEdits"].push_back(d["ownEdits"][0]); }, true), "names a field twice"},
+      {"FirstVersionWithAnId", Edited([](Json& d) { d["version"] = 1; }, true), "unknown member"},
       {"BadSha", Edited([](Json& d) { d["layers"][0]["sha256"] = "ABC"; }, true), "64 lower-case hex digits"},
       {"NestedTooDeep", R"({"format": "vellmora-mod-stack", "x": [[[[[[[[1]]]]]]]]})", "nests values deeper"},
   };

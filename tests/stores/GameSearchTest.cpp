@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/stores/SearchHelpers.h"
 #include "tests/support/TestFiles.h"
 
 namespace vellmora {
@@ -17,57 +18,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void MakeGame(const fs::path& folder) {
-  test::WriteText(folder / "z_vlm__.exe", "MZ");
-  test::WriteText(folder / "data" / "Ship.dat", "catalogue");
-}
-
-// A path as a libraryfolders.vdf or a registry file writes it.
-std::string Escaped(const fs::path& path) {
-  std::string text;
-  for (const char c : DisplayPath(path)) {
-    if (c == '\\' || c == '"') text += '\\';
-    text += c;
-  }
-  return text;
-}
-
-std::shared_ptr<FileSystem> Os() { return {std::shared_ptr<void>(), &OsFileSystem()}; }
-
-// Runs the search, failing instead of hanging.
-GameSearchResult Search(std::shared_ptr<FileSystem> files, std::shared_ptr<Registry> registry,
-                        const SearchPlaces& places, std::chrono::milliseconds deadline = kGameSearchDeadline) {
-  auto done = std::async(std::launch::async, [&] { return FindGames(files, registry, places, deadline); });
-  if (done.wait_for(deadline + std::chrono::seconds(20)) != std::future_status::ready) {
-    ADD_FAILURE() << "the search did not return after its deadline";
-    std::abort();
-  }
-  return done.get();
-}
-
-std::vector<fs::path> Folders(const GameSearchResult& result) {
-  std::vector<fs::path> folders;
-  for (const FoundGame& game : result.found) folders.push_back(game.folder);
-  return folders;
-}
-
-const FoundGame* FoundAt(const GameSearchResult& result, const fs::path& folder) {
-  const auto it = std::find_if(result.found.begin(), result.found.end(),
-                               [&](const FoundGame& game) { return game.folder == folder; });
-  return it == result.found.end() ? nullptr : &*it;
-}
-
-bool Mentions(const std::vector<std::string>& notes, const std::string& part) {
-  return std::any_of(notes.begin(), notes.end(),
-                     [&](const std::string& note) { return note.find(part) != std::string::npos; });
-}
-
-bool Linked(const fs::path& target, const fs::path& link) {
-  std::error_code error;
-  fs::create_directories(link.parent_path(), error);
-  fs::create_directory_symlink(target, link, error);
-  return !error;
-}
+using test::Escaped;
+using test::Folders;
+using test::FoundAt;
+using test::HangingFileSystem;
+using test::Linked;
+using test::MakeGame;
+using test::Mentions;
+using test::Os;
+using test::Search;
 
 TEST(GameSearch, FindsTheGameInEveryLinuxLibraryAndPrefixOnce) {
   test::TempDir home;
@@ -117,10 +76,11 @@ TEST(GameSearch, FindsTheGameInEveryLinuxLibraryAndPrefixOnce) {
   ASSERT_NE(inProton, nullptr);
   EXPECT_EQ(inProton->store, "Proton");
   EXPECT_EQ(FoundAt(result, wine / "drive_c/GOG Games/Vellmora")->where, "the Wine prefix " + DisplayPath(wine));
-  // Steam's three names lead to one folder: it is searched once.
-  EXPECT_EQ(std::count_if(result.searched.begin(), result.searched.end(),
-                          [](const std::string& what) { return what.starts_with("Steam's folder"); }),
-            1);
+  // Steam's three names lead to one folder, which the library list names
+  // again: it is searched, and said, once.
+  EXPECT_EQ(std::count(result.searched.begin(), result.searched.end(), "the Steam library " + DisplayPath(steam)), 1)
+      << ::testing::PrintToString(result.searched);
+  EXPECT_FALSE(Mentions(result.searched, "Steam's folder")) << ::testing::PrintToString(result.searched);
   EXPECT_TRUE(result.notes.empty()) << ::testing::PrintToString(result.notes);
 }
 
@@ -171,6 +131,74 @@ TEST(GameSearch, ABrokenLibraryListIsANoteAndSteamsOwnFolderIsStillSearched) {
   }
 }
 
+TEST(GameSearch, ALibraryListedButAbsentIsNamedOnceAndNotSearched) {
+  test::TempDir home;
+  const fs::path native = home / ".local/share/Steam";
+  const fs::path flatpak = home / ".var/app/com.valvesoftware.Steam/data/Steam";
+  // A Steam Deck's card, taken out: both Steams list it.
+  const fs::path card = home / "run/media/mmcblk0p1";
+  for (const fs::path& steam : {native, flatpak}) {
+    test::WriteText(steam / "steamapps/libraryfolders.vdf", "\"libraryfolders\" { \"0\" { \"path\" \"" +
+                                                                Escaped(steam) + "\" } \"1\" { \"path\" \"" +
+                                                                Escaped(card) + "\" } }");
+  }
+  MakeGame(native / "steamapps/common/Vellmora");
+
+  const GameSearchResult result =
+      Search(Os(), std::make_shared<RegistryText>(), PosixPlaces(home.path(), std::nullopt));
+
+  EXPECT_EQ(Folders(result), std::vector<fs::path>{native / "steamapps/common/Vellmora"});
+  EXPECT_EQ(result.notes, std::vector<std::string>{"the Steam library " + DisplayPath(card) +
+                                                   " is not there (a disk or card not inserted, or a share not "
+                                                   "mounted?); not searched"});
+  std::vector<std::string> searched = result.searched;
+  std::sort(searched.begin(), searched.end());
+  EXPECT_EQ(searched, (std::vector<std::string>{"the Steam library " + DisplayPath(native),
+                                                "the Steam library " + DisplayPath(flatpak)}));
+}
+
+TEST(GameSearch, OnlyFilesOrLinksToFilesMakeAGameFolder) {
+  test::TempDir disk;
+  const fs::path folders = disk / "folders";
+  fs::create_directories(folders / "z_vlm__.exe");
+  fs::create_directories(folders / "data/Ship.dat");
+  const fs::path halfFolder = disk / "half";
+  test::WriteText(halfFolder / "z_vlm__.exe", "MZ");
+  fs::create_directories(halfFolder / "data/Ship.dat");
+  FileSystem& files = OsFileSystem();
+  EXPECT_FALSE(IsGameFolder(files, folders));
+  EXPECT_FALSE(IsGameFolder(files, halfFolder));
+  MakeGame(disk / "game");
+  EXPECT_TRUE(IsGameFolder(files, disk / "game"));
+#ifndef _WIN32
+  // Links to the files count; links to folders, dangling links and FIFOs do not.
+  const fs::path linked = disk / "linked";
+  fs::create_directories(linked / "data");
+  fs::create_symlink(disk / "game/z_vlm__.exe", linked / "z_vlm__.exe");
+  fs::create_symlink(disk / "game/data/Ship.dat", linked / "data/Ship.dat");
+  EXPECT_TRUE(IsGameFolder(files, linked));
+  const fs::path odd = disk / "odd";
+  fs::create_directories(odd / "data");
+  fs::create_symlink(folders / "z_vlm__.exe", odd / "z_vlm__.exe");
+  fs::create_symlink(disk / "gone", odd / "data/Ship.dat");
+  EXPECT_FALSE(IsGameFolder(files, odd));
+  fs::remove(odd / "z_vlm__.exe");
+  test::MakeFifo(odd / "z_vlm__.exe");
+  fs::remove(odd / "data/Ship.dat");
+  fs::create_symlink(disk / "game/data/Ship.dat", odd / "data/Ship.dat");
+  EXPECT_FALSE(test::WithoutWaitingOn(odd / "z_vlm__.exe", [&] { return IsGameFolder(files, odd); }));
+#endif
+
+  // And the search lists only the true game.
+  SearchPlaces places;
+  places.winePrefixes = {disk / "prefix"};
+  fs::create_directories(disk / "prefix/drive_c/GOG Games");
+  fs::rename(folders, disk / "prefix/drive_c/GOG Games/Folders");
+  MakeGame(disk / "prefix/drive_c/GOG Games/Vellmora");
+  const GameSearchResult result = Search(Os(), std::make_shared<RegistryText>(), places);
+  EXPECT_EQ(Folders(result), std::vector<fs::path>{disk / "prefix/drive_c/GOG Games/Vellmora"});
+}
+
 TEST(GameSearch, NothingThereFindsNothingAndSaysNothing) {
   test::TempDir home;
   const GameSearchResult result =
@@ -179,61 +207,6 @@ TEST(GameSearch, NothingThereFindsNothingAndSaysNothing) {
   EXPECT_TRUE(result.notes.empty());
   EXPECT_TRUE(result.searched.empty());
 }
-
-// Passes through to the OS, but any call below `hung` waits until released,
-// as a network share that stopped answering.
-class HangingFileSystem final : public FileSystem {
- public:
-  explicit HangingFileSystem(fs::path hung) : hung_(std::move(hung)) {}
-  void release() {
-    const std::lock_guard lock(mutex_);
-    released_ = true;
-    changed_.notify_all();
-  }
-  [[nodiscard]] bool reached() {
-    const std::lock_guard lock(mutex_);
-    return reached_;
-  }
-
-  Result<std::unique_ptr<RandomAccessFile>> open(const fs::path& path, OpenMode mode) override {
-    waitAt(path);
-    return OsFileSystem().open(path, mode);
-  }
-  bool exists(const fs::path& path) override {
-    waitAt(path);
-    return OsFileSystem().exists(path);
-  }
-  Status renameNoReplace(const fs::path& from, const fs::path& to) override {
-    return OsFileSystem().renameNoReplace(from, to);
-  }
-  Status remove(const fs::path& path) override { return OsFileSystem().remove(path); }
-  Result<FileIdentity> identityAt(const fs::path& path) override {
-    waitAt(path);
-    return OsFileSystem().identityAt(path);
-  }
-  Result<std::vector<fs::path>> list(const fs::path& folder) override {
-    waitAt(folder);
-    return OsFileSystem().list(folder);
-  }
-  bool isLink(const fs::path& path) override { return OsFileSystem().isLink(path); }
-  bool isRegularFile(const fs::path& path) override { return OsFileSystem().isRegularFile(path); }
-  Status syncFolder(const fs::path& folder) override { return OsFileSystem().syncFolder(folder); }
-
- private:
-  fs::path hung_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool released_ = false;
-  bool reached_ = false;
-
-  void waitAt(const fs::path& path) {
-    const auto [end, ignored] = std::mismatch(hung_.begin(), hung_.end(), path.begin(), path.end());
-    if (end != hung_.end()) return;
-    std::unique_lock lock(mutex_);
-    reached_ = true;
-    changed_.wait(lock, [this] { return released_; });
-  }
-};
 
 TEST(GameSearch, ALibraryThatHangsIsLeftBehindAtTheDeadline) {
   test::TempDir home;

@@ -2,6 +2,8 @@
 // A window that shows nothing and answers every question with "no": the
 // base of the editor tests' fake windows, which override what they watch.
 
+#include <ctime>
+
 #include "editor/ShipEditorView.h"
 
 namespace vellmora::test {
@@ -40,11 +42,29 @@ class QuietView : public ShipEditorView {
   std::optional<std::filesystem::path> chooseModFile(const std::string&, const std::filesystem::path&) override {
     return std::nullopt;
   }
+  // No documents folder: a test that wants a mods folder names one.
+  ModsFolderPlaces modsFolderPlaces() override { return {}; }
+  void showFolder(const std::filesystem::path&) override {}
   PreviewAnswer previewMod(const ModPreview&) override { return PreviewAnswer::Cancel; }
   ModStackAnswer showModStack(const ModStackList&) override { return {}; }
+  CraftTableAnswer showCraftTable(const CraftTableList&, const std::vector<CraftTableEdit>&) override { return {}; }
+  void showSelectorItem(int) override {}
   bool confirm(const std::string&, const std::string&, const std::string&) override { return false; }
   std::optional<std::string> askValue(const ValueEntry&) override { return std::nullopt; }
   std::string digitGroupSeparator() const override { return ","; }
+  // Fixed, in UTC, so texts can be compared wherever the tests run.
+  std::string localTime(std::chrono::system_clock::time_point when, TimeShown shown) const override {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    std::tm parts{};
+#ifdef _WIN32
+    gmtime_s(&parts, &seconds);
+#else
+    gmtime_r(&seconds, &parts);
+#endif
+    char text[32];
+    std::strftime(text, sizeof text, shown == TimeShown::TimeOnly ? "%H:%M" : "%d/%m/%Y %H:%M", &parts);
+    return text;
+  }
 };
 
 }  // namespace vellmora::test

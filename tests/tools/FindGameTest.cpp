@@ -58,6 +58,10 @@ TEST(FindGame, WhereListsEachFolderAndWhereItWasFound) {
   EXPECT_EQ(out.str(),
             first + "\n  found in the Steam library lib0\n" + second + "\n  found in the Steam library lib1\n");
   EXPECT_NE(notes.str().find("note: "), std::string::npos);
+  EXPECT_NE(notes.str().find("vellmora-craft: searched the Steam library lib0\nvellmora-craft: searched the Wine "
+                             "prefix /w\n"),
+            std::string::npos)
+      << notes.str();
   std::ostringstream nothing;
   EXPECT_FALSE(Where(Found(0), nothing, notes));
   EXPECT_EQ(nothing.str(), "");

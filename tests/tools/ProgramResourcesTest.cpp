@@ -9,7 +9,7 @@
 #include <string>
 
 #include "tests/tools/ChildProcess.h"
-#include "vellmora/Version.h"
+#include "vellmora/Commit.h"
 
 namespace vellmora {
 namespace {
@@ -167,7 +167,7 @@ TEST(EditorText, VersionAndHelpArePrintedByTheWindowProgram) {
   const std::string editor = fs::absolute(VELLMORA_EDITOR_BIN).string();
   const test::ProcessOutcome version = test::RunProcess({editor, "--version"});
   EXPECT_EQ(version.exitCode, 0) << version.err;
-  EXPECT_EQ(version.out, "vellmora-editor " + std::string(kVersion) + "\n");
+  EXPECT_EQ(version.out, VersionLine("vellmora-editor") + "\n");
   const test::ProcessOutcome help = test::RunProcess({editor, "--help"});
   EXPECT_EQ(help.exitCode, 0) << help.err;
   EXPECT_EQ(help.out.rfind("Usage: vellmora-editor", 0), 0u) << help.out;

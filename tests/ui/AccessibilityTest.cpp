@@ -86,7 +86,7 @@ class Appearances : public QObject {
   }
 };
 
-const QStringList kCommands = {"Open game folder...", "Export changes...", "Apply mod file...", "Mods...", "Revert this craft",
+const QStringList kCommands = {"Open game folder...", "Export changes...", "Apply mod file...", "Mods...", "All craft...", "Revert this craft",
                                "Restore the original game file..."};
 
 TEST_F(AccessibilityTest, TheMenuKeyAndShiftF10OpenTheCommandsFromEveryControlAndAValueBoxKeepsCopyAndSelectAll) {

@@ -104,14 +104,14 @@ ModPreview ManyRowPreview() {
                      false,
                      false,
                      "Apply is not available: the rows marked as refused cannot be written."};
-  preview.rows.push_back({"craft 1 (Sparrowhawk)", "Laser1", "3", "300", "Cannot be applied: Laser1 300 is out of range "
-                          "0 to 255, which is what the game's table can hold for this field",
-                          PreviewVerdict::Refused, ""});
-  preview.rows.push_back({"craft 2 (Tessel Dart)", "Roll", "45", "41", "Changed in this game: the mod was made for 40",
-                          PreviewVerdict::StartDiffers, "set by layer 1, Fighter Rebalance: 40 -> 44"});
+  preview.rows.push_back({"Sparrowhawk", "Laser 1 (Primary)", "3", "300", "Cannot be applied: Laser1 300 is out of "
+                          "range 0 to 255, which is what the game's table can hold for this field",
+                          PreviewVerdict::Refused, "", "Laser1"});
+  preview.rows.push_back({"Tessel Dart", "Roll", "45", "41", "Changed in this game: the mod was made for 40",
+                          PreviewVerdict::StartDiffers, "set by layer 1, Fighter Rebalance: 40 -> 44", "Roll"});
   for (int i = 0; i < 60; ++i)
-    preview.rows.push_back({"craft 3 (Quill Mk II)", "SpeedRating", "100", std::to_string(101 + i), "Will change",
-                            PreviewVerdict::WillChange, ""});
+    preview.rows.push_back({"Quill Mk II", "Speed Rating", "100", std::to_string(101 + i), "Will change",
+                            PreviewVerdict::WillChange, "", "SpeedRating"});
   return preview;
 }
 

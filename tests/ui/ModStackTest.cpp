@@ -2,9 +2,14 @@
 // opened by its shortcut, read by a screen reader, a layer taken off after
 // the question, on the screen at every scale the desktops use.
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QKeySequence>
+#include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSet>
+#include <QSettings>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -126,6 +131,42 @@ TEST_F(ModStackWindowTest, CtrlLListsTheLayersWithTheCoveredFieldMarkedAndAScree
   };
   QTest::keyClick(form_->CboSelect, Qt::Key_L, Qt::ControlModifier);
   EXPECT_EQ(shown, 1);
+}
+
+// Open the mods folder (its mnemonic its own) shows the player's folder
+// beside the portable settings, made then, in the file manager; the list
+// comes back, and the game folder gets nothing.
+TEST_F(ModStackWindowTest, OpenTheModsFolderMakesItOutsideTheGameFolderAndShowsIt) {
+  test::TempDir program;
+  form_->setSettings(std::make_unique<QSettings>(PathToQString(program.path() / "vellmora-editor.ini"),
+                                                 QSettings::IniFormat),
+                     program.path());
+  QStringList opened;
+  form_->setFolderOpener([&](const QString& folder) { opened << folder; });
+  int shown = 0;
+  act_ = [&](ModStackDialog& dialog) {
+    ++shown;
+    if (shown == 1) {
+      EXPECT_EQ(dialog.BtnOpenModsFolder->text(), QStringLiteral("Open the mods &folder"));
+      // Each mnemonic of the dialog's buttons and captions is its own.
+      QStringList keys;
+      for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+        keys << QKeySequence::mnemonic(button->text()).toString();
+      for (const QLabel* label : dialog.findChildren<QLabel*>())
+        if (label->buddy() != nullptr) keys << QKeySequence::mnemonic(label->text()).toString();
+      keys.removeAll(QString());
+      EXPECT_EQ(keys.size(), QSet<QString>(keys.begin(), keys.end()).size()) << keys.join(' ').toStdString();
+      QTest::mouseClick(dialog.BtnOpenModsFolder, Qt::LeftButton);
+      return;
+    }
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+  };
+  QTest::keyClick(form_->CboSelect, Qt::Key_L, Qt::ControlModifier);
+  const fs::path mine = program.path() / "Vellmora mods";
+  EXPECT_EQ(shown, 2);
+  EXPECT_EQ(opened, QStringList{PathToQString(mine)});
+  EXPECT_TRUE(fs::is_directory(mine));
+  EXPECT_FALSE(fs::exists(folder_.path() / "Vellmora mods"));
 }
 
 TEST_F(ModStackWindowTest, TakeOffByKeyboardAsksWithWhatGoesBackThenTakesTheLayerOff) {

@@ -50,10 +50,10 @@ TEST(ScreenReaderRows, AtspiTestWalksEverySpinControlWithItsRange) {
   std::vector<std::string> rows;
   std::map<std::string, std::string> ranged;
   for (const ValueRow& row : ValueRows()) {
-    rows.emplace_back(row.spokenName);
+    rows.emplace_back(SpokenNameOf(row.field));
     const ValueRange range = fieldInfo(row.field).editable;
-    ASSERT_EQ(range.min, 0) << row.spokenName << ": the script checks every range from 0";
-    if (range.max != 255) ranged[row.spokenName] = std::to_string(range.max);
+    ASSERT_EQ(range.min, 0) << SpokenNameOf(row.field) << ": the script checks every range from 0";
+    if (range.max != 255) ranged[SpokenNameOf(row.field)] = std::to_string(range.max);
   }
   EXPECT_EQ(listed, rows) << "tests/a11y/atspi_test.py's row_names differ from the window's rows";
   EXPECT_EQ(maxima, ranged) << "tests/a11y/atspi_test.py's maxima differ from the fields' ranges (255 unless named)";

@@ -13,7 +13,7 @@
 
 #include "craft/Catalogue.h"
 #include "os/FileSystem.h"
-#include "vellmora/Version.h"
+#include "vellmora/Commit.h"
 
 namespace vellmora::cli {
 
@@ -38,6 +38,8 @@ enum OptionSet : unsigned {
   kReverse = 1U << 5U,
   kExitCode = 1U << 6U,
   kAll = 1U << 7U,
+  kCsv = 1U << 8U,
+  kAbout = 1U << 9U,  // --title and --author of a mod file made
 };
 
 struct CommandInfo {
@@ -125,10 +127,14 @@ constexpr auto kCommands = std::to_array<CommandInfo>({
      "0 no conflict, 1 conflicts, 2 a problem.",
      kJson, "FILE", "FILE", 1},
     {"where", Command::Where, "", "lists the game folders found in the stores' libraries",
-     "Looks for the game (z_vlm__.exe with data/Ship.dat) in the top-level folders\n"
-     "of every Steam library, in GOG's list of installed games, and in the Wine\n"
-     "and Proton prefixes, and prints each game folder found and where it was\n"
-     "found. --find uses the one found; with several, name one with --dir.",
+     "Looks for the game (z_vlm__.exe with data/Ship.dat, both files) in the\n"
+     "top-level folders of every Steam library, in GOG's list of installed games,\n"
+     "in Heroic's list of GOG games, in Lutris's game files, and in the Wine\n"
+     "prefixes: Proton's, Lutris's (~/Games), Bottles' and ~/.wine (Heroic and\n"
+     "Bottles also as Flatpaks). Prints each game folder found and where it was\n"
+     "found; on standard error what it searched and what it could not reach (a\n"
+     "library listed but absent, such as a card taken out). --find uses the one\n"
+     "found; with several, name one with --dir.",
      kNoOptions, "", "", 0},
     {"reapply", Command::Reapply, "[--dry-run] [--force] [--json]", "applies the recorded mods again after an update",
      "After a game update (the backup is still the original the record names, the\n"
@@ -141,6 +147,56 @@ constexpr auto kCommands = std::to_array<CommandInfo>({
      "layers. A field the update still holds a written value of refuses the whole\n"
      "reapply (exit status 3) unless --force. --dry-run writes nothing.",
      kJson | kDryRun | kForce, "", "", 0},
+    {"move", Command::Move, "LAYER TO [--dry-run] [--json]", "moves a layer to another height of the stack",
+     "The layer goes to height TO (1 is the bottom, the number of layers the top);\n"
+     "the others keep their order. Each field then shows its topmost enabled\n"
+     "layer, and your own edits stay on top. The order decides, so nothing\n"
+     "conflicts. Prints every field whose winner or value changes. --dry-run\n"
+     "writes nothing.",
+     kJson | kDryRun, "LAYER", "TO", 2},
+    {"disable", Command::Disable, "LAYER [--dry-run] [--json]", "keeps a layer in the stack but off the game",
+     "The layer stays in the stack with everything it holds; its fields show what\n"
+     "lies beneath it (the layer below, else the original), and your own edits\n"
+     "stay. 'enable' puts it back at its height. --dry-run writes nothing.",
+     kJson | kDryRun, "LAYER", "", 1},
+    {"enable", Command::Enable, "LAYER [--dry-run] [--json]", "puts a disabled layer back on the game",
+     "The layer's fields show again where it is the topmost enabled layer; higher\n"
+     "layers and your own edits stay on top. --dry-run writes nothing.",
+     kJson | kDryRun, "LAYER", "", 1},
+    {"replace", Command::Replace, "LAYER FILE [--dry-run] [--force] [--json]",
+     "puts a new version of a mod in its layer's place",
+     "FILE becomes the layer at the same height, keeping its id and whether it is\n"
+     "enabled. Each value before in FILE is judged against the value beneath that\n"
+     "height (the layers below, else the original), as apply judges it against the\n"
+     "game: a conflict refuses the replace (exit status 3) unless --force. Higher\n"
+     "layers and your own edits stay on top. Prints every field whose winner or\n"
+     "value changes. --dry-run writes nothing. FILE - is standard input.",
+     kJson | kDryRun | kForce, "LAYER", "FILE", 2},
+    {"table", Command::Table, "[--changed] [--csv | --json] [-o FILE [--force]]",
+     "every craft and field side by side, or as a spreadsheet",
+     "One row per craft found (position, name, key), one column per field in\n"
+     "display units; a value that differs from the original (the backup) is\n"
+     "marked '*'. --json adds the raw values, the original's and where each value\n"
+     "comes from: the original, a layer of the stack, or your own edit. --csv\n"
+     "writes a sheet (RFC 4180, UTF-8) of position, key, name, the field names and\n"
+     "a check value per row, for import. --changed shows only the craft and\n"
+     "fields that differ from the backup, as diff. To standard output unless -o\n"
+     "names a file, which is replaced only with --force and never one of the game\n"
+     "folder's own.",
+     kChanged | kCsv | kJson | kOutput | kForce, "", "", 0},
+    {"import", Command::Import, "CSV [-o MODFILE [--force]] [--title T] [--author A]",
+     "makes a mod file from a sheet edited in a spreadsheet",
+     "Reads a sheet that 'table --csv' wrote and a spreadsheet program edited, and\n"
+     "writes a mod file of the cells that differ from the game file, each with its\n"
+     "value before, to apply, preview (apply --dry-run) and stack like any mod.\n"
+     "Rows are matched by position and key; the name is never read. An empty cell\n"
+     "or a column left out keeps the value; columns may stand in any order, with\n"
+     "',', ';' or a tab between cells. A row of a craft whose values changed since\n"
+     "the sheet was written (its check value) is refused unless --force, so an old\n"
+     "sheet never puts back older values. Every problem is named with its line and\n"
+     "column, and nothing is written. CSV - is standard input; the mod file goes to\n"
+     "standard output unless -o names a file, as for export.",
+     kOutput | kForce | kAbout, "CSV", "", 1},
 });
 
 constexpr std::string_view kProgram = "vellmora-craft";
@@ -211,7 +267,8 @@ constexpr std::size_t kOverviewColumn = 29;
          "  " + std::to_string(kExitUsage) + "  bad usage or values\n" +
          "  " + std::to_string(kExitValuesDiffer) +
          "  apply refused: values differ from those the mod file was made against, or a\n"
-         "     field conflicts with a layer or your own edit\n" +
+         "     field conflicts with a layer or your own edit (apply, replace, reapply); a\n"
+         "     --dry-run exits 3 where the real run would be refused\n" +
          "\nWith diff --exit-code: " + std::to_string(kDiffSame) + " no craft differ, " + std::to_string(kDiffDiffers) +
          " craft differ, " + std::to_string(kDiffProblem) + " a problem\n" +
          "conflicts: " + std::to_string(kDiffSame) + " no conflict, " + std::to_string(kDiffDiffers) + " conflicts, " +
@@ -220,6 +277,11 @@ constexpr std::size_t kOverviewColumn = 29;
 
 [[nodiscard]] std::string CommandFooter(const CommandInfo& info) {
   std::string text;
+  if (info.head == "LAYER") {
+    text += "LAYER names a layer: an existing mod file by its SHA-256, else a number as\n"
+            "'mods' shows it (1 is the bottom), else a title, else a file name; a name\n"
+            "that fits several layers is refused.";
+  }
   if (info.head == "POSITION" || info.tail == "POSITION") {
     text += "POSITION is a catalogue position, " + Describe(kPositions) + "; the headings of the list\n(" +
             HeadingPositions() + ") are not craft.";
@@ -249,7 +311,8 @@ class HelpFormatter final : public CLI::Formatter {
              " [--dir DIR | --find] COMMAND ...\n"
              "Reads and edits the craft of the game in DIR (default: the current folder),\n"
              "which holds data/Ship.dat and z_vlm__.exe; with --find, of the game found\n"
-             "in the Steam and GOG libraries and the Wine and Proton prefixes (see where).\n";
+             "in the libraries of Steam, GOG, Heroic, Lutris and Bottles and the Wine\n"
+             "and Proton prefixes (see where).\n";
     }
     return "Usage: " + std::string(kProgram) + " [--dir DIR] " + UsageLine(*info) + "\n" +
            Description(*info) + "\n";
@@ -300,6 +363,14 @@ class HelpFormatter final : public CLI::Formatter {
   Result<int> display = ParseInRange(name + " value", word.substr(equals + 1), fieldInfo(*field).editable);
   if (!display) return display.error();
   return Assignment{*field, *display};
+}
+
+// A height of the stack, from 1 (the bottom); the top is known once the record is read.
+[[nodiscard]] Result<std::size_t> ParseHeight(std::string_view text) {
+  const std::optional<long long> value = ParseInteger(text);
+  if (!value) return Refused("height '" + std::string(text) + "' is not a number (1 is the bottom layer)");
+  if (*value < 1) return Refused("height " + std::string(text) + " is below the bottom: layers are numbered from 1");
+  return static_cast<std::size_t>(std::min<long long>(*value, INT_MAX));
 }
 
 // Each position once, in the order given.
@@ -383,6 +454,14 @@ struct Words {
     case Command::Revert:
       error = ParsePositions(words.tail, invocation.positions);
       break;
+    case Command::Table:
+    case Command::Import:
+      invocation.file = PathFromUtf8(words.output);
+      invocation.sheet = PathFromUtf8(words.head);
+      if (info.command == Command::Table && invocation.force && invocation.file.empty())
+        error = Refused("table --force replaces only a file -o names");
+      if (error && invocation.csv && invocation.json) error = Refused("table takes --csv or --json, not both");
+      break;
     case Command::Apply:
     case Command::Conflicts:
       error = ModFiles(words, invocation);
@@ -390,6 +469,25 @@ struct Words {
     case Command::MakeDemo:
     case Command::Remove:
       invocation.file = PathFromUtf8(words.head);
+      break;
+    case Command::Move:
+      invocation.layer = words.head;
+      if (words.tail.size() > 1) {
+        error = Refused("unexpected argument '" + words.tail[1] + "' for move");
+      } else if (Result<std::size_t> height = ParseHeight(words.tail.front())) {
+        invocation.height = *height;
+      } else {
+        error = height.error();
+      }
+      break;
+    case Command::Disable:
+    case Command::Enable:
+      invocation.layer = words.head;
+      break;
+    case Command::Replace:
+      invocation.layer = words.head;
+      invocation.file = PathFromUtf8(words.tail.front());
+      if (words.tail.size() > 1) error = Refused("unexpected argument '" + words.tail[1] + "' for replace");
       break;
     case Command::List:
     case Command::Diff:
@@ -431,7 +529,9 @@ struct Words {
   if (operand == "POSITION") return "a catalogue position";
   if (operand == "ASSIGNMENT") return "FIELD=VALUE, each field once";
   if (operand == "FILE") return "the mod file, - for standard input";
-  if (operand == "LAYER") return "a layer's number (see mods) or its mod file";
+  if (operand == "LAYER") return "a layer: its mod file, number (see mods), title or file name";
+  if (operand == "TO") return "the height to move it to, 1 for the bottom";
+  if (operand == "CSV") return "the sheet, - for standard input";
   return "the folder to write";
 }
 
@@ -444,22 +544,36 @@ void AddOptions(CLI::App& app, const CommandInfo& info, Invocation& invocation, 
   if ((info.options & kJson) != 0U) app.add_flag("--json", invocation.json, "print JSON for scripts");
   if ((info.options & kDryRun) != 0U) app.add_flag("--dry-run", invocation.dryRun, "print the changes, write nothing");
   if ((info.options & kForce) != 0U) {
+    const bool writesFile = info.command == Command::Export || info.command == Command::Table || info.command == Command::Import;
     app.add_flag("--force", invocation.force,
-                 info.command == Command::Export    ? "replace the file -o names if it exists"
-                 : info.command == Command::Remove  ? "put the value beneath over your own edits too"
+                 info.command == Command::Import ? "replace the file -o names; take rows whose craft changed since"
+                 : writesFile                     ? "replace the file -o names if it exists"
+                 : info.command == Command::Remove ? "put the value beneath over your own edits too"
                  : info.command == Command::Restore ? "keep a game file of other bytes aside, then restore"
-                                                   : "write even where the values before differ");
+                 : info.command == Command::Apply
+                     ? "write even where the values before differ; a file in the stack is written again"
+                     : "write even where the values before differ");
   }
   if ((info.options & kReverse) != 0U)
     app.add_flag("--reverse", invocation.reverse, "take the mod off: its fields back to their values before");
   if ((info.options & kExitCode) != 0U)
     app.add_flag("--exit-code", invocation.exitCode, "exit status 1 when craft differ, 2 on a problem");
   if ((info.options & kChanged) != 0U)
-    app.add_flag("--changed", invocation.changedOnly, "only the fields that differ from the backup");
+    app.add_flag("--changed", invocation.changedOnly,
+                 info.command == Command::Table ? "only the craft and fields that differ from the backup"
+                                                : "only the fields that differ from the backup");
+  if ((info.options & kCsv) != 0U) app.add_flag("--csv", invocation.csv, "write a sheet (CSV) for spreadsheets");
+  if ((info.options & kAbout) != 0U) {
+    app.add_option("--title", invocation.title, "the mod file's title")->type_name("T");
+    app.add_option("--author", invocation.author, "the mod file's author")->type_name("A");
+  }
   if ((info.options & kAll) != 0U)
     app.add_flag("--all", invocation.all, "with --changed: also the fields the mods applied as layers set");
   if ((info.options & kOutput) != 0U)
-    app.add_option("-o,--output", words.output, "write the mod file here, - for standard output")->type_name("FILE");
+    app.add_option("-o,--output", words.output,
+                   info.command == Command::Table ? "write the table here, - for standard output"
+                                                  : "write the mod file here, - for standard output")
+        ->type_name(info.command == Command::Import ? "MODFILE" : "FILE");
 }
 
 }  // namespace
@@ -476,7 +590,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CLI::Option* dir = root.add_option("--dir", folder, "the game folder")->type_name("DIR");
   root.add_flag("--find", invocation.findGame, "the one game folder found in the stores' libraries")
       ->excludes(dir);
-  root.set_version_flag("--version", std::string(kProgram) + " " + std::string(kVersion));
+  root.set_version_flag("--version", VersionLine(kProgram));
 
   std::map<const CLI::App*, std::pair<const CommandInfo*, Words>> commands;
   for (const CommandInfo& info : kCommands) {

@@ -14,7 +14,9 @@
 #include "tools/cli/GameFolder.h"
 #include "tools/cli/ModCommands.h"
 #include "tools/cli/Report.h"
+#include "tools/cli/ArrangeCommands.h"
 #include "tools/cli/StackCommands.h"
+#include "tools/cli/TableCommands.h"
 
 namespace vellmora::cli {
 
@@ -146,8 +148,18 @@ Result<Effect> RunCommand(const Invocation& invocation, std::istream& in, std::o
       return onFolder([&](GameFolder& folder) { return Reapply(folder, invocation, out, notes); });
     case Command::Conflicts:
       return onFolder([&](GameFolder& folder) { return ShowConflicts(folder, invocation, in, out, notes); });
+    case Command::Move:
+    case Command::Disable:
+    case Command::Enable:
+      return onFolder([&](GameFolder& folder) { return ArrangeLayers(folder, invocation, out, notes); });
+    case Command::Replace:
+      return onFolder([&](GameFolder& folder) { return ReplaceLayer(folder, invocation, in, out, notes); });
     case Command::Where:
       return Where(FindGamesHere(), out, notes);
+    case Command::Table:
+      return onFolder([&](GameFolder& folder) { return PrintCraftTable(folder, invocation, out, notes); });
+    case Command::Import:
+      return onFolder([&](GameFolder& folder) { return ImportSheet(folder, invocation, in, out, notes); });
   }
   return Error{ErrorKind::BadUsage, "", "no such command"};
 }

@@ -20,8 +20,9 @@ namespace vellmora::cli {
 
 // Whether the command changed files: a script must be able to tell a change
 // that was made from one that was not, even when the report of it was lost.
-// diff says whether craft differ, for --exit-code.
-enum class Effect { NothingWritten, Written, CraftDiffer };
+// diff says whether craft differ, for --exit-code. A dry run that the real
+// run would refuse (exit status 3) prints its whole document and says so.
+enum class Effect { NothingWritten, Written, CraftDiffer, WouldBeRefused };
 
 // `in` is read only for apply - (the mod file on standard input); `notes` get
 // what a person should know besides the report, such as diff's missing backup.

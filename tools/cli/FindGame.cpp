@@ -16,9 +16,12 @@ void PrintNotes(const GameSearchResult& search, std::ostream& notes) {
 [[nodiscard]] Error NoneFound(const GameSearchResult& search) {
   std::string searched;
   for (const std::string& place : search.searched) searched += (searched.empty() ? "" : ", ") + place;
+  // Only what was searched is named: nothing, when no store is here.
   return Error{ErrorKind::OpenFailed, "",
-               "no game folder found (z_vlm__.exe with data/Ship.dat) in " +
-                   (searched.empty() ? std::string("any Steam or GOG library or Wine prefix") : searched) +
+               "no game folder found (z_vlm__.exe with data/Ship.dat) " +
+                   (searched.empty() ? std::string("here: no library of Steam, GOG, Heroic, Lutris or Bottles and no "
+                                                   "Wine prefix was found to search")
+                                     : "in " + searched) +
                    "; name the folder with --dir"};
 }
 
@@ -40,6 +43,7 @@ Result<Effect> Where(const GameSearchResult& search, std::ostream& out, std::ost
   if (search.found.empty()) return NoneFound(search);
   for (const FoundGame& game : search.found)
     out << PathText(game.folder) << "\n  found in " << EscapeControls(game.where) << '\n';
+  for (const std::string& place : search.searched) notes << "vellmora-craft: searched " << EscapeControls(place) << '\n';
   return Effect::NothingWritten;
 }
 

@@ -15,8 +15,9 @@ namespace vellmora::cli {
 // listed on `notes` first, so the user can name one with --dir.
 [[nodiscard]] Result<std::filesystem::path> FoundGameFolder(const GameSearchResult& search, std::ostream& notes);
 
-// `where`: each game folder found with where it was found; what could not
-// be searched goes to `notes`. None found is an error naming what was searched.
+// `where`: each game folder found with where it was found; what was
+// searched, and what could not be, goes to `notes`. None found is an error
+// naming what was searched.
 [[nodiscard]] Result<Effect> Where(const GameSearchResult& search, std::ostream& out, std::ostream& notes);
 
 }  // namespace vellmora::cli

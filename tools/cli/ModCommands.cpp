@@ -28,27 +28,6 @@ constexpr std::string_view kStandardInput = "standard input";
   return mods::ReadModText(OsFileSystem(), path);
 }
 
-// To standard output, or to a file: a new one, or with --force one that
-// exists (Export has refused the game folder's own files already).
-[[nodiscard]] Status WriteModText(const Invocation& invocation, const std::string& text,
-                                  std::size_t craft, std::ostream& out) {
-  const fs::path& path = invocation.file;
-  if (path.empty() || NamesStandardStream(path)) {
-    out << text;
-    return Success();
-  }
-  if (OsFileSystem().exists(path)) {
-    if (!invocation.force) {
-      return Error{ErrorKind::NameTaken, DisplayPath(path), "already exists; --force replaces it"};
-    }
-    if (Status replaced = mods::ReplaceModFile(OsFileSystem(), path, text); !replaced) return replaced;
-  } else if (Status made = mods::CreateModFile(OsFileSystem(), path, text); !made) {
-    return made;
-  }
-  out << "Wrote " << craft << " craft to " << PathText(path) << '\n';
-  return Success();
-}
-
 // Named craft must be found; without names, every craft found is taken.
 [[nodiscard]] Result<std::vector<int>> FoundPositions(GameFolder& folder, const std::vector<int>& named) {
   if (named.empty()) return mods::AllCraftPositions();
@@ -146,10 +125,27 @@ Status Export(GameFolder& folder, const Invocation& invocation, std::ostream& ou
   Result<mods::ModFile> mod = ExportChanges(folder, invocation, *positions);
   if (!mod) return mod.error();
   if (Status closed = folder.game.close(); !closed) return closed;
-  if (!invocation.file.empty() && !NamesStandardStream(invocation.file)) {
-    if (Status allowed = mods::CheckNotTheGameFilesName(OsFileSystem(), folder.game.path(), invocation.file); !allowed) return allowed;
+  return WriteOutput(folder, invocation, mods::FormatModFile(*mod), mod->craft.size(), out);
+}
+
+Status WriteOutput(const GameFolder& folder, const Invocation& invocation, const std::string& text, std::size_t craft,
+                   std::ostream& out) {
+  const fs::path& path = invocation.file;
+  if (path.empty() || NamesStandardStream(path)) {
+    out << text;
+    return Success();
   }
-  return WriteModText(invocation, mods::FormatModFile(*mod), mod->craft.size(), out);
+  if (Status allowed = mods::CheckNotTheGameFilesName(OsFileSystem(), folder.game.path(), path); !allowed) return allowed;
+  if (OsFileSystem().exists(path)) {
+    if (!invocation.force) {
+      return Error{ErrorKind::NameTaken, DisplayPath(path), "already exists; --force replaces it"};
+    }
+    if (Status replaced = mods::ReplaceModFile(OsFileSystem(), path, text); !replaced) return replaced;
+  } else if (Status made = mods::CreateModFile(OsFileSystem(), path, text); !made) {
+    return made;
+  }
+  out << "Wrote " << craft << " craft to " << PathText(path) << '\n';
+  return Success();
 }
 
 void PrintPlaces(const GameFolder& folder, std::span<const CraftChange> changes, const ModFile& mod,

@@ -18,6 +18,11 @@
 namespace vellmora::cli {
 
 [[nodiscard]] Status Export(GameFolder& folder, const Invocation& invocation, std::ostream& out);
+// `text` of `craft` craft to standard output, or to the file -o names (a new
+// one, or with --force one that exists, replaced whole), never to one of the
+// game folder's own files or names.
+[[nodiscard]] Status WriteOutput(const GameFolder& folder, const Invocation& invocation, const std::string& text,
+                                 std::size_t craft, std::ostream& out);
 // Written only when a craft was written: a craft that already holds its
 // values, or a dry run, leaves the game file alone.
 // `in` holds the mod file when the invocation names "-".

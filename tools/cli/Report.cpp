@@ -24,19 +24,6 @@ void PrintJson(const Json& document, std::ostream& out) {
   out << EscapeInvisibleInJson(document.dump(2, ' ', false, Json::error_handler_t::replace)) << '\n';
 }
 
-// Counts characters, not bytes, so decoded names line up.
-[[nodiscard]] std::size_t Characters(std::string_view utf8) {
-  return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char byte) {
-    return (static_cast<unsigned char>(byte) & 0xC0U) != 0x80U;
-  }));
-}
-
-[[nodiscard]] std::string Padded(std::string text, std::size_t width) {
-  const std::size_t characters = Characters(text);
-  if (characters < width) text.append(width - characters, ' ');
-  return text;
-}
-
 [[nodiscard]] std::string RightAligned(std::string text, std::size_t width) {
   if (text.size() < width) text.insert(0, width - text.size(), ' ');
   return text;
@@ -91,6 +78,18 @@ constexpr std::size_t kFieldColumn = 20;
 constexpr std::size_t kNumberColumn = 8;
 
 }  // namespace
+
+std::size_t Characters(std::string_view utf8) {
+  return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0U) != 0x80U;
+  }));
+}
+
+std::string Padded(std::string text, std::size_t width) {
+  const std::size_t characters = Characters(text);
+  if (characters < width) text.append(width - characters, ' ');
+  return text;
+}
 
 void PrintList(std::span<const ListedEntry> entries, bool asJson, std::ostream& out) {
   if (asJson) {

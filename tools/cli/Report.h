@@ -9,6 +9,8 @@
 #include <optional>
 #include <ostream>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "craft/Attributes.h"
@@ -31,6 +33,11 @@ using mods::ModNote;
 using mods::ShownCraft;
 
 inline constexpr int kJsonOutputVersion = 1;
+
+// Counts characters, not bytes, so decoded names line up.
+[[nodiscard]] std::size_t Characters(std::string_view utf8);
+// `text` with spaces after it up to `width` characters.
+[[nodiscard]] std::string Padded(std::string text, std::size_t width);
 
 void PrintList(std::span<const ListedEntry> entries, bool asJson, std::ostream& out);
 void PrintCraft(const ShownCraft& craft, bool asJson, std::ostream& out);

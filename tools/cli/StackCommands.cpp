@@ -9,11 +9,13 @@
 #include "craft/StackNames.h"
 #include "mods/ModFiles.h"
 #include "mods/ModPlan.h"
+#include "mods/StackArrange.h"
 #include "mods/Sha256.h"
 #include "mods/StackReapply.h"
 #include "mods/StackSteps.h"
 #include "tools/cli/ModCommands.h"
 #include "tools/cli/Report.h"
+#include "tools/cli/StackAccess.h"
 #include "tools/cli/StackReport.h"
 #include "vellmora/Version.h"
 
@@ -24,104 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 using mods::StackView;
 
-constexpr std::string_view kStandardInput = "standard input";
-
-[[nodiscard]] mods::StackGame StackOf(GameFolder& folder) {
-  return {folder.ref(), OsFileSystem(), "vellmora-craft " + std::string(kVersion)};
-}
-
-// A mod file read whole: its text names it by SHA-256.
-struct Loaded {
-  std::string name;  // in messages
-  std::string text;
-  mods::ModFile mod;
-  mods::StackFile file;
-};
-
-[[nodiscard]] Result<Loaded> Load(const fs::path& path, std::istream& in) {
-  const bool standard = NamesStandardStream(path);
-  const std::string name = standard ? std::string(kStandardInput) : DisplayPath(path);
-  Result<std::string> text = standard ? mods::ReadModText(in, name) : mods::ReadModText(OsFileSystem(), path);
-  if (!text) return text.error();
-  Result<mods::ModFile> mod = mods::ParseModFile(*text, name);
-  if (!mod) return mod.error();
-  const std::string fileName = standard ? name : DisplayPath(path.filename());
-  mods::StackFile file = mods::StackFileOf(*mod, fileName, mods::Sha256Hex(*text));
-  return Loaded{name, *text, std::move(*mod), std::move(file)};
-}
-
-[[nodiscard]] Result<std::vector<Loaded>> LoadAll(const std::vector<fs::path>& paths, std::istream& in) {
-  std::vector<Loaded> loaded;
-  for (const fs::path& path : paths) {
-    Result<Loaded> one = Load(path, in);
-    if (!one) return one.error();
-    loaded.push_back(std::move(*one));
-  }
-  return loaded;
-}
-
-void PrintStackNotes(std::span<const std::string> said, std::ostream& notes) {
-  for (const std::string& note : said) notes << "vellmora-craft: note: " << EscapeControls(note) << '\n';
-}
-
-[[nodiscard]] std::vector<mods::Layer> LayersOf(const StackView& view) {
-  return view.record ? view.record->layers : std::vector<mods::Layer>();
-}
-
-// The lock for a write (none for a dry run) and the stack as it then stands.
-struct Opened {
-  std::optional<GameFileLock> lock;
-  StackView view;
-};
-
-[[nodiscard]] Result<Opened> OpenStack(GameFolder& folder, bool dryRun) {
-  Result<std::optional<GameFileLock>> lock = LockUnlessDryRun(folder, dryRun);
-  if (!lock) return lock.error();
-  Result<StackView> view = *lock ? mods::ReadStackForWriting(StackOf(folder), **lock) : mods::ReadStack(StackOf(folder));
-  if (!view) return view.error();
-  return Opened{std::move(*lock), std::move(*view)};
-}
-
-// Conflicts with the original alone keep the words apply always used.
-[[nodiscard]] Error ConflictError(const GameFolder& folder, std::span<const mods::Conflict> conflicts) {
-  const bool withOriginal = std::all_of(conflicts.begin(), conflicts.end(),
-                                        [](const mods::Conflict& conflict) { return conflict.source == "the original"; });
-  std::string text;
-  for (const mods::Conflict& conflict : conflicts) {
-    text += text.empty() ? "" : "; ";
-    text += withOriginal ? EscapeControls(CraftLabel(folder.catalogue, conflict.position)) + " " +
-                               std::string(fieldInfo(conflict.at.field).name) + " is " +
-                               std::to_string(conflict.sourceValue) + ", the mod file expects " +
-                               std::to_string(conflict.before.value_or(conflict.fileValue))
-                         : ConflictText(folder.catalogue, conflict);
-  }
-  const std::string what = withOriginal
-                               ? " values differ from those the mod file was made against (--force applies anyway"
-                               : " fields conflict with the stack of applied mods (--force lets the later file win";
-  return Error{ErrorKind::ValuesDiffer, DisplayPath(folder.game.path()),
-               std::to_string(conflicts.size()) + what + "; nothing written): " + text, {}};
-}
-
-// Every craft of `positions` once per block, with its change where it has one.
-[[nodiscard]] Result<std::vector<CraftChange>> WithUnchanged(GameFolder& folder, const std::vector<int>& positions,
-                                                             std::span<const CraftChange> changes) {
-  std::vector<CraftChange> all;
-  for (const int position : positions) {
-    const std::string& key = folder.catalogue.key(position);
-    const auto named = [&](const CraftChange& change) { return change.before.entry.key == key; };
-    if (std::any_of(all.begin(), all.end(), named)) continue;
-    const auto changed = std::find_if(changes.begin(), changes.end(), named);
-    if (changed != changes.end()) {
-      all.push_back(*changed);
-      continue;
-    }
-    Result<ShownCraft> now = mods::ReadCraft(folder.ref(), position);
-    if (!now) return now.error();
-    all.push_back({*now, now->held, {}});
-  }
-  return all;
-}
-
 [[nodiscard]] std::vector<int> PositionsOf(std::span<const Loaded> loaded) {
   std::vector<int> positions;
   for (const Loaded& one : loaded) {
@@ -130,66 +34,28 @@ struct Opened {
   return positions;
 }
 
-// The text every changing command ends with: the diff, the craft left alone, the count.
-void PrintChanges(const GameFolder& folder, std::span<const CraftChange> all, bool dryRun, std::string_view unchanged,
-                  const std::string& done, std::ostream& out) {
-  const std::vector<CraftChange> changed = mods::OnlyChanged(all);
-  if (!changed.empty()) PrintDiff(changed, false, out);
-  for (const CraftChange& change : all) {
-    if (change.fields.empty())
-      out << EscapeControls(CraftLabel(folder.catalogue, change.before.position)) << ": " << unchanged << "; not written\n";
-  }
-  if (dryRun) {
-    out << "Dry run: " << changed.size() << " craft would change; nothing written.\n";
-  } else {
-    out << done << ' ' << changed.size() << " craft.\n";
-  }
-}
-
-[[nodiscard]] Status CloseAfter(GameFolder& folder, std::optional<GameFileLock>& lock) {
-  // The lock ends before the file closes; the report comes once both are done.
-  lock.reset();
-  return folder.game.close();
-}
-
 struct RemoveWording {
   bool reverse;           // apply --reverse: the apply document and words
   const Loaded* file;     // the file it was named by, if any
 };
 
-[[nodiscard]] Result<std::size_t> LayerNamed(const GameFolder& folder, const StackView& view, const std::string& word,
-                                             const Loaded* file) {
-  const std::vector<mods::Layer> layers = LayersOf(view);
-  const std::string record = DisplayPath(StackRecordPath(folder.game.path()));
-  if (file != nullptr) {
-    if (const std::optional<std::size_t> index = mods::LayerOfFile(layers, file->file.sha256)) return *index;
-    return Error{ErrorKind::ModDoesNotFit, file->name, "is not in the stack of applied mods (no layer has its SHA-256; see 'vellmora-craft mods')", {}};
-  }
-  const bool number = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
-  const std::size_t layer = number && word.size() < 9 ? std::stoul(word) : 0;
-  if (layer < 1 || layer > layers.size()) {
-    return Error{ErrorKind::BadUsage, record,
-                 "there is no layer " + word + " (the stack has " + std::to_string(layers.size()) + "; see 'vellmora-craft mods')", {}};
-  }
-  return layer - 1;
-}
-
 [[nodiscard]] Result<Effect> RemoveAt(GameFolder& folder, const Invocation& invocation, const std::string& word,
                                       const RemoveWording& wording, std::ostream& out, std::ostream& notes) {
   Result<Opened> opened = OpenStack(folder, invocation.dryRun);
   if (!opened) return opened.error();
-  Result<std::size_t> index = LayerNamed(folder, opened->view, word, wording.file);
+  const std::optional<std::size_t> byFile =
+      wording.file != nullptr ? mods::LayerOfFile(mods::LayersOf(opened->view), wording.file->file.sha256) : std::nullopt;
+  Result<std::size_t> index = byFile ? Result<std::size_t>(*byFile) : NamedLayer(folder, opened->view, word);
   if (!index) return index.error();
-  const std::vector<mods::Layer> layers = LayersOf(opened->view);
+  const std::vector<mods::Layer> layers = mods::LayersOf(opened->view);
   const mods::StackPlan plan = mods::PlanStackRemove(layers, opened->view.ground, *index, invocation.force);
   Result<mods::StepDone> done = mods::CarryStep(StackOf(folder), opened->lock, opened->view, plan, "remove");
   if (!done) return done.error();
-  std::vector<int> positions;
-  for (const mods::LayerField& field : layers[*index].fields) positions.push_back(field.position);
-  Result<std::vector<CraftChange>> all = WithUnchanged(folder, positions, done->changes);
+  Result<std::vector<CraftChange>> all = LayerCraft(folder, layers[*index], done->changes);
   if (!all) return all.error();
   if (Status closed = CloseAfter(folder, opened->lock); !closed) return closed.error();
   PrintStackNotes(opened->view.notes, notes);
+  PrintDropped(folder.catalogue, done->dropped, invocation.dryRun, notes);
   const std::span<const ModNote> about = wording.file != nullptr ? std::span(wording.file->mod.about) : std::span<const ModNote>();
   if (invocation.json) {
     PrintOutcomeJson({wording.reverse ? "vellmora-craft-apply" : "vellmora-craft-remove", invocation.dryRun, wording.reverse,
@@ -211,26 +77,35 @@ struct RemoveWording {
   if (!loaded) return loaded.error();
   Result<StackView> view = mods::ReadStack(StackOf(folder));
   if (!view) return view.error();
-  if (mods::LayerOfFile(LayersOf(*view), loaded->file.sha256))
+  if (mods::LayerOfFile(mods::LayersOf(*view), loaded->file.sha256))
     return RemoveAt(folder, invocation, {}, {true, &*loaded}, out, notes);
   std::istringstream again(loaded->text);
   return Apply(folder, invocation, again, out);
 }
 
-void PrintApplied(GameFolder& folder, const Invocation& invocation, std::span<const Loaded> loaded,
+// The files given, and those of them that are layers already and were not written again.
+struct AppliedFiles {
+  std::span<const Loaded> loaded;
+  std::span<const InStackReport> inStack;
+};
+
+void PrintApplied(GameFolder& folder, const Invocation& invocation, const AppliedFiles& files,
                   const mods::StackPlan& plan, std::size_t layersBefore, const mods::StepDone& done,
                   std::span<const CraftChange> all, std::ostream& out) {
+  const std::span<const Loaded> loaded = files.loaded;
   const std::span<const mods::Layer> added = std::span(plan.layers).subspan(std::min(layersBefore, plan.layers.size()));
   if (invocation.json) {
-    if (loaded.size() == 1) {
+    if (loaded.size() == 1 && files.inStack.empty()) {
       PrintOutcomeJson({"vellmora-craft-apply", invocation.dryRun, true, false, loaded.front().mod.about, all}, out);
       return;
     }
     PrintStackApplyJson(folder.catalogue,
-                        {invocation.dryRun, done.written, added, layersBefore + 1, plan.notes, plan.conflicts, plan.writes},
+                        {invocation.dryRun, done.written, added, layersBefore + 1, plan.notes, plan.conflicts, plan.writes,
+                         files.inStack},
                         out);
     return;
   }
+  PrintInStack(folder.catalogue, files.inStack, out);
   PrintBackupMade(done.backupMade, out);
   if (invocation.dryRun) {
     for (const Loaded& one : loaded) PrintNotes(one.mod.about, out);
@@ -265,20 +140,34 @@ Result<Effect> ApplyFiles(GameFolder& folder, const Invocation& invocation, std:
     if (checked->refused) return *checked->refused;
     files.push_back(one.file);
   }
-  const std::vector<mods::Layer> layers = LayersOf(opened->view);
+  const std::vector<mods::Layer> layers = mods::LayersOf(opened->view);
+  // Files that are layers already are written again only with --force; else each field's truth is told.
+  std::vector<InStackReport> inStack;
+  std::vector<Loaded> toWrite;
+  for (const Loaded& one : *loaded) {
+    const std::optional<std::size_t> same = mods::LayerOfFile(layers, one.file.sha256);
+    if (same && !invocation.force) {
+      inStack.push_back({one.file.fileName, *same + 1, mods::FileFieldStatuses(layers, opened->view.ground, *same, one.file)});
+    } else {
+      toWrite.push_back(one);
+    }
+  }
   // A dry run shows the whole result, conflicts and all.
   Result<mods::StackPlan> plan = mods::PlanStackApply(layers, opened->view.ground, files,
-                                                      invocation.force || invocation.dryRun, mods::UtcNow());
+                                                      invocation.force || invocation.dryRun, mods::UtcNow(), invocation.force);
   if (!plan) return plan.error();
-  if (!plan->conflicts.empty() && !invocation.force && !invocation.dryRun) return ConflictError(folder, plan->conflicts);
+  const bool refused = !plan->conflicts.empty() && !invocation.force;
+  if (refused && !invocation.dryRun) return ConflictError(folder, plan->conflicts);
   Result<mods::StepDone> done = mods::CarryStep(StackOf(folder), opened->lock, opened->view, *plan, "apply");
   if (!done) return done.error();
-  Result<std::vector<CraftChange>> all = WithUnchanged(folder, PositionsOf(*loaded), done->changes);
+  Result<std::vector<CraftChange>> all = WithUnchanged(folder, PositionsOf(toWrite), done->changes);
   if (!all) return all.error();
   if (Status closed = CloseAfter(folder, opened->lock); !closed) return closed.error();
   PrintStackNotes(opened->view.notes, notes);
   PrintStackNotes(plan->notes, notes);
-  PrintApplied(folder, invocation, *loaded, *plan, layers.size(), *done, *all, out);
+  PrintDropped(folder.catalogue, done->dropped, invocation.dryRun, notes);
+  PrintApplied(folder, invocation, {*loaded, inStack}, *plan, layers.size(), *done, *all, out);
+  if (refused) return Effect::WouldBeRefused;
   return done->written ? Effect::Written : Effect::NothingWritten;
 }
 
@@ -291,7 +180,7 @@ Result<Effect> ListMods(GameFolder& folder, const Invocation& invocation, std::o
     notes << "vellmora-craft: note: no mod stack record " << PathText(StackRecordPath(folder.game.path()))
           << " yet: no mod file has been applied as a layer; any change from the backup is your own edit\n";
   }
-  const std::vector<mods::Layer> layers = LayersOf(*view);
+  const std::vector<mods::Layer> layers = mods::LayersOf(*view);
   const std::vector<mods::OwnEdit> edits = mods::OwnEdits(layers, view->ground, view->positions);
   PrintMods(folder.catalogue, {view->record.has_value(), layers, view->ground, edits}, invocation.json, out);
   return Effect::NothingWritten;
@@ -299,12 +188,13 @@ Result<Effect> ListMods(GameFolder& folder, const Invocation& invocation, std::o
 
 Result<Effect> RemoveLayer(GameFolder& folder, const Invocation& invocation, std::ostream& out, std::ostream& notes) {
   const std::string word = invocation.file.u8string().empty() ? std::string() : DisplayPath(invocation.file);
-  const bool number = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
-  if (number) return RemoveAt(folder, invocation, word, {false, nullptr}, out, notes);
+  // A mod file named keeps its notes for the JSON document.
   std::istringstream none;
-  Result<Loaded> loaded = Load(invocation.file, none);
-  if (!loaded) return loaded.error();
-  return RemoveAt(folder, invocation, word, {false, &*loaded}, out, notes);
+  std::optional<Loaded> loaded;
+  if (OsFileSystem().isRegularFile(invocation.file)) {
+    if (Result<Loaded> read = Load(invocation.file, none)) loaded = std::move(*read);
+  }
+  return RemoveAt(folder, invocation, word, {false, loaded ? &*loaded : nullptr}, out, notes);
 }
 
 Result<Effect> ShowConflicts(GameFolder& folder, const Invocation& invocation, std::istream& in, std::ostream& out,
@@ -315,7 +205,7 @@ Result<Effect> ShowConflicts(GameFolder& folder, const Invocation& invocation, s
   if (!view) return view.error();
   std::vector<mods::StackFile> files;
   for (const Loaded& one : *loaded) files.push_back(one.file);
-  const std::vector<mods::Overlap> overlaps = mods::Overlaps(LayersOf(*view), view->ground, files, view->positions);
+  const std::vector<mods::Overlap> overlaps = mods::Overlaps(mods::LayersOf(*view), view->ground, files, view->positions);
   if (Status closed = folder.game.close(); !closed) return closed.error();
   PrintStackNotes(view->notes, notes);
   PrintOverlaps(folder.catalogue, overlaps, invocation.json, out);
@@ -331,7 +221,7 @@ Result<Effect> RevertCraft(GameFolder& folder, const Invocation& invocation, std
   if (!opened) return opened.error();
   std::map<std::string, int> craft;
   for (const int position : invocation.positions) craft.try_emplace(AnsiToUtf8(folder.catalogue.key(position)), position);
-  const mods::StackPlan plan = mods::PlanStackRevert(LayersOf(opened->view), opened->view.ground, craft);
+  const mods::StackPlan plan = mods::PlanStackRevert(mods::LayersOf(opened->view), opened->view.ground, craft);
   Result<mods::StepDone> done = mods::CarryStep(StackOf(folder), opened->lock, opened->view, plan, "revert");
   if (!done) return done.error();
   Result<std::vector<CraftChange>> all = WithUnchanged(folder, invocation.positions, done->changes);
@@ -374,6 +264,7 @@ Result<Effect> Reapply(GameFolder& folder, const Invocation& invocation, std::os
   if (invocation.dryRun && !plan->stillHeld.empty() && !invocation.force)
     notes << "vellmora-craft: note: without --force reapply refuses: fields still hold a value the mods wrote\n";
   PrintReapply(folder.catalogue, {*plan, invocation.dryRun, done.changes}, invocation.json, out);
+  if (invocation.dryRun && !plan->stillHeld.empty() && !invocation.force) return Effect::WouldBeRefused;
   return done.written ? Effect::Written : Effect::NothingWritten;
 }
 
@@ -384,7 +275,7 @@ Result<mods::ModFile> ExportChanges(GameFolder& folder, const Invocation& invoca
   Result<StackView> view = mods::ReadStack(StackOf(folder));
   if (!view) return view.error();
   mods::ModFile mod{tool, {}, {}};
-  for (const mods::OwnEdit& edit : mods::OwnEdits(LayersOf(*view), view->ground, view->positions)) {
+  for (const mods::OwnEdit& edit : mods::OwnEdits(mods::LayersOf(*view), view->ground, view->positions)) {
     if (std::find(positions.begin(), positions.end(), edit.position) == positions.end()) continue;
     const auto same = [&](const mods::ModCraft& craft) { return craft.key == edit.at.key; };
     auto craft = std::find_if(mod.craft.begin(), mod.craft.end(), same);

@@ -13,6 +13,7 @@
 #include "tools/cli/Commands.h"
 #include "tools/cli/GameFolder.h"
 #include "mods/ModFile.h"
+#include "mods/StackSteps.h"
 
 namespace vellmora::cli {
 

@@ -38,6 +38,20 @@ void PrintJson(std::string_view format, Json body, std::ostream& out) {
   return list;
 }
 
+[[nodiscard]] Json ConflictsJson(const CraftCatalogue& catalogue, std::span<const mods::Conflict> found) {
+  Json conflicts = Json::array();
+  for (const mods::Conflict& conflict : found) {
+    Json item = FieldJson(catalogue, conflict.position, conflict.at);
+    item["file"] = conflict.file;
+    item["value"] = conflict.fileValue;
+    item["before"] = conflict.before ? Json(*conflict.before) : Json();
+    item["source"] = conflict.source;
+    item["sourceValue"] = conflict.sourceValue;
+    conflicts.push_back(std::move(item));
+  }
+  return conflicts;
+}
+
 [[nodiscard]] std::size_t CraftCount(const Layer& layer) {
   std::vector<std::string> keys;
   for (const mods::LayerField& field : layer.fields) {
@@ -63,10 +77,27 @@ void PrintJson(std::string_view format, Json body, std::ostream& out) {
     item["beneath"] = field.beneath;
     fields.push_back(std::move(item));
   }
-  return {{"layer", index + 1},    {"title", layer.title},   {"author", layer.author},
+  return {{"layer", index + 1},    {"id", layer.id}, {"enabled", layer.enabled}, {"title", layer.title},
+          {"author", layer.author},
           {"file", layer.fileName}, {"sha256", layer.sha256}, {"applied", layer.applied},
           {"craftCount", CraftCount(layer)}, {"fieldCount", layer.fields.size()}, {"fields", std::move(fields)},
           {"covered", std::move(covered)}};
+}
+
+[[nodiscard]] std::string_view StateName(mods::FieldState state) {
+  switch (state) {
+    case mods::FieldState::Holds:
+      return "holds";
+    case mods::FieldState::Covered:
+      return "covered";
+    case mods::FieldState::OwnEdit:
+      return "ownEdit";
+    case mods::FieldState::Disabled:
+      return "disabled";
+    case mods::FieldState::NotInLayer:
+      break;
+  }
+  return "notInLayer";
 }
 
 }  // namespace
@@ -109,6 +140,7 @@ void PrintMods(const CraftCatalogue& catalogue, const ModsReport& report, bool a
     const Layer& layer = report.layers[i];
     out << i + 1 << ". " << EscapeControls(mods::LayerName(layer));
     if (!layer.author.empty()) out << " by " << EscapeControls(layer.author);
+    if (!layer.enabled) out << " (disabled: its fields show what lies beneath it)";
     out << "\n   " << EscapeControls(layer.fileName) << ", SHA-256 " << layer.sha256 << ", applied " << layer.applied << "\n   "
         << CraftCount(layer) << " craft, " << layer.fields.size() << " fields\n";
     for (const mods::Cover& cover : mods::CoveredFields(report.layers, i, report.ground)) {
@@ -162,21 +194,83 @@ void PrintStackApplyJson(const CraftCatalogue& catalogue, const StackApplyReport
                       {"sha256", layer.sha256},
                       {"fieldCount", layer.fields.size()}});
   }
-  Json conflicts = Json::array();
-  for (const mods::Conflict& conflict : report.conflicts) {
-    Json item = FieldJson(catalogue, conflict.position, conflict.at);
-    item["file"] = conflict.file;
-    item["value"] = conflict.fileValue;
-    item["before"] = conflict.before ? Json(*conflict.before) : Json();
-    item["source"] = conflict.source;
-    item["sourceValue"] = conflict.sourceValue;
-    conflicts.push_back(std::move(item));
+  Json conflicts = ConflictsJson(catalogue, report.conflicts);
+  Json inStack = Json::array();
+  for (const InStackReport& file : report.inStack) {
+    Json fields = Json::array();
+    for (const mods::FieldStatus& status : file.fields) {
+      Json item = FieldJson(catalogue, status.position, status.at);
+      item["value"] = status.value;
+      item["state"] = StateName(status.state);
+      item["by"] = status.by.empty() ? Json() : Json(status.by);
+      item["game"] = status.shown;
+      fields.push_back(std::move(item));
+    }
+    inStack.push_back({{"file", file.file}, {"layer", file.layer}, {"fields", std::move(fields)}});
   }
   PrintJson("vellmora-craft-apply-stack",
             {{"dryRun", report.dryRun}, {"written", report.written}, {"layers", std::move(layers)},
              {"alreadyApplied", Json(std::vector<std::string>(report.skipped.begin(), report.skipped.end()))},
-             {"conflicts", std::move(conflicts)}, {"writes", WritesJson(catalogue, report.writes)}},
+             {"inStack", std::move(inStack)}, {"conflicts", std::move(conflicts)},
+             {"writes", WritesJson(catalogue, report.writes)}},
             out);
+}
+
+void PrintDropped(const CraftCatalogue& catalogue, std::span<const mods::OwnEdit> dropped, bool dryRun,
+                  std::ostream& notes) {
+  for (const mods::OwnEdit& edit : dropped) {
+    notes << "vellmora-craft: note: your own edit " << FieldLabel(catalogue, edit.position, edit.at.field) << " "
+          << ValueText(edit.at.field, edit.value) << (dryRun ? " would go" : " goes") << " (the layers give "
+          << ValueText(edit.at.field, edit.beneath) << ")\n";
+  }
+}
+
+void PrintInStack(const CraftCatalogue& catalogue, std::span<const InStackReport> files, std::ostream& out) {
+  bool short_ = false;
+  for (const InStackReport& file : files) {
+    out << EscapeControls(file.file) << " is layer " << file.layer << " already:\n";
+    for (const mods::FieldStatus& status : file.fields) {
+      out << "   " << FieldLabel(catalogue, status.position, status.at.field) << " " << ValueText(status.at.field, status.value)
+          << ": " << EscapeControls(mods::StateText(status));
+      if (status.state != mods::FieldState::Holds) {
+        out << " (the game holds " << ValueText(status.at.field, status.shown) << ")";
+        short_ = true;
+      }
+      out << '\n';
+    }
+  }
+  if (short_)
+    out << "'vellmora-craft apply --force FILE' writes a layer again at its height (your own edits on its fields go; "
+           "higher layers still win).\n";
+}
+
+void PrintArrangeJson(const CraftCatalogue& catalogue, const ArrangeReport& report, std::ostream& out) {
+  Json changes = Json::array();
+  for (const mods::WinnerChange& change : report.changes) {
+    Json item = FieldJson(catalogue, change.position, change.at);
+    item["before"] = {{"by", change.before.by}, {"value", change.before.value}};
+    item["after"] = {{"by", change.after.by}, {"value", change.after.value}};
+    changes.push_back(std::move(item));
+  }
+  const Layer& layer = report.layer;
+  PrintJson("vellmora-craft-" + report.step,
+            {{"dryRun", report.dryRun},
+             {"written", report.written},
+             {"layer",
+              {{"id", layer.id}, {"title", layer.title}, {"file", layer.fileName}, {"sha256", layer.sha256},
+               {"enabled", layer.enabled}, {"from", report.from}, {"to", report.to}}},
+             {"changes", std::move(changes)},
+             {"conflicts", ConflictsJson(catalogue, report.conflicts)},
+             {"writes", WritesJson(catalogue, report.writes)}},
+            out);
+}
+
+void PrintWinnerChanges(const CraftCatalogue& catalogue, std::span<const mods::WinnerChange> changes, std::ostream& out) {
+  for (const mods::WinnerChange& change : changes) {
+    out << FieldLabel(catalogue, change.position, change.at.field) << ": " << ValueText(change.at.field, change.before.value)
+        << " (" << EscapeControls(change.before.by) << ") -> " << ValueText(change.at.field, change.after.value) << " ("
+        << EscapeControls(change.after.by) << ")\n";
+  }
 }
 
 void PrintReapply(const CraftCatalogue& catalogue, const ReapplyReport& report, bool asJson, std::ostream& out) {

@@ -11,7 +11,9 @@
 
 #include "craft/Catalogue.h"
 #include "mods/ModStack.h"
+#include "mods/StackArrange.h"
 #include "mods/StackReapply.h"
+#include "mods/StackStatus.h"
 
 namespace vellmora::cli {
 
@@ -34,6 +36,19 @@ void PrintMods(const CraftCatalogue& catalogue, const ModsReport& report, bool a
 void PrintOverlaps(const CraftCatalogue& catalogue, std::span<const mods::Overlap> overlaps, bool asJson,
                    std::ostream& out);
 
+// The own edits a step drops (or, dry, would drop), one note each on `notes`.
+void PrintDropped(const CraftCatalogue& catalogue, std::span<const mods::OwnEdit> dropped, bool dryRun,
+                  std::ostream& notes);
+
+// A file applied that is a layer already, not written again: what the game shows of each of its fields.
+struct InStackReport {
+  std::string file;
+  std::size_t layer;  // its number, from 1
+  std::vector<mods::FieldStatus> fields;
+};
+// "craft 1 (Sparrowhawk) Pitch 9: covered by your own edit (the game holds 30)", one line per field.
+void PrintInStack(const CraftCatalogue& catalogue, std::span<const InStackReport> files, std::ostream& out);
+
 // apply of several files --json: the layers it adds, the conflicts, the writes.
 struct StackApplyReport {
   bool dryRun;
@@ -43,8 +58,26 @@ struct StackApplyReport {
   std::span<const std::string> skipped;
   std::span<const mods::Conflict> conflicts;
   std::span<const mods::StepWrite> writes;
+  std::span<const InStackReport> inStack = {};
 };
 void PrintStackApplyJson(const CraftCatalogue& catalogue, const StackApplyReport& report, std::ostream& out);
+
+// move, disable, enable, replace: the layer after the step, where it was and is, the
+// fields whose winner or value changes, the writes.
+struct ArrangeReport {
+  std::string step;  // "move", "disable", "enable"
+  bool dryRun;
+  bool written;
+  const mods::Layer& layer;
+  std::size_t from;  // its number before, from 1
+  std::size_t to;    // and after
+  std::span<const mods::WinnerChange> changes;
+  std::span<const mods::StepWrite> writes;
+  std::span<const mods::Conflict> conflicts = {};  // replace's
+};
+void PrintArrangeJson(const CraftCatalogue& catalogue, const ArrangeReport& report, std::ostream& out);
+// One line per field: "craft 1 (Sparrowhawk) Pitch: 12 (layer 2, Agile) -> 9 (layer 3, Fighters)".
+void PrintWinnerChanges(const CraftCatalogue& catalogue, std::span<const mods::WinnerChange> changes, std::ostream& out);
 
 // reapply: what the update changed, the fields dropped and refused, the writes.
 struct ReapplyReport {
