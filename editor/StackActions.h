@@ -35,6 +35,8 @@ class StackActions {
   // Asks first, with what goes back; then writes as the tool's remove does.
   void takeOffLayer(std::size_t index);
   [[nodiscard]] std::string reapplyText(const mods::ReapplyPlan& plan) const;
+  // A record that other text follows (`found` says so): asks to cut it back.
+  void offerCutBack(const Error& found);
 };
 
 }  // namespace vellmora

@@ -399,6 +399,27 @@ TEST(ModsAtStart, AnUnusableRecordIsSaidWhenTheFolderOpens) {
   EXPECT_TRUE(test::SameBytes(game.game(), before));
 }
 
+// A record with another program's output after it: the window asks to cut
+// it back, and the record is as it was, its stack usable again.
+TEST(ModsAtStart, ARecordWithTextAfterItIsCutBackWhenAsked) {
+  for (const bool yes : {false, true}) {
+    TwoLayers game;
+    const std::string record = game.record();
+    const std::string appended = record + "1. Fighters\n";
+    test::WriteText(StackRecordPath(game.gameFile()), appended);
+    StackView view;
+    view.yes_ = yes;
+    ShipEditor editor(view, OsFileSystem(), game.folder());
+    editor.Start();
+    editor.CloseEditor();
+    ASSERT_FALSE(view.questions.empty());
+    EXPECT_TRUE(Has(view.questions[0], "Cut back: ")) << view.questions[0];
+    EXPECT_TRUE(Has(view.questions[0], "followed by 12 bytes of other text")) << view.questions[0];
+    EXPECT_FALSE(Has(view.questions[0], "cut-record")) << view.questions[0];
+    EXPECT_EQ(game.record(), yes ? record : appended);
+  }
+}
+
 // Reverting a craft takes it out of every layer as well, so the values the
 // backup gives it back are no own edit of the player's.
 TEST(RevertWithLayers, PutsTheCraftBackAndTakesItOutOfEveryLayer) {

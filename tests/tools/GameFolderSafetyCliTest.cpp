@@ -151,6 +151,32 @@ TEST_F(GameFolderSafety, AReapplyStoppedInsideTheRenameFinishes) {
   EXPECT_EQ(Run({"mods"}).exitCode, 0);
 }
 
+// A record an earlier version let `mods >> z_vlm__.exe.mods.json` append to:
+// told as such, with the way to cut it back, which restores it byte for byte.
+TEST_F(GameFolderSafety, ARecordWithTextAppendedIsCutBackToTheRecord) {
+  ApplyPitch(9);
+  const std::string record = test::ReadText(Record());
+  test::WriteText(Record(), record + "1. pitch9.json\nNo own edits.\n");
+  const Outcome listed = Run({"mods"});
+  EXPECT_EQ(listed.exitCode, 1);
+  EXPECT_NE(listed.err.find("is a whole mod stack record followed by 29 bytes of other text"), std::string::npos)
+      << listed.err;
+  EXPECT_NE(listed.err.find("'vellmora-craft cut-record' cuts it back to the record"), std::string::npos) << listed.err;
+  EXPECT_EQ(listed.err.find("Move the record"), std::string::npos) << listed.err;
+  const Bytes game = test::ReadFileBytes(Game());
+
+  const Outcome cut = Run({"cut-record"});
+  ASSERT_EQ(cut.exitCode, 0) << cut.err;
+  EXPECT_EQ(test::ReadText(Record()), record);
+  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(Game()), game));
+  EXPECT_EQ(Run({"mods"}).exitCode, 0);
+
+  // Anything else is no record to cut back: refused, left as it is.
+  test::WriteText(Record(), record.substr(0, record.size() / 2));
+  EXPECT_EQ(Run({"cut-record"}).exitCode, 1);
+  EXPECT_EQ(test::ReadText(Record()), record.substr(0, record.size() / 2));
+}
+
 // What another program left in the game file before `restore`.
 struct RestoreRow {
   std::string what;

@@ -147,6 +147,11 @@ constexpr auto kCommands = std::to_array<CommandInfo>({
      "layers. A field the update still holds a written value of refuses the whole\n"
      "reapply (exit status 3) unless --force. --dry-run writes nothing.",
      kJson | kDryRun | kForce, "", "", 0},
+    {"cut-record", Command::CutRecord, "", "cuts the mod stack record back to where its seal ends",
+     "For a record that other text follows (output an earlier version let the shell\n"
+     "append to it, as in 'mods >> z_vlm__.exe.mods.json'): writes the whole, sealed\n"
+     "record alone again, in one step. Any other record is refused; nothing else changes.",
+     kNoOptions, "", "", 0},
     {"move", Command::Move, "LAYER TO [--dry-run] [--json]", "moves a layer to another height of the stack",
      "The layer goes to height TO (1 is the bottom, the number of layers the top);\n"
      "the others keep their order. Each field then shows its topmost enabled\n"
@@ -495,6 +500,7 @@ struct Words {
     case Command::Mods:
     case Command::Where:
     case Command::Reapply:
+    case Command::CutRecord:
       break;
   }
   if (!error) return error.error();

@@ -154,6 +154,8 @@ Result<Effect> RunCommand(const Invocation& invocation, std::istream& in, std::o
       return onFolder([&](GameFolder& folder) { return ArrangeLayers(folder, invocation, out, notes); });
     case Command::Replace:
       return onFolder([&](GameFolder& folder) { return ReplaceLayer(folder, invocation, in, out, notes); });
+    case Command::CutRecord:
+      return onFolder([&](GameFolder& folder) { return EffectOf(CutRecord(folder, out), true); });
     case Command::Where:
       return Where(FindGamesHere(), out, notes);
     case Command::Table:

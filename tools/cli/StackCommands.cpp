@@ -11,6 +11,7 @@
 #include "mods/ModPlan.h"
 #include "mods/StackArrange.h"
 #include "mods/Sha256.h"
+#include "mods/StackFiles.h"
 #include "mods/StackReapply.h"
 #include "mods/StackSteps.h"
 #include "tools/cli/ModCommands.h"
@@ -288,6 +289,16 @@ Result<mods::ModFile> ExportChanges(GameFolder& folder, const Invocation& invoca
     craft->fields.push_back({edit.at.field, edit.value, edit.beneath});
   }
   return mod;
+}
+
+Status CutRecord(GameFolder& folder, std::ostream& out) {
+  Result<GameFileLock> lock = folder.game.lockForWriting();
+  if (!lock) return lock.error();
+  if (Status cut = mods::CutRecordBack(OsFileSystem(), folder.game.path(), folder.catalogue); !cut) return cut;
+  std::optional<GameFileLock> held(std::move(*lock));
+  if (Status closed = CloseAfter(folder, held); !closed) return closed;
+  out << "Cut " << PathText(StackRecordPath(folder.game.path())) << " back to the record; the text after it is gone.\n";
+  return Success();
 }
 
 Status RestoreGame(GameFolder& folder, bool force, std::ostream& out, std::ostream& notes) {

@@ -32,6 +32,8 @@ namespace vellmora::cli {
 [[nodiscard]] Result<Effect> RevertCraft(GameFolder& folder, const Invocation& invocation, std::ostream& out,
                                          std::ostream& notes);
 // reapply: the recorded mods written again over an updated or wiped game.
+// cut-record: the record that other text follows cut back to it.
+[[nodiscard]] Status CutRecord(GameFolder& folder, std::ostream& out);
 [[nodiscard]] Result<Effect> Reapply(GameFolder& folder, const Invocation& invocation, std::ostream& out,
                                      std::ostream& notes);
 // export's mod file of `positions`: with a record, --changed gives the own

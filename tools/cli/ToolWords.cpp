@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "craft/GameBackup.h"
+#include "mods/StackRecord.h"
 
 namespace vellmora::cli {
 
@@ -20,7 +21,9 @@ struct Rewording {
 
 constexpr std::string_view kReadAnew = "; nothing written: run the command again to work on what the file holds now";
 
-constexpr std::array<Rewording, 8> kRewordings = {{
+constexpr std::array<Rewording, 9> kRewordings = {{
+    {ErrorKind::BadStackRecord, mods::kCutBack,
+     "'vellmora-craft cut-record' cuts it back to the record, and the stack is as it was"},
     {ErrorKind::GameOverwritten, kRestoreAnyway,
      "'vellmora-craft restore --force' keeps the game file as it is now as z_vlm__.exe.<UTC time>.replaced, then "
      "restores the original"},
