@@ -240,7 +240,9 @@ TEST_P(RestoreOver, PutsTheOriginalBackWhereTheBackupHoldsTheGameAndElseOnlyWith
   }
   EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(Game()), BuildDemoGame().gameFile));
   EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(BackupPath(Game())), BuildDemoGame().gameFile));
-  if (row.withRecord) EXPECT_TRUE(ReadRecord().layers.empty());
+  if (row.withRecord) {
+    EXPECT_TRUE(ReadRecord().layers.empty());
+  }
   EXPECT_EQ(Run({"mods"}).exitCode, 0);
 }
 
