@@ -74,7 +74,8 @@ namespace fs = std::filesystem;
     }
   }
   fs::path dated = DatedBackupPath(gamePath, stamp);
-  for (int taken = 2; game.fs.exists(dated); ++taken) dated = DatedBackupPath(gamePath, stamp + "-" + std::to_string(taken));
+  for (int taken = 2; game.fs.exists(dated); ++taken)
+    dated = DatedBackupPath(gamePath, stamp + "-" + std::to_string(taken));
   return dated;
 }
 
@@ -237,8 +238,9 @@ Result<StepDone> CarryReapply(StackGame game, const GameFileLock& lock, const Re
   if (!plan.wiped && game.fs.exists(BackupPath(gamePath)) && plan.oldBackup == BackupPath(gamePath)) {
     // Kept, never deleted: the old version's true copy. A run stopped inside
     // the rename left it under both names; only the backup's is taken off.
-    Status kept = SameFile(game, plan.oldBackup, plan.datedBackup) ? game.fs.remove(plan.oldBackup)
-                                                                     : game.fs.renameNoReplace(plan.oldBackup, plan.datedBackup);
+    Status kept = SameFile(game, plan.oldBackup, plan.datedBackup)
+                      ? game.fs.remove(plan.oldBackup)
+                      : game.fs.renameNoReplace(plan.oldBackup, plan.datedBackup);
     if (!kept) return kept.error();
     if (Status durable = game.fs.syncFolder(gamePath.parent_path()); !durable) return durable.error();
   }

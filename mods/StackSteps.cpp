@@ -248,7 +248,8 @@ namespace {
   if (view) {
     if (view->record) record = *view->record;
     for (const auto& [at, values] : view->ground) {
-      if (values.game != values.original) writes.push_back({view->positions.at(at.key), at, values.game, values.original});
+      if (values.game != values.original)
+        writes.push_back({view->positions.at(at.key), at, values.game, values.original});
     }
     return writes;
   }

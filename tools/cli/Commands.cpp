@@ -130,7 +130,8 @@ Result<Effect> RunCommand(const Invocation& invocation, std::istream& in, std::o
     case Command::Diff:
       return onFolder([&](GameFolder& folder) { return Diff(folder, invocation.json, out, notes); });
     case Command::Restore:
-      return onFolder([&](GameFolder& folder) { return EffectOf(RestoreGame(folder, invocation.force, out, notes), true); });
+      return onFolder(
+          [&](GameFolder& folder) { return EffectOf(RestoreGame(folder, invocation.force, out, notes), true); });
     case Command::Export:
       return onFolder([&](GameFolder& folder) {
         return EffectOf(Export(folder, invocation, out),
