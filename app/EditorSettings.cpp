@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include "editor/GameFolderSetting.h"
 #include "ui/Main.h"
 
 namespace vellmora::app {
@@ -25,6 +26,15 @@ EditorSettings OpenEditorSettings(const QString& programFolder, const FolderWrit
                   "(the registry) "
 #endif
                   "instead. Move the program's folder where it can be written to keep them beside it.";
+    // Read only, to say which game folder it held: the user's settings may name another.
+    const QString kept =
+        QSettings(file, QSettings::IniFormat).value(QString::fromLatin1(ui::kGameFolderKey)).toString();
+    if (!kept.isEmpty()) {
+      const auto folder = GameFolderFromSetting(ui::QStringToPath(kept), ui::QStringToPath(programFolder));
+      *chosen.note += "\n\nIt names the game folder " +
+                      QDir::toNativeSeparators(ui::PathToQString(folder)).toStdString() +
+                      "; open it with \"Open game folder...\" (Ctrl+O) if that is the one you want.";
+    }
     return chosen;
   }
   chosen.settings = std::make_unique<QSettings>(file, QSettings::IniFormat);

@@ -4,7 +4,7 @@
 
 namespace vellmora {
 
-std::optional<Field> fieldByName(std::string_view name) {
+std::optional<Field> FieldByName(std::string_view name) {
   for (const auto& info : kFields)
     if (info.name == name) return info.field;
   return std::nullopt;
@@ -17,7 +17,7 @@ std::string FieldNameList() {
 }
 
 void CraftAttributes::set(Field field, int value) {
-  const FieldInfo& info = fieldInfo(field);
+  const FieldInfo& info = FieldInfoOf(field);
   const int bits = 8 * info.width;
   int kept = value & ((1 << bits) - 1);
   if (info.isSigned && kept >= 1 << (bits - 1)) kept -= 1 << bits;
@@ -45,7 +45,7 @@ CraftAttributes ToRawUnits(const HeldCraft& held) {
   return raw;
 }
 
-HeldCraft HoldRaw(const CraftAttributes& raw) { return HeldCraft{ToDisplayUnits(raw), raw}; }
+HeldCraft HeldCraftFromRaw(const CraftAttributes& raw) { return HeldCraft{ToDisplayUnits(raw), raw}; }
 
 CraftAttributes DecodeBlock(ByteView block) {
   assert(block.size() >= kBlockSize);
@@ -83,7 +83,7 @@ Result<HeldCraft> ReadCraftAttributes(RandomAccessFile& gameFile, RecordOffset o
   if (!got) return got.error();
   if (*got < kBlockSize)
     return Error{ErrorKind::BlockPastEnd, gameFile.name(), "the craft's block ends early", {}};
-  return HoldRaw(DecodeBlock(block));
+  return HeldCraftFromRaw(DecodeBlock(block));
 }
 
 std::vector<Field> DifferingFields(const CraftAttributes& a, const CraftAttributes& b) {

@@ -53,7 +53,7 @@ inline constexpr std::array<ScaleInfo, 4> kScales = {{
     {Scale::Shield, 1, 50, "50"},
 }};
 
-[[nodiscard]] constexpr const ScaleInfo& scaleInfo(Scale scale) { return kScales[static_cast<std::size_t>(scale)]; }
+[[nodiscard]] constexpr const ScaleInfo& ScaleInfoOf(Scale scale) { return kScales[static_cast<std::size_t>(scale)]; }
 
 // Whole values from min to max, both included.
 struct ValueRange {
@@ -103,7 +103,7 @@ inline constexpr std::size_t kFieldCount = kFields.size();
 // space after the longest name.
 inline constexpr std::size_t kFieldNameColumn = 20;
 
-[[nodiscard]] constexpr const FieldInfo& fieldInfo(Field field) { return kFields[static_cast<std::size_t>(field)]; }
+[[nodiscard]] constexpr const FieldInfo& FieldInfoOf(Field field) { return kFields[static_cast<std::size_t>(field)]; }
 
 // Bytes from RecordOffset to the end of the last field.
 inline constexpr std::size_t kBlockSize =
@@ -115,13 +115,13 @@ inline constexpr std::size_t kBlockSize =
   return info.isSigned ? ValueRange{-values / 2, values / 2 - 1} : ValueRange{0, values - 1};
 }
 
-[[nodiscard]] std::optional<Field> fieldByName(std::string_view name);
+[[nodiscard]] std::optional<Field> FieldByName(std::string_view name);
 // "Hyperdrive, ShieldEquipped, ...": the field names in table order, for messages.
 [[nodiscard]] std::string FieldNameList();
 
 // stored -> display, truncating toward zero.
 [[nodiscard]] constexpr int ToDisplay(Scale scale, int stored) {
-  const ScaleInfo& ratio = scaleInfo(scale);
+  const ScaleInfo& ratio = ScaleInfoOf(scale);
   return stored * ratio.numerator / ratio.denominator;
 }
 
@@ -129,7 +129,7 @@ inline constexpr std::size_t kBlockSize =
 [[nodiscard]] constexpr int ToStored(Scale scale, int display) {
   // The smallest magnitude m with m * num / den >= |display| reads back as
   // display; the sign is mirrored since truncation is symmetric about zero.
-  const ScaleInfo& ratio = scaleInfo(scale);
+  const ScaleInfo& ratio = ScaleInfoOf(scale);
   const int wanted = (display < 0 ? -display : display) * ratio.denominator;
   const int magnitude = (wanted + ratio.numerator - 1) / ratio.numerator;
   return display < 0 ? -magnitude : magnitude;
@@ -244,7 +244,7 @@ struct HeldCraft {
 // The raw values to store: unscaled fields as held; a scaled field whose display
 // value still equals the one read keeps its raw value, others are converted.
 [[nodiscard]] CraftAttributes ToRawUnits(const HeldCraft& held);
-[[nodiscard]] HeldCraft HoldRaw(const CraftAttributes& raw);
+[[nodiscard]] HeldCraft HeldCraftFromRaw(const CraftAttributes& raw);
 
 // Field values out of a block of kBlockSize bytes starting at RecordOffset.
 [[nodiscard]] CraftAttributes DecodeBlock(ByteView block);

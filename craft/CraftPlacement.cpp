@@ -50,7 +50,7 @@ Status CheckTouchesNoOtherCraft(RandomAccessFile& game, const CraftCatalogue& ca
     // the same key are this craft: they are one craft here.
     if (other.offset == offset || catalogue.key(other.position) == key) continue;
     for (const Field field : fields) {
-      const FieldInfo& info = fieldInfo(field);
+      const FieldInfo& info = FieldInfoOf(field);
       if (!Touches(offset, info, other.offset)) continue;
       return Error{ErrorKind::CraftsOverlap, game.name(),
                    writer + ", found at offset " + std::to_string(offset) + ", would write its " +

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cassert>
 #include <cwctype>
-#include <chrono>
 #include <functional>
-#include <random>
 
 #include "craft/GameFile.h"
+#include "os/CharacterCodes.h"
 #include "os/OsErrors.h"
+#include "os/RandomNames.h"
 #include "craft/StackNames.h"
 #include "os/StopSignals.h"
 
@@ -25,9 +25,8 @@ fs::path BackupPath(const fs::path& gameFile) {
 namespace {
 
 constexpr std::string_view kTemporarySuffix = ".tmp";
-// A temporary's tag: 64 random bits in lower-case hex.
-constexpr std::string_view kTagDigits = "0123456789abcdef";
-constexpr std::size_t kTagLength = 16;
+// A temporary's tag: 64 random bits in lower-case hex (RandomHexTag).
+constexpr std::size_t kTagLength = kRandomHexTagLength;
 
 // "z_vlm__.exe.bak." as the temporaries' names begin.
 fs::path::string_type TemporaryPrefix(const fs::path& gameFile) {
@@ -56,7 +55,7 @@ bool IsTemporaryThisProgramMakes(const fs::path& gameFile, const fs::path& name)
   const auto tag = text.substr(prefix.size(), kTagLength);
   return std::all_of(tag.begin(), tag.end(), [](auto c) {
     const auto code = static_cast<std::uint32_t>(c);
-    return code < 0x80 && kTagDigits.find(static_cast<char>(code)) != std::string_view::npos;
+    return code < 0x80 && kLowerHexDigits.find(static_cast<char>(code)) != std::string_view::npos;
   });
 }
 
@@ -78,12 +77,8 @@ namespace {
 
 // A name no other run picks: z_vlm__.exe.bak.<64 random bits>.tmp.
 fs::path UniqueTemporary(const fs::path& gameFile) {
-  static std::mt19937_64 random{(std::uint64_t{std::random_device{}()} << 32) ^
-                                static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())};
-  std::string tag;
-  for (std::uint64_t bits = random(); tag.size() < kTagLength; bits >>= 4) tag += kTagDigits[bits & 0xF];
   fs::path temporary = BackupPath(gameFile);
-  temporary += "." + tag + std::string(kTemporarySuffix);
+  temporary += "." + RandomHexTag() + std::string(kTemporarySuffix);
   return temporary;
 }
 

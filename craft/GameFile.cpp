@@ -193,7 +193,7 @@ Status GameFile::checkUnchanged(const Plan& plan) {
   for (Field field : plan.changed)
     if (!acceptedAsRead(plan, field, current->raw.get(field)))
       return Error{ErrorKind::FieldChanged, file_->name(),
-                   "the craft's " + std::string(fieldInfo(field).name) +
+                   "the craft's " + std::string(FieldInfoOf(field).name) +
                        " in the file changed since it was read (another program changed the file); pick the craft again",
                    {}};
   return Success();
@@ -202,7 +202,7 @@ Status GameFile::writeFields(const Plan& plan) {
   // A retry at the same place keeps what the earlier attempt stored.
   if (!failedAttempt_ || failedAttempt_->offset != plan.offset) failedAttempt_ = Attempt{plan.offset, {}};
   for (Field field : plan.changed) {
-    if (Status written = WriteField(updating(), plan.offset, fieldInfo(field), plan.raw); !written) {
+    if (Status written = WriteField(updating(), plan.offset, FieldInfoOf(field), plan.raw); !written) {
       // What this attempt stored must reach the file now, not at some later
       // access, over bytes another program may have written meanwhile.
       (void)updating().sync();
@@ -219,7 +219,7 @@ Status GameFile::verifyWritten(const Plan& plan) {
   for (Field field : plan.changed)
     if (back->raw.get(field) != plan.raw.get(field))
       return Error{ErrorKind::VerifyFailed, file_->name(),
-                   "the bytes read back differ from those written (" + std::string(fieldInfo(field).name) + ")", {}};
+                   "the bytes read back differ from those written (" + std::string(FieldInfoOf(field).name) + ")", {}};
   return Success();
 }
 
@@ -308,7 +308,7 @@ std::string GameFile::whatTheFileHolds(const Plan& plan) {
     const char* which = value == plan.raw.get(field)      ? "the new value"
                         : value == plan.asRead.get(field) ? "as before"
                                                           : "neither the new value nor the one read";
-    text += (text.empty() ? "" : ", ") + std::string(fieldInfo(field).name) + " " + std::to_string(value) + " (" +
+    text += (text.empty() ? "" : ", ") + std::string(FieldInfoOf(field).name) + " " + std::to_string(value) + " (" +
             which + ")";
   }
   return "the file now holds " + text;
@@ -323,7 +323,7 @@ Error GameFile::afterUnexpectedFailure(const Plan& plan, const std::exception& f
   for (Field field : plan.changed) {
     if (!putBack) break;
     if (now->raw.get(field) == plan.raw.get(field))
-      putBack = WriteField(updating(), plan.offset, fieldInfo(field), plan.asRead);
+      putBack = WriteField(updating(), plan.offset, FieldInfoOf(field), plan.asRead);
   }
   if (putBack) putBack = updating().sync();
   if (putBack) failedAttempt_.reset();

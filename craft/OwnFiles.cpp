@@ -6,6 +6,7 @@
 #include "craft/Catalogue.h"
 #include "craft/GameFile.h"
 #include "craft/StackNames.h"
+#include "os/CharacterCodes.h"
 #include "os/OsErrors.h"
 
 namespace vellmora {
@@ -96,8 +97,7 @@ std::string FoldedName(const fs::path& name) {
       i += 2;
       continue;
     }
-    const char c = text[i];
-    folded += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    folded += AsciiLower(text[i]);
   }
   return folded;
 }

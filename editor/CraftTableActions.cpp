@@ -17,7 +17,7 @@ constexpr const char* kTableTitle = "All craft";
   const std::string original = DisplayValue(field, cell.originalRaw);
   std::string tip = "From " + cell.source;
   if (cell.changed()) tip += "; the original holds " + original;
-  return {ToDisplay(fieldInfo(field).scale, cell.raw), DisplayValue(field, cell.raw), cell.changed(),
+  return {ToDisplay(FieldInfoOf(field).scale, cell.raw), DisplayValue(field, cell.raw), cell.changed(),
           cell.changed() ? "changed, original " + original : std::string(), cell.source, tip + "."};
 }
 
@@ -30,7 +30,7 @@ constexpr const char* kTableTitle = "All craft";
 
 [[nodiscard]] Error Changed(const OpenGame& game, int position, Field field) {
   return Error{ErrorKind::FieldChanged, DisplayPath(game.file->path()),
-               CraftLabel(game.catalogue, position) + " " + std::string(fieldInfo(field).name) +
+               CraftLabel(game.catalogue, position) + " " + std::string(FieldInfoOf(field).name) +
                    " changed since the table was shown; nothing written. The table now shows what the file holds: "
                    "type the values again"};
 }
@@ -122,10 +122,10 @@ Result<mods::CraftWritesDone> CraftTableActions::write(const mods::CraftTable& s
       if (found == table.rows.end() || found->cell(edit.field).raw != then.cell(edit.field).raw)
         return Changed(game_, then.position, edit.field);
       if (edit.display == after.display.get(edit.field)) continue;
-      const ValueRange range = fieldInfo(edit.field).editable;
+      const ValueRange range = FieldInfoOf(edit.field).editable;
       if (edit.display < range.min || edit.display > range.max) {
         return Error{ErrorKind::ModDoesNotFit, CraftLabel(game_.catalogue, then.position),
-                     std::string(fieldInfo(edit.field).name) + " " + std::to_string(edit.display) +
+                     std::string(FieldInfoOf(edit.field).name) + " " + std::to_string(edit.display) +
                          " is out of range: " + mods::Describe(range) + "; nothing written"};
       }
       after.display.set(edit.field, edit.display);

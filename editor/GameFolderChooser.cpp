@@ -23,8 +23,10 @@ std::optional<std::string> MissingGameFiles(FileSystem& fs, const std::filesyste
   const bool catalogue = fs.exists(CataloguePath(folder));
   const bool game = fs.exists(GameFilePath(folder));
   if (catalogue && game) return std::nullopt;
-  if (!catalogue && !game) return "neither data/Ship.dat nor " + std::string(kGameFileName);
-  return "no " + std::string(catalogue ? kGameFileName : "data/Ship.dat");
+  // With the platform's separator, as the player's file manager shows it.
+  const std::string catalogueName = DisplayPath(std::filesystem::path("data") / "Ship.dat");
+  if (!catalogue && !game) return "neither " + catalogueName + " nor " + std::string(kGameFileName);
+  return "no " + (catalogue ? std::string(kGameFileName) : catalogueName);
 }
 
 std::optional<std::filesystem::path> GameFolderChooser::find() {
@@ -39,8 +41,9 @@ std::optional<std::filesystem::path> GameFolderChooser::find() {
 }
 
 // Asks until the user picks a folder that holds the game, or cancels.
-std::optional<std::filesystem::path> GameFolderChooser::ask() {
-  while (auto chosen = view_.chooseGameFolder(kChooseGameFolder)) {
+std::optional<std::filesystem::path> GameFolderChooser::ask(const std::filesystem::path& near) {
+  const std::filesystem::path start = near.empty() ? view_.modsFolderPlaces().documents : near;
+  while (auto chosen = view_.chooseGameFolder(kChooseGameFolder, start)) {
     const auto missing = MissingGameFiles(fs_, *chosen);
     if (!missing) {
       view_.rememberGameFolder(*chosen);

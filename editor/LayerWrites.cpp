@@ -17,22 +17,40 @@ Result<mods::StackPlan> PlanOnStack(const mods::StackView& stack, const std::vec
   return mods::PlanStackApply(mods::LayersOf(stack), stack.ground, files, force, mods::UtcNow());
 }
 
+namespace {
+
+// The value layer `index` gives `at`, as the layer itself recorded it.
+std::optional<int> LayerValue(std::span<const mods::Layer> layers, std::size_t index, const mods::FieldKey& at) {
+  for (const mods::LayerField& field : layers[index].fields)
+    if (field.at == at) return field.value;
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::string CoverText(const CraftCatalogue& catalogue, const mods::StackView& stack, const mods::StackPlan& onStack,
                       const ModToApply& file, const mods::PlannedField& field) {
   if (!field.here || catalogue.isNonCraft(field.position)) return "";
   const mods::FieldKey at{AnsiToUtf8(catalogue.key(field.position)), field.field};
-  const std::string values = ": " + DisplayValue(field.field, *field.here) + " -> " + DisplayValue(field.field, field.mod);
+  // What is covered, by its own value, and the file's value over it.
+  const auto covering = [&](int covered) {
+    return ": " + DisplayValue(field.field, covered) + " -> " + DisplayValue(field.field, field.mod);
+  };
   const std::vector<mods::Layer> before = mods::LayersOf(stack);
   // The layers as they will stand, and this file's place among them; the stack as it is when none was planned.
   const std::optional<std::size_t> own = mods::LayerOfFile(onStack.layers, file.layer.sha256);
   const std::span<const mods::Layer> layers = own ? std::span(onStack.layers) : std::span(before);
   const std::optional<std::size_t> top = mods::TopLayer(layers, at, own.value_or(SIZE_MAX));
+  const auto byLayer = [&] {
+    const int covered = LayerValue(layers, *top, at).value_or(*field.here);
+    return "set by " + mods::CoverName(layers, {0, *top}) + covering(covered);
+  };
   // An earlier file of these covers what stood there; else an own edit, above every layer.
-  if (top && *top >= before.size()) return "set by " + mods::CoverName(layers, {0, *top}) + values;
+  if (top && *top >= before.size()) return byLayer();
   const auto ground = stack.ground.find(at);
   if (ground != stack.ground.end() && ground->second.game != mods::Explained(before, at, ground->second.original))
-    return "your own edit" + values;
-  if (top) return "set by " + mods::CoverName(layers, {0, *top}) + values;
+    return "your own edit" + covering(ground->second.game);
+  if (top) return byLayer();
   return "";
 }
 

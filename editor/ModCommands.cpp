@@ -9,6 +9,7 @@
 #include "craft/StackNames.h"
 #include "editor/Captions.h"
 #include "editor/LayerWrites.h"
+#include "editor/ModPreviewText.h"
 #include "os/AnsiText.h"
 #include "editor/Texts.h"
 #include "mods/CraftWrites.h"
@@ -26,27 +27,6 @@ constexpr const char* kReverted = "Reverted";
 constexpr const char* kRestored = "Restored";
 
 std::string AppliedStatus(std::size_t craft) { return "Applied " + std::to_string(craft) + " craft"; }
-
-std::string VerdictText(const mods::PlannedField& field) {
-  switch (field.verdict) {
-    case mods::Verdict::WillChange: return "Will change";
-    case mods::Verdict::AlreadyHolds: return "Already as in the mod";
-    case mods::Verdict::StartDiffers:
-      return "Changed in this game: the mod was made for " + DisplayValue(field.field, *field.before);
-    case mods::Verdict::Refused: return "Cannot be applied: " + field.reason;
-  }
-  return "";
-}
-
-PreviewVerdict KindOf(mods::Verdict verdict) {
-  switch (verdict) {
-    case mods::Verdict::WillChange: return PreviewVerdict::WillChange;
-    case mods::Verdict::AlreadyHolds: return PreviewVerdict::AlreadyHolds;
-    case mods::Verdict::StartDiffers: return PreviewVerdict::StartDiffers;
-    case mods::Verdict::Refused: break;
-  }
-  return PreviewVerdict::Refused;
-}
 
 // "Sparrowhawk: Laser 1 (Primary) 3 -> 5, Roll 40 -> 41", one line per craft.
 std::string ChangeLines(std::span<const mods::CraftChange> changes, const CraftCatalogue& catalogue) {
@@ -221,7 +201,7 @@ void ModCommands::applyModFilesAt(const std::vector<std::filesystem::path>& file
   // A refused file is shown with its rows as they are; the stack plans only what could be written.
   auto onStack = refused ? Result<mods::StackPlan>(mods::StackPlan{}) : PlanOnStack(*stack, toApply, true);
   if (!onStack) return TellCommandFailed(view_, "Apply failed", "The mod file was not applied", onStack.error());
-  const ModPreview preview = previewOf(toApply, *stack, *onStack);
+  const ModPreview preview = PreviewOf(game_.catalogue, game_.file->path(), toApply, *stack, *onStack);
   const PreviewAnswer answer = view_.previewMod(preview);
   // Only the buttons the preview offered count.
   const bool force = answer == PreviewAnswer::ApplyAnyway && preview.canForce;
@@ -234,73 +214,6 @@ void ModCommands::applyModFilesAt(const std::vector<std::filesystem::path>& file
   editor_.reread();
   TellCommandDone(view_, game_, AppliedStatus(applied), toApply.size() == 1 ? "Mod file applied" : "Mod files applied",
                   "Applied " + names + ": " + std::to_string(applied) + " craft changed.", done->backupMade);
-}
-
-ModPreview ModCommands::previewOf(const std::vector<ModToApply>& toApply, const mods::StackView& stack,
-                                 const mods::StackPlan& onStack) const {
-  std::string names;
-  std::string paths;
-  for (const ModToApply& one : toApply) {
-    names += (names.empty() ? "" : ", ") + DisplayPath(one.path.filename());
-    paths += DisplayPath(one.path) + "\n";
-  }
-  ModPreview preview{"Apply " + names, "", {}, false, false, ""};
-  std::size_t changing = 0;
-  std::size_t holding = 0;
-  std::size_t differences = 0;
-  const std::optional<Error>* refused = nullptr;
-  for (std::size_t index = 0; index < toApply.size(); ++index) {
-    const mods::ApplyPlan& plan = toApply[index].shown;
-    for (const mods::PlannedField& field : plan.fields) {
-      preview.rows.push_back({CraftInText(game_.catalogue, field.position), std::string(FieldInText(field.field)),
-                              field.here ? DisplayValue(field.field, *field.here) : "",
-                              DisplayValue(field.field, field.mod), VerdictText(field), KindOf(field.verdict),
-                              CoverText(game_.catalogue, stack, onStack, toApply[index], field),
-                              std::string(fieldInfo(field.field).name)});
-      changing += field.verdict == mods::Verdict::WillChange || field.verdict == mods::Verdict::StartDiffers ? 1 : 0;
-      holding += field.verdict == mods::Verdict::AlreadyHolds ? 1 : 0;
-    }
-    differences += plan.differences.size();
-    if (plan.refused && refused == nullptr) refused = &plan.refused;
-  }
-  // A field another mod or an own edit set, met otherwise than the file expects, counts as a difference.
-  const bool differs = differences > 0 || !onStack.conflicts.empty();
-  preview.canApply = refused == nullptr && !differs && changing > 0;
-  preview.canForce = refused == nullptr && differs;
-  preview.noApply = refused != nullptr ? "Apply is not available: the rows marked as refused cannot be written."
-                    : differences > 0  ? "Apply is not available: the rows marked as changed in this game hold "
-                                         "other values than the mod was made for."
-                    : differs          ? "Apply is not available: values other mods or your own edits set differ "
-                                         "from those the mod was made against."
-                    : changing == 0    ? "Apply is not available: there is nothing to change."
-                                       : "";
-  const char* aFile = toApply.size() == 1 ? "the mod file" : "the mod files";
-  const char* madeAgainst = toApply.size() == 1 ? "the mod file was made against" : "the mod files were made against";
-  preview.summary = paths + "into " + DisplayPath(game_.file->path()) + "\n\n";
-  if (refused != nullptr) {
-    preview.summary += "This mod file cannot be applied: " + (*refused)->reason + ". Nothing will be written.";
-  } else if (!onStack.notes.empty() && onStack.writes.empty()) {
-    for (const std::string& note : onStack.notes) preview.summary += note + "\n";
-    preview.canApply = false;
-    preview.canForce = false;
-    preview.noApply = "Apply is not available: the mod is applied already.";
-  } else if (differs && differences == 0) {
-    preview.summary += Counted(onStack.conflicts.size(), "value another mod or your own edit set differs",
-                               "values other mods or your own edits set differ") +
-                       " from those " + madeAgainst + ". \"Apply anyway\" writes the later file's values over them.";
-  } else if (differs) {
-    preview.summary += Counted(differences, "value of this game differs from the one",
-                               "values of this game differ from those") +
-                       " " + madeAgainst + ". \"Apply anyway\" writes the mod's values over them.";
-  } else if (changing == 0) {
-    preview.summary += std::string("This game already holds every value of ") + aFile + ": nothing to apply.";
-  } else {
-    preview.summary += Counted(changing, "value will change, ", "values will change, ") +
-                       Counted(holding, "is already as in the mod file.", "are already as in the mod file.") +
-                       " The first write makes a backup; if any write fails, every craft already written is put "
-                       "back.";
-  }
-  return preview;
 }
 
 void ModCommands::revertCraft() {

@@ -52,8 +52,6 @@ class ModCommands {
   [[nodiscard]] bool refuseGameFolderName(std::string_view title, const std::filesystem::path& file,
                                           std::string_view nothingDone);
   [[nodiscard]] std::optional<ModToApply> readAndPlan(const std::filesystem::path& file);
-  [[nodiscard]] ModPreview previewOf(const std::vector<ModToApply>& toApply, const mods::StackView& stack,
-                                     const mods::StackPlan& onStack) const;
   // Takes the lock, plans again under it, and writes all of the changes or none.
   template <class Plan>
   [[nodiscard]] Result<mods::CraftWritesDone> writeChanges(Plan plan);

@@ -46,6 +46,9 @@ class EditorSteps {
   [[nodiscard]] virtual std::optional<int> shownCraft() const = 0;
 };
 
+// What a message says of a backup just made: where it is and how to put it back.
+[[nodiscard]] std::string BackupMadeText(const OpenGame& game, const std::filesystem::path& backup);
+
 // A command's end, in the status bar and a message (which names the backup it made, if any).
 void TellCommandDone(ShipEditorView& view, const OpenGame& game, std::string_view status, std::string_view title,
                      std::string text, const std::optional<std::filesystem::path>& backupMade);

@@ -57,7 +57,7 @@ std::string FieldList(const std::vector<Field>& fields) {
   std::string list;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) list += i + 1 == fields.size() ? " and " : ", ";
-    list += fieldInfo(fields[i]).name;
+    list += FieldInfoOf(fields[i]).name;
   }
   return list;
 }
@@ -133,6 +133,9 @@ void ShipEditor::Start() {
   const auto folder = folders_.find();
   if (!folder) {
     stopped_ = true;
+    view_.showMessage(MessageKind::Warning, "No game opened",
+                      "Nothing was opened: no game folder was chosen. Start Vellmora Editor again to choose the "
+                      "folder the game is in.");
     return;
   }
   openFolder(*folder);
@@ -176,7 +179,9 @@ std::optional<int> ShipEditor::shownCraft() const { return record_ ? selected_ :
 
 void ShipEditor::openGameFolder() {
   if (!settleUnwrittenEdits("Write them before another game folder is opened, discard them, or stay?")) return;
-  const auto chosen = folders_.ask();
+  // Near the game open now: another copy or version of it lies beside it more often than anywhere.
+  const std::filesystem::path near = game_.open() ? Absolute(game_.folder).parent_path() : std::filesystem::path();
+  const auto chosen = folders_.ask(near);
   if (!chosen) return;
   closeGameFolder();
   openFolder(*chosen);
@@ -293,6 +298,10 @@ void ShipEditor::resumeEdit() {
   view_.setEnabled(Control::CboSelect, false);
   view_.showUnwrittenEdits(true);
   mode_ = Mode::Editing;
+  // "Write Done" stays, as the design has it; its tip says it is no longer the whole story.
+  if (writtenAt_)
+    view_.setToolTip(Control::PnlStatus, "Written at " + view_.localTime(*writtenAt_, TimeShown::TimeOnly) +
+                                             "; changed since, not written");
 }
 
 void ShipEditor::Write() { (void)writeEdit(); }
@@ -323,6 +332,7 @@ void ShipEditor::endEdit() {
   view_.setEnabled(Control::CboSelect, true);
   view_.showUnwrittenEdits(false);
   mode_ = Mode::Browsing;
+  if (writtenAt_) view_.setToolTip(Control::PnlStatus, "");
 }
 
 // The lock is held until the craft is written and read back.
@@ -643,10 +653,7 @@ bool ShipEditor::writeHeld(RecordOffset offset, int position) {
     commands_.showCommands();
   }
   if (report->backupMade)
-    view_.showMessage(MessageKind::Information, "Backup made",
-                      "Before changing " + game_.gameFileName() + ", the editor saved a copy of it as:\n" +
-                          DisplayPath(*report->backupMade) +
-                          "\n\nCopy it back over z_vlm__.exe to undo the changes.");
+    view_.showMessage(MessageKind::Information, "Backup made", BackupMadeText(game_, *report->backupMade));
   return true;
 }
 
@@ -690,6 +697,8 @@ void ShipEditor::reportWriteFailure(const Error& error, int position) {
 
 void ShipEditor::setStatus(std::string_view text, Paint paint) {
   view_.setPanelText(Panel::Status, std::string(text), paint);
+  if (text == kWriteDone) writtenAt_ = std::chrono::system_clock::now();
+  else writtenAt_.reset();
 }
 
 bool ShipEditor::editable() const { return game_.file && game_.file->writable(); }

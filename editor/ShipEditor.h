@@ -5,6 +5,7 @@
 // libraries. Finding the folder, the mod commands and the stack's actions are
 // parts of their own that it owns.
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -91,6 +92,8 @@ class ShipEditor : private EditorSteps {
   bool editGroupsEnabled_ = false;
   bool controlsLocked_ = false;  // the game file can only be browsed, and the controls say so
   std::optional<int> selected_;  // the catalogue position last picked
+  // When the status last said "Write Done"; none once it says anything else.
+  std::optional<std::chrono::system_clock::time_point> writtenAt_;
   int lockTriesLeft_ = 0;  // while Waiting: timer ticks until the write gives up
   bool stopped_ = false;
 

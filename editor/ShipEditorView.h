@@ -29,9 +29,20 @@ enum class Panel { Status, Found, Offset, Prefix, TotalMissile };
 #pragma GCC diagnostic pop
 #endif
 
-// The controls and groups the editor enables and disables. SpinArrows are
-// all the spin controls, EquipmentBoxes both equipment boxes.
-enum class Control { MultiplierGroup, GameValues, Additional, UDShield, BtnUpdate, CboSelect, SpinArrows, EquipmentBoxes };
+// The controls and groups the editor enables and disables (and gives tips).
+// SpinArrows are all the spin controls, EquipmentBoxes both equipment boxes;
+// PnlStatus, the status panel, only takes tips.
+enum class Control {
+  MultiplierGroup,
+  GameValues,
+  Additional,
+  UDShield,
+  BtnUpdate,
+  CboSelect,
+  SpinArrows,
+  EquipmentBoxes,
+  PnlStatus
+};
 
 // AtOnce: the panel is repainted before the operation goes on (the scan that
 // follows blocks the window, and "Searching..." must be visible during it).
@@ -57,10 +68,20 @@ struct ModPreviewRow {
   std::string field;    // the window's caption: "Laser 1 (Primary)"
   std::string here;     // the value in this game, in display units ("" where the craft was not found)
   std::string mod;      // the value in the mod file, in display units
-  std::string verdict;  // "Will change", "Already as in the mod", ... or "Cannot be applied: " and why
+  std::string verdict;  // "Will change", "Already as in the mod", "Differs: ...", "Conflicts with ...", "Refused: ..."
   PreviewVerdict kind;
   std::string covers;   // what it covers: "set by layer 2, Fighter Rebalance: 7 -> 9", "your own edit: 7 -> 9", or ""
   std::string stored = {};  // "Laser1", the name mod files store it under
+  std::string file = {};    // the mod file it comes from, by its name
+};
+
+// A mod file as its own notes describe it; each "" where it says nothing.
+struct PreviewFile {
+  std::string name;  // the file's name
+  std::string path;  // where it is, whole
+  std::string title;
+  std::string author;
+  std::string description;
 };
 
 // What applying a mod file would do, field by field, before anything is written.
@@ -71,6 +92,7 @@ struct ModPreview {
   bool canApply;        // nothing refused and no starting value differs
   bool canForce;        // nothing refused, but starting values differ: "Apply anyway"
   std::string noApply;  // why Apply is not offered, where it is not
+  std::vector<PreviewFile> files = {};  // in the order they are applied
 };
 
 enum class PreviewAnswer { Apply, ApplyAnyway, Cancel };
@@ -127,8 +149,8 @@ struct FoundFolderAnswer {
 
 // The equipment boxes' tags, as the field table numbers them: the editor
 // ticks them by name.
-inline constexpr int kTagShieldBox = fieldInfo(Field::ShieldEquipped).tag;
-inline constexpr int kTagHyperdriveBox = fieldInfo(Field::Hyperdrive).tag;
+inline constexpr int kTagShieldBox = FieldInfoOf(Field::ShieldEquipped).tag;
+inline constexpr int kTagHyperdriveBox = FieldInfoOf(Field::Hyperdrive).tag;
 
 // The field behind a control's tag; none for a tag no control has.
 [[nodiscard]] constexpr std::optional<Field> FieldOfControl(EditedWith kind, int tag) {
@@ -175,8 +197,10 @@ class ShipEditorView {
   virtual void startLockWaitTimer(std::chrono::milliseconds interval) = 0;
   virtual void stopLockWaitTimer() = 0;
 
-  // The platform's folder picker under `title`; none when the user cancels.
-  [[nodiscard]] virtual std::optional<std::filesystem::path> chooseGameFolder(const std::string& title) = 0;
+  // The platform's folder picker under `title`, starting in `start` ("": where
+  // the platform likes); none when the user cancels.
+  [[nodiscard]] virtual std::optional<std::filesystem::path> chooseGameFolder(const std::string& title,
+                                                                             const std::filesystem::path& start) = 0;
   // In the picker's place when the search found several game folders: a
   // short list of them under `title`, with "Choose another folder..." for
   // the picker; `notes` say what could not be searched.
@@ -222,6 +246,10 @@ class ShipEditorView {
   virtual void showSelectorItem(int position) = 0;
   // A yes-or-no question whose yes button says what it does ("Revert").
   [[nodiscard]] virtual bool confirm(const std::string& title, const std::string& text, const std::string& yes) = 0;
+  // A question whose answers are `now` (what it does: "Re-apply") and "Not
+  // now", which is the default and Esc's: true for `now`.
+  [[nodiscard]] virtual bool askNowOrLater(const std::string& title, const std::string& text,
+                                           const std::string& now) = 0;
   // The input for the value of the row with `entry`'s tag, saying its range
   // and holding its current value, selected; what the user typed, none when
   // cancelled. The focus then goes back to the row's box.

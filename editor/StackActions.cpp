@@ -62,7 +62,7 @@ ModStackList StackActions::stackListOf(const mods::StackView& stack) const {
     }
     list.layers.push_back(std::move(row));
   }
-  for (const mods::OwnEdit& edit : mods::OwnEdits(layers, stack.ground, stack.positions)) {
+  for (const mods::OwnEdit& edit : mods::OwnEditsOf(stack)) {
     list.ownEdits.push_back(FieldOfCraft(game_.catalogue, edit.position, edit.at.field) + " " +
                             DisplayValue(edit.at.field, edit.beneath) + " -> " + DisplayValue(edit.at.field, edit.value));
   }
@@ -151,6 +151,24 @@ std::string Lines(std::string_view heading, const std::vector<std::string>& line
 
 }  // namespace
 
+namespace {
+
+// A field the update holds the mods' value of is said once, among those, not
+// also among the fields that no longer fit: the lines name the field before ": " and " holds ".
+std::vector<std::string> DroppedOnly(const mods::ReapplyPlan& plan) {
+  std::vector<std::string> dropped;
+  for (const std::string& line : plan.dropped) {
+    const std::string name = line.substr(0, line.find(": "));
+    const bool held = std::any_of(plan.stillHeld.begin(), plan.stillHeld.end(), [&](const std::string& heldLine) {
+      return heldLine.rfind(name + " holds ", 0) == 0;
+    });
+    if (!held) dropped.push_back(line);
+  }
+  return dropped;
+}
+
+}  // namespace
+
 std::string StackActions::reapplyText(const mods::ReapplyPlan& plan) const {
   std::string text =
       plan.wiped ? game_.gameFileName() + " is the original game again (a reinstall or a check of the game's files took "
@@ -160,18 +178,22 @@ std::string StackActions::reapplyText(const mods::ReapplyPlan& plan) const {
                        (plan.firstDifference ? ", first differing at offset " + std::to_string(*plan.firstDifference)
                                              : std::string()) +
                        ". Writes stay blocked until the recorded mods are applied again.";
-  text += "\n\nRe-apply the " + Counted(plan.layers.size(), "recorded mod", "recorded mods") +
-          " from the record? This is what it will do:\n";
+  const bool keep = !plan.stillHeld.empty();
+  text += keep ? "\n\nThe updated game already holds values the recorded mods wrote. Keep the mods' values? This is "
+                 "what it will do:\n"
+               : "\n\nRe-apply the " + Counted(plan.layers.size(), "recorded mod", "recorded mods") +
+                     " from the record? This is what it will do:\n";
   if (!plan.wiped)
-    text += "The old backup is kept as " + DisplayPath(plan.datedBackup) + "; the updated " + game_.gameFileName() +
-            " becomes the new backup.\n";
+    text += "The old backup is kept as " + DisplayPath(plan.datedBackup) + " and never deleted; the updated " +
+            game_.gameFileName() + " becomes the new backup.\n";
   const std::string writes = WriteLines(game_.catalogue, plan.writes);
   text += writes.empty() ? std::string("No value needs writing.\n") : "These values are written:\n" + writes;
   text += Lines("Craft the update moved:", plan.moved);
-  text += Lines("These no longer fit and stay as the update has them:", plan.dropped);
-  text += Lines("The update already holds these written values, so re-apply refuses them; "
-                "'vellmora-craft reapply --force' takes them:",
+  text += Lines("These no longer fit and stay as the update has them:", DroppedOnly(plan));
+  text += Lines("These hold the mods' values already and keep them; the new backup takes the old original's values "
+                "for them:",
                 plan.stillHeld);
+  text += "\n\"Not now\" writes nothing; writes stay blocked until you open the game folder again and answer.";
   return text;
 }
 
@@ -196,10 +218,9 @@ void StackActions::offerCutBack(const Error& found) {
 void StackActions::offerReapply() {
   if (!game_.open() || !game_.file->writable()) return;
   if (!fs_.exists(StackRecordPath(game_.file->path()))) return;
-  // Writes nothing; a record the backup does not stand for is the backup check's to say.
-  // One time stamp for the question and the step, so the dated name the
-  // question gives is the one made.
+  // One stamp for the question and the step, so the dated backup named is the one made.
   const std::string stamp = mods::UtcStamp();
+  // Writes nothing; a record the backup does not stand for is the backup check's to say.
   auto shown = mods::PlanReapply(game_.stack(fs_), stamp);
   if (!shown) {
     if (shown.error().kind == ErrorKind::BadStackRecord &&
@@ -214,25 +235,44 @@ void StackActions::offerReapply() {
   }
   if (shown->unchanged || shown->layers.empty()) return;
   const std::string title = shown->wiped ? "Mods taken off" : "Game updated";
-  if (!view_.confirm(title, reapplyText(*shown), "Re-apply")) return;
+  // Where the update holds the mods' values, only the forced form succeeds, so only it is offered.
+  const bool force = !shown->stillHeld.empty();
+  if (!view_.askNowOrLater(title, reapplyText(*shown), force ? "Keep the mods' values" : "Re-apply")) {
+    if (!shown->wiped) tellWritesBlocked();
+    return;
+  }
   auto done = [&]() -> Result<mods::StepDone> {
     auto lock = game_.file->tryLockForWriting();
     if (!lock) return lock.error();
     if (auto settled = mods::SettleForReapply(game_.stack(fs_), *lock); !settled) return settled.error();
     auto now = mods::PlanReapply(game_.stack(fs_), stamp);
     if (!now) return now.error();
-    if (now->writes != shown->writes || now->layers != shown->layers || now->datedBackup != shown->datedBackup)
+    if (now->writes != shown->writes || now->layers != shown->layers || now->stillHeld != shown->stillHeld ||
+        now->datedBackup != shown->datedBackup)
       return Error{ErrorKind::FieldChanged, DisplayPath(game_.file->path()),
                    "changed while the question was open; nothing written. Open the game folder again to see what "
                    "re-applying would do now"};
-    return mods::CarryReapply(game_.stack(fs_), *lock, *now, false);
+    return mods::CarryReapply(game_.stack(fs_), *lock, *now, force);
   }();
-  if (!done) return TellCommandFailed(view_, title, "The recorded mods were not applied again", done.error());
+  if (!done) {
+    TellCommandFailed(view_, title, "The recorded mods were not applied again", done.error());
+    if (!shown->wiped) tellWritesBlocked();
+    return;
+  }
   editor_.reread();
   TellCommandDone(view_, game_, "Re-applied", "Mods re-applied",
                   "Applied the " + Counted(shown->layers.size(), "recorded mod", "recorded mods") + " again: " +
                       Counted(shown->writes.size(), "value", "values") + " written.",
                   done->backupMade);
+}
+
+// The backup is the old version's until the mods are put back: the status
+// and the write button say so, with the way out.
+void StackActions::tellWritesBlocked() {
+  view_.setPanelText(Panel::Status, "Writes blocked", Paint::Deferred);
+  view_.setToolTip(Control::BtnUpdate,
+                   "Writes are blocked: the game was updated, and the recorded mods are not put back yet. Open the "
+                   "game folder again (Ctrl+O) to be asked again.");
 }
 
 }  // namespace vellmora

@@ -35,6 +35,7 @@ class StackActions {
   // Asks first, with what goes back; then writes as the tool's remove does.
   void takeOffLayer(std::size_t index);
   [[nodiscard]] std::string reapplyText(const mods::ReapplyPlan& plan) const;
+  void tellWritesBlocked();
   // A record that other text follows (`found` says so): asks to cut it back.
   void offerCutBack(const Error& found);
 };

@@ -8,18 +8,14 @@ namespace vellmora {
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-std::string Counted(std::size_t count, std::string_view one, std::string_view many) {
-  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
-}
-
 std::string ValuesGoBack(const std::string& lines, std::string_view none) {
   return lines.empty() ? std::string(none) : "These values go back:\n" + lines;
 }
 
-std::string DisplayValue(Field field, int raw) { return std::to_string(ToDisplay(fieldInfo(field).scale, raw)); }
+std::string DisplayValue(Field field, int raw) { return std::to_string(ToDisplay(FieldInfoOf(field).scale, raw)); }
 
 std::optional<std::chrono::system_clock::time_point> ParseUtcStamp(std::string_view stamp) {
-  using namespace std::chrono;
+  using namespace std::chrono;  // NOLINT(google-build-using-namespace): the calendar types, in one function
   int y = 0;
   unsigned mo = 0, d = 0, h = 0, mi = 0, sec = 0;
   char end = 0;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "craft/Attributes.h"
+#include "mods/Counts.h"
 #include "os/Result.h"
 
 namespace vellmora {
@@ -17,8 +18,7 @@ inline constexpr const char* kChooseGameFolder = "Choose the game folder";
 
 [[nodiscard]] std::string Quoted(std::string_view text);
 
-// "1 value", "2 values".
-[[nodiscard]] std::string Counted(std::size_t count, std::string_view one, std::string_view many);
+using mods::Counted;
 
 // What a question says goes back: "These values go back:" and `lines`, else `none`.
 [[nodiscard]] std::string ValuesGoBack(const std::string& lines, std::string_view none);

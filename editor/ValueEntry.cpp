@@ -100,7 +100,7 @@ std::optional<ValueEntry> ShipEditor::valueEntryFor(int tag) const {
   const auto field = FieldOfControl(EditedWith::SpinControl, tag);
   if (!field || mode_ == Mode::Waiting || !editGroupsEnabled_ || !editable()) return std::nullopt;
   if (field == Field::ShieldRating && held_.display.get(Field::ShieldEquipped) != 1) return std::nullopt;
-  return ValueEntry{tag, *field, fieldInfo(*field).editable, held_.display.get(*field)};
+  return ValueEntry{tag, *field, FieldInfoOf(*field).editable, held_.display.get(*field)};
 }
 
 // One step to the typed value, as if the arrows had gone there at once.

@@ -70,7 +70,7 @@ std::vector<Field> ChangedFields(const CraftTable& table) {
   return fields;
 }
 
-int DisplayValue(Field field, int raw) { return ToDisplay(fieldInfo(field).scale, raw); }
+int DisplayValue(Field field, int raw) { return ToDisplay(FieldInfoOf(field).scale, raw); }
 
 std::string CheckValue(std::string_view key, const CraftAttributes& raw) {
   std::string text(key);

@@ -1,5 +1,7 @@
 #include "mods/LayerNames.h"
 
+#include "mods/Counts.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -13,10 +15,6 @@ namespace {
     if (matches(layers[i])) found.push_back(i);
   }
   return found;
-}
-
-[[nodiscard]] std::string Plural(std::size_t count, const std::string& one) {
-  return std::to_string(count) + " " + one + (count == 1 ? "" : "s");
 }
 
 }  // namespace
@@ -35,7 +33,7 @@ Result<std::size_t> FindLayer(std::span<const Layer> layers, const LayerWord& na
   if (number) {
     const std::size_t layer = word.size() < 9 ? std::stoul(word) : 0;
     if (layer >= 1 && layer <= layers.size()) return layer - 1;
-    return refused("there is no layer " + word + " (the stack has " + Plural(layers.size(), "layer") +
+    return refused("there is no layer " + word + " (the stack has " + Counted(layers.size(), "layer", "layers") +
                    "; see 'vellmora-craft mods')");
   }
   std::vector<std::size_t> found = Matching(layers, [&](const Layer& layer) { return !word.empty() && layer.title == word; });
@@ -52,7 +50,7 @@ Result<std::size_t> FindLayer(std::span<const Layer> layers, const LayerWord& na
                           "see 'vellmora-craft mods')");
   }
   return refused("no layer is named '" + word + "' (by its number, title or mod file name; the stack has " +
-                 Plural(layers.size(), "layer") + ": see 'vellmora-craft mods')");
+                 Counted(layers.size(), "layer", "layers") + ": see 'vellmora-craft mods')");
 }
 
 }  // namespace vellmora::mods

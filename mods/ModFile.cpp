@@ -134,9 +134,9 @@ using Json = nlohmann::ordered_json;
   const Json& fields = value.at("fields");
   if (!fields.is_object()) return Refused(here + " fields", "is " + TypeName(fields) + ", not an object");
   for (const auto& member : fields.items()) {
-    const std::optional<Field> field = fieldByName(member.key());
+    const std::optional<Field> field = FieldByName(member.key());
     if (!field) return Refused(here, "has an unknown field '" + member.key() + "' (fields: " + FieldNameList() + ")");
-    Result<ModField> read = ReadField(fieldInfo(*field), member.value(), here + " " + member.key());
+    Result<ModField> read = ReadField(FieldInfoOf(*field), member.value(), here + " " + member.key());
     if (!read) return read.error();
     craft.fields.push_back(*read);
   }
@@ -334,31 +334,10 @@ class DocumentReader final : public nlohmann::json_sax<Json> {
     return ended();
   }
 
-  // Text as a JSON string, escaped as the parser's own output escapes it.
+  // Text as a JSON string, as the library writes one. The parser let in
+  // valid UTF-8 only; should anything else arrive, it is replaced, never thrown.
   static void AppendQuoted(std::string& out, std::string_view text) {
-    constexpr char kHex[] = "0123456789abcdef";
-    out.push_back('"');
-    for (const char c : text) {
-      const auto byte = static_cast<unsigned char>(c);
-      switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-          if (byte < 0x20) {
-            out += "\\u00";
-            out.push_back(kHex[byte >> 4]);
-            out.push_back(kHex[byte & 0xF]);
-          } else {
-            out.push_back(c);
-          }
-      }
-    }
-    out.push_back('"');
+    out += Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
   }
 
   bool open(bool object) {
@@ -427,7 +406,7 @@ std::string FormatModFile(const ModFile& mod) {
     if (entry.offset) item["offset"] = *entry.offset;
     Json& fields = item["fields"] = Json::object();
     for (const ModField& field : entry.fields) {
-      const FieldInfo& info = fieldInfo(field.field);
+      const FieldInfo& info = FieldInfoOf(field.field);
       Json value = {{"display", ToDisplay(info.scale, field.raw)}, {"raw", field.raw}};
       if (field.before) value["before"] = *field.before;
       fields[std::string(info.name)] = std::move(value);
@@ -446,6 +425,10 @@ std::string FormatModFile(const ModFile& mod) {
 std::string NoteText(const ModNote& note) {
   const Json value = Json::parse(note.json);
   return value.is_string() ? value.get<std::string>() : note.json;
+}
+
+void AddTextNote(ModFile& mod, std::string_view name, const std::string& text) {
+  if (!text.empty()) mod.about.push_back({std::string(name), Json(text).dump(-1, ' ', false, Json::error_handler_t::replace)});
 }
 
 Result<ModFile> ParseModFile(std::string_view text, const std::string& fileName) {

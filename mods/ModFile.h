@@ -48,6 +48,9 @@ struct ModFile {
 // The text of a note as people read it: a text value as it stands, anything else as JSON.
 [[nodiscard]] std::string NoteText(const ModNote& note);
 
+// `text` as the note `name` ("title", "author", "description") of `mod`; nothing for an empty text.
+void AddTextNote(ModFile& mod, std::string_view name, const std::string& text);
+
 // The document, with each field's display value beside its raw one.
 [[nodiscard]] std::string FormatModFile(const ModFile& mod);
 

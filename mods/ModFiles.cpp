@@ -1,7 +1,6 @@
 #include "mods/ModFiles.h"
 
 #include <cstdint>
-#include <random>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -9,6 +8,7 @@
 #include "craft/GameFile.h"
 #include "craft/OwnFiles.h"
 #include "mods/Csv.h"
+#include "os/RandomNames.h"
 
 namespace vellmora::mods {
 
@@ -67,12 +67,6 @@ Result<std::string> ReadSheetText(FileSystem& fs, const std::filesystem::path& p
   return ReadBounded(fs, path, kSheetLimit, SheetTooLarge);
 }
 
-Result<ModFile> ReadModFile(FileSystem& fs, const std::filesystem::path& path) {
-  Result<std::string> text = ReadModText(fs, path);
-  if (!text) return text.error();
-  return ParseModFile(*text, DisplayPath(path));
-}
-
 Status CheckNotTheGameFilesName(FileSystem& fs, const std::filesystem::path& gamePath,
                                 const std::filesystem::path& path) {
   switch (JudgeTarget(fs, gamePath.parent_path().empty() ? "." : gamePath.parent_path(), path)) {
@@ -101,12 +95,8 @@ namespace {
 
 // A name beside `path` that no other run picks: FILE.<64 random bits>.new.
 [[nodiscard]] std::filesystem::path FreshNameBeside(const std::filesystem::path& path) {
-  static std::mt19937_64 bits{(std::uint64_t{std::random_device{}()} << 32) | std::random_device{}()};
-  std::string tag(16, '0');
-  std::uint64_t value = bits();
-  for (auto digit = tag.rbegin(); digit != tag.rend(); ++digit, value >>= 4) *digit = "0123456789abcdef"[value & 0xF];
   std::filesystem::path fresh = path;
-  fresh += "." + tag + ".new";
+  fresh += "." + RandomHexTag() + ".new";
   return fresh;
 }
 

@@ -10,8 +10,7 @@
 
 namespace vellmora::mods {
 
-// Reads and parses the file; a file far larger than any mod file is refused unread.
-[[nodiscard]] Result<ModFile> ReadModFile(FileSystem& fs, const std::filesystem::path& path);
+// Reads the file's text; a file far larger than any mod file is refused unread.
 [[nodiscard]] Result<std::string> ReadModText(FileSystem& fs, const std::filesystem::path& path);
 // The same from a stream (standard input), named `name` in messages.
 [[nodiscard]] Result<std::string> ReadModText(std::istream& in, const std::string& name);

@@ -11,14 +11,14 @@ namespace {
 
 // One named craft as a change from what the game file holds to `target`.
 [[nodiscard]] CraftChange ChangeTo(const ShownCraft& now, const CraftAttributes& target) {
-  return {now, HoldRaw(target), DifferingFields(now.held.raw, target)};
+  return {now, HeldCraftFromRaw(target), DifferingFields(now.held.raw, target)};
 }
 
 // What a changed field's value must satisfy: a stored value within what
 // `set` stores for the range it accepts. Judged on the stored value, since a
 // small negative one shows as 0 and would pass a check of the display.
 [[nodiscard]] std::optional<std::string> OutOfRange(const CraftChange& change, Field field) {
-  const FieldInfo& info = fieldInfo(field);
+  const FieldInfo& info = FieldInfoOf(field);
   const ValueRange range = info.editable;
   const int display = change.after.display.get(field);
   if (display < range.min || display > range.max) {
@@ -50,7 +50,7 @@ namespace {
 [[nodiscard]] std::string Joined(const std::vector<Difference>& differences, std::string_view expects) {
   std::string text;
   for (const Difference& difference : differences) {
-    text += (text.empty() ? "" : "; ") + difference.craft + " " + std::string(fieldInfo(difference.field).name) +
+    text += (text.empty() ? "" : "; ") + difference.craft + " " + std::string(FieldInfoOf(difference.field).name) +
             " is " + std::to_string(difference.here) + std::string(expects) + std::to_string(difference.expected);
   }
   return text;
@@ -238,7 +238,7 @@ Result<std::vector<CraftWrite>> WritesOf(GameRef game, std::span<const CraftChan
         return Error{ErrorKind::ModDoesNotFit, DisplayPath(game.game.path()),
                      same->label + " and " + label + " share the block at offset " +
                          std::to_string(change.before.offset) + " (one key), and their " +
-                         std::string(fieldInfo(field).name) + " values differ (nothing written)"};
+                         std::string(FieldInfoOf(field).name) + " values differ (nothing written)"};
       }
       same->after.set(field, wanted);
     }

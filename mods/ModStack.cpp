@@ -94,6 +94,35 @@ std::vector<OwnEdit> OwnEdits(std::span<const Layer> layers, const Ground& groun
   return edits;
 }
 
+bool ModsOff(const StackRecord& record, const Ground& ground) {
+  bool backAtTheOriginal = false;
+  for (const auto& [at, value] : StackResult(record.layers)) {
+    const auto values = ground.find(at);
+    if (values == ground.end() || value == values->second.original) continue;
+    if (values->second.game == value) return false;
+    const auto edit = std::find_if(record.ownEdits.begin(), record.ownEdits.end(),
+                                   [&](const OwnEdit& mine) { return mine.at == at; });
+    const bool recorded = edit != record.ownEdits.end() && edit->value == values->second.game;
+    // Only the original back under a layer tells a wipe from the player's own edits over every layer.
+    if (!recorded && values->second.game == values->second.original) backAtTheOriginal = true;
+  }
+  return backAtTheOriginal;
+}
+
+std::vector<OwnEdit> OwnEditsWhileOff(const StackRecord& record, const Ground& ground,
+                                      const std::map<std::string, int>& positions) {
+  std::vector<OwnEdit> edits = record.ownEdits;
+  const std::map<FieldKey, int> given = StackResult(record.layers);
+  for (const auto& [at, values] : ground) {
+    if (values.game == values.original || given.contains(at)) continue;
+    if (std::any_of(edits.begin(), edits.end(), [&](const OwnEdit& edit) { return edit.at == at; })) continue;
+    const auto position = positions.find(at.key);
+    edits.push_back({position == positions.end() ? -1 : position->second, at, values.game, values.original});
+  }
+  std::sort(edits.begin(), edits.end(), [](const OwnEdit& a, const OwnEdit& b) { return a.at < b.at; });
+  return edits;
+}
+
 std::vector<Cover> CoveredFields(std::span<const Layer> layers, std::size_t index, const Ground& ground) {
   std::vector<Cover> covers;
   const Layer& layer = layers[index];
@@ -206,9 +235,14 @@ std::vector<Overlap> Overlaps(std::span<const Layer> layers, const Ground& groun
       add(field.at, field.position, {file.title.empty() ? file.fileName : file.title, field.value});
     }
   }
+  // What apply would refuse is a conflict; a file that does not fit at all has none to tell.
+  const Result<StackPlan> applied = PlanStackApply(layers, ground, files, true, "");
   std::vector<Overlap> overlaps;
   for (auto& [at, overlap] : found) {
-    if (overlap.setters.size() >= 2) overlaps.push_back(std::move(overlap));
+    if (overlap.setters.size() < 2) continue;
+    overlap.conflict = applied && std::any_of(applied->conflicts.begin(), applied->conflicts.end(),
+                                              [&](const Conflict& conflict) { return conflict.at == at; });
+    overlaps.push_back(std::move(overlap));
   }
   return overlaps;
 }

@@ -133,6 +133,18 @@ using Ground = std::map<FieldKey, FieldValues>;
 [[nodiscard]] std::vector<OwnEdit> OwnEdits(std::span<const Layer> layers, const Ground& ground,
                                             const std::map<std::string, int>& positions);
 
+// Whether the recorded mods are off the game: no field the enabled layers
+// give another value than the original holds it, and one at least holds the
+// original again (not a recorded own edit's value). So a game file put back
+// to the original (a store's check of its files, a reinstall) is told from
+// own edits, also after other writes.
+[[nodiscard]] bool ModsOff(const StackRecord& record, const Ground& ground);
+
+// The own edits while the mods are off: the recorded ones, and whatever the
+// game holds otherwise than the original on a field no layer gives.
+[[nodiscard]] std::vector<OwnEdit> OwnEditsWhileOff(const StackRecord& record, const Ground& ground,
+                                                    const std::map<std::string, int>& positions);
+
 // Who covers one field of a layer: a higher layer (its index, from 0) or an own edit.
 struct Cover {
   std::size_t fieldIndex;       // in the layer's fields
@@ -207,6 +219,9 @@ struct Overlap {
   int position;
   FieldKey at;
   std::vector<Setter> setters;  // bottom to top: the last one wins
+  // A file's field that apply would refuse (its `before` not what it covers);
+  // else an overlap: a patch made on top of another, or the same value.
+  bool conflict = false;
   bool operator==(const Overlap&) const = default;
 };
 [[nodiscard]] std::vector<Overlap> Overlaps(std::span<const Layer> layers, const Ground& ground,

@@ -1,5 +1,7 @@
 #include "mods/Sha256.h"
 
+#include "os/CharacterCodes.h"
+
 #include <algorithm>
 #include <bit>
 
@@ -77,10 +79,10 @@ std::string Sha256::finishHex() {
   const std::size_t padding = (pendingSize_ < 56 ? 56 : 120) - pendingSize_;
   for (std::size_t i = 0; i < 8; ++i) tail[padding + i] = static_cast<std::uint8_t>(bits >> (56U - 8U * i));
   update(ByteView(tail.data(), padding + 8));
-  constexpr const char* kHex = "0123456789abcdef";
   std::string text;
   for (const std::uint32_t word : state_) {
-    for (int shift = 28; shift >= 0; shift -= 4) text += kHex[(word >> static_cast<unsigned>(shift)) & 0xFU];
+    for (int shift = 28; shift >= 0; shift -= 4)
+      text += kLowerHexDigits[(word >> static_cast<unsigned>(shift)) & 0xFU];
   }
   return text;
 }

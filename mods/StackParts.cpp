@@ -53,7 +53,7 @@ Result<std::vector<CraftChange>> ChangesFor(StackGame game, std::span<const Step
     if (!keep(write, change.before.held.raw.get(write.at.field))) continue;
     CraftAttributes target = change.after.raw;
     target.set(write.at.field, write.to);
-    change.after = HoldRaw(target);
+    change.after = HeldCraftFromRaw(target);
     change.fields = DifferingFields(change.before.held.raw, target);
   }
   return changes;

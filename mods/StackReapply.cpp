@@ -4,7 +4,9 @@
 
 #include "craft/CraftPlacement.h"
 #include "craft/StackNames.h"
+#include "mods/Counts.h"
 #include "mods/Sha256.h"
+#include "mods/StackArrange.h"
 #include "mods/StackFiles.h"
 #include "mods/StackParts.h"
 
@@ -123,42 +125,81 @@ namespace fs = std::filesystem;
 }
 
 [[nodiscard]] std::string FieldName(const CraftCatalogue& catalogue, int position, Field field) {
-  return CraftLabel(catalogue, position) + " " + std::string(fieldInfo(field).name);
+  return CraftLabel(catalogue, position) + " " + std::string(FieldInfoOf(field).name);
 }
 
-// Per field, the layers on it kept together or dropped together.
+[[nodiscard]] const OwnEdit* RecordedEdit(const StackRecord& record, const FieldKey& at) {
+  const auto found = std::find_if(record.ownEdits.begin(), record.ownEdits.end(),
+                                  [&](const OwnEdit& edit) { return edit.at == at; });
+  return found == record.ownEdits.end() ? nullptr : &*found;
+}
+
+// Per field, the layers on it kept together or dropped together, judged by
+// the lowest one's value beneath against the new original (over a wiped
+// game the original is still the backup: every field is kept). A recorded
+// own edit is written again over what the layers give; on a field no layer
+// holds, where the original it was made over is still the original.
 void JudgeFields(const CraftCatalogue& catalogue, const StackRecord& record, ReapplyPlan& plan) {
   plan.layers = record.layers;
-  std::map<FieldKey, int> positions;
-  for (const auto& entry : StackResult(record.layers)) {
-    // Named, not a structured binding: the lambdas below capture it.
+  const std::map<FieldKey, int> result = StackResult(record.layers);
+  std::map<FieldKey, const LayerField*> lowest;
+  std::map<FieldKey, std::string> holders;  // "layer 1, Fighters; layer 3, Patch"
+  for (std::size_t i = 0; i < record.layers.size(); ++i) {
+    for (const LayerField& field : record.layers[i].fields) {
+      lowest.try_emplace(field.at, &field);
+      std::string& named = holders[field.at];
+      named += (named.empty() ? "" : "; ") + std::string("layer ") + std::to_string(i + 1) + ", " +
+               LayerName(record.layers[i]);
+    }
+  }
+  const auto write = [&](int position, const FieldKey& at, int from, int to) {
+    if (from != to) plan.writes.push_back({position, at, from, to});
+  };
+  for (const auto& entry : lowest) {
+    // Named, not a structured binding: the lambda below captures it.
     const FieldKey& at = entry.first;
-    const int value = entry.second;
-    std::size_t bottom = 0;
-    while (std::none_of(record.layers[bottom].fields.begin(), record.layers[bottom].fields.end(),
-                        [&](const LayerField& field) { return field.at == at; }))
-      ++bottom;
-    const LayerField& lowest = *std::find_if(record.layers[bottom].fields.begin(), record.layers[bottom].fields.end(),
-                                             [&](const LayerField& field) { return field.at == at; });
-    const std::string name = FieldName(catalogue, lowest.position, at.field);
+    const LayerField& low = *entry.second;
+    const std::string name = FieldName(catalogue, low.position, at.field) + " (" + holders.at(at) + ")";
     const auto values = plan.view.ground.find(at);
-    bool keep = values != plan.view.ground.end() && values->second.original == lowest.beneath;
+    const auto given = result.find(at);
+    const bool keep = values != plan.view.ground.end() && (plan.wiped || values->second.original == low.beneath);
     if (values == plan.view.ground.end()) {
       plan.dropped.push_back(name + ": the craft is not in the game file now");
     } else if (!keep) {
       const int now = values->second.original;
-      if (!plan.wiped && now == value) {
+      if (given != result.end() && now == given->second) {
         plan.stillHeld.push_back(name + " holds " + std::to_string(now) + ", the value the mods wrote");
       }
       plan.dropped.push_back(name + ": the game holds " + std::to_string(now) + ", the mods were made over " +
-                             std::to_string(lowest.beneath) + "; left as the game has it");
+                             std::to_string(low.beneath) + "; left as the game has it");
     }
     if (!keep) {
       for (Layer& layer : plan.layers) std::erase_if(layer.fields, [&](const LayerField& field) { return field.at == at; });
       continue;
     }
-    if (values->second.game != value) plan.writes.push_back({lowest.position, at, values->second.game, value});
+    const OwnEdit* edit = RecordedEdit(record, at);
+    if (edit != nullptr) {
+      write(low.position, at, values->second.game, edit->value);
+    } else if (given != result.end()) {
+      write(low.position, at, values->second.game, given->second);
+    }
   }
+  for (const OwnEdit& edit : record.ownEdits) {
+    if (lowest.contains(edit.at)) continue;
+    const std::string name = FieldName(catalogue, edit.position, edit.at.field);
+    const auto values = plan.view.ground.find(edit.at);
+    if (values == plan.view.ground.end()) {
+      plan.dropped.push_back(name + " (your own edit): the craft is not in the game file now");
+    } else if (plan.wiped || values->second.original == edit.beneath) {
+      write(edit.position, edit.at, values->second.game, edit.value);
+    } else {
+      plan.dropped.push_back(name + " (your own edit " + std::to_string(edit.value) + "): the game holds " +
+                             std::to_string(values->second.original) + ", the edit was made over " +
+                             std::to_string(edit.beneath) + "; left as the game has it");
+    }
+  }
+  std::sort(plan.writes.begin(), plan.writes.end(),
+            [](const StepWrite& left, const StepWrite& right) { return left.at < right.at; });
 }
 
 }  // namespace
@@ -197,18 +238,28 @@ Result<ReapplyPlan> PlanReapply(StackGame game, const std::string& stamp) {
   Result<bool> wiped = IsOriginal(**now, **record);
   if (!wiped) return wiped.error();
   plan.wiped = *wiped;
+  plan.view.record = **record;
   if (!plan.wiped) {
     if (Status shown = DescribeUpdate(game, **old, **now, plan); !shown) return shown.error();
-    plan.unchanged = plan.newSize == plan.oldSize && !plan.firstDifference && plan.moved.empty() &&
-                     plan.oldBackup == BackupPath(gamePath);
-    if (plan.unchanged) return plan;
-    plan.datedBackup = plan.oldBackup == BackupPath(gamePath) ? DatedNameFor(game, stamp) : plan.oldBackup;
+    const bool sameOutside = plan.newSize == plan.oldSize && !plan.firstDifference && plan.moved.empty() &&
+                             plan.oldBackup == BackupPath(gamePath);
+    if (sameOutside) {
+      // The game the backup was made of: the mods are off (wiped, whatever was written since) or on.
+      if (Status read = ReadGround(game, old->get(), plan.view); !read) return read.error();
+      plan.wiped = ModsOff(**record, plan.view.ground);
+      plan.unchanged = !plan.wiped;
+      if (plan.unchanged) return plan;
+    } else {
+      plan.datedBackup = plan.oldBackup == BackupPath(gamePath) ? DatedNameFor(game, stamp) : plan.oldBackup;
+    }
+  }
+  // Wiped, the original stays the one the record names; updated, the game as it is now is the new original.
+  if (plan.view.ground.empty()) {
+    Status read = ReadGround(game, plan.wiped ? old->get() : nullptr, plan.view);
+    if (!read) return read.error();
   }
   (void)(*old)->close();  // read only
   (void)(*now)->close();
-  // The game as it is now is the new original.
-  plan.view.record = **record;
-  if (Status read = ReadGround(game, nullptr, plan.view); !read) return read.error();
   JudgeFields(game.game.catalogue, **record, plan);
   return plan;
 }
@@ -229,9 +280,10 @@ Result<StepDone> CarryReapply(StackGame game, const GameFileLock& lock, const Re
     std::string list;
     for (const std::string& field : plan.stillHeld) list += (list.empty() ? "" : "; ") + field;
     return Error{ErrorKind::ValuesDiffer, DisplayPath(game.game.game.path()),
-                 std::to_string(plan.stillHeld.size()) +
-                     " fields of the updated game still hold a value the record says the mods wrote, so it may not "
-                     "be a clean update (--force re-applies anyway; nothing written): " + list,
+                 Counted(plan.stillHeld.size(), "field", "fields") + " of the updated game still " +
+                     (plan.stillHeld.size() == 1 ? "holds" : "hold") +
+                     " a value the record says the mods wrote, so it may not be a clean update (--force re-applies "
+                     "anyway; nothing written): " + list,
                  {}};
   }
   const fs::path gamePath = game.game.game.path();
@@ -249,8 +301,9 @@ Result<StepDone> CarryReapply(StackGame game, const GameFileLock& lock, const Re
   Result<StackRecord> record = NewRecord(game);
   if (!record) return record.error();
   record->nextLayerId = plan.view.record->nextLayerId;
-  record->ownEdits = plan.view.record->ownEdits;
   record->profiles = plan.view.record->profiles;
+  // Every other difference from the original stays as an own edit.
+  record->ownEdits = OwnEdits(plan.layers, GroundAfter(plan.view.ground, plan.writes), plan.view.positions);
   // Rolled back, the layers stand over a game that holds the new original:
   // wiped, as a second reapply finds it.
   record->layers = plan.layers;

@@ -21,7 +21,7 @@ struct Refusal {
   for (const LayerField& field : layer.fields) {
     fields.push_back({{"position", field.position},
                       {"key", field.at.key},
-                      {"field", fieldInfo(field.at.field).name},
+                      {"field", FieldInfoOf(field.at.field).name},
                       {"value", field.value},
                       {"beneath", field.beneath}});
   }
@@ -48,7 +48,7 @@ struct Refusal {
   for (const OwnEdit& edit : edits) {
     list.push_back({{"position", edit.position},
                     {"key", edit.at.key},
-                    {"field", fieldInfo(edit.at.field).name},
+                    {"field", FieldInfoOf(edit.at.field).name},
                     {"value", edit.value},
                     {"beneath", edit.beneath}});
   }
@@ -79,7 +79,7 @@ struct Refusal {
     for (const StepWrite& write : record.pending->writes) {
       writes.push_back({{"position", write.position},
                         {"key", write.at.key},
-                        {"field", fieldInfo(write.at.field).name},
+                        {"field", FieldInfoOf(write.at.field).name},
                         {"from", write.from},
                         {"to", write.to}});
     }
@@ -153,13 +153,13 @@ struct FieldRead {
     throw Refusal{"names craft " + std::to_string(position) + " with the key '" + key + "', which the catalogue lacks (it has '" +
                   ours + "' there)"};
   }
-  const std::optional<Field> field = fieldByName(Text(item, "field", where));
+  const std::optional<Field> field = FieldByName(Text(item, "field", where));
   if (!field) throw Refusal{"'" + where + ".field' is no field name"};
   return {position, {key, *field}};
 }
 
 [[nodiscard]] int StoredValue(const Json& item, const std::string& name, const std::string& where, Field field) {
-  const ValueRange range = StoredRange(fieldInfo(field));
+  const ValueRange range = StoredRange(FieldInfoOf(field));
   return static_cast<int>(Integer(item, name, where, range.min, range.max));
 }
 

@@ -96,17 +96,11 @@ constexpr std::string_view kReapplyAdvice =
     ". If the game was updated, 'vellmora-craft reapply' keeps that backup under a dated name and applies the "
     "recorded mods to the new version";
 
-// Whether every field a layer changed holds the value beneath the bottom
-// layer on it again: the mods were wiped.
-[[nodiscard]] bool MatchesOriginal(const StackRecord& record, const Ground& ground) {
-  bool changed = false;
-  for (const auto& [at, value] : StackResult(record.layers)) {
-    const auto values = ground.find(at);
-    if (values == ground.end() || value == values->second.original) continue;
-    if (values->second.game != values->second.original) return false;
-    changed = true;
-  }
-  return changed;
+// The steps that add to or rearrange what the layers give: over mods that
+// are off they would be judged against a game that does not show them.
+[[nodiscard]] bool NeedsModsOn(const std::string& step) {
+  return step == "apply" || step == "move" || step == "disable" || step == "enable" || step == "replace" ||
+         step == "profile";
 }
 
 }  // namespace
@@ -154,12 +148,26 @@ Result<StackView> ReadStack(StackGame game) {
     }
     view.record->pending.reset();
   }
-  if (view.record && MatchesOriginal(*view.record, view.ground)) {
-    view.notes.push_back("the game file holds the original values again where the mods recorded in " +
-                         DisplayPath(RecordPath(game)) + " wrote theirs (a reinstall, or a check of the game's files?): " +
-                         "'vellmora-craft reapply' writes them again");
+  view.modsOff = view.record && ModsOff(*view.record, view.ground);
+  if (view.modsOff) {
+    view.notes.push_back("the recorded mods are off: the game file holds other values where the mods recorded in " +
+                         DisplayPath(RecordPath(game)) + " wrote theirs (a reinstall, or a check of the game's files?); " +
+                         "'vellmora-craft reapply' writes them and your recorded own edits again");
   }
   return view;
+}
+
+std::vector<OwnEdit> OwnEditsOf(const StackView& view) {
+  if (view.modsOff) return OwnEditsWhileOff(*view.record, view.ground, view.positions);
+  return OwnEdits(LayersOf(view), view.ground, view.positions);
+}
+
+Error ModsOffError(const StackGame& game) {
+  return Error{ErrorKind::ValuesDiffer, DisplayPath(game.game.game.path()),
+               "the recorded mods are off (the game file holds other values where they wrote theirs: a reinstall, or "
+               "a check of the game's files?), so nothing is written. Put them back with 'vellmora-craft reapply', "
+               "or empty the stack with 'vellmora-craft restore'",
+               {}};
 }
 
 Result<StackView> ReadStackForWriting(StackGame game, const GameFileLock& lock) {
@@ -200,6 +208,7 @@ Result<StepDone> CarryStep(StackGame game, const std::optional<GameFileLock>& lo
   Result<std::vector<CraftWrite>> writes = WritesOf(game.game, *changes);
   if (!writes) return writes.error();
   if (Status apart = CheckOtherCraftKept(game.game, *writes); !apart) return apart.error();
+  if (view.modsOff && NeedsModsOn(step)) return ModsOffError(game);
   const std::vector<Layer> before = view.record ? view.record->layers : std::vector<Layer>();
   done.dropped = DroppedEdits(OwnEdits(before, view.ground, view.positions), plan.layers, view.ground, plan.writes);
   if (!lock || (plan.layers == before && writes->empty())) return done;
@@ -302,7 +311,7 @@ Result<std::optional<fs::path>> RestoreWithStack(StackGame game, const GameFileL
 std::string UtcNow() {
   const std::time_t now = std::time(nullptr);
   // The tool and the window ask from one thread: std::gmtime's shared result is safe here.
-  const std::tm* utc = std::gmtime(&now);
+  const std::tm* utc = std::gmtime(&now);  // NOLINT(concurrency-mt-unsafe): see above
   char text[32] = {};
   if (utc == nullptr || std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", utc) == 0) return "1970-01-01T00:00:00Z";
   return text;

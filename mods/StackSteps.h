@@ -32,7 +32,16 @@ struct StackView {
   Ground ground;                      // every craft field found in the game file
   std::map<std::string, int> positions;  // each key's first catalogue position
   std::vector<std::string> notes;     // what a person should know (a step left pending)
+  bool modsOff = false;               // the recorded mods are off the game (ModsOff): reapply puts them back
 };
+
+// The own edits as both programs show them: while the mods are off, the
+// recorded ones and the differences on fields no layer gives.
+[[nodiscard]] std::vector<OwnEdit> OwnEditsOf(const StackView& view);
+
+// Why a step other than reapply, restore, revert or remove is refused while
+// the recorded mods are off (ValuesDiffer), naming the game file.
+[[nodiscard]] Error ModsOffError(const StackGame& game);
 
 // The layers of the record, none without one.
 [[nodiscard]] std::vector<Layer> LayersOf(const StackView& view);

@@ -55,7 +55,7 @@ struct Columns {
     if (name == kKeyColumn) columns.key = i;
     if (name == kNameColumn) columns.name = i;
     if (name == kCheckColumn) columns.check = i;
-    if (const std::optional<Field> field = fieldByName(name)) columns.fields.emplace_back(i, *field);
+    if (const std::optional<Field> field = FieldByName(name)) columns.fields.emplace_back(i, *field);
   }
   for (const auto& [at, name] : {std::pair{columns.position, kPositionColumn}, std::pair{columns.key, kKeyColumn}}) {
     if (!at) problems.push_back({header.line, 0, "no " + Quoted(name) + " column: rows are matched by position and key"});
@@ -116,7 +116,7 @@ class RowMatcher {
   for (const auto& [column, field] : columns.fields) {
     const std::string& cell = record.cells[column];
     if (Blank(cell)) continue;
-    const FieldInfo& info = fieldInfo(field);
+    const FieldInfo& info = FieldInfoOf(field);
     const int at = static_cast<int>(column) + 1;
     const std::optional<int> display = WholeNumber(cell);
     if (!display) {
@@ -151,10 +151,6 @@ void CheckUnchangedSince(const CsvRecord& record, const Columns& columns, const 
   }
 }
 
-void AddNote(ModFile& mod, std::string_view name, const std::string& text) {
-  if (!text.empty()) mod.about.push_back({std::string(name), nlohmann::json(text).dump()});
-}
-
 }  // namespace
 
 std::string TableCsv(const CraftTable& table, bool changedOnly) {
@@ -166,7 +162,7 @@ std::string TableCsv(const CraftTable& table, bool changedOnly) {
     for (const FieldInfo& info : kFields) fields.push_back(info.field);
   }
   std::vector<std::string> cells = {std::string(kPositionColumn), std::string(kKeyColumn), std::string(kNameColumn)};
-  for (const Field field : fields) cells.emplace_back(fieldInfo(field).name);
+  for (const Field field : fields) cells.emplace_back(FieldInfoOf(field).name);
   cells.emplace_back(kCheckColumn);
   std::string text = CsvRecordText(cells);
   for (const TableRow& row : shown.rows) {
@@ -191,8 +187,8 @@ Result<SheetImport> ImportSheet(std::string_view text, const std::string& fileNa
   if (!problems.empty()) return Error{ErrorKind::BadSheet, fileName, ProblemsText(problems)};
   SheetImport imported;
   imported.mod.tool = options.tool;
-  AddNote(imported.mod, "title", options.title);
-  AddNote(imported.mod, "author", options.author);
+  AddTextNote(imported.mod, "title", options.title);
+  AddTextNote(imported.mod, "author", options.author);
   RowMatcher matcher(game);
   bool unchecked = false;  // a row would change its craft, and no column holds check values
   for (std::size_t i = 1; i < sheet->records.size(); ++i) {

@@ -1,5 +1,7 @@
 #include "os/AnsiText.h"
 
+#include "os/CharacterCodes.h"
+
 #include <array>
 #include <cstdint>
 
@@ -53,15 +55,14 @@ Decoded DecodeUtf8(std::string_view text) {
 bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp < 0xA0); }
 
 void AppendEscape(std::string& out, const char* prefix, unsigned value) {
-  constexpr char kHex[] = "0123456789abcdef";
   out += prefix;
-  out += kHex[(value >> 4) & 0xF];
-  out += kHex[value & 0xF];
+  out += kLowerHexDigits[(value >> 4) & 0xF];
+  out += kLowerHexDigits[value & 0xF];
 }
 
 // Hex digits of `value`, at least four, upper case for marks, lower for escapes.
 std::string Hex(char32_t value, bool upper) {
-  const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+  const std::string_view digits = upper ? kUpperHexDigits : kLowerHexDigits;
   std::string text;
   for (int shift = value > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4) text += digits[(value >> shift) & 0xF];
   return text;
@@ -100,25 +101,6 @@ std::string Escaped(std::string_view utf8, bool backslash) {
 }
 
 }  // namespace
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6U));
-    out += static_cast<char>(0x80 | (cp & 0x3FU));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12U));
-    out += static_cast<char>(0x80 | ((cp >> 6U) & 0x3FU));
-    out += static_cast<char>(0x80 | (cp & 0x3FU));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18U));
-    out += static_cast<char>(0x80 | ((cp >> 12U) & 0x3FU));
-    out += static_cast<char>(0x80 | ((cp >> 6U) & 0x3FU));
-    out += static_cast<char>(0x80 | (cp & 0x3FU));
-  }
-}
 
 bool IsInvisibleFormat(char32_t cp) {
   return cp == 0x061C || cp == 0x180E || (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x2028 && cp <= 0x202E) ||

@@ -8,10 +8,6 @@
 
 namespace vellmora {
 
-// Appends the code point as UTF-8; a surrogate, or a number past U+10FFFF,
-// becomes U+FFFD.
-void AppendUtf8(std::string& out, char32_t codePoint);
-
 [[nodiscard]] std::string AnsiToUtf8(std::string_view ansi);
 // The same decoding with Windows-1252 on every platform.
 [[nodiscard]] std::string Windows1252ToUtf8(std::string_view ansi);

@@ -131,6 +131,8 @@ std::string WindowsErrorReason(unsigned long code) {
 }
 
 std::string ReasonFor(const OsError& error) {
+  // glibc's and the Windows runtime's strerror keep the text of each thread apart.
+  // NOLINTNEXTLINE(concurrency-mt-unsafe)
   if (!error.isWindowsCode) return std::strerror(error.code) + std::string(IsInUse(error) ? kCloseTheGame : "");
   const auto code = static_cast<unsigned long>(error.code);
   if (auto known = KnownWindowsReason(code)) return *known;

@@ -1,11 +1,10 @@
 #include "os/Registry.h"
 
 #include <algorithm>
-#include <cctype>
 #include <set>
 #include <utility>
 
-#include "os/AnsiText.h"
+#include "os/CharacterCodes.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -14,20 +13,6 @@
 namespace vellmora {
 
 namespace {
-
-[[nodiscard]] std::string Lower(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-  return lower;
-}
-
-[[nodiscard]] int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Wine's escapes inside a quoted text or a key name, up to `end` (a closing
 // quote or bracket, not itself escaped). `at` is left after it; none if the
@@ -50,8 +35,8 @@ namespace {
       case 'x': {
         unsigned unit = 0;
         int digits = 0;
-        for (; digits < 4 && at < line.size() && HexDigit(line[at]) >= 0; ++digits, ++at)
-          unit = unit * 16 + static_cast<unsigned>(HexDigit(line[at]));
+        for (; digits < 4 && at < line.size() && HexDigitValue(line[at]) >= 0; ++digits, ++at)
+          unit = unit * 16 + static_cast<unsigned>(HexDigitValue(line[at]));
         if (digits == 0)
           out += 'x';
         else
@@ -65,9 +50,9 @@ namespace {
 }
 
 [[nodiscard]] bool Below(std::string_view key, const std::vector<std::string>& wanted) {
-  const std::string lower = Lower(key);
+  const std::string lower = AsciiLowerCase(key);
   return std::any_of(wanted.begin(), wanted.end(), [&lower](const std::string& prefix) {
-    const std::string want = Lower(prefix);
+    const std::string want = AsciiLowerCase(prefix);
     return lower.starts_with(want) && (lower.size() == want.size() || lower[want.size()] == '\\');
   });
 }
@@ -75,27 +60,27 @@ namespace {
 }  // namespace
 
 void RegistryText::set(std::string_view key, std::string_view name, std::string value) {
-  Key& entry = keys_[Lower(key)];
+  Key& entry = keys_[AsciiLowerCase(key)];
   if (entry.name.empty()) entry.name = key;
-  entry.values[Lower(name)] = std::move(value);
+  entry.values[AsciiLowerCase(name)] = std::move(value);
 }
 
 std::optional<std::string> RegistryText::text(std::string_view key, std::string_view name) {
-  const auto found = keys_.find(Lower(key));
+  const auto found = keys_.find(AsciiLowerCase(key));
   if (found == keys_.end()) return std::nullopt;
-  const auto value = found->second.values.find(Lower(name));
+  const auto value = found->second.values.find(AsciiLowerCase(name));
   if (value == found->second.values.end()) return std::nullopt;
   return value->second;
 }
 
 std::vector<std::string> RegistryText::subkeys(std::string_view key) {
-  const std::string prefix = Lower(key) + '\\';
+  const std::string prefix = AsciiLowerCase(key) + '\\';
   std::vector<std::string> names;
   std::set<std::string> seen;
   for (auto it = keys_.lower_bound(prefix); it != keys_.end() && it->first.starts_with(prefix); ++it) {
     const std::string_view rest = std::string_view(it->second.name).substr(prefix.size());
     const std::string_view child = rest.substr(0, rest.find('\\'));
-    if (seen.insert(Lower(child)).second) names.emplace_back(child);
+    if (seen.insert(AsciiLowerCase(child)).second) names.emplace_back(child);
   }
   return names;
 }
@@ -152,7 +137,7 @@ namespace {
 // "HKLM\\SOFTWARE\\X" as the root key and the path below it.
 [[nodiscard]] std::optional<std::pair<HKEY, std::wstring>> Split(std::string_view key) {
   const std::size_t slash = key.find('\\');
-  const std::string root = Lower(key.substr(0, slash));
+  const std::string root = AsciiLowerCase(key.substr(0, slash));
   const std::wstring below = slash == std::string_view::npos ? std::wstring() : Wide(key.substr(slash + 1));
   if (root == "hklm") return std::pair{HKEY_LOCAL_MACHINE, below};
   if (root == "hkcu") return std::pair{HKEY_CURRENT_USER, below};

@@ -51,7 +51,9 @@ start_wine
 # ours; test discovery runs at test time.
 export VELLMORA_WINDOWS_QT=$qt VELLMORA_WINDOWS_GTEST=$gtest VELLMORA_WINDOWS_HEADERS=$headers
 quietly "$build/configure.log" cmake --preset windows-cross -B "$build"
-cmake --build "$build" -j "$jobs"
+# VELLMORA_WINDOWS_TARGETS: only these (e.g. the programs), not everything.
+# shellcheck disable=SC2086
+cmake --build "$build" -j "$jobs" ${VELLMORA_WINDOWS_TARGETS:+--target $VELLMORA_WINDOWS_TARGETS}
 
 # Every program of ours must carry the run-as-invoker manifest.
 missing_manifest=0

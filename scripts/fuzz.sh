@@ -15,7 +15,7 @@ scripts/install-deps.sh "${FUZZ_PACKAGES[@]}"
 seconds=${1:-60}
 shift $(($# > 0 ? 1 : 0))
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(catalogue locate write modfile stackrecord libraryfolders)
+[ ${#targets[@]} -gt 0 ] || targets=(catalogue locate write modfile stackrecord libraryfolders launcherfiles)
 build=$(mkdir -p "${FUZZ_BUILD:-build/fuzz}" && cd "${FUZZ_BUILD:-build/fuzz}" && pwd)
 
 cmake --preset "${FUZZ_PRESET:-fuzz}" -B "$build" >/dev/null

@@ -13,17 +13,15 @@
 #   scripts/package-linux.sh [BUILD_FOLDER]     (default build/release)
 # Environment: VELLMORA_DIST, the folder it lands in (default build/dist);
 # SOURCE_DATE_EPOCH, the time of its files (default: the commit's).
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
-source scripts/packages.sh
+# shellcheck source=scripts/common.sh
+source "$(dirname "$0")/common.sh"
 scripts/install-deps.sh "${BUILD_PACKAGES[@]}" "${PACKAGE_LINUX_PACKAGES[@]}"
 
 build=$(mkdir -p "${1:-build/release}" && cd "${1:-build/release}" && pwd)
 [ -f "$build/CMakeCache.txt" ] || cmake --preset release -B "$build" >&2
 cmake --build "$build" --target vellmora-editor vellmora-craft >&2
 
-source scripts/common.sh
+# shellcheck source=scripts/linux-portable-env.sh
 source scripts/linux-portable-env.sh
 version=$(project_version "$build")
 folder=vellmora-editor-$version

@@ -6,6 +6,8 @@
 # vellmora-editor-<version>, so that unzipping never scatters them among the
 # game's own files. Prints the zip's path last.
 #   scripts/package-windows.sh [BUILD_FOLDER]     (default build/win)
+# Environment: VELLMORA_DIST, the folder it lands in (default build/dist);
+# SOURCE_DATE_EPOCH, the time of its files (default: the commit's).
 # shellcheck source=scripts/common.sh
 source "$(dirname "$0")/common.sh"
 scripts/install-deps.sh "${PACKAGE_WINDOWS_PACKAGES[@]}"
@@ -49,6 +51,7 @@ qt_source=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
 sed -e "s/@VERSION@/$version/g" -e "s/@QT_SOURCE@/$qt_source/g" packaging/windows-README.txt >"$build/package/README.txt"
 crlf "$build/package/README.txt" "$stage/README.txt"
 crlf LICENSE "$stage/LICENSE.txt"
+crlf CHANGELOG.md "$stage/CHANGELOG.md"
 # Qt is used under the LGPL 3 (which adds to the GPL 3); Debian's copyright
 # record says which licence each part of qtbase, bundled libraries included,
 # is under, and the licence folder holds those texts. The commercial licence
@@ -65,9 +68,15 @@ crlf /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/licences/mingw-w64/gcc-
 crlf /usr/share/common-licenses/GPL-3 "$stage/licences/mingw-w64/GPL-3.txt"
 crlf /usr/share/doc/mingw-w64-common/copyright "$stage/licences/mingw-w64/mingw-w64-copyright.txt"
 
-mkdir -p "$root/build/dist"
-zip_path=$root/build/dist/$name.zip
+dist=$(mkdir -p "${VELLMORA_DIST:-build/dist}" && cd "${VELLMORA_DIST:-build/dist}" && pwd)
+zip_path=$dist/$name.zip
 rm -f "$zip_path"
-(cd "$build/package" && zip -q -X -r "$zip_path" "$folder")
+# The same bytes from the same commit: names sorted, every file dated by the
+# release (else the commit) in UTC, modes without the umask's say, no extra
+# fields (owners, further time stamps).
+stamp=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || echo 315532800)}
+chmod -R u+rwX,go+rX,go-w "$stage"
+find "$stage" -exec touch -h -d "@$stamp" {} +
+(cd "$build/package" && find "$folder" | LC_ALL=C sort | TZ=UTC zip -q -X "$zip_path" -@)
 echo "Packed $(cd "$stage" && find . -type f | wc -l) files, $(du -h "$zip_path" | cut -f1) zipped" >&2
 echo "$zip_path"

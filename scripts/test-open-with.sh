@@ -8,14 +8,11 @@
 # would (headless, with no desktop named, it asks `file` instead); and
 # `gio open` on the mod file starts the entry's command with that file.
 #   scripts/test-open-with.sh EDITOR_PACKAGE_ROOT VELLMORA_CRAFT
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
-source scripts/packages.sh
+# shellcheck source=scripts/common.sh
+source "$(dirname "$0")/common.sh"
 scripts/install-deps.sh "${PACKAGE_PACKAGES[@]}"
 package=$(cd "${1:?usage: scripts/test-open-with.sh EDITOR_PACKAGE_ROOT VELLMORA_CRAFT}" && pwd)
 tool=${2:?usage: scripts/test-open-with.sh EDITOR_PACKAGE_ROOT VELLMORA_CRAFT}
-source scripts/common.sh
 
 work=$(mktemp -d)
 at_exit "rm -rf '$work'"

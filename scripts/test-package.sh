@@ -70,8 +70,11 @@ for size in 16 32 48 64 128 256; do
 done
 
 tool=$work/craft/usr/bin/vellmora-craft
-[ "$("$tool" --version)" = "vellmora-craft $version" ] || fail "vellmora-craft --version"
-[ "$("$work/editor/usr/bin/vellmora-editor" --version)" = "vellmora-editor $version" ] || fail "vellmora-editor --version"
+# The release and, in a git checkout, the commit.
+commit=$(git rev-parse --short=12 HEAD 2>/dev/null) && { git diff-index --quiet HEAD -- || commit=$commit-dirty; }
+said="$version${commit:+ (commit $commit)}"
+[ "$("$tool" --version)" = "vellmora-craft $said" ] || fail "vellmora-craft --version says: $("$tool" --version)"
+[ "$("$work/editor/usr/bin/vellmora-editor" --version)" = "vellmora-editor $said" ] || fail "vellmora-editor --version"
 "$work/editor/usr/bin/vellmora-editor" --help | grep -q "^Usage: vellmora-editor" || fail "vellmora-editor --help"
 "$tool" make-demo "$work/demo" >/dev/null || fail "make-demo"
 "$tool" --dir "$work/demo" show 1 >/dev/null || fail "show on the demo folder"

@@ -191,6 +191,7 @@ echo "The editor mapped its window at $size in the root, drawn in $(xargs -d '\n
 
 # Without X, on the compositor: the window's title and its first drawn
 # buffer, as the Wayland client's own trace reports them.
+: >"$work/wayland.log"
 in_root WAYLAND_DEBUG=client "${wayland[@]}" "$folder/vellmora-editor" "$home/game" >"$work/wayland.log" 2>&1 &
 editor=$!
 for _ in $(seq 150); do

@@ -111,6 +111,10 @@ wine reg add 'HKLM\SOFTWARE\WOW6432Node\GOG.com\Games\1207658930' /v path /d "Z:
   </dev/null >/dev/null 2>&1
 same_list "in its own folder with --find" "$(cd "$programs" && timeout 120 wine vellmora-craft.exe --find list </dev/null | tr -d '\r')"
 
+cmp -s <(tr -d '\r' <"$programs/CHANGELOG.md") CHANGELOG.md || {
+  echo "The zip holds no CHANGELOG.md, or another one than the source's" >&2
+  exit 1
+}
 readme=$(tr -d '\r' <"$programs/README.txt")
 if ! head -n 8 <<<"$readme" | grep -qF "double-click vellmora-editor.exe, pick your game folder (it is remembered)" ||
   grep -qiE "copy (all|everything)[^.]*into the game" <<<"$readme"; then

@@ -25,6 +25,9 @@ scripts/test-package.sh "$build"
 echo "== Portable Linux download"
 scripts/test-linux-portable.sh "$build"
 
+echo "== Same downloads from a second build"
+scripts/test-reproducible.sh "$build"
+
 echo "== Sanitizers and fuzz targets (clang)"
 scripts/test-sanitizers.sh build/sanitizers
 
@@ -33,3 +36,6 @@ scripts/test-windows.sh build/win
 
 echo "== Layers"
 scripts/check-layers.sh
+
+echo "== Tidy (the files this change touches)"
+scripts/tidy.sh "$build"

@@ -7,6 +7,7 @@
 
 #include "craft/Catalogue.h"
 #include "craft/GameFile.h"
+#include "os/CharacterCodes.h"
 #include "stores/LauncherFiles.h"
 #include "stores/LibraryFolders.h"
 
@@ -36,11 +37,7 @@ constexpr std::size_t kMaxLutrisGameFile = std::size_t{64} << 10U;
   return {"HKLM\\SOFTWARE\\WOW6432Node\\GOG.com\\Games", "HKLM\\SOFTWARE\\GOG.com\\Games"};
 }
 
-[[nodiscard]] bool SameName(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
-}
+[[nodiscard]] bool SameName(std::string_view a, std::string_view b) { return SameIgnoringAsciiCase(a, b); }
 
 [[nodiscard]] std::string NameOf(const fs::path& path) {
   const auto text = path.filename().u8string();
@@ -103,7 +100,9 @@ void CheckListed(FileSystem& files, const fs::path& folder, std::string_view sto
     return std::nullopt;
   }
   if (bytes->size() > limit) {
-    notes.push_back(DisplayPath(file) + ": larger than " + std::to_string(limit >> 20U) + " MiB; not read");
+    const std::string most = limit >= (std::size_t{1} << 20U) ? std::to_string(limit >> 20U) + " MiB"
+                                                               : std::to_string(limit >> 10U) + " KiB";
+    notes.push_back(DisplayPath(file) + ": larger than " + most + "; not read");
     return std::nullopt;
   }
   return std::string(bytes->begin(), bytes->end());
@@ -318,7 +317,7 @@ bool IsGameFolder(FileSystem& fs, const std::filesystem::path& folder) {
 std::optional<fs::path> InWinePrefix(const fs::path& prefix, const std::string& windowsPath) {
   if (windowsPath.size() < 2 || windowsPath[1] != ':' || std::isalpha(static_cast<unsigned char>(windowsPath[0])) == 0)
     return std::nullopt;
-  const char drive[] = {static_cast<char>(std::tolower(static_cast<unsigned char>(windowsPath[0]))), ':', '\0'};
+  const char drive[] = {AsciiLower(windowsPath[0]), ':', '\0'};
   // Joined as text: on Windows "c:" appended as a path would replace the prefix as a drive.
   fs::path inside = prefix / "dosdevices";
   inside += fs::path::preferred_separator;

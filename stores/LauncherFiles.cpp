@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "os/AnsiText.h"
+#include "os/CharacterCodes.h"
 
 namespace vellmora {
 

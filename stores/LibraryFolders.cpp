@@ -1,5 +1,7 @@
 #include "stores/LibraryFolders.h"
 
+#include "os/CharacterCodes.h"
+
 #include <algorithm>
 #include <cctype>
 #include <utility>
@@ -111,11 +113,7 @@ struct Node {
   std::vector<Node> children;
 };
 
-[[nodiscard]] bool SameKey(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
-}
+[[nodiscard]] bool SameKey(std::string_view a, std::string_view b) { return SameIgnoringAsciiCase(a, b); }
 
 [[nodiscard]] bool IsNumber(std::string_view key) {
   return !key.empty() && std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });

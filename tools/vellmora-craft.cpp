@@ -43,7 +43,7 @@ std::string OutputProblem() {
 
 // The status of a command that failed with `error`.
 int FailureStatus(const vellmora::cli::Invocation& invocation, const vellmora::Error& error) {
-  using namespace vellmora::cli;
+  using namespace vellmora::cli;  // NOLINT(google-build-using-namespace): the tool's exit statuses
   if (invocation.exitCode) return kDiffProblem;  // diff --exit-code, conflicts
   return error.kind == vellmora::ErrorKind::ValuesDiffer ? kExitValuesDiffer : kExitProblem;
 }
@@ -61,7 +61,7 @@ std::filesystem::path NamedGameFolder(const std::vector<std::string>& args) {
 // The folders whose own files the command's output must not reach.
 std::vector<std::filesystem::path> GuardedFolders(const std::vector<std::string>& args,
                                                   const vellmora::cli::ParsedCommandLine& parsed) {
-  using namespace vellmora::cli;
+  using namespace vellmora::cli;  // NOLINT(google-build-using-namespace): the tool's exit statuses
   const auto* invocation = std::get_if<Invocation>(&parsed);
   if (invocation == nullptr) return {NamedGameFolder(args)};
   if (invocation->command == Command::MakeDemo) return {invocation->gameFolder, invocation->file};
@@ -89,7 +89,7 @@ bool RefusedForStreamsAtOwnFiles(const std::vector<std::filesystem::path>& folde
 }
 
 int Run(const std::vector<std::string>& args) {
-  using namespace vellmora::cli;
+  using namespace vellmora::cli;  // NOLINT(google-build-using-namespace): the tool's exit statuses
   const ParsedCommandLine parsed = ParseCommandLine(args);
   if (RefusedForStreamsAtOwnFiles(GuardedFolders(args, parsed))) return kExitProblem;
   if (const auto* help = std::get_if<HelpRequest>(&parsed)) {

@@ -4,7 +4,9 @@
 #include <QAccessibleWidget>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTimer>
 #include <QVariant>
+#include <chrono>
 
 #include "ui/AccessibleText.h"
 #include "ui/Controls.h"
@@ -17,6 +19,10 @@ namespace vellmora::ui {
 namespace {
 
 constexpr char kLabelProperty[] = "vellmoraScreenReaderLabel";
+constexpr char kUnchangeableProperty[] = "vellmoraUnchangeableBecause";
+// How long after its step a result appears: what a reader takes to go
+// through a pick's changes.
+constexpr std::chrono::milliseconds kAnnounceDelay(400);
 
 QWidget* LabelOf(const QWidget& control) {
   return qobject_cast<QWidget*>(control.property(kLabelProperty).value<QObject*>());
@@ -114,7 +120,8 @@ UpDown* SpinOf(const QLineEdit& box) {
   return nullptr;
 }
 
-// A value box as what it is: a row's value that only its arrows change. Its
+// A value box as what it is: a row's value that its arrows and F2 change
+// (not the arrow keys, which do nothing there). Its
 // text is the value as shown; its value and range those of its arrows; it is
 // read-only and not editable (Qt's own interface for a read-only line edit
 // says both, and offers text editing).
@@ -142,7 +149,10 @@ class AccessibleValueBox : public QAccessibleWidget, public TextRunsInterface, p
     const QString described = QAccessibleWidget::text(kind);
     const UpDown* spin = SpinOf(*box());
     if (spin == nullptr) return described;
-    const QString range = QStringLiteral("From 0 to %1, changed with its arrows.").arg(spin->maximum());
+    const QString why = box()->property(kUnchangeableProperty).toString();
+    const QString range = QStringLiteral("From 0 to %1. ").arg(spin->maximum()) +
+                          (why.isEmpty() ? QStringLiteral("F2 sets a value.")
+                                         : QStringLiteral("Values cannot be changed: ") + why);
     return described.isEmpty() ? range : described + QLatin1Char(' ') + range;
   }
 
@@ -208,6 +218,8 @@ void LabelForScreenReaders(QWidget& control, QWidget& label) {
   control.setProperty(kLabelProperty, QVariant::fromValue<QObject*>(&label));
 }
 
+void SayValueUnchangeable(QWidget& box, const QString& why) { box.setProperty(kUnchangeableProperty, why); }
+
 bool IsResultText(const QString& status) {
   return !status.isEmpty() && !status.endsWith(QStringLiteral("..."));
 }
@@ -226,9 +238,17 @@ void Announcer::announce(const QString& text) {
   }
   // Hidden first: each result appears anew, the same text twice too.
   notification_->hide();
+  pending_ = text;
   if (text.isEmpty()) return;
-  notification_->setAccessibleName(text);
-  notification_->show();
+  // Shown a moment after the step that gave it: a screen reader ignores an
+  // appearance amid the flood of changes a step makes (a pick changes every
+  // value box), and reads it once it has taken those in.
+  QTimer::singleShot(kAnnounceDelay, notification_, [this] {
+    if (pending_.isEmpty() || notification_ == nullptr) return;
+    notification_->setAccessibleName(pending_);
+    notification_->show();
+    pending_.clear();
+  });
 }
 
 }  // namespace vellmora::ui

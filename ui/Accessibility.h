@@ -18,12 +18,17 @@ void InstallAccessibleControls();
 // platform bridges pass on), for a control whose name is its value.
 void LabelForScreenReaders(QWidget& control, QWidget& label);
 
+// A value box's description says its values cannot be changed, and `why`;
+// an empty `why` that they can.
+void SayValueUnchangeable(QWidget& box, const QString& why);
+
 // Speaks short results ("Search Done", "Write Done", "Write failed") to a
 // screen reader: a notification object of the window, named with the text,
 // appears for each. The platform bridges pass a name change only as a
 // reference the reader reads later, and drop alerts; an object appearing is
 // passed on at once and a notification that appears is spoken. Made on the
-// first result after the window is shown: nothing at start-up.
+// first result after the window is shown: nothing at start-up. It appears a
+// moment after the step, once its other changes have been told.
 class Announcer {
  public:
   explicit Announcer(QWidget& window) : window_(&window) {}
@@ -36,6 +41,7 @@ class Announcer {
  private:
   QPointer<QWidget> window_;
   QPointer<QWidget> notification_;
+  QString pending_;  // the result to show once the step that gave it is done
 };
 
 // Whether a status text is a result to speak, not a step under way ("...").

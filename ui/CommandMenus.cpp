@@ -28,7 +28,7 @@ CommandMenus::CommandMenus(QWidget& window, CommandsMenu commands)
   for (ValueBox* box : window.findChildren<ValueBox*>()) {
     box->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(box, &QWidget::customContextMenuRequested, this,
-            [this, box](QPoint at) { popUp(box, box->mapToGlobal(at)); });
+            [this, box](QPoint at) { popUp(box, box->mapToGlobal(at), false); });
   }
 }
 
@@ -44,6 +44,7 @@ std::unique_ptr<QMenu> CommandMenus::valueBoxMenu(ValueBox& box) const {
   }
   menu->addSeparator();
   if (QMenu* commands = commands_()) {
+    menu->setStyle(commands->style());
     // Entries of their own: an action in two menus is one entry to a screen
     // reader, which loses it when the other menu goes.
     for (QAction* command : commands->actions()) {
@@ -57,14 +58,19 @@ std::unique_ptr<QMenu> CommandMenus::valueBoxMenu(ValueBox& box) const {
   return menu;
 }
 
-void CommandMenus::popUp(QWidget* control, QPoint where) {
+void CommandMenus::popUp(QWidget* control, QPoint where, bool byKeyboard) {
+  QMenu* menu = nullptr;
   if (auto* box = qobject_cast<ValueBox*>(control)) {
-    QMenu* menu = valueBoxMenu(*box).release();
+    menu = valueBoxMenu(*box).release();
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(where);
-    return;
+  } else {
+    menu = commands_();
   }
-  if (QMenu* commands = commands_()) commands->popup(where);
+  if (menu == nullptr) return;
+  menu->popup(where);
+  // Opened from the keyboard, the menu starts on its first entry, as the
+  // platforms' menus do: a screen reader then says the menu has opened.
+  if (byKeyboard && !menu->actions().isEmpty()) menu->setActiveAction(menu->actions().constFirst());
 }
 
 void CommandMenus::popUpForFocus() {
@@ -73,7 +79,7 @@ void CommandMenus::popUpForFocus() {
   if (QApplication::activePopupWidget() != nullptr) return;
   QWidget* focus = QApplication::focusWidget();
   if (focus == nullptr || focus->window() != &window_) focus = &window_;
-  popUp(focus, KeyboardMenuPlace(*focus));
+  popUp(focus, KeyboardMenuPlace(*focus), true);
 }
 
 }  // namespace vellmora::ui

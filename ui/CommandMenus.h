@@ -33,8 +33,8 @@ class CommandMenus : public QObject {
   // A value box's menu: Copy and Select All, the row's entries, the commands.
   [[nodiscard]] std::unique_ptr<QMenu> valueBoxMenu(ValueBox& box) const;
   // Opens the menu of `control` at `where` (on the screen); for the Menu key
-  // and Shift+F10, at the control itself.
-  void popUp(QWidget* control, QPoint where);
+  // and Shift+F10, at the control itself, on its first entry.
+  void popUp(QWidget* control, QPoint where, bool byKeyboard);
   void popUpForFocus();
 
  private:

@@ -199,7 +199,7 @@ void CraftTableDialog::cellTyped(QStandardItem* item) {
   const auto row = static_cast<std::size_t>(item->row());
   const Field field = FieldOfColumn(item->column());
   const CraftTableCell& cell = list_.rows[row].cells[static_cast<std::size_t>(field)];
-  const ValueEntry entry{fieldInfo(field).tag, field, fieldInfo(field).editable, cell.display};
+  const ValueEntry entry{FieldInfoOf(field).tag, field, FieldInfoOf(field).editable, cell.display};
   const TypedValue typed = CheckTypedValue(item->text().toStdString(), entry, separator_);
   if (!typed.value) {
     Problem->setText(QString::fromStdString(list_.rows[row].name + ", " + std::string(FieldInText(field)) + ": " +

@@ -34,6 +34,7 @@
 #include "ui/ModStackDialog.h"
 #include "ui/Readable.h"
 #include "ui/ValueInput.h"
+#include "ui/WindowStyle.h"
 
 namespace vellmora::ui {
 
@@ -79,7 +80,6 @@ QStringList RunFileDialog(QFileDialog& dialog) {
   return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
 }
 
-constexpr char kGameFolderKey[] = "gameFolder";
 
 struct CommandLook {
   Command command;
@@ -107,6 +107,13 @@ constexpr std::array<CommandLook, kCommandCount> kCommands = {{
     {Command::RestoreOriginal, "Restore the original game file...", "",
      "Copies the backup back over the game file, undoing every change."},
 }};
+
+// A menu entry's text with its key after a tab, where the menu shows keys:
+// a screen reader reads the entry's text, and the key set only as its
+// shortcut is not passed on as one a reader reads.
+QString WithKey(const QString& text, const QKeySequence& key) {
+  return key.isEmpty() ? text : text + QLatin1Char('\t') + key.toString(QKeySequence::NativeText);
+}
 
 // What a command does or why it is unavailable, and its key.
 QString CommandTip(const QString& why, const QKeySequence& key) {
@@ -148,7 +155,17 @@ TMainFrm::TMainFrm(QWidget* parent)
   commandMenus_ = new CommandMenus(*this, [this] { return contextMenu(); });
   commandMenus_->setRowEntries([this](QMenu& menu, ValueBox& box) { addRowEntries(menu, box); });
   watchValueBoxes();
+  // After a write the focus goes back where the player was: the button
+  // disables itself, and Qt would move the focus on to the tab row. Queued,
+  // so it comes after the write and any message it shows.
+  connect(BtnUpdate, &QAbstractButton::clicked, this,
+          [this] { QTimer::singleShot(0, this, &TMainFrm::focusAfterWrite); });
   setAcceptDrops(true);
+}
+
+void TMainFrm::focusAfterWrite() {
+  QWidget* back = lastValueBox_ != nullptr && lastValueBox_->isEnabled() ? lastValueBox_.data() : CboSelect;
+  if (back->isEnabled()) back->setFocus(Qt::OtherFocusReason);
 }
 
 void TMainFrm::watchValueBoxes() {
@@ -160,7 +177,7 @@ void TMainFrm::watchValueBoxes() {
 bool TMainFrm::eventFilter(QObject* watched, QEvent* event) {
   const auto row = std::ranges::find_if(ValueRows(), [&](const ValueRow& r) { return this->*r.box == watched; });
   if (row == ValueRows().end()) return QWidget::eventFilter(watched, event);
-  const int tag = fieldInfo(row->field).tag;
+  const int tag = FieldInfoOf(row->field).tag;
   switch (event->type()) {
     case QEvent::KeyPress: {
       const auto* key = static_cast<QKeyEvent*>(event);
@@ -168,6 +185,15 @@ bool TMainFrm::eventFilter(QObject* watched, QEvent* event) {
       emit valueAsked(tag);
       return true;
     }
+    case QEvent::FocusIn:
+      lastValueBox_ = static_cast<QWidget*>(watched);
+      break;
+    case QEvent::ShortcutOverride:
+      // The window's commands come before the line edit's own keys (Ctrl+E,
+      // its end of line on Linux): a value box has no text to edit.
+      if (!isCommandKey(*static_cast<QKeyEvent*>(event))) break;
+      event->ignore();
+      return true;
     case QEvent::MouseButtonDblClick:
       if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) break;
       emit valueAsked(tag);
@@ -182,12 +208,12 @@ bool TMainFrm::eventFilter(QObject* watched, QEvent* event) {
 void TMainFrm::addRowEntries(QMenu& menu, ValueBox& box) {
   const auto row = std::ranges::find_if(ValueRows(), [&](const ValueRow& r) { return this->*r.box == &box; });
   if (row == ValueRows().end()) return;
-  QAction* setValue = menu.addAction(QStringLiteral("Set value..."));
+  QAction* setValue = menu.addAction(WithKey(QStringLiteral("Set value..."), QKeySequence(Qt::Key_F2)));
   setValue->setObjectName(QStringLiteral("SetValue"));
   setValue->setShortcut(QKeySequence(Qt::Key_F2));
   // Offered where the row's arrows could be clicked.
   setValue->setEnabled((this->*row->spin)->isEnabled());
-  const int tag = fieldInfo(row->field).tag;
+  const int tag = FieldInfoOf(row->field).tag;
   connect(setValue, &QAction::triggered, this, [this, tag] { emit valueAsked(tag); });
 }
 
@@ -195,9 +221,10 @@ void TMainFrm::addRowEntries(QMenu& menu, ValueBox& box) {
 // the focus is, and show in the context menu beside their texts.
 void TMainFrm::buildCommands() {
   for (const CommandLook& look : kCommands) {
-    auto* action = new QAction(QString::fromLatin1(look.text), this);
+    const QKeySequence key(QString::fromLatin1(look.key), QKeySequence::PortableText);
+    auto* action = new QAction(WithKey(QString::fromLatin1(look.text), key), this);
     action->setObjectName(QString::fromLatin1(look.text).remove(QStringLiteral("...")).remove(QLatin1Char(' ')));
-    action->setShortcut(QKeySequence(QString::fromLatin1(look.key), QKeySequence::PortableText));
+    action->setShortcut(key);
     action->setShortcutContext(Qt::WindowShortcut);
     action->setData(QString::fromLatin1(look.tip));
     action->setToolTip(CommandTip(QString::fromLatin1(look.tip), action->shortcut()));
@@ -215,12 +242,21 @@ QMenu* TMainFrm::contextMenu() {
     contextMenu_->setAccessibleName(QStringLiteral("Commands"));
     contextMenu_->setToolTipsVisible(true);
     contextMenu_->setPalette(palette());
+    // Its disabled entries reached by the arrow keys, to be read with why.
+    contextMenu_->setStyle(windowStyle_);
     for (const CommandLook& look : kCommands) contextMenu_->addAction(commandAction(look.command));
   }
   return contextMenu_;
 }
 
 QAction* TMainFrm::commandAction(Command command) const { return commands_.at(static_cast<std::size_t>(command)); }
+
+bool TMainFrm::isCommandKey(const QKeyEvent& key) const {
+  const QKeySequence pressed(key.keyCombination());
+  return std::ranges::any_of(commands_, [&](const QAction* command) {
+    return command != nullptr && command->isEnabled() && command->shortcut() == pressed;
+  });
+}
 
 void TMainFrm::setCommandAvailable(Command command, bool available, const std::string& reason) {
   QAction* action = commandAction(command);
@@ -254,8 +290,9 @@ std::optional<std::filesystem::path> TMainFrm::runFileDialog(QFileDialog& dialog
   return QStringToPath(QDir::toNativeSeparators(chosen.front()));
 }
 
-std::optional<std::filesystem::path> TMainFrm::chooseGameFolder(const std::string& title) {
-  QFileDialog dialog(this, Text(title));
+std::optional<std::filesystem::path> TMainFrm::chooseGameFolder(const std::string& title,
+                                                                const std::filesystem::path& start) {
+  QFileDialog dialog(this, Text(title), start.empty() ? QString() : PathToQString(start));
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);
   return runFileDialog(dialog);
@@ -366,6 +403,17 @@ bool TMainFrm::confirm(const std::string& title, const std::string& text, const 
   return questionHandler_(box) == QMessageBox::Yes;
 }
 
+bool TMainFrm::askNowOrLater(const std::string& title, const std::string& text, const std::string& now) {
+  QMessageBox box(QMessageBox::Question, Text(title), Text(text), QMessageBox::Yes | QMessageBox::No, this);
+  PrepareBox(box, *this);
+  box.button(QMessageBox::Yes)->setText(Text(now));
+  box.button(QMessageBox::No)->setText(QStringLiteral("Not now"));
+  // Nothing is written by a slip of the Enter key, nor by Esc.
+  box.setDefaultButton(QMessageBox::No);
+  box.setEscapeButton(QMessageBox::No);
+  return questionHandler_(box) == QMessageBox::Yes;
+}
+
 // Opened when first needed: a start in the game's own folder never reads them.
 QSettings& TMainFrm::settings() {
   if (!settings_)
@@ -426,6 +474,7 @@ void TMainFrm::showFolderAndWritability() {
   if (browseOnlyBecause_) where += QStringLiteral("\nRead-only, values can only be browsed: ") + *browseOnlyBecause_;
   Panel30->setToolTip(where);
   Panel30->setAccessibleDescription(where);
+  for (const ValueRow& row : ValueRows()) SayValueUnchangeable(*(this->*row.box), browseOnlyBecause_.value_or(QString()));
 }
 
 void TMainFrm::clearSelector() { CboSelect->clear(); }
@@ -457,6 +506,7 @@ std::vector<QWidget*> TMainFrm::widgetsFor(Control control) const {
     case Control::CboSelect: return {CboSelect};
     case Control::SpinArrows: return {spins_.begin(), spins_.end()};
     case Control::EquipmentBoxes: return {boxes_.begin(), boxes_.end()};
+    case Control::PnlStatus: return {PnlStatus};
   }
   return {};
 }
@@ -466,7 +516,17 @@ void TMainFrm::setPanelText(Panel panel, const std::string& text, Paint paint) {
   if (target == nullptr) return;
   target->setCaption(QString::fromUtf8(text));
   if (paint == Paint::AtOnce) target->repaint();
-  if (panel == Panel::Status) announcer_.announce(IsResultText(target->caption()) ? target->caption() : QString());
+  if (panel == Panel::Status) announcer_.announce(resultToSpeak(target->caption()));
+}
+
+// A search's result names the craft picked, as a reader drops the
+// selector's own change of name; the status panel keeps the short result.
+QString TMainFrm::resultToSpeak(const QString& status) const {
+  if (!IsResultText(status)) return {};
+  const QString craft = CboSelect->currentText();
+  if (status != QLatin1String("Search Done") || craft.isEmpty()) return status;
+  const bool notFound = PnlFound->caption() == QLatin1String("Not Found");
+  return craft + QStringLiteral(": ") + (notFound ? QStringLiteral("Not Found, ") : QString()) + status;
 }
 
 void TMainFrm::setSpinPosition(int tag, int position) {

@@ -21,6 +21,7 @@
 #include <QSettings>
 #include <QString>
 #include <QTabWidget>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -53,6 +54,9 @@ inline constexpr char kOwnToolTip[] = "ownToolTip";
 
 // A path as Qt shows it, and back, in every platform's encoding.
 [[nodiscard]] QString PathToQString(const std::filesystem::path& path);
+
+// The setting that keeps the game folder (relative to a portable program's folder, in its ini).
+inline constexpr char kGameFolderKey[] = "gameFolder";
 [[nodiscard]] std::filesystem::path QStringToPath(const QString& text);
 
 // Where a window frame of `frame` size goes on a screen's `available` area:
@@ -96,7 +100,8 @@ class TMainFrm : public QWidget, public ShipEditorView {
   using QWidget::setToolTip;
   void startLockWaitTimer(std::chrono::milliseconds interval) override;
   void stopLockWaitTimer() override;
-  [[nodiscard]] std::optional<std::filesystem::path> chooseGameFolder(const std::string& title) override;
+  [[nodiscard]] std::optional<std::filesystem::path> chooseGameFolder(const std::string& title,
+                                                                     const std::filesystem::path& start) override;
   [[nodiscard]] FoundFolderAnswer chooseFoundGameFolder(const std::string& title,
                                                        const std::vector<FoundFolderChoice>& found,
                                                        const std::vector<std::string>& notes) override;
@@ -119,6 +124,7 @@ class TMainFrm : public QWidget, public ShipEditorView {
   [[nodiscard]] bool confirm(const std::string& title, const std::string& text, const std::string& yes) override;
   [[nodiscard]] std::optional<std::string> askValue(const ValueEntry& entry) override;
   [[nodiscard]] std::string digitGroupSeparator() const override;
+  [[nodiscard]] bool askNowOrLater(const std::string& title, const std::string& text, const std::string& now) override;
   [[nodiscard]] ModsFolderPlaces modsFolderPlaces() override;
   void showFolder(const std::filesystem::path& folder) override;
   [[nodiscard]] std::string localTime(std::chrono::system_clock::time_point when, TimeShown shown) const override;
@@ -210,6 +216,9 @@ class TMainFrm : public QWidget, public ShipEditorView {
   void placeAgainOnceFramed();
   [[nodiscard]] QMargins frameMargins() const;
   [[nodiscard]] BevelPanel* panelFor(Panel panel) const;
+  [[nodiscard]] QString resultToSpeak(const QString& status) const;
+  [[nodiscard]] bool isCommandKey(const QKeyEvent& key) const;
+  void focusAfterWrite();
   [[nodiscard]] std::vector<QWidget*> widgetsFor(Control control) const;
   [[nodiscard]] QWidget* addPage(const char* name, const char* caption);
   [[nodiscard]] std::optional<std::filesystem::path> runFileDialog(QFileDialog& dialog);
@@ -235,6 +244,7 @@ class TMainFrm : public QWidget, public ShipEditorView {
   std::array<CheckBox*, kEquipmentBoxCount> boxes_{};
   CommandMenus* commandMenus_ = nullptr;
   Announcer announcer_{*this};
+  QPointer<QWidget> lastValueBox_;  // the value box that had the focus last
   // The frame margins the window was last placed with; a window manager may
   // tell the real ones only after the window is shown.
   std::optional<QMargins> placedWith_;

@@ -85,7 +85,7 @@ BevelPanel* MakePanel(QWidget* parent, const char* name, QRect geometry, const c
 
 // The factor a scaled field's value box shows its stored value divided by.
 QString FactorCaption(Field field) {
-  const std::string_view factor = scaleInfo(fieldInfo(field).scale).factor;
+  const std::string_view factor = ScaleInfoOf(FieldInfoOf(field).scale).factor;
   return QString::fromLatin1(factor.data(), static_cast<qsizetype>(factor.size()));
 }
 
@@ -363,7 +363,7 @@ QWidget* TMainFrm::addPage(const char* name, const char* caption) {
 }
 
 UpDown* TMainFrm::addSpin(QWidget* parent, const char* name, QRect geometry, Field field, QLineEdit* buddy) {
-  const FieldInfo& info = fieldInfo(field);
+  const FieldInfo& info = FieldInfoOf(field);
   auto* spin = Place(new UpDown(parent), name, geometry);
   SetTag(*spin, info.tag);
   spin->setMaximum(static_cast<int>(info.editable.max));

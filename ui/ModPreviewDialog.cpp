@@ -3,6 +3,8 @@
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -20,8 +22,12 @@ namespace vellmora::ui {
 
 namespace {
 
-enum Column { kCraftColumn, kFieldColumn, kHereColumn, kModColumn, kVerdictColumn, kCoversColumn };
-constexpr std::array<const char*, 6> kColumns = {"Craft", "Field", "In this game", "In the mod", "Verdict", "Covers"};
+// The file column comes last, and shows only where several files are applied.
+enum Column { kCraftColumn, kFieldColumn, kHereColumn, kModColumn, kVerdictColumn, kCoversColumn, kFileColumn };
+constexpr std::array<const char*, 7> kColumns = {"Craft",   "Field",  "In this game", "In the mod",
+                                                 "Verdict", "Covers", "File"};
+// A description scrolls past this many lines.
+constexpr int kDescriptionLines = 6;
 
 // How a row that needs the player's eye stands out: a tint behind dark text
 // (readable on any palette) and an icon, beside the verdict's words.
@@ -56,7 +62,8 @@ void Fill(QTableWidget& table, const std::vector<ModPreviewRow>& rows, const QSt
     const std::array<QTableWidgetItem*, kColumns.size()> cells = {
         new QTableWidgetItem(CellText(field.craft)), FieldItem(field),
         new QTableWidgetItem(CellText(field.here)),  new QTableWidgetItem(CellText(field.mod)),
-        new QTableWidgetItem(CellText(field.verdict)), new QTableWidgetItem(CellText(field.covers))};
+        new QTableWidgetItem(CellText(field.verdict)), new QTableWidgetItem(CellText(field.covers)),
+        new QTableWidgetItem(CellText(field.file))};
     const std::optional<Mark> mark = MarkOf(field.kind);
     for (int column = 0; column < static_cast<int>(cells.size()); ++column) {
       QTableWidgetItem* item = cells[static_cast<std::size_t>(column)];
@@ -69,6 +76,13 @@ void Fill(QTableWidget& table, const std::vector<ModPreviewRow>& rows, const QSt
     }
     if (mark) cells[kVerdictColumn]->setIcon(style.standardIcon(mark->icon));
   }
+}
+
+// "Title, by Author", else the file's name; then where the file is.
+QString FileHead(const PreviewFile& file) {
+  QString head = CellText(file.title.empty() ? file.name : file.title);
+  if (!file.author.empty()) head += QStringLiteral(", by ") + CellText(file.author);
+  return head + QLatin1Char('\n') + WithPathBreaks(CellText(file.path));
 }
 
 // The room the dialog may take: its screen's, less a margin.
@@ -85,6 +99,30 @@ ModPreviewDialog::ModPreviewDialog(const ModPreview& preview, QWidget* parent) :
   setWindowTitle(QString::fromStdString(MarkInvisible(preview.title)));
   if (parent != nullptr) setPalette(parent->palette());
   auto* layout = new QVBoxLayout(this);
+
+  for (const PreviewFile& file : preview.files) {
+    auto* head = new QLabel(FileHead(file), this);
+    head->setObjectName(QStringLiteral("FileHead"));
+    head->setTextFormat(Qt::PlainText);  // the mod file's own words are data, not markup
+    head->setWordWrap(true);
+    QFont bold = head->font();
+    bold.setBold(true);
+    head->setFont(bold);
+    layout->addWidget(head);
+    FileHeads.push_back(head);
+    auto* description = new QPlainTextEdit(CellText(file.description), this);
+    description->setObjectName(QStringLiteral("Description"));
+    description->setAccessibleName(QStringLiteral("Description of ") + CellText(file.name));
+    description->setReadOnly(true);
+    description->setVisible(!file.description.empty());
+    const QMargins frame = description->contentsMargins();
+    const int lines = std::min(kDescriptionLines, std::max(1, static_cast<int>(description->document()->lineCount())));
+    description->setMaximumHeight(lines * description->fontMetrics().lineSpacing() + frame.top() + frame.bottom() +
+                                  2 * static_cast<int>(description->document()->documentMargin()) +
+                                  2 * description->frameWidth());
+    layout->addWidget(description);
+    Descriptions.push_back(description);
+  }
 
   Summary = new QLabel(WithPathBreaks(QString::fromStdString(MarkInvisible(preview.summary))), this);
   Summary->setObjectName(QStringLiteral("Summary"));
@@ -109,13 +147,14 @@ ModPreviewDialog::ModPreviewDialog(const ModPreview& preview, QWidget* parent) :
   Fields->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Fields->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   Fill(*Fields, preview.rows, *style());
+  Fields->setColumnHidden(kFileColumn, preview.files.size() < 2);
   Fields->resizeColumnsToContents();
   const QSize room = Room(parent);
   // Each column but the verdict's as wide as its widest text, up to a sixth
   // of the room; the verdict takes the rest, and it and what a field covers wrap.
   int fixed = Fields->frameWidth() * 2 + Fields->verticalScrollBar()->sizeHint().width();
   for (int column = kCraftColumn; column < static_cast<int>(kColumns.size()); ++column) {
-    if (column == kVerdictColumn) continue;
+    if (column == kVerdictColumn || Fields->isColumnHidden(column)) continue;
     Fields->setColumnWidth(column, std::min(Fields->columnWidth(column), room.width() / 6));
     fixed += Fields->columnWidth(column);
   }

@@ -1,7 +1,8 @@
 #pragma once
-// The preview of a mod file: one row per field, named by the window's
-// caption, with the value in this game, the value in the mod and what
-// applying would do, refused and changed rows marked by colour and icon, why
+// The preview of mod files: each file's title, author and description, then
+// one row per field, named by the window's caption, with the value in this
+// game, the value in the mod, what applying would do and (for several files)
+// the file, refused and changed rows marked by colour and icon, why
 // Apply is unavailable where it is, then Apply, Apply anyway (only when
 // starting values differ) or Cancel. It keeps within its screen: the verdicts
 // wrap and the rows scroll. It draws what the ship editor worked out and
@@ -10,8 +11,10 @@
 #include <QDialog>
 #include <QColor>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <vector>
 
 #include "editor/ShipEditorView.h"
 
@@ -32,6 +35,9 @@ class ModPreviewDialog : public QDialog {
 
   ModPreviewDialog(const ModPreview& preview, QWidget* parent);
 
+  // Per mod file, in the order applied: its title, author and place, and its description (hidden when it has none).
+  std::vector<QLabel*> FileHeads;
+  std::vector<QPlainTextEdit*> Descriptions;
   QLabel* Summary = nullptr;
   QTableWidget* Fields = nullptr;
   QLabel* NoApply = nullptr;  // why Apply is unavailable; hidden when it is not

@@ -1,6 +1,7 @@
 #include "ui/ValueInput.h"
 
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -8,7 +9,7 @@ namespace vellmora::ui {
 
 ValueInput::ValueInput(const QString& rowTitle, const QString& prompt, const QString& current, Check check,
                        QWidget* parent)
-    : QDialog(parent), check_(std::move(check)) {
+    : QDialog(parent), check_(std::move(check)), prompt_(prompt) {
   setObjectName(QStringLiteral("ValueInput"));
   setWindowTitle(QStringLiteral("Set value - ") + rowTitle);
   if (parent != nullptr) setPalette(parent->palette());
@@ -54,8 +55,23 @@ void ValueInput::checkTyped() {
   const TypedValue typed = check_(Value->text());
   BtnOk->setEnabled(typed.value.has_value());
   BtnOk->setDefault(typed.value.has_value());
-  Problem->setText(QString::fromStdString(typed.problem));
-  Problem->setVisible(!typed.problem.empty());
+  const QString problem = QString::fromStdString(typed.problem);
+  Problem->setText(problem);
+  Problem->setVisible(!problem.isEmpty());
+  Value->setAccessibleDescription(problem.isEmpty() ? prompt_ : problem);
+  // Told once per reason, not at each key: typing on says nothing new.
+  if (problem != refusal_) announcer_.announce(problem);
+  refusal_ = problem;
+}
+
+void ValueInput::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && !BtnOk->isEnabled()) {
+    announcer_.announce(refusal_);
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 }  // namespace vellmora::ui

@@ -28,6 +28,9 @@ WindowStyle::WindowStyle() = default;
 int WindowStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                            QStyleHintReturn* returned) const {
   if (hint == SH_ComboBox_Popup) return 0;
+  // A menu's disabled entries are reached by the arrow keys, as on Windows,
+  // so a screen reader reads them as unavailable and with why.
+  if (hint == SH_Menu_AllowActiveAndDisabled) return 1;
   return QProxyStyle::styleHint(hint, option, widget, returned);
 }
 

@@ -18,6 +18,8 @@ import tempfile
 import time
 import warnings
 
+from desktop import bus_answers, start_display
+
 warnings.simplefilter("ignore", DeprecationWarning)
 
 SKIP = 77
@@ -36,28 +38,38 @@ def skip(reason):
     sys.exit(SKIP)
 
 
-def start_display(work):
-    """Xvfb on a free display number, which it writes to a pipe."""
-    read_end, write_end = os.pipe()
-    log = open(os.path.join(work, "xvfb.log"), "w")
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"],
-        pass_fds=[write_end], stdout=log, stderr=log)
-    os.close(write_end)
-    number = b""
-    deadline = time.time() + 10
-    while time.time() < deadline and not number.endswith(b"\n"):
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read_end)
-    if not number.strip():
-        server.kill()
-        check(False, "Xvfb starts")
-        sys.exit(1)
-    os.environ["DISPLAY"] = ":" + number.decode().strip()
-    return server
+def check_craft_table(bus, craft, power):
+    """All craft... (Ctrl+T): the value set just before is written first (the
+    question's default answer, Enter), then a table with column headers whose
+    cell of `craft`'s Power reads its value and its mark; Esc closes it.
+    `bus` holds the checks' helpers by name."""
+    find, keys, wait_for = bus["find"], bus["keys"], bus["wait_for"]
+    shown = lambda: find("table", "All craft", showing_only=True) is not None
+    keys("ctrl+t")
+    if not wait_for(shown, 3):
+        keys("Return")
+    table = find("table", "All craft", showing_only=True) if wait_for(shown, 10) else None
+    if not check(table is not None, "Ctrl+T shows the table of all craft"):
+        return
+    cells = table.get_table_iface() if hasattr(table, "get_table_iface") else table
+    columns = [cells.get_column_description(column) for column in range(cells.get_n_columns())]
+    power_column = next((i for i, column in enumerate(columns) if column.startswith("No idea what this is")), None)
+    if not check("Name" in columns and power_column is not None,
+                 "the table's column headers are the window's captions: %r" % columns):
+        keys("Escape")
+        return
+    name_column = columns.index("Name")
+    row = next((row for row in range(cells.get_n_rows())
+                if cells.get_accessible_at(row, name_column).get_name() == craft), None)
+    if check(row is not None, "a row of the table names %s" % craft):
+        cell = cells.get_accessible_at(row, power_column)
+        said = cell.get_name()
+        check(said.startswith(power) and "changed, original" in said,
+              "the cell of %s's Power reads its value and its mark: %r" % (craft, said))
+        check(cell.get_description().startswith("From "), "the cell says where its value comes from: %r"
+              % cell.get_description())
+    keys("Escape")
+    check(wait_for(lambda: find("table", "All craft", showing_only=True) is None, 5), "Esc closes the table")
 
 
 launcher_path, editor, craft_tool = sys.argv[1], os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
@@ -77,7 +89,7 @@ def stop_children():
 
 
 try:
-    children.append(start_display(work))
+    children.append(start_display(work, check))
     bus = subprocess.Popen([launcher_path, "--launch-immediately"], stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL)
     children.append(bus)
@@ -87,17 +99,7 @@ try:
     gi.require_version("Atspi", "2.0")
     from gi.repository import Atspi, GLib
 
-    def bus_up():
-        deadline = time.time() + 10
-        while time.time() < deadline:
-            try:
-                Atspi.get_desktop(0).get_child_count()
-                return True
-            except GLib.Error:
-                time.sleep(0.2)
-        return False
-
-    if bus.poll() is not None or not bus_up():
+    if not bus_answers(bus):
         skip("the accessibility bus did not start")
 
     heard = []
@@ -301,7 +303,8 @@ try:
         return any(kind == "object:state-changed:showing" and role == "notification" and name == text and shown
                    for kind, role, name, shown in heard)
 
-    check(wait_for(lambda: announced("Search Done")), "Search Done appears as a notification")
+    check(wait_for(lambda: announced(first_craft + ": Search Done")),
+          "%s: Search Done appears as a notification" % first_craft)
 
     # One step up on Power and a write.
     power = find("text", "Power")
@@ -322,6 +325,15 @@ try:
         wait_for(lambda: find("alert", "Backup made", showing_only=True) is None)
     check(backup_box is not None, "the first write says where the backup is")
     activate_window()
+
+    # Ctrl+E from a value box: the window's key, not the line edit's end of line.
+    if check(focus(find("text", "Power")), "the focus reaches Power"):
+        keys("ctrl+e")
+        check(wait_for(lambda: find("dialog", "Export changes", showing_only=True) is not None, 5),
+              "Ctrl+E in a value box opens Export changes")
+        keys("Escape")
+        wait_for(lambda: find("dialog", "Export changes", showing_only=True) is None, 3)
+        activate_window()
 
     # The Menu key and Shift+F10 open the commands from every kind of control;
     # a value box's menu keeps its Copy and Select All.
@@ -414,6 +426,8 @@ try:
         shown = lambda: power.get_text(0, -1).replace(",", "").replace(".", "").replace("\u202f", "")
         if check(wait_for(lambda: shown() == value, 5), "Power holds %s: %r" % (value, power.get_text(0, -1))):
             runs_answer(power, "Power holding %s" % value)
+    check_craft_table({"find": find, "keys": keys, "wait_for": wait_for}, first_craft, "12345")
+    activate_window()
     # A write that fails: the game file replaced by another since it was opened.
     find("push button", "Power, up").get_action_iface().do_action(0)
     pump(0.3)

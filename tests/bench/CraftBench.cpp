@@ -129,7 +129,7 @@ void BM_WriteFieldsOnly(benchmark::State& state) {
   DemoFolder folder;
   auto file = OsFileSystem().open(GameFilePath(folder.dir.path()), OpenMode::Update);
   if (!file) std::abort();
-  HeldCraft held = HoldRaw(FirstCraft().raw);
+  HeldCraft held = HeldCraftFromRaw(FirstCraft().raw);
   int laser = 0;
   for (auto _ : state) {
     ChangeLaser(held, laser);

@@ -1,18 +1,23 @@
 // Speed of the stack of applied mods: apply of ten mod files of sixty craft
 // each onto the demo game, and remove of the bottom one, set against one
-// apply of a single file that sets the same fields to the same end values.
+// apply of a single file that sets the same fields to the same end values;
+// on twenty layers of sixty craft, move of the bottom to the top, enable of
+// a disabled bottom layer and a profile used, set against one apply of a
+// single file of sixty craft onto that same stack.
 // Each runs as the tool runs it: the lock, the record settled and read, each
 // file's checks, the plan, the pending record, the all-or-nothing write and
 // the record marked done, on the operating system's files with every sync.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "os/AnsiText.h"
 #include "craft/GameFile.h"
 #include "mods/ModPlan.h"
 #include "mods/Sha256.h"
 #include "mods/StackArrange.h"
+#include "mods/StackProfiles.h"
 #include "mods/StackSteps.h"
 #include "tests/support/TestFiles.h"
 #include "tools/DemoGame.h"
@@ -126,6 +131,97 @@ void BM_RemoveTheBottomOfTenLayers(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RemoveTheBottomOfTenLayers)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr int kManyFiles = 20;
+
+// Twenty layers applied in one step, then `prepare` on them, untimed.
+template <class Prepare>
+void TwentyLayers(const Folder& folder, const Prepare& prepare, benchmark::State& state) {
+  std::vector<ModFile> twenty;
+  for (int layer = 0; layer < kManyFiles; ++layer) twenty.push_back(ChainedMod(layer, 1));
+  Step(folder, ApplyOf(twenty), "apply", state);
+  prepare(folder);
+}
+
+void Nothing(const Folder&) {}
+
+[[nodiscard]] auto Arranged(const std::function<StackPlan(const StackView&)>& plan) {
+  return [plan](const StackGame&, const StackView& view) -> Result<StackPlan> { return plan(view); };
+}
+
+void BM_ApplyOneFileOntoTwentyLayers(benchmark::State& state) {
+  const std::vector<ModFile> one = {ChainedMod(kManyFiles, 1)};
+  for (auto _ : state) {
+    state.PauseTiming();
+    const Folder folder;
+    TwentyLayers(folder, Nothing, state);
+    state.ResumeTiming();
+    Step(folder, ApplyOf(one), "apply", state);
+  }
+}
+BENCHMARK(BM_ApplyOneFileOntoTwentyLayers)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MoveTheBottomOfTwentyLayersToTheTop(benchmark::State& state) {
+  const auto move = Arranged([](const StackView& view) {
+    return PlanStackMove(view.record->layers, view.ground, 0, view.record->layers.size() - 1);
+  });
+  for (auto _ : state) {
+    state.PauseTiming();
+    const Folder folder;
+    TwentyLayers(folder, Nothing, state);
+    state.ResumeTiming();
+    Step(folder, move, "move", state);
+  }
+}
+BENCHMARK(BM_MoveTheBottomOfTwentyLayersToTheTop)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_EnableTheDisabledBottomOfTwentyLayers(benchmark::State& state) {
+  const auto switchBottom = [](bool enabled) {
+    return Arranged([enabled](const StackView& view) {
+      return PlanStackEnable(view.record->layers, view.ground, 0, enabled);
+    });
+  };
+  for (auto _ : state) {
+    state.PauseTiming();
+    const Folder folder;
+    TwentyLayers(folder, [&](const Folder& made) { Step(made, switchBottom(false), "disable", state); }, state);
+    state.ResumeTiming();
+    Step(folder, switchBottom(true), "enable", state);
+  }
+}
+BENCHMARK(BM_EnableTheDisabledBottomOfTwentyLayers)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Profile "as applied", then the bottom moved to the top and saved as "moved": "as applied" is used.
+void BM_ProfileUseBetweenTwoProfilesOfTwentyLayers(benchmark::State& state) {
+  const auto save = [](const std::string& name) {
+    return [name](const StackGame& stack, const StackView& view) -> Result<StackPlan> {
+      std::vector<Profile> profiles = view.record->profiles;
+      profiles.push_back(ProfileOf(name, view.record->layers));
+      if (Status kept = WriteProfiles(stack, view, profiles); !kept) return kept.error();
+      return StackPlan{view.record->layers, {}, {}, {}};
+    };
+  };
+  const auto move = Arranged([](const StackView& view) {
+    return PlanStackMove(view.record->layers, view.ground, 0, view.record->layers.size() - 1);
+  });
+  const auto use = Arranged([](const StackView& view) {
+    return *PlanProfileUse(view.record->layers, view.ground, view.record->profiles.front(), "bench");
+  });
+  for (auto _ : state) {
+    state.PauseTiming();
+    const Folder folder;
+    TwentyLayers(folder,
+                 [&](const Folder& made) {
+                   Step(made, save("as applied"), "profile", state);
+                   Step(made, move, "move", state);
+                   Step(made, save("moved"), "profile", state);
+                 },
+                 state);
+    state.ResumeTiming();
+    Step(folder, use, "profile", state);
+  }
+}
+BENCHMARK(BM_ProfileUseBetweenTwoProfilesOfTwentyLayers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace vellmora::mods

@@ -129,8 +129,8 @@ TEST(AttributeLayout, SetKeepsTheFieldsWidth) {
   a.set(Field::Power, 0x18000);
   EXPECT_EQ(a.get(Field::Pitch), 0xFF);
   EXPECT_EQ(a.get(Field::Power), -32768);
-  EXPECT_EQ(fieldByName("Power"), Field::Power);
-  EXPECT_EQ(fieldByName("power"), std::nullopt);
+  EXPECT_EQ(FieldByName("Power"), Field::Power);
+  EXPECT_EQ(FieldByName("power"), std::nullopt);
 }
 
 struct ConversionCase {
@@ -180,7 +180,7 @@ TEST(HeldValues, UneditedScaledFieldsKeepTheirRawBytes) {
   raw.set(Field::HullRating, 104);
   raw.set(Field::ShieldRating, -49);
   raw.set(Field::Hyperdrive, 2);
-  const HeldCraft held = HoldRaw(raw);
+  const HeldCraft held = HeldCraftFromRaw(raw);
   EXPECT_EQ(held.display.get(Field::SpeedRating), 44);
   EXPECT_EQ(held.display.get(Field::HullRating), 0);
   EXPECT_EQ(ToRawUnits(held), raw);
@@ -190,7 +190,7 @@ TEST(HeldValues, EditedScaledFieldsAreConvertedOthersKept) {
   CraftAttributes raw;
   raw.set(Field::SpeedRating, 100);
   raw.set(Field::HullRating, 230);
-  HeldCraft held = HoldRaw(raw);
+  HeldCraft held = HeldCraftFromRaw(raw);
   held.display.set(Field::SpeedRating, 3);
   held.display.set(Field::Pitch, 9);
   const CraftAttributes stored = ToRawUnits(held);

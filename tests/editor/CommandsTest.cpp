@@ -52,7 +52,7 @@ class FlowView : public test::QuietView {
     questions.push_back(text);
     return answer;
   }
-  std::optional<fs::path> chooseGameFolder(const std::string& title) override {
+  std::optional<fs::path> chooseGameFolder(const std::string& title, const fs::path&) override {
     pickerTitles.push_back(title);
     if (folders.empty()) return std::nullopt;
     fs::path chosen = folders.front();
@@ -144,9 +144,10 @@ std::vector<FolderRow> FolderRows() {
       {"WrongFolderSaysWhatIsMissingAndAsksAgain", Holds::Nothing, {},
        {Holds::CatalogueOnly, Holds::Nothing, Holds::Game}, "picked2",
        {"holds no z_vlm__.exe", "holds neither data/Ship.dat nor z_vlm__.exe"}, true},
-      {"CancelledStops", Holds::Nothing, {}, {}, "", {}, false},
+      // A cancelled picker says before the program ends that nothing was opened, and how to start again.
+      {"CancelledStops", Holds::Nothing, {}, {}, "", {"Nothing was opened: no game folder was chosen. Start"}, false},
       {"CancelledAfterAWrongFolderStops", Holds::GameFileOnly, {}, {Holds::GameFileOnly}, "",
-       {"holds no data/Ship.dat"}, false},
+       {"holds no data/Ship.dat", "Nothing was opened"}, false},
   };
 }
 
@@ -279,7 +280,7 @@ TEST_P(OpenGameFolder, AsksAboutUnwrittenEditsThenSwitches) {
   editor.CloseEditor();
   Bytes expected = original;
   if (row.firstWritten)
-    expected.at(static_cast<std::size_t>(craft.offset + fieldInfo(Field::Laser1).offset)) =
+    expected.at(static_cast<std::size_t>(craft.offset + FieldInfoOf(Field::Laser1).offset)) =
         static_cast<std::uint8_t>(craft.raw.get(Field::Laser1) + 1);
   EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(GameFilePath(dir / "first")), expected));
   EXPECT_EQ(fs::exists(BackupPath(GameFilePath(dir / "first"))), row.firstWritten);
@@ -297,7 +298,7 @@ const DemoCraft& First() { return BuildDemoGame().crafts.at(0); }
 const DemoCraft& Second() { return BuildDemoGame().crafts.at(1); }
 
 std::size_t At(const DemoCraft& craft, Field field) {
-  return static_cast<std::size_t>(craft.offset + fieldInfo(field).offset);
+  return static_cast<std::size_t>(craft.offset + FieldInfoOf(field).offset);
 }
 
 // The edits the tests make and share: Laser1 of the first craft and Roll of
@@ -356,7 +357,7 @@ struct ExportRow {
 };
 
 std::string FieldLine(const DemoCraft& craft, Field field, int raw) {
-  return std::to_string(craft.position) + " " + std::string(fieldInfo(field).name) + " " + std::to_string(raw) +
+  return std::to_string(craft.position) + " " + std::string(FieldInfoOf(field).name) + " " + std::to_string(raw) +
          " " + std::to_string(craft.raw.get(field));
 }
 
@@ -401,7 +402,7 @@ TEST_P(ExportChanges, WritesTheFieldsThatDifferFromTheBackup) {
     std::vector<std::string> fields;
     for (const mods::ModCraft& craft : mod->craft)
       for (const mods::ModField& field : craft.fields)
-        fields.push_back(std::to_string(craft.position) + " " + std::string(fieldInfo(field.field).name) + " " +
+        fields.push_back(std::to_string(craft.position) + " " + std::string(FieldInfoOf(field.field).name) + " " +
                          std::to_string(field.raw) + " " + std::to_string(field.before.value_or(-1)));
     EXPECT_EQ(fields, *row.exported);
     // Never in the game folder: with no folder of the player's own, beside it.
@@ -495,20 +496,20 @@ std::vector<ApplyRow> ApplyRows() {
       {"CleanCancelled", {}, {}, {"Will change", "Will change"}, true, false, PreviewAnswer::Cancel, false, {}, ""},
       {"AlreadyHeld", {{laser, NewLaser1()}, {roll, NewRoll()}}, {}, {"Already as in the mod", "Already as in the mod"},
        false, false, PreviewAnswer::Apply, false, {}, ""},
-      {"ConflictNotForced", {{roll, otherRoll}}, {}, {"Will change", "Changed in this game: the mod was made for"},
+      {"ConflictNotForced", {{roll, otherRoll}}, {}, {"Will change", "Differs: this game holds"},
        false, true, PreviewAnswer::Apply, false, {}, ""},
-      {"ConflictForced", {{roll, otherRoll}}, {}, {"Will change", "Changed in this game: the mod was made for"}, false,
+      {"ConflictForced", {{roll, otherRoll}}, {}, {"Will change", "Differs: this game holds"}, false,
        true, PreviewAnswer::ApplyAnyway, true, {}, "2 craft changed"},
-      {"RefusedKey", {}, [](mods::ModFile& mod) { mod.craft[1].key = "QQQQ"; }, {"Will change", "Cannot be applied: "}, false,
+      {"RefusedKey", {}, [](mods::ModFile& mod) { mod.craft[1].key = "QQQQ"; }, {"Will change", "Refused: "}, false,
        false, PreviewAnswer::ApplyAnyway, false, {}, ""},
       {"RefusedOutOfRange", {},
        [](mods::ModFile& mod) { mod.craft[0].fields.push_back({Field::Hyperdrive, 2, std::nullopt}); },
-       {"Will change", "Cannot be applied: Hyperdrive 2 is out of range", "Will change"}, false, false,
+       {"Will change", "Refused: Hyperdrive 2 is out of range", "Will change"}, false, false,
        PreviewAnswer::ApplyAnyway, false, {}, ""},
       // A refused row takes Apply anyway away, whatever else differs.
       {"RefusedBesideAConflict", {{roll, otherRoll}},
        [](mods::ModFile& mod) { mod.craft[0].fields.push_back({Field::Hyperdrive, 2, std::nullopt}); },
-       {"Will change", "Cannot be applied: Hyperdrive 2 is out of range", "Changed in this game: the mod was made for"}, false,
+       {"Will change", "Refused: Hyperdrive 2 is out of range", "Differs: this game holds"}, false,
        false, PreviewAnswer::ApplyAnyway, false, {}, ""},
       {"RolledBack", {}, {}, {"Will change", "Will change"}, true, false, PreviewAnswer::Apply, false,
        [&] {
@@ -553,9 +554,11 @@ TEST_P(ApplyModFile, PreviewsThenWritesAllOrNothing) {
   // Where Apply is not offered, the preview says why.
   EXPECT_EQ(preview.noApply.empty(), row.canApply) << preview.noApply;
   for (const ModPreviewRow& shown : preview.rows) {
-    const bool refused = shown.verdict.rfind("Cannot be applied", 0) == 0;
+    const bool refused = shown.verdict.rfind("Refused: ", 0) == 0;
     EXPECT_EQ(shown.kind == PreviewVerdict::Refused, refused) << shown.verdict;
-    EXPECT_EQ(shown.kind == PreviewVerdict::StartDiffers, shown.verdict.rfind("Changed in this game", 0) == 0);
+    // A row that keeps Apply off says why in its verdict, beside its mark.
+    const bool differs = shown.verdict.rfind("Differs: ", 0) == 0 || shown.verdict.rfind("Conflicts with ", 0) == 0;
+    EXPECT_EQ(shown.kind == PreviewVerdict::StartDiffers, differs) << shown.verdict;
     // The craft was found in this game in every row here, refused or not.
     EXPECT_FALSE(shown.here.empty()) << shown.verdict;
   }

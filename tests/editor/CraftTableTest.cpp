@@ -25,7 +25,7 @@ using namespace test::tags;  // NOLINT: the control tags by name
 
 const DemoCraft& Craft(std::size_t index) { return BuildDemoGame().crafts.at(index); }
 std::size_t At(std::size_t index, Field field) {
-  return static_cast<std::size_t>(Craft(index).offset + fieldInfo(field).offset);
+  return static_cast<std::size_t>(Craft(index).offset + FieldInfoOf(field).offset);
 }
 
 // Answers the table from a queue (then Close, keeping what it was given) and

@@ -75,7 +75,7 @@ class ShownView final : public test::QuietView {
 const DemoCraft& Picked() { return BuildDemoGame().crafts.at(3); }
 constexpr std::uint8_t kNewLaser1 = 77;
 
-std::size_t FieldAt(Field field) { return static_cast<std::size_t>(Picked().offset + fieldInfo(field).offset); }
+std::size_t FieldAt(Field field) { return static_cast<std::size_t>(Picked().offset + FieldInfoOf(field).offset); }
 std::size_t Laser1At() { return FieldAt(Field::Laser1); }
 
 // Another program rewrites the game file in place with one byte changed.

@@ -27,7 +27,7 @@ class SearchView final : public test::QuietView {
   }
   void appendSelectorItem(const std::string&) override { ++items; }
   void showMessage(MessageKind, const std::string& title, const std::string&) override { titles.push_back(title); }
-  std::optional<fs::path> chooseGameFolder(const std::string& title) override {
+  std::optional<fs::path> chooseGameFolder(const std::string& title, const fs::path&) override {
     asked.push_back("picker: " + title);
     return picked;
   }
@@ -106,7 +106,7 @@ const SearchRow kRows[] = {
      {Kind::Cancel, 0},
      true,
      {"list: Choose the game folder"},
-     {},
+     {"No game opened"},
      "",
      ""},
     {"NoneFoundAsksAsBefore",
@@ -118,7 +118,8 @@ const SearchRow kRows[] = {
      {"Game folder gone"},
      "picked",
      "None"},
-    {"NoneFoundAndCancelledStops", Remembered::Nothing, 0, {}, false, {"picker: Choose the game folder"}, {}, "", ""},
+    {"NoneFoundAndCancelledStops", Remembered::Nothing, 0, {}, false, {"picker: Choose the game folder"},
+     {"No game opened"}, "", ""},
 };
 
 class FoundAtStart : public ::testing::TestWithParam<SearchRow> {};

@@ -33,7 +33,7 @@ using test::PrintTo;
 const DemoCraft& Craft(std::size_t index) { return BuildDemoGame().crafts.at(index); }
 int Pitch(std::size_t index) { return Craft(index).raw.get(Field::Pitch); }
 std::size_t PitchAt(std::size_t index) {
-  return static_cast<std::size_t>(Craft(index).offset + fieldInfo(Field::Pitch).offset);
+  return static_cast<std::size_t>(Craft(index).offset + FieldInfoOf(Field::Pitch).offset);
 }
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -53,6 +53,9 @@ class StackView final : public test::QuietView {
     if (whileAsked) whileAsked();
     return yes_;
   }
+  bool askNowOrLater(const std::string& title, const std::string& text, const std::string& now) override {
+    return confirm(title, text, now);
+  }
   std::optional<fs::path> chooseModFile(const std::string&, const fs::path&) override { return modFile; }
   PreviewAnswer previewMod(const ModPreview& preview) override {
     previews.push_back(preview);
@@ -62,6 +65,15 @@ class StackView final : public test::QuietView {
     messages.push_back(title + ": " + text);
   }
 
+  void setPanelText(Panel panel, const std::string& text, Paint) override {
+    if (panel == Panel::Status) status = text;
+  }
+  void setToolTip(Control control, const std::string& text) override {
+    if (control == Control::BtnUpdate) writeTip = text;
+  }
+
+  std::string status;
+  std::string writeTip;
   std::vector<ModStackList> lists;
   std::vector<ModStackAnswer> answers;
   std::vector<std::string> questions;
@@ -375,9 +387,56 @@ TEST(ReapplyAsked, KeepsTheOldBackupUnderTheNameTheQuestionGave) {
   editor.CloseEditor();
   ASSERT_EQ(view.questions.size(), 1u);
   const fs::path named = DatedBackupPath(game.gameFile(), asked + "-2");
-  EXPECT_TRUE(Has(view.questions[0], "The old backup is kept as " + DisplayPath(named) + ";")) << view.questions[0];
+  EXPECT_TRUE(Has(view.questions[0], "The old backup is kept as " + DisplayPath(named) + " ")) << view.questions[0];
   EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(named), BuildDemoGame().gameFile));
   EXPECT_EQ(test::ReadText(DatedBackupPath(game.gameFile(), asked)), "not the original");
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// An update that left the mods' values in place: only the forced form would
+// succeed, so only it is offered, each field said once; "Not now" writes
+// nothing and the status and the write button say writes are blocked.
+TEST(ReapplyHeld, OffersOnlyKeepingTheModsValuesAndNotNowLeavesWritesBlockedSaid) {
+  for (const bool confirmed : {false, true}) {
+    TwoLayers game;
+    Bytes now = game.game();
+    now.at(0) ^= 0x01;
+    test::WriteFileBytes(game.gameFile(), now);
+    const std::string record = game.record();
+    StackView view;
+    view.yes_ = confirmed;
+    ShipEditor editor(view, OsFileSystem(), game.folder());
+    editor.Start();
+    editor.CloseEditor();
+
+    ASSERT_EQ(view.questions.size(), 1u);
+    const std::string& question = view.questions[0];
+    EXPECT_EQ(question.rfind("Keep the mods' values: ", 0), 0u) << question;
+    EXPECT_FALSE(Has(question, "--force") || Has(question, "vellmora-craft")) << question;
+    EXPECT_FALSE(Has(question, "no longer fit")) << question;
+    // Both craft's Pitch are held, each said once.
+    EXPECT_EQ(Occurrences(question, " Pitch "), 2u) << question;
+    EXPECT_TRUE(Has(question, "never deleted")) << question;
+    if (!confirmed) {
+      EXPECT_TRUE(test::SameBytes(game.game(), now));
+      EXPECT_EQ(game.record(), record);
+      EXPECT_EQ(view.status, "Writes blocked");
+      EXPECT_TRUE(Has(view.writeTip, "Open the game folder again")) << view.writeTip;
+      continue;
+    }
+    // The dated backup the question named is the one made.
+    const std::size_t at = question.find("kept as ");
+    ASSERT_NE(at, std::string::npos) << question;
+    const std::string named = question.substr(at + 8, question.find(" and never") - at - 8);
+    EXPECT_TRUE(fs::exists(PathFromUtf8(named))) << named;
+    ASSERT_FALSE(view.messages.empty());
+    EXPECT_TRUE(Has(view.messages.back(), "Applied the 2 recorded mods again")) << view.messages.back();
+  }
 }
 
 // A record cut short is said when the game folder opens, not first when a
@@ -480,6 +539,8 @@ TEST_P(RestoreOver, PutsTheOriginalBackAndKeepsBytesTheBackupDoesNotHold) {
   GetParam().shape(now);
   test::WriteFileBytes(game.gameFile(), now);
   StackView view;
+  // The restore is asked for; an offer to take the changed game for an update is not.
+  view.whileAsked = [&] { view.yes_ = view.questions.back().rfind("Restore", 0) == 0; };
   ShipEditor editor(view, OsFileSystem(), game.folder());
   editor.Start();
   editor.restoreOriginal();

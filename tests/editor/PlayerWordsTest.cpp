@@ -47,6 +47,11 @@ class WordsView final : public test::QuietView {
     return PreviewAnswer::Apply;
   }
 
+  void setToolTip(Control control, const std::string& text) override {
+    if (control == Control::PnlStatus) statusTips.push_back(text);
+  }
+
+  std::vector<std::string> statusTips;
   std::vector<ModStackList> lists;
   std::vector<std::string> questions;
   std::vector<ModPreview> previews;
@@ -59,7 +64,7 @@ void WriteHullMod(const fs::path& file) {
   const int position = Craft(0).position;
   const int hull = Craft(0).raw.get(Field::HullRating);
   const int power = Craft(0).raw.get(Field::Power);
-  mods::ModFile mod{"test", {}, {{"title", "\"Hulls\""}}};
+  mods::ModFile mod{"test", {}, {{"title", "\"Hulls\""}, {"author", "\"Ann\""}, {"description", "\"Tougher.\""}}};
   mod.craft.push_back({position, Name(0), AnsiToUtf8(BuildDemoGame().catalogue.key(position)), std::nullopt,
                        {{Field::HullRating, hull + 105, hull}, {Field::Power, power + 1, power}}});
   test::WriteText(file, mods::FormatModFile(mod));
@@ -87,6 +92,11 @@ TEST(PlayerWords, ModsListTakeOffAndPreviewNameFieldsByCaptionWithShownValuesAnd
   EXPECT_EQ(view.previews[0].rows[0].craft, Name(0));
   EXPECT_EQ(view.previews[0].rows[0].field, "Hull Rating");
   EXPECT_EQ(view.previews[0].rows[1].field, "No idea what this is (Power)");
+  // The file as it describes itself, and a sentence for one file.
+  ASSERT_EQ(view.previews[0].files.size(), 1u);
+  const PreviewFile& file = view.previews[0].files[0];
+  EXPECT_EQ(file.name + "|" + file.title + "|" + file.author + "|" + file.description, "hulls.json|Hulls|Ann|Tougher.");
+  EXPECT_TRUE(Has(view.previews[0].summary, "\n2 values will change. The first write")) << view.previews[0].summary;
 
   view.takeOff = true;
   editor.showMods();
@@ -114,6 +124,32 @@ TEST(PlayerWords, ModsListTakeOffAndPreviewNameFieldsByCaptionWithShownValuesAnd
   for (const std::string& text : {question, list.layers[0].details, list.ownEdits[0]}) {
     EXPECT_FALSE(Has(text, "HullRating") || Has(text, "SpeedRating") || Has(text, "craft ")) << text;
   }
+}
+
+// "Write Done" stays after new edits, as the design has it; its tip says
+// when it was written and that the values changed since, until written again.
+TEST(PlayerWords, WriteDoneSaysInItsTipWhenItWasWrittenWhileNewEditsAreNot) {
+  test::TempDir dir;
+  ASSERT_TRUE(WriteDemoGame(OsFileSystem(), dir.path()).ok());
+  WordsView view;
+  ShipEditor editor(view, OsFileSystem(), dir.path());
+  editor.Start();
+  editor.SelectEntry(Craft(0).position);
+  editor.SetSpinValue(kTagRoll, 1);
+  EXPECT_TRUE(view.statusTips.empty());
+  const auto before = std::chrono::system_clock::now();
+  editor.Write();
+  editor.SetSpinValue(kTagRoll, 2);
+  ASSERT_EQ(view.statusTips.size(), 1u);
+  const std::string at = view.localTime(before, TimeShown::TimeOnly);
+  const std::string later = view.localTime(std::chrono::system_clock::now(), TimeShown::TimeOnly);
+  EXPECT_TRUE(view.statusTips[0] == "Written at " + at + "; changed since, not written" ||
+              view.statusTips[0] == "Written at " + later + "; changed since, not written")
+      << view.statusTips[0];
+  editor.Write();
+  ASSERT_EQ(view.statusTips.size(), 2u);
+  EXPECT_EQ(view.statusTips[1], "");
+  editor.CloseEditor();
 }
 
 struct StampRow {

@@ -260,7 +260,7 @@ TEST(ShipEditorEnterValue, OfferedOnlyWhereTheRowsArrowsCouldBeClicked) {
     t.pick(shielded);
     EXPECT_TRUE(t.editor.valueEntryFor(kTagSpeed));
     EXPECT_FALSE(t.editor.valueEntryFor(0));
-    EXPECT_FALSE(t.editor.valueEntryFor(13));
+    EXPECT_FALSE(t.editor.valueEntryFor(kTagPastTheLast));
   }
   {
     SCOPED_TRACE("the shield's row follows its box");

@@ -50,6 +50,7 @@ inline std::string ControlName(Control control) {
     case Control::CboSelect: return "CboSelect";
     case Control::SpinArrows: return "SpinArrows";
     case Control::EquipmentBoxes: return "EquipmentBoxes";
+    case Control::PnlStatus: return "PnlStatus";
   }
   return "?";
 }

@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LockCase{"SpinClick", [](Session& s) { s.editor.SetSpinValue(kTagLaser1, 4); }},
                       LockCase{"FocusIntoBoxOnly", [](Session& s) { s.editor.BeginEdit(); }},
                       LockCase{"BoxClick", [](Session& s) { s.view.clickBox(kTagHyperdriveBox); }},
-                      LockCase{"UnknownTag", [](Session& s) { s.editor.SetSpinValue(13, 4); }}),
+                      LockCase{"UnknownTag", [](Session& s) { s.editor.SetSpinValue(kTagPastTheLast, 4); }}),
     test::CaseName{});
 
 struct SpinCase {
@@ -186,9 +186,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SpinCase{"Counter", 11, 20, Field::Countermeasure, 20},
                       SpinCase{"Shield", 12, 40, Field::ShieldRating, 40},
                       SpinCase{"EightBitKeepsLowBits", 9, 300, Field::Laser1, 44},
-                      // Tags outside 1 to 12 store nothing: the field keeps its value.
+                      // Tags no spin control has store nothing: the field keeps its value.
                       SpinCase{"TagZero", 0, 99, Field::Power, 700},
-                      SpinCase{"TagThirteen", 13, 99, Field::Power, 700}),
+                      SpinCase{"TagPastTheLast", kTagPastTheLast, 99, Field::Power, 700}),
     test::CaseName{});
 
 struct TotalCase {

@@ -95,6 +95,9 @@ TEST(ShipEditorWrite, BackupIsToldOnceWithItsPlace) {
   const Message told = s.onlyMessage(MessageKind::Information);
   EXPECT_EQ(told.title, "Backup made");
   EXPECT_TRUE(Contains(told.text, DisplayPath(BackupPath(s.gameFile())))) << told.text;
+  // The way back is the window's own, which also empties the record of mods.
+  EXPECT_TRUE(Contains(told.text, "\"Restore the original game file...\"")) << told.text;
+  EXPECT_TRUE(Contains(told.text, "takes off every mod applied")) << told.text;
   EXPECT_EQ(test::ReadFileBytes(BackupPath(s.gameFile())), original);
 
   s.editor.SetSpinValue(kTagLaser1, 6);
@@ -110,7 +113,7 @@ TEST(ShipEditorWrite, ExistingBackupIsNotAnnounced) {
   CraftSession s;
   Bytes earlier = s.gameBytes();
   // As the game was before an earlier run changed the craft's Laser1.
-  earlier.at(static_cast<std::size_t>(OffsetOf(kCraft) + fieldInfo(Field::Laser1).offset)) ^= 1;
+  earlier.at(static_cast<std::size_t>(OffsetOf(kCraft) + FieldInfoOf(Field::Laser1).offset)) ^= 1;
   test::WriteFileBytes(BackupPath(s.gameFile()), earlier);
   s.editor.SetSpinValue(kTagLaser1, 5);
   s.editor.Write();
@@ -283,7 +286,7 @@ std::vector<ChangedOutsideCase> ChangedOutsideCases() {
   const std::string pickAgain = "pick the craft again to read what the file holds now.";
   std::vector<ChangedOutsideCase> cases = {
       {"KeyOverwritten", inPlace(block, 'X'), "the craft's key is no longer at offset", pickAgain},
-      {"FieldToWriteChanged", inPlace(block + static_cast<std::size_t>(fieldInfo(Field::Laser1).offset), 77),
+      {"FieldToWriteChanged", inPlace(block + static_cast<std::size_t>(FieldInfoOf(Field::Laser1).offset), 77),
        "the craft's Laser1 in the file changed since it was read", pickAgain},
       {"CutShortInsideTheBlock",
        [block](const fs::path& game, Bytes& bytes) {

@@ -44,6 +44,12 @@ using Finding = std::optional<std::string>;
 // path taken, and what it took, written back as Steam writes it, reads the same.
 [[nodiscard]] Finding CheckLibraryFoldersText(ByteView input);
 
+// Heroic's installed.json and Lutris's game file readers over arbitrary text:
+// never a crash or a hang, the bound on games kept (with a note), no empty,
+// NUL-bearing or (Lutris) relative path taken, and Heroic's list of what was
+// read, written back as JSON, reads the same.
+[[nodiscard]] Finding CheckLauncherFilesText(ByteView input);
+
 struct FuzzTarget {
   std::string_view name;  // also the corpus folder's name
   Finding (*check)(ByteView);
@@ -56,6 +62,7 @@ inline constexpr auto kFuzzTargets = std::to_array<FuzzTarget>({
     {"modfile", CheckModFileText},
     {"stackrecord", CheckStackRecordText},
     {"libraryfolders", CheckLibraryFoldersText},
+    {"launcherfiles", CheckLauncherFilesText},
 });
 
 // The body of a libFuzzer entry: a finding is printed and becomes a crash,

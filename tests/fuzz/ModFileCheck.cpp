@@ -28,7 +28,7 @@ Finding CheckTaken(const mods::ModFile& mod) {
     if (craft.key.empty()) return At(craft) + "an empty key was taken";
     std::vector<Field> fields;
     for (const mods::ModField& field : craft.fields) {
-      const FieldInfo& info = fieldInfo(field.field);
+      const FieldInfo& info = FieldInfoOf(field.field);
       const int bits = info.width * 8;
       const int min = info.isSigned ? -(1 << (bits - 1)) : 0;
       const int max = info.isSigned ? (1 << (bits - 1)) - 1 : (1 << bits) - 1;

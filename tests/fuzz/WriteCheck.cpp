@@ -80,7 +80,7 @@ HeldCraft HeldFor(const WriteRequest& request, const test::FileContent& file, st
   if (BlockFits(file, offset) && !request.staleRead) raw = FieldsAt(file, static_cast<std::uint64_t>(offset));
   else
     for (std::size_t i = 0; i < kFields.size(); ++i) raw.set(kFields[i].field, request.newValues[i]);
-  HeldCraft held = HoldRaw(raw);
+  HeldCraft held = HeldCraftFromRaw(raw);
   for (std::size_t i = 0; i < kFields.size(); ++i)
     if ((request.changeMask >> i & 1) != 0) held.display.set(kFields[i].field, request.newValues[i]);
   return held;
@@ -214,8 +214,8 @@ bool TouchesOtherCraft(const test::FileContent& file, std::int64_t offset, const
   if (!found || !*found || **found == offset) return false;
   const auto block = static_cast<std::int64_t>(**found);
   return std::any_of(changed.begin(), changed.end(), [&](Field field) {
-    const std::int64_t begin = offset + fieldInfo(field).offset;
-    return begin < block + static_cast<std::int64_t>(kBlockSize) && block < begin + fieldInfo(field).width;
+    const std::int64_t begin = offset + FieldInfoOf(field).offset;
+    return begin < block + static_cast<std::int64_t>(kBlockSize) && block < begin + FieldInfoOf(field).width;
   });
 }
 

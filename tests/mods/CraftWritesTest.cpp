@@ -83,7 +83,7 @@ TEST_P(WriteAllOrNothingTest, PutsBackWhatWasWrittenWhenAWriteFails) {
     game->setStepHook([&](WriteStep at) {
       if (at != WriteStep::BeforeFieldWrite || ++fieldWriteSteps != param.changedOutside) return;
       const CraftWrite& theirs = writes.at(param.changedOutside - 1);
-      SetByte(gamePath, static_cast<std::uint64_t>(theirs.offset + fieldInfo(Field::Pitch).offset), kTheirPitch);
+      SetByte(gamePath, static_cast<std::uint64_t>(theirs.offset + FieldInfoOf(Field::Pitch).offset), kTheirPitch);
     });
     Result<GameFileLock> lock = game->lockForWriting();
     if (!lock) return lock.error();
@@ -117,7 +117,7 @@ TEST_P(WriteAllOrNothingTest, PutsBackWhatWasWrittenWhenAWriteFails) {
     // Another program's change stays; every one of ours is undone.
     Bytes expected = original;
     if (param.changedOutside != 0)
-      expected.at(static_cast<std::size_t>(writes.at(failedCraft).offset + fieldInfo(Field::Pitch).offset)) =
+      expected.at(static_cast<std::size_t>(writes.at(failedCraft).offset + FieldInfoOf(Field::Pitch).offset)) =
           kTheirPitch;
     EXPECT_EQ(now, expected);
     return;

@@ -5,9 +5,12 @@
 // the original, and running the same command again finishes the change with
 // a true backup and no temporary left. The stack's steps also leave a record
 // that reads whole (the old one, the new one, or one pending that the next
-// run settles), and afterwards the layers the finished step gives.
+// run settles), and afterwards the layers the finished step gives. The steps
+// that rearrange the stack (move, disable, enable, replace, a profile used)
+// and a first-version record upgraded by a write have rows on two layers.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <functional>
@@ -20,6 +23,7 @@
 #include "mods/CraftWrites.h"
 #include "mods/Sha256.h"
 #include "mods/StackArrange.h"
+#include "mods/StackProfiles.h"
 #include "mods/StackFiles.h"
 #include "mods/StackReapply.h"
 #include "mods/StackSteps.h"
@@ -219,6 +223,121 @@ constexpr const char* kStamp = "20261226T000000Z";
   return game;
 }
 
+// A mod file of craft `index` changed `by`, made on a layer that changed it `over`.
+[[nodiscard]] StackFile ModOver(std::size_t index, int by, int over, const std::string& name) {
+  StackFile file = ModOf(index, by, name);
+  const CraftAttributes under = Changed(index, over);
+  for (StackFileField& field : file.fields) field.before = under.get(field.at.field);
+  return file;
+}
+
+// Two layers on craft 0: "a" changes it by 1, "c" by 3 on top of "a".
+[[nodiscard]] Command ApplyOverlapping() {
+  return StackStep(
+      [](const StackView& view) {
+        return PlanStackApply(LayersOf(view), view.ground, std::vector{ModOf(0, 1, "a"), ModOver(0, 3, 1, "c")}, false,
+                              "2026-12-26T00:00:00Z");
+      },
+      "apply");
+}
+
+// A step on the layer of mod file `name`; none left of that name, nothing to do.
+using LayerPlanner = std::function<StackPlan(std::span<const Layer>, const Ground&, std::size_t)>;
+[[nodiscard]] Command OnLayer(const std::string& name, LayerPlanner planner, const std::string& step) {
+  return StackStep(
+      [=](const StackView& view) -> Result<StackPlan> {
+        const std::vector<Layer> layers = LayersOf(view);
+        const std::optional<std::size_t> index = LayerOfFile(layers, Sha256Hex(name));
+        if (!index) return StackPlan{layers, {}, {}, {}};
+        return planner(layers, view.ground, *index);
+      },
+      step);
+}
+
+[[nodiscard]] Command Switch(const std::string& name, bool enabled) {
+  return OnLayer(
+      name, [=](std::span<const Layer> layers, const Ground& ground, std::size_t index) {
+        return PlanStackEnable(layers, ground, index, enabled);
+      },
+      enabled ? "enable" : "disable");
+}
+
+// The profile "p" saved of the stack as it stands.
+[[nodiscard]] Command SaveProfile() {
+  return OnStack([](const StackGame& stack, const std::optional<GameFileLock>& lock) -> Status {
+    Result<StackView> view = ReadStackForWriting(stack, *lock);
+    if (!view) return view.error();
+    return WriteProfiles(stack, *view, {ProfileOf("p", LayersOf(*view))});
+  });
+}
+
+[[nodiscard]] Command UseProfile() {
+  return StackStep(
+      [](const StackView& view) {
+        return PlanProfileUse(LayersOf(view), view.ground, view.record->profiles.front(), "record");
+      },
+      "profile");
+}
+
+// The record and game file `commands` leave on the demo game, one after another.
+struct Left {
+  std::string record;
+  Bytes game;
+};
+[[nodiscard]] Left After(const std::vector<Command>& commands) {
+  test::CrashFileSystem files;
+  files.add(CataloguePath(kFolder), BuildDemoGame().catalogue.serialize());
+  files.add(kGame, BuildDemoGame().gameFile);
+  for (const Command& command : commands) {
+    if (Status done = command(files); !done) throw std::runtime_error(done.error().describe());
+  }
+  const std::optional<Bytes> record = files.bytes(StackRecordPath(kGame));
+  if (!record) throw std::runtime_error("no record made");
+  return {std::string(record->begin(), record->end()), *files.bytes(kGame)};
+}
+
+// The record as the first release wrote it: no ids, nothing disabled, no own edits kept, no profiles.
+[[nodiscard]] std::string FirstVersion(const std::string& text) {
+  nlohmann::ordered_json document = nlohmann::ordered_json::parse(text);
+  document["version"] = 1;
+  for (const char* member : {"nextLayer", "ownEdits", "profiles"}) document.erase(member);
+  for (nlohmann::ordered_json& layer : document["layers"]) {
+    layer.erase("id");
+    layer.erase("enabled");
+  }
+  document.erase("seal");
+  document["seal"] = Sha256Hex(document.dump());
+  return document.dump(2);
+}
+
+// The rows of the steps that rearrange the stack, on two layers of one craft.
+[[nodiscard]] std::vector<CrashRow> RearrangeRows() {
+  const Left two = After({ApplyOverlapping()});
+  const Left topOff = After({ApplyOverlapping(), Switch("c", false)});
+  const Left profiled = After({ApplyOverlapping(), Switch("c", false), SaveProfile(), Switch("c", true)});
+  const Bytes byOne = WithValues({{0, Changed(0, 1)}});
+  const Command moveBottomUp = OnLayer(
+      "a", [](std::span<const Layer> layers, const Ground& ground, std::size_t index) {
+        return index + 1 == layers.size() ? StackPlan{{layers.begin(), layers.end()}, {}, {}, {}}
+                                          : PlanStackMove(layers, ground, index, layers.size() - 1);
+      },
+      "move");
+  const Command replaceTop = OnLayer(
+      "c", [](std::span<const Layer> layers, const Ground& ground, std::size_t index) {
+        return *PlanStackReplace(layers, ground, index, ModOver(0, 5, 1, "c2"), false, "2026-12-26T00:00:00Z");
+      },
+      "replace");
+  return {
+      {"StackMoveOfTheBottomToTheTop", two.game, true, moveBottomUp, byOne, two.record, 2},
+      {"StackDisableOfTheTop", two.game, true, Switch("c", false), byOne, two.record, 2},
+      {"StackEnableOfTheTop", topOff.game, true, Switch("c", true), two.game, topOff.record, 2},
+      {"StackReplaceOfTheTop", two.game, true, replaceTop, WithValues({{0, Changed(0, 5)}}), two.record, 2},
+      {"StackProfileUse", profiled.game, true, UseProfile(), byOne, profiled.record, 2},
+      {"StackFirstVersionRecordUpgradedByARemove", WithValues({{0, Changed(0, 1)}, {1, Changed(1, 2)}}), true,
+       RemoveBottom(), WithValues({{1, Changed(1, 2)}}), FirstVersion(RecordOfTwoLayers()), 1},
+  };
+}
+
 std::vector<CrashRow> CrashRows() {
   const Bytes original = BuildDemoGame().gameFile;
   const Bytes earlier = WithValues({{1, Changed(1, 3)}});
@@ -259,6 +378,12 @@ std::vector<CrashRow> CrashRows() {
       {"StackReapplyAfterAnUpdate", Updated(original), true, Reapply(), Updated(bothChanged), RecordOfTwoLayers(), 2,
        Updated(original)},
   };
+}
+
+std::vector<CrashRow> AllCrashRows() {
+  std::vector<CrashRow> rows = CrashRows();
+  for (CrashRow& row : RearrangeRows()) rows.push_back(std::move(row));
+  return rows;
 }
 
 // A restore that sets the size: each byte is the one before or after at its
@@ -381,7 +506,7 @@ TEST_P(CrashPoints, EveryStopLeavesWholeFieldsAndATrueBackupAndTheCommandCanFini
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, CrashPoints, ::testing::Combine(::testing::ValuesIn(CrashRows()), ::testing::Bool()),
+INSTANTIATE_TEST_SUITE_P(Commands, CrashPoints, ::testing::Combine(::testing::ValuesIn(AllCrashRows()), ::testing::Bool()),
                          [](const ::testing::TestParamInfo<std::tuple<CrashRow, bool>>& row) {
                            return std::get<0>(row.param).what + (std::get<1>(row.param) ? "PowerCut" : "Crash");
                          });

@@ -94,16 +94,18 @@ std::chrono::nanoseconds FastestRead(const std::string& text) {
   return fastest;
 }
 
-// Reading takes time in proportion to the file: four times the objects take
-// about four times as long, never the sixteen times a reader quadratic in a
-// list's length takes. A ratio, not a time limit, so a slow machine, the
-// sanitizers or wine slow both sides alike.
+// Reading takes time in proportion to the file: sixteen times the objects
+// take about sixteen times as long, never the 256 times a reader quadratic in
+// a list's length takes. A ratio, not a time limit, so a slow machine, the
+// sanitizers or wine slow both sides alike; the sizes lie far enough apart
+// that a loaded machine's noise (seen to double one side) stays below the
+// bound.
 TEST(ModFileTest, ReadingTakesTimeInProportionToTheFile) {
-  const std::string small = WithEmptyObjects(10000);
-  const std::string large = WithEmptyObjects(40000);
+  const std::string small = WithEmptyObjects(5000);
+  const std::string large = WithEmptyObjects(80000);
   const auto smallTook = static_cast<double>(FastestRead(small).count());
   const double ratio = static_cast<double>(FastestRead(large).count()) / smallTook;
-  EXPECT_LT(ratio, 8.0) << "four times the objects took " << ratio << " times as long";
+  EXPECT_LT(ratio, 64.0) << "sixteen times the objects took " << ratio << " times as long";
 }
 
 struct Refusal {

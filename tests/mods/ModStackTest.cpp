@@ -16,7 +16,7 @@
 namespace vellmora::mods {
 namespace {
 
-using namespace test_values;
+using namespace test_values;  // NOLINT(google-build-using-namespace): the shared values by name
 
 struct ApplyCase {
   std::string what;
@@ -147,6 +147,19 @@ TEST(StackModelTest, OwnEditsAreWhatTheLayersDoNotExplainAboveOrBesideThem) {
   EXPECT_EQ(OwnEdits(layers, G(110), positions), (std::vector<OwnEdit>{{1, kPitch, 110, 9}}));
 }
 
+TEST(StackModelTest, TheModsAreOffWhereNoLayerFieldHoldsItsValueAndOneHoldsTheOriginal) {
+  StackRecord record{0, "", {L("A", {{kPitch, 9, 110}, {kRoll, 50, 96}})}, std::nullopt};
+  EXPECT_FALSE(ModsOff(record, G(9, 50)));   // on the game
+  EXPECT_FALSE(ModsOff(record, G(9, 96)));   // one field still holds the layer's value
+  EXPECT_TRUE(ModsOff(record, G(110, 96)));  // wiped
+  EXPECT_TRUE(ModsOff(record, G(110, 7)));   // wiped, then written again
+  EXPECT_FALSE(ModsOff(record, G(30, 7)));   // own edits over every field, none the original
+  // A recorded own edit that the game holds is no sign of a wipe.
+  record.ownEdits = {{1, kPitch, 110, 9}};
+  EXPECT_FALSE(ModsOff(record, G(110, 7)));
+  EXPECT_TRUE(ModsOff(record, G(110, 96)));
+}
+
 TEST(StackModelTest, CoversNameTheHigherLayerOrTheOwnEdit) {
   const std::vector<Layer> layers = {L("A", {{kPitch, 9, 110}, {kRoll, 50, 96}}), L("B", {{kPitch, 12, 9}})};
   const std::vector<Cover> covers = CoveredFields(layers, 0, G(12, 5));
@@ -163,9 +176,16 @@ TEST(StackModelTest, OverlapsListEverySetterBottomToTopTheLastWinning) {
   const std::map<std::string, int> positions = {{"VKAA0", 1}};
   const std::vector<StackFile> files = {F("B", {{kPitch, 12, {}}, {kRoll, 5, {}}}), F("C", {{kOther, 3, {}}})};
   const std::vector<Overlap> overlaps = Overlaps(layers, G(9, 50), files, positions);
-  EXPECT_EQ(overlaps, (std::vector<Overlap>{{1, kPitch, {{"layer 1, A", 9}, {"B", 12}}},
-                                            {1, kRoll, {{"your own edit", 50}, {"B", 5}}}}));
+  // Without a before, over a layer and over an own edit: conflicts, as apply judges them.
+  EXPECT_EQ(overlaps, (std::vector<Overlap>{{1, kPitch, {{"layer 1, A", 9}, {"B", 12}}, true},
+                                            {1, kRoll, {{"your own edit", 50}, {"B", 5}}, true}}));
   EXPECT_TRUE(Overlaps(layers, G(9), std::vector{F("C", {{kOther, 3, {}}})}, positions).empty());
+  // A patch made on A, and a file of A's value: overlaps.
+  for (const Wanted& field : {Wanted{kPitch, 12, 9}, Wanted{kPitch, 9, {}}}) {
+    const std::vector<Overlap> patch = Overlaps(layers, G(9), std::vector{F("P", {field})}, positions);
+    ASSERT_EQ(patch.size(), 1U);
+    EXPECT_FALSE(patch[0].conflict);
+  }
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ class StackIdsTest : public ::testing::Test {
   // Another program's write of one byte of the game file.
   void Poke(std::size_t index, Field field, int value) {
     Bytes game = test::ReadFileBytes(Game());
-    game[static_cast<std::size_t>(Craft(index).offset) + static_cast<std::size_t>(fieldInfo(field).offset)] =
+    game[static_cast<std::size_t>(Craft(index).offset) + static_cast<std::size_t>(FieldInfoOf(field).offset)] =
         static_cast<std::uint8_t>(value);
     fs::remove(Game());
     test::WriteFileBytes(Game(), game);
@@ -130,7 +130,7 @@ TEST_F(StackIdsTest, EachLayerGetsAnIdOnceThatNoLaterLayerReuses) {
   EXPECT_EQ(record.nextLayerId, 4);
   // The disabled layer's field shows the original.
   EXPECT_EQ(test::ReadFileBytes(Game())[static_cast<std::size_t>(Craft(0).offset) +
-                                        static_cast<std::size_t>(fieldInfo(Field::Pitch).offset)],
+                                        static_cast<std::size_t>(FieldInfoOf(Field::Pitch).offset)],
             Craft(0).raw.get(Field::Pitch));
 }
 

@@ -16,7 +16,7 @@
 namespace vellmora::mods {
 namespace {
 
-using namespace test_values;
+using namespace test_values;  // NOLINT(google-build-using-namespace): the shared values by name
 
 enum class Step { Move, Disable, Enable };
 

@@ -200,7 +200,8 @@ TEST_P(PendingFound, IsFinishedWhenTheGameHoldsAllOfItElseRolledBack) {
     const int pitch = Craft(index).raw.get(Field::Pitch);
     record.pending->writes.push_back({Craft(index).position, At(index, Field::Pitch), pitch, (pitch + 1) % 256});
     if (static_cast<int>(index) < GetParam()) {
-      const auto at = static_cast<std::size_t>(Craft(index).offset) + static_cast<std::size_t>(fieldInfo(Field::Pitch).offset);
+      const auto at =
+          static_cast<std::size_t>(Craft(index).offset) + static_cast<std::size_t>(FieldInfoOf(Field::Pitch).offset);
       game[at] = static_cast<std::uint8_t>((pitch + 1) % 256);
     }
   }

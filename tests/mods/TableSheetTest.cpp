@@ -83,6 +83,15 @@ TEST(CraftTable, WithoutARecordEveryChangeIsAnOwnEdit) {
   EXPECT_EQ(game.table().rows[0].cell(Field::Power).source, "the original");
 }
 
+TEST(CraftTable, ADisabledLayerIsNoOrigin) {
+  Game game;
+  game.view.record->layers.front().enabled = false;
+  // The game still holds the layer's value: nothing enabled explains it.
+  EXPECT_EQ(game.table().rows[1].cell(Field::Power).source, "your own edit");
+  game.view.ground[{"BB2", Field::Power}].game = 100;
+  EXPECT_EQ(game.table().rows[1].cell(Field::Power).source, "the original");
+}
+
 TEST(CraftTable, TheCheckValueChangesWithAnyStoredValue) {
   const CraftAttributes raw = Values(100, 90, 7, 1050);
   for (const FieldInfo& info : kFields) {

@@ -21,7 +21,7 @@
 
 namespace {
 
-using namespace vellmora;
+using namespace vellmora;  // NOLINT(google-build-using-namespace): the program's names in this helper
 namespace fs = std::filesystem;
 
 // Made before main, so destroyed after every static the search made: the

@@ -29,7 +29,7 @@ std::string HeroicList(const std::vector<fs::path>& folders) {
   for (const fs::path& folder : folders) {
     json += (folders.front() == folder ? "\n" : ",\n");
     json += "    {\n      \"platform\": \"windows\",\n      \"executable\": \"\",\n      \"install_path\": \"" +
-            DisplayPath(folder) + "\",\n      \"is_dlc\": false,\n      \"appName\": \"1207658930\"\n    }";
+            test::Escaped(folder) + "\",\n      \"is_dlc\": false,\n      \"appName\": \"1207658930\"\n    }";
   }
   return json + "\n  ]\n}\n";
 }
@@ -51,6 +51,9 @@ void MakePrefix(const fs::path& prefix) {
 }
 
 TEST(LauncherSearch, FindsTheGamesOfHeroicLutrisAndBottlesFromTheirOwnFiles) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Lutris's game files name POSIX paths, which a Windows program never meets";
+#endif
   test::TempDir home;
   // Heroic installs GOG's Windows games outside any prefix; one list names a
   // folder on a card that is not inserted, and the Flatpak's list names it too.
@@ -77,6 +80,9 @@ TEST(LauncherSearch, FindsTheGamesOfHeroicLutrisAndBottlesFromTheirOwnFiles) {
   test::WriteText(games / "vellmora-1700000001.yml",
                   LutrisGameFile(outside / "z_vlm__.exe", home / "Games/gone-prefix"));
   test::WriteText(games / "notes.txt", LutrisGameFile(home / "not/read.exe", home / "not"));
+  // Lutris's Flatpak names the same game: it is listed once.
+  const fs::path flatpakGames = home / ".var/app/net.lutris.Lutris/data/lutris/games";
+  test::WriteText(flatpakGames / "vellmora-1700000002.yml", LutrisGameFile(inPrefix / "z_vlm__.exe", lutrisPrefix));
   // A prefix in ~/Games no game file names.
   MakePrefix(home / "Games/unlisted");
   MakeGame(home / "Games/unlisted/drive_c/Program Files (x86)/Vellmora");
@@ -124,7 +130,8 @@ TEST(LauncherSearch, FindsTheGamesOfHeroicLutrisAndBottlesFromTheirOwnFiles) {
   EXPECT_EQ(Sorted(result.searched),
             Sorted({"Heroic's list of GOG games " + DisplayPath(heroicList),
                     "Heroic's list of GOG games " + DisplayPath(flatpakList),
-                    "Lutris's game files in " + DisplayPath(games), "the Lutris folder " + DisplayPath(home / "Games"),
+                    "Lutris's game files in " + DisplayPath(games), "Lutris's game files in " + DisplayPath(flatpakGames),
+                    "the Lutris folder " + DisplayPath(home / "Games"),
                     "the Lutris prefix " + DisplayPath(lutrisPrefix),
                     "the Lutris prefix " + DisplayPath(home / "Games/unlisted"),
                     "the Bottles folder " + DisplayPath(bottle.parent_path()),
@@ -152,7 +159,8 @@ TEST(LauncherSearch, ADamagedOrHostileLauncherFileIsANote) {
     EXPECT_TRUE(test::Mentions(result.notes, "installed.json: ") ||
                 test::Mentions(result.notes, "installed.json: larger than"))
         << ::testing::PrintToString(result.notes);
-    EXPECT_TRUE(test::Mentions(result.notes, "big.yml: larger than")) << ::testing::PrintToString(result.notes);
+    EXPECT_TRUE(test::Mentions(result.notes, "big.yml: larger than 64 KiB; not read"))
+        << ::testing::PrintToString(result.notes);
   }
 }
 

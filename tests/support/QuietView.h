@@ -24,7 +24,9 @@ class QuietView : public ShipEditorView {
   void setToolTip(Control, const std::string&) override {}
   void startLockWaitTimer(std::chrono::milliseconds) override {}
   void stopLockWaitTimer() override {}
-  std::optional<std::filesystem::path> chooseGameFolder(const std::string&) override { return std::nullopt; }
+  std::optional<std::filesystem::path> chooseGameFolder(const std::string&, const std::filesystem::path&) override {
+    return std::nullopt;
+  }
   FoundFolderAnswer chooseFoundGameFolder(const std::string&, const std::vector<FoundFolderChoice>&,
                                           const std::vector<std::string>&) override {
     return {};
@@ -50,6 +52,7 @@ class QuietView : public ShipEditorView {
   CraftTableAnswer showCraftTable(const CraftTableList&, const std::vector<CraftTableEdit>&) override { return {}; }
   void showSelectorItem(int) override {}
   bool confirm(const std::string&, const std::string&, const std::string&) override { return false; }
+  bool askNowOrLater(const std::string&, const std::string&, const std::string&) override { return false; }
   std::optional<std::string> askValue(const ValueEntry&) override { return std::nullopt; }
   std::string digitGroupSeparator() const override { return ","; }
   // Fixed, in UTC, so texts can be compared wherever the tests run.

@@ -54,7 +54,7 @@ void BackUpInto(const fs::path& folder, const fs::path& /*scratch*/) {
 void ChangeRollAfterBackup(const fs::path& folder, const fs::path& scratch) {
   BackUpInto(folder, scratch);
   Bytes changed = test::ReadFileBytes(GameFilePath(folder));
-  changed.at(static_cast<std::size_t>(DemoAt(0).offset + fieldInfo(Field::Roll).offset)) ^= 1;
+  changed.at(static_cast<std::size_t>(DemoAt(0).offset + FieldInfoOf(Field::Roll).offset)) ^= 1;
   test::WriteFileBytes(GameFilePath(folder), changed);
 }
 
@@ -103,7 +103,7 @@ std::vector<Convention> Conventions() {
       {"DiffWithoutExitCodeWhenCraftDiffer", {"diff"}, 0, "Roll", "", GameFileAfter::Unchanged,
        ChangeRollAfterBackup},
       {"ApplyRefusedForDifferingValuesHasItsOwnStatus", {"apply", "@scratch/roll.json"}, 3, "",
-       "1 values differ from those the mod file was made against", GameFileAfter::Unchanged,
+       "1 value differs from those the mod file was made against", GameFileAfter::Unchanged,
        [](const fs::path&, const fs::path& scratch) { WriteRollMod(scratch / "roll.json", DemoAt(0).raw.get(Field::Roll) + 1); }},
       {"HelpListsTheExitStatuses", {"--help"}, 0, "  3  apply refused: values differ", ""},
   };
@@ -136,7 +136,7 @@ TEST_P(CliConvention, BehavesAsScriptsExpect) {
   }
   if (c.after == GameFileAfter::RollSet) {
     Bytes expected = original;
-    expected.at(static_cast<std::size_t>(DemoAt(0).offset + fieldInfo(Field::Roll).offset)) = 1;
+    expected.at(static_cast<std::size_t>(DemoAt(0).offset + FieldInfoOf(Field::Roll).offset)) = 1;
     EXPECT_EQ(test::ReadFileBytes(gameFile()), expected);
     EXPECT_EQ(test::ReadFileBytes(BackupPath(gameFile())), original);
   } else {

@@ -283,7 +283,7 @@ TEST_P(CliOutput, NeverWritesTextIntoFilesAndTellsWhatWasDone) {
   EXPECT_EQ(result.err.find('\x1b'), std::string::npos);
   if (c.setsRoll) {
     Bytes expected = original;
-    expected.at(static_cast<std::size_t>(DemoAt(0).offset + fieldInfo(Field::Roll).offset)) = 1;
+    expected.at(static_cast<std::size_t>(DemoAt(0).offset + FieldInfoOf(Field::Roll).offset)) = 1;
     ASSERT_NE(DemoAt(0).raw.get(Field::Roll), 1);
     EXPECT_EQ(test::ReadFileBytes(gameFile()), expected);
     EXPECT_EQ(test::ReadFileBytes(BackupPath(gameFile())), original);

@@ -18,24 +18,26 @@ namespace {
 // The fourteen fields by name, since a field added before one of them moves
 // its enumerator but not its values.
 constexpr std::array<std::string_view, 14> kFirstFields = {
-    "Hyperdrive", "ShieldEquipped", "ShieldRating", "HullRating", "Power",           "SpeedRating",       "Acceleration",
-    "Pitch",      "Roll",           "Laser1",       "Laser2",     "MissileCapacity", "MissileMultiplier", "Countermeasure"};
+    "Hyperdrive", "ShieldEquipped", "ShieldRating", "HullRating",      "Power",
+    "SpeedRating", "Acceleration",  "Pitch",        "Roll",            "Laser1",
+    "Laser2",     "MissileCapacity", "MissileMultiplier", "Countermeasure"};
 
 // FNV-1a over every demo craft's values of those fields, position by position.
 std::uint64_t DigestOfFirstFields() {
   std::uint64_t digest = 14695981039346656037u;
   const auto mix = [&digest](long long value) {
-    for (int i = 0; i < 4; ++i) digest = (digest ^ ((static_cast<std::uint64_t>(value) >> (8 * i)) & 0xFF)) * 1099511628211u;
+    for (int i = 0; i < 4; ++i)
+      digest = (digest ^ ((static_cast<std::uint64_t>(value) >> (8 * i)) & 0xFF)) * 1099511628211u;
   };
   for (const DemoCraft& craft : BuildDemoGame().crafts) {
     mix(craft.position);
-    for (const std::string_view name : kFirstFields) mix(craft.raw.get(*fieldByName(name)));
+    for (const std::string_view name : kFirstFields) mix(craft.raw.get(*FieldByName(name)));
   }
   return digest;
 }
 
 TEST(DemoValues, TheFirstFourteenFieldsKeepTheirValues) {
-  for (const std::string_view name : kFirstFields) ASSERT_TRUE(fieldByName(name)) << name;
+  for (const std::string_view name : kFirstFields) ASSERT_TRUE(FieldByName(name)) << name;
   // Two that the guide's example names, then all of them at once.
   const DemoCraft& second = BuildDemoGame().crafts.at(1);
   EXPECT_EQ(second.position, 2);

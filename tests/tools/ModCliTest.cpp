@@ -535,7 +535,7 @@ std::vector<ReverseCase> ReverseCases() {
   // The game as shipped holds a shield value set never stores (raw -49, shown as 0).
   const auto shieldBelowWhatSetStores = [](const fs::path& folder) {
     Bytes game = test::ReadFileBytes(GameFilePath(folder));
-    const auto at = static_cast<std::size_t>(DemoAt(5).offset + fieldInfo(Field::ShieldRating).offset);
+    const auto at = static_cast<std::size_t>(DemoAt(5).offset + FieldInfoOf(Field::ShieldRating).offset);
     game.at(at) = 0xCF;  // -49, little-endian
     game.at(at + 1) = 0xFF;
     test::WriteFileBytes(GameFilePath(folder), game);

@@ -72,7 +72,7 @@ class StackCliTest : public ::testing::Test {
       }
       json value = {{"raw", set.raw}};
       if (set.before) value["before"] = *set.before;
-      (*entry)["fields"][std::string(fieldInfo(set.field).name)] = value;
+      (*entry)["fields"][std::string(FieldInfoOf(set.field).name)] = value;
     }
     json document = {{"format", "vellmora-craft-mod"}, {"version", 1}, {"craft", craft}};
     if (!title.empty()) document["title"] = title;

@@ -21,7 +21,7 @@
 namespace vellmora {
 namespace {
 
-using namespace stack_cli;
+using namespace stack_cli;  // NOLINT(google-build-using-namespace): the shared fixture by name
 namespace fs = std::filesystem;
 using nlohmann::json;
 
@@ -129,13 +129,22 @@ TEST_F(StackCliTest, ConflictsListsFieldsSetTwiceWithTheWinnerAndExitsZeroOneOrT
   ASSERT_EQ(Run({"apply", Fighters()}).exitCode, 0);
   EXPECT_EQ(Run({"conflicts", Other()}).exitCode, 0);
   const auto before = test::SnapshotFolder(folder_.path());
-  const Outcome found = Run({"conflicts", Patch(), "--json"});
+  // A patch made on top of Fighters (its before Fighters' value) overlaps it: no conflict.
+  const Outcome patch = Run({"conflicts", Patch(), "--json"});
+  ASSERT_EQ(patch.exitCode, 0) << patch.err;
+  const json overlaps = json::parse(patch.out).at("conflicts");
+  ASSERT_EQ(overlaps.size(), 1U);
+  EXPECT_EQ(overlaps[0]["winner"], "Patch");
+  EXPECT_EQ(overlaps[0]["conflict"], false);
+  // Made against another value, it conflicts.
+  const Outcome found = Run({"conflicts", Mod("clash.json", "Clash", {{0, Field::Pitch, 14}}), "--json"});
   ASSERT_EQ(found.exitCode, 1) << found.err;
   const json list = json::parse(found.out).at("conflicts");
   ASSERT_EQ(list.size(), 1U);
   EXPECT_EQ(list[0]["field"], "Pitch");
   EXPECT_EQ(list[0]["setters"].size(), 2U);
-  EXPECT_EQ(list[0]["winner"], "Patch");
+  EXPECT_EQ(list[0]["winner"], "Clash");
+  EXPECT_EQ(list[0]["conflict"], true);
   EXPECT_EQ(test::SnapshotFolder(folder_.path()), before);
   EXPECT_EQ(Run({"conflicts", (scratch_.path() / "missing.json").string()}).exitCode, 2);
 }
@@ -218,7 +227,8 @@ TEST_F(StackCliTest, ExportChangedGivesTheOwnEditsAndWithAllTheWholeResult) {
   Bytes game = BuildDemoGame().gameFile;
   game[100] ^= 0xFFU;
   for (const Set& set : fields) {
-    const auto at = static_cast<std::size_t>(DemoAt(set.craft).offset) + static_cast<std::size_t>(fieldInfo(set.field).offset);
+    const auto at =
+        static_cast<std::size_t>(DemoAt(set.craft).offset) + static_cast<std::size_t>(FieldInfoOf(set.field).offset);
     game[at] = static_cast<std::uint8_t>(set.raw);
   }
   return game;
@@ -240,7 +250,8 @@ std::vector<ReapplyCase> ReapplyCases() {
   return {
       {"Wiped", [] { return BuildDemoGame().gameFile; }, {}, 0, "The game file is the original again", false, {}},
       {"Updated", updated, {}, 0, "No longer fits: craft", true, {{1, Field::Pitch}}},
-      {"StillHoldsAWrittenValue", stillHeld, {}, 3, "still hold a value the record says the mods wrote", false, {}},
+      {"StillHoldsAWrittenValue", stillHeld, {}, 3, "1 field of the updated game still holds a value the record says", false,
+       {}},
       {"StillHoldsAWrittenValueForced", stillHeld, {"--force"}, 0, "Re-applied", true, {{0, Field::Roll}}},
   };
 }
@@ -284,7 +295,7 @@ TEST_P(StackCliReapply, WritesTheRecordedLayersAgainOverTheNewOriginal) {
     const bool left = std::find(c.original.begin(), c.original.end(), std::pair(craft, field)) != c.original.end();
     const int expected = left ? DecodeBlock(ByteView(game).subspan(static_cast<std::size_t>(DemoAt(craft).offset), kBlockSize)).get(field)
                               : value;
-    EXPECT_EQ(Held(craft, field), expected) << fieldInfo(field).name << " of demo craft " << craft;
+    EXPECT_EQ(Held(craft, field), expected) << FieldInfoOf(field).name << " of demo craft " << craft;
   }
   EXPECT_TRUE(Mods().at("ownEdits").empty());
   const auto done = test::SnapshotFolder(folder_.path());

@@ -14,7 +14,7 @@
 namespace vellmora {
 namespace {
 
-using namespace stack_cli;
+using namespace stack_cli;  // NOLINT(google-build-using-namespace): the shared fixture by name
 namespace fs = std::filesystem;
 using nlohmann::json;
 

@@ -15,7 +15,7 @@
 namespace vellmora {
 namespace {
 
-using namespace stack_cli;
+using namespace stack_cli;  // NOLINT(google-build-using-namespace): the shared fixture by name
 using nlohmann::json;
 
 TEST_F(StackCliTest, ReplacePutsTheNewVersionAtTheSameHeightWithTheSameId) {

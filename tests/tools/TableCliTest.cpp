@@ -139,7 +139,7 @@ TEST_F(TableCli, ASheetEditedAndImportedChangesExactlyThatCell) {
   ASSERT_EQ(applied.exitCode, 0) << applied.err;
   const Bytes after = test::ReadFileBytes(GameFilePath(game_.path()));
   const std::size_t pitch = static_cast<std::size_t>(BuildDemoGame().crafts.at(2).offset) +
-                            static_cast<std::size_t>(fieldInfo(Field::Pitch).offset);
+                            static_cast<std::size_t>(FieldInfoOf(Field::Pitch).offset);
   EXPECT_EQ(after[pitch], 3);
   for (std::size_t i = 0; i < before.size(); ++i) {
     if (i != pitch) {

@@ -43,7 +43,7 @@ std::vector<Interference> Interferences() {
       {"KeyChanged", ErrorKind::KeyMoved, [at](const fs::path& game) { ChangeByte(game, at); },
        "nothing written: run the command again to work on what the file holds now"},
       {"FieldChanged", ErrorKind::FieldChanged,
-       [at](const fs::path& game) { ChangeByte(game, at + fieldInfo(Field::Laser1).offset); },
+       [at](const fs::path& game) { ChangeByte(game, at + FieldInfoOf(Field::Laser1).offset); },
        "nothing written: run the command again to work on what the file holds now"},
       {"CutShort", ErrorKind::FileCutShort, [at](const fs::path& game) { fs::resize_file(game, at + 2); },
        "nothing written: run the command again to work on what the file holds now"},

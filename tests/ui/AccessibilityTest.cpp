@@ -27,6 +27,9 @@
 namespace vellmora::ui {
 namespace {
 
+// Long enough for a result to appear.
+constexpr int kAnnounced = 600;
+
 class AccessibilityTest : public ::testing::Test {
  protected:
   AccessibilityTest() { test::QtTestApp(); }
@@ -109,12 +112,18 @@ TEST_F(AccessibilityTest, TheMenuKeyAndShiftF10OpenTheCommandsFromEveryControlAn
 TEST_F(AccessibilityTest, ResultsAppearAsANotificationNamedWithTheTextAndNothingIsMadeForThemAtStart) {
   EXPECT_EQ(form_->findChild<QWidget*>(QStringLiteral("Announcement")), nullptr);
   pickFirstCraft();
+  // A result appears a moment after its step, once the step's other changes are told.
   QWidget* note = form_->announcer().notification();
+  ASSERT_NE(note, nullptr);
+  EXPECT_FALSE(note->isVisible());
+  QTest::qWait(kAnnounced);
   ASSERT_NE(note, nullptr);
   QAccessibleInterface* node = QAccessible::queryAccessibleInterface(note);
   EXPECT_EQ(node->role(), QAccessible::Notification);
   EXPECT_TRUE(note->isVisible());
-  EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("Search Done"));
+  // The craft picked is said with the result: readers drop the selector's change of name.
+  EXPECT_EQ(node->text(QAccessible::Name), form_->CboSelect->currentText() + QStringLiteral(": Search Done"));
+  EXPECT_EQ(form_->PnlStatus->caption(), QStringLiteral("Search Done"));
   EXPECT_TRUE(note->size().isEmpty()) << "takes no room";
   EXPECT_EQ(note->focusPolicy(), Qt::NoFocus);
 
@@ -122,12 +131,30 @@ TEST_F(AccessibilityTest, ResultsAppearAsANotificationNamedWithTheTextAndNothing
   const Appearances appeared(*note);
   QTest::mouseClick(form_->UDSpeed->upArrow(), Qt::LeftButton);
   QTest::mouseClick(form_->BtnUpdate, Qt::LeftButton);
+  QTest::qWait(kAnnounced);
   EXPECT_EQ(form_->PnlStatus->caption(), QStringLiteral("Write Done"));
   EXPECT_EQ(appeared.names, std::vector<QString>{QStringLiteral("Write Done")});
   // The same result twice appears twice.
   QTest::mouseClick(form_->UDSpeed->upArrow(), Qt::LeftButton);
   QTest::mouseClick(form_->BtnUpdate, Qt::LeftButton);
+  QTest::qWait(kAnnounced);
   EXPECT_EQ(appeared.names, (std::vector<QString>{QStringLiteral("Write Done"), QStringLiteral("Write Done")}));
+}
+
+TEST_F(AccessibilityTest, ACraftNotFoundIsSaidWithItsNameBeforeTheResult) {
+  // The first craft's key gone from the game file.
+  const std::filesystem::path game = folder_.path() / "z_vlm__.exe";
+  Bytes bytes = test::ReadFileBytes(game);
+  const auto key = static_cast<std::size_t>(BuildDemoGame().crafts.front().offset);
+  for (std::size_t at = key; at < key + 4; ++at) bytes[at] = 0;
+  test::WriteFileBytes(game, bytes);
+  pickFirstCraft();
+  QTest::qWait(kAnnounced);
+  EXPECT_EQ(form_->PnlFound->caption(), QStringLiteral("Not Found"));
+  EXPECT_EQ(form_->PnlStatus->caption(), QStringLiteral("Search Done"));
+  ASSERT_NE(form_->announcer().notification(), nullptr);
+  EXPECT_EQ(form_->announcer().notification()->accessibleName(),
+            form_->CboSelect->currentText() + QStringLiteral(": Not Found, Search Done"));
 }
 
 TEST_F(AccessibilityTest, AValueBoxIsItsRowsReadOnlyValueWithItsRangeAndTheSelectorThePickedCraftLabelledCraft) {
@@ -145,8 +172,20 @@ TEST_F(AccessibilityTest, AValueBoxIsItsRowsReadOnlyValueWithItsRangeAndTheSelec
     EXPECT_EQ(box->valueInterface()->maximumValue().toInt(), spin->maximum());
     ASSERT_NE(box->textInterface(), nullptr);
     EXPECT_EQ(box->textInterface()->text(0, box->textInterface()->characterCount()), spin->buddy()->text());
-    EXPECT_TRUE(box->text(QAccessible::Description).contains(QStringLiteral("From 0 to %1").arg(spin->maximum())));
+    const QString described = box->text(QAccessible::Description);
+    EXPECT_TRUE(described.endsWith(QStringLiteral("From 0 to %1. F2 sets a value.").arg(spin->maximum())))
+        << described.toStdString();
+    // The arrow keys do nothing in a box: its description does not send the player to them.
+    EXPECT_FALSE(described.contains(QStringLiteral("arrow"))) << described.toStdString();
   }
+  // Where the game cannot be written, the boxes say so and why, and promise no change.
+  form_->showBrowseOnly(std::string("z_vlm__.exe cannot be written: permission denied."));
+  const QString browsed = QAccessible::queryAccessibleInterface(form_->PnlPower)->text(QAccessible::Description);
+  EXPECT_TRUE(browsed.endsWith(QStringLiteral("Values cannot be changed: z_vlm__.exe cannot be written: permission "
+                                              "denied.")))
+      << browsed.toStdString();
+  EXPECT_FALSE(browsed.contains(QStringLiteral("F2"))) << browsed.toStdString();
+  form_->showBrowseOnly(std::nullopt);
   QAccessibleInterface* selector = QAccessible::queryAccessibleInterface(form_->CboSelect);
   EXPECT_EQ(selector->text(QAccessible::Name), form_->CboSelect->currentText());
   EXPECT_FALSE(form_->CboSelect->currentText().isEmpty());
@@ -173,7 +212,7 @@ TEST_F(AccessibilityTest, AValueBoxsMenuTakesTheEntriesForItsRowBetweenItsOwnAnd
   QObject::connect(form_->commandAction(Command::OpenGameFolder), &QAction::triggered, [&] { ++opened; });
   form_->setFileDialogHandler([](QFileDialog&) { return QStringList(); });
   for (QAction* entry : menu->actions())
-    if (entry->text() == QStringLiteral("Open game folder...")) entry->trigger();
+    if (entry->text() == QStringLiteral("Open game folder...\tCtrl+O")) entry->trigger();
   EXPECT_EQ(opened, 1);
 }
 

@@ -87,7 +87,7 @@ class CraftTableWindowTest : public ::testing::Test {
 
   [[nodiscard]] std::uint8_t byteAt(std::size_t craft, Field field) const {
     return test::ReadFileBytes(GameFilePath(folder_.path()))
-        .at(static_cast<std::size_t>(Craft(craft).offset + fieldInfo(field).offset));
+        .at(static_cast<std::size_t>(Craft(craft).offset + FieldInfoOf(field).offset));
   }
 
   // Types `keys` into the cell at the source model's `row` and `column`, then presses `end`.

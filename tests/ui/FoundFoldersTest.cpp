@@ -186,6 +186,9 @@ TEST(EditorSettings, AReadOnlyProgramFolderFallsBackWithANote) {
   ASSERT_TRUE(readOnly.note);
   EXPECT_NE(readOnly.note->find("cannot be written"), std::string::npos) << *readOnly.note;
   EXPECT_NE(readOnly.note->find(app::kPortableSettingsName), std::string::npos) << *readOnly.note;
+  // The game folder it held, whole, since the user's settings may open another.
+  const std::string held = QDir::toNativeSeparators(PathToQString(dir / "x")).toStdString();
+  EXPECT_NE(readOnly.note->find("It names the game folder " + held + ";"), std::string::npos) << *readOnly.note;
 }
 
 }  // namespace

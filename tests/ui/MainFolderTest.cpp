@@ -58,7 +58,7 @@ TEST_F(MainWindowTest, EscapeDiscardsTheEditAndClosingAsksAboutAnUnwrittenOne) {
   EXPECT_TRUE(form_->close());
   EXPECT_EQ(questions_.size(), 2u);
   Bytes expected = before;
-  expected.at(static_cast<std::size_t>(craft.offset + fieldInfo(Field::Laser1).offset)) =
+  expected.at(static_cast<std::size_t>(craft.offset + FieldInfoOf(Field::Laser1).offset)) =
       static_cast<std::uint8_t>(craft.raw.get(Field::Laser1) + 1);
   EXPECT_EQ(test::ReadFileBytes(gameFile()), expected);
   EXPECT_EQ(test::ReadFileBytes(BackupPath(gameFile())), before);
@@ -126,7 +126,8 @@ TEST_F(MainWindowTest, TheContextMenuAndItsShortcutOpenAnotherGameFolder) {
   QAction* open = form_->commandAction(Command::OpenGameFolder);
   ASSERT_TRUE(menu->actions().contains(open));
   EXPECT_TRUE(open->isEnabled());
-  EXPECT_EQ(open->text(), QStringLiteral("Open game folder..."));
+  // The key after a tab: the menu shows it there, and a screen reader reads it with the entry.
+  EXPECT_EQ(open->text(), QStringLiteral("Open game folder...\tCtrl+O"));
   EXPECT_EQ(open->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
   EXPECT_TRUE(open->toolTip().endsWith(QStringLiteral("(Ctrl+O)"))) << open->toolTip().toStdString();
   dialogAnswers_ = {PathToQString(other.path())};
@@ -167,8 +168,9 @@ TEST_F(MainWindowTest, AFolderIsRememberedOnlyOnceItHoldsTheGame) {
   open();
   EXPECT_TRUE(editor_->stopped());
   EXPECT_EQ(dialogs_.size(), 2);
-  ASSERT_EQ(messages_.size(), 1u);
+  ASSERT_EQ(messages_.size(), 2u);
   EXPECT_EQ(messages_[0].title, QStringLiteral("Not the game folder"));
+  EXPECT_EQ(messages_[1].title, QStringLiteral("No game opened"));
   EXPECT_TRUE(rememberedFolder().isEmpty()) << rememberedFolder().toStdString();
 
   // A wrong one, then the game's: that one is kept.

@@ -17,7 +17,7 @@ std::filesystem::path WriteMod(const std::filesystem::path& file, const DemoCraf
 }
 
 std::size_t Laser1At(const DemoCraft& craft) {
-  return static_cast<std::size_t>(craft.offset + fieldInfo(Field::Laser1).offset);
+  return static_cast<std::size_t>(craft.offset + FieldInfoOf(Field::Laser1).offset);
 }
 
 // Ctrl+M and a dropped file open the preview; its buttons decide.
@@ -76,7 +76,7 @@ TEST_F(MainWindowTest, ApplyAnywayIsOfferedOnlyWhenStartingValuesDiffer) {
   previewButton_ = [](ModPreviewDialog& preview) {
     EXPECT_FALSE(preview.BtnApply->isEnabled());
     EXPECT_TRUE(preview.BtnApplyAnyway->isVisible());
-    EXPECT_TRUE(preview.Fields->item(0, 4)->text().startsWith(QStringLiteral("Changed in this game: the mod was made for")));
+    EXPECT_TRUE(preview.Fields->item(0, 4)->text().startsWith(QStringLiteral("Differs: this game holds")));
     return preview.BtnApplyAnyway;
   };
   form_->filesDropped({PathToQString(mod)});
@@ -103,8 +103,8 @@ TEST_F(MainWindowTest, NeitherApplyNorApplyAnywayIsOfferedWhileARowIsRefused) {
   game.at(Laser1At(craft)) = static_cast<std::uint8_t>(craft.raw.get(Field::Laser1) + 5);
   test::WriteFileBytes(gameFile(), game);
   previewButton_ = [](ModPreviewDialog& preview) {
-    EXPECT_TRUE(preview.Fields->item(0, 4)->text().startsWith(QStringLiteral("Changed in this game: the mod was made for")));
-    EXPECT_TRUE(preview.Fields->item(1, 4)->text().startsWith(QStringLiteral("Cannot be applied: ")));
+    EXPECT_TRUE(preview.Fields->item(0, 4)->text().startsWith(QStringLiteral("Differs: this game holds")));
+    EXPECT_TRUE(preview.Fields->item(1, 4)->text().startsWith(QStringLiteral("Refused: ")));
     EXPECT_FALSE(preview.BtnApply->isEnabled());
     EXPECT_FALSE(preview.BtnApplyAnyway->isVisible());
     preview.BtnApplyAnyway->click();
@@ -128,7 +128,22 @@ TEST_F(MainWindowTest, SeveralDroppedFilesArePreviewedAsOneStackAndAppliedInOrde
   const Bytes before = test::ReadFileBytes(gameFile());
   previewButton_ = [&](ModPreviewDialog& preview) {
     EXPECT_EQ(preview.Fields->rowCount(), 2);
-    EXPECT_EQ(preview.Fields->item(1, 5)->text(), QStringLiteral("set by layer 1, first.json: %1 -> %2").arg(laser).arg(laser + 2));
+    // What the second covers is the first file's own value; each row names its file.
+    EXPECT_EQ(preview.Fields->item(1, 5)->text(),
+              QStringLiteral("set by layer 1, first.json: %1 -> %2").arg(laser + 1).arg(laser + 2));
+    EXPECT_FALSE(preview.Fields->isColumnHidden(6));
+    EXPECT_EQ(preview.Fields->item(0, 6)->text(), QStringLiteral("first.json"));
+    EXPECT_EQ(preview.Fields->item(1, 6)->text(), QStringLiteral("second.json"));
+    EXPECT_TRUE(preview.Fields->item(1, 4)->text().startsWith(QStringLiteral("Conflicts with layer 1, first.json")))
+        << preview.Fields->item(1, 4)->text().toStdString();
+    EXPECT_TRUE(preview.Summary->text().contains(QStringLiteral("than the mod files were made against")))
+        << preview.Summary->text().toStdString();
+    // One block per file, in the order applied.
+    EXPECT_EQ(preview.FileHeads.size(), 2u);
+    if (preview.FileHeads.size() == 2) {
+      EXPECT_TRUE(preview.FileHeads[0]->text().startsWith(QStringLiteral("first.json")));
+      EXPECT_TRUE(preview.FileHeads[1]->text().startsWith(QStringLiteral("second.json")));
+    }
     EXPECT_FALSE(preview.BtnApply->isEnabled());
     EXPECT_TRUE(preview.BtnApplyAnyway->isVisible());
     return preview.BtnApplyAnyway;
@@ -141,8 +156,6 @@ TEST_F(MainWindowTest, SeveralDroppedFilesArePreviewedAsOneStackAndAppliedInOrde
   QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(form_.get(), &drop);
   ASSERT_EQ(previews_.size(), 1);
-  EXPECT_TRUE(previews_[0].contains(QStringLiteral("first.json"))) << previews_[0].toStdString();
-  EXPECT_TRUE(previews_[0].contains(QStringLiteral("second.json"))) << previews_[0].toStdString();
   Bytes expected = before;
   expected.at(Laser1At(craft)) = static_cast<std::uint8_t>(laser + 2);
   EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(gameFile()), expected));

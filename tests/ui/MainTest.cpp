@@ -151,9 +151,9 @@ TEST_F(MainWindowTest, PressingTheButtonWritesExactlyTheEditedFields) {
     expected[at] = static_cast<std::uint8_t>(value & 0xFF);
     expected[at + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
   };
-  put16(fieldInfo(Field::SpeedRating).offset, ToStored(Scale::Speed, display.get(Field::SpeedRating) + 1));
-  put16(fieldInfo(Field::Power).offset, craft.raw.get(Field::Power) - 1);
-  expected[static_cast<std::size_t>(craft.offset + fieldInfo(Field::Hyperdrive).offset)] = 0;
+  put16(FieldInfoOf(Field::SpeedRating).offset, ToStored(Scale::Speed, display.get(Field::SpeedRating) + 1));
+  put16(FieldInfoOf(Field::Power).offset, craft.raw.get(Field::Power) - 1);
+  expected[static_cast<std::size_t>(craft.offset + FieldInfoOf(Field::Hyperdrive).offset)] = 0;
 
   EXPECT_EQ(test::ReadFileBytes(gameFile()), expected);
   EXPECT_EQ(test::ReadFileBytes(BackupPath(gameFile())), before);

@@ -15,7 +15,7 @@ bool WaitUntil(Condition done, std::chrono::milliseconds limit = std::chrono::se
 }
 
 std::size_t FieldAt(const DemoCraft& craft, Field field) {
-  return static_cast<std::size_t>(craft.offset + fieldInfo(field).offset);
+  return static_cast<std::size_t>(craft.offset + FieldInfoOf(field).offset);
 }
 
 // Another editor holds the lock; the click on the write button returns at
@@ -246,7 +246,7 @@ TEST_F(MainWindowTest, AfterAFailedWriteTheEditIsOpenWhileTheMessageIsReadAndThe
   faultyFs_.faults.failWrite = nullptr;
   click(form_->BtnUpdate);
   EXPECT_EQ(form_->PnlStatus->caption(), QStringLiteral("Write Done"));
-  EXPECT_EQ(test::ReadFileBytes(game).at(static_cast<std::size_t>(craft.offset + fieldInfo(Field::Laser1).offset)),
+  EXPECT_EQ(test::ReadFileBytes(game).at(static_cast<std::size_t>(craft.offset + FieldInfoOf(Field::Laser1).offset)),
             craft.raw.get(Field::Laser1) + 1);
 }
 

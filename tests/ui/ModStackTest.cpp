@@ -86,7 +86,7 @@ class ModStackWindowTest : public ::testing::Test {
 
   [[nodiscard]] std::uint8_t pitchHeld() const {
     return test::ReadFileBytes(GameFilePath(folder_.path()))
-        .at(static_cast<std::size_t>(First().offset + fieldInfo(Field::Pitch).offset));
+        .at(static_cast<std::size_t>(First().offset + FieldInfoOf(Field::Pitch).offset));
   }
 
   test::TempDir folder_;

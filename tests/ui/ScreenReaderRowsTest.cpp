@@ -1,5 +1,5 @@
 // The rows the screen-reader test walks (tests/a11y/atspi_test.py), checked
-// against the window's rows: a spin control added to the table and to the
+// against the window's rows and their spoken names: a spin control added to the table and to the
 // window but not to that list would otherwise go unheard there.
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/Captions.h"
 #include "tests/support/TestFiles.h"
 #include "ui/ValueRows.h"
 
@@ -51,7 +52,7 @@ TEST(ScreenReaderRows, AtspiTestWalksEverySpinControlWithItsRange) {
   std::map<std::string, std::string> ranged;
   for (const ValueRow& row : ValueRows()) {
     rows.emplace_back(SpokenNameOf(row.field));
-    const ValueRange range = fieldInfo(row.field).editable;
+    const ValueRange range = FieldInfoOf(row.field).editable;
     ASSERT_EQ(range.min, 0) << SpokenNameOf(row.field) << ": the script checks every range from 0";
     if (range.max != 255) ranged[SpokenNameOf(row.field)] = std::to_string(range.max);
   }

@@ -233,7 +233,7 @@ TEST_F(ValueInputTest, TheBoxMenuKeepsCopyAndSelectAllBesideSetValue) {
   QAction* setValue = nullptr;
   for (QAction* action : menu->actions()) {
     texts << action->text();
-    if (action->text() == QStringLiteral("Set value...")) setValue = action;
+    if (action->text() == QStringLiteral("Set value...\tF2")) setValue = action;
   }
   EXPECT_TRUE(texts.filter(QStringLiteral("Copy")).size() == 1) << texts.join(QStringLiteral(" | ")).toStdString();
   EXPECT_TRUE(texts.filter(QStringLiteral("Select All")).size() == 1) << texts.join(QStringLiteral(" | ")).toStdString();

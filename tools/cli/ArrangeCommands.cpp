@@ -4,6 +4,7 @@
 #include "mods/LayerNames.h"
 #include "mods/ModPlan.h"
 #include "mods/StackArrange.h"
+#include "mods/StackProfiles.h"
 #include "os/AnsiText.h"
 #include "tools/cli/StackAccess.h"
 #include "tools/cli/StackReport.h"
@@ -140,6 +141,105 @@ Result<Effect> ReplaceLayer(GameFolder& folder, const Invocation& invocation, st
   }
   if (refused) return Effect::WouldBeRefused;
   return done->written ? Effect::Written : Effect::NothingWritten;
+}
+
+namespace {
+
+[[nodiscard]] Error NoSuchProfile(const GameFolder& folder, const std::string& name) {
+  return Error{ErrorKind::BadUsage, DisplayPath(StackRecordPath(folder.game.path())),
+               "there is no profile '" + EscapeControls(name) + "' (see 'vellmora-craft profile list')", {}};
+}
+
+[[nodiscard]] Result<Effect> ListProfiles(GameFolder& folder, const Invocation& invocation, std::ostream& out,
+                                          std::ostream& notes) {
+  Result<mods::StackView> view = mods::ReadStack(StackOf(folder));
+  if (!view) return view.error();
+  if (Status closed = folder.game.close(); !closed) return closed.error();
+  PrintStackNotes(view->notes, notes);
+  const std::vector<mods::Profile> profiles = view->record ? view->record->profiles : std::vector<mods::Profile>();
+  PrintProfiles(mods::LayersOf(*view), profiles, invocation.json, out);
+  return Effect::NothingWritten;
+}
+
+// save and delete change the record alone.
+[[nodiscard]] Result<Effect> KeepProfiles(GameFolder& folder, const Invocation& invocation, std::ostream& out,
+                                          std::ostream& notes) {
+  Result<Opened> opened = OpenStack(folder, false);
+  if (!opened) return opened.error();
+  if (!opened->view.record) {
+    return Error{ErrorKind::BadUsage, DisplayPath(StackRecordPath(folder.game.path())),
+                 "there is no mod stack record: apply a mod file first; nothing written", {}};
+  }
+  std::vector<mods::Profile> profiles = opened->view.record->profiles;
+  const std::optional<std::size_t> named = mods::ProfileNamed(profiles, invocation.profileName);
+  std::string said;
+  if (invocation.profileAction == ProfileAction::Delete) {
+    if (!named) return NoSuchProfile(folder, invocation.profileName);
+    profiles.erase(profiles.begin() + static_cast<std::ptrdiff_t>(*named));
+    said = "Deleted the profile '" + EscapeControls(invocation.profileName) + "'.\n";
+  } else {
+    mods::Profile profile = mods::ProfileOf(invocation.profileName, mods::LayersOf(opened->view));
+    said = (named ? "Replaced the profile '" : "Saved the profile '") + EscapeControls(invocation.profileName) + "': " +
+           std::to_string(profile.layers.size()) + (profile.layers.size() == 1 ? " layer" : " layers") + ".\n";
+    if (named) {
+      profiles[*named] = std::move(profile);
+    } else {
+      profiles.push_back(std::move(profile));
+    }
+  }
+  if (Status written = mods::WriteProfiles(StackOf(folder), opened->view, std::move(profiles)); !written)
+    return written.error();
+  if (Status closed = CloseAfter(folder, opened->lock); !closed) return closed.error();
+  PrintStackNotes(opened->view.notes, notes);
+  out << said;
+  return Effect::Written;
+}
+
+[[nodiscard]] Result<Effect> UseProfile(GameFolder& folder, const Invocation& invocation, std::ostream& out,
+                                        std::ostream& notes) {
+  Result<Opened> opened = OpenStack(folder, invocation.dryRun);
+  if (!opened) return opened.error();
+  const std::vector<mods::Profile> profiles =
+      opened->view.record ? opened->view.record->profiles : std::vector<mods::Profile>();
+  const std::optional<std::size_t> named = mods::ProfileNamed(profiles, invocation.profileName);
+  if (!named) return NoSuchProfile(folder, invocation.profileName);
+  const std::vector<mods::Layer> layers = mods::LayersOf(opened->view);
+  Result<mods::StackPlan> plan = mods::PlanProfileUse(layers, opened->view.ground, profiles[*named],
+                                                      DisplayPath(StackRecordPath(folder.game.path())));
+  if (!plan) return plan.error();
+  const std::vector<mods::WinnerChange> winners = mods::WinnerChanges(layers, *plan, opened->view.ground);
+  Result<mods::StepDone> done = mods::CarryStep(StackOf(folder), opened->lock, opened->view, *plan, "profile");
+  if (!done) return done.error();
+  std::vector<int> positions;
+  for (const mods::WinnerChange& change : winners) positions.push_back(change.position);
+  Result<std::vector<CraftChange>> all = WithUnchanged(folder, positions, done->changes);
+  if (!all) return all.error();
+  if (Status closed = CloseAfter(folder, opened->lock); !closed) return closed.error();
+  PrintStackNotes(opened->view.notes, notes);
+  if (invocation.json) {
+    PrintProfileUseJson(folder.catalogue, {invocation.profileName, invocation.dryRun, done->written, winners,
+                                           plan->writes}, out);
+  } else {
+    PrintWinnerChanges(folder.catalogue, winners, out);
+    PrintChanges(folder, *all, invocation.dryRun, "keeps its values",
+                 "Arranged the stack as the profile '" + EscapeControls(invocation.profileName) + "':", out);
+  }
+  return done->written ? Effect::Written : Effect::NothingWritten;
+}
+
+}  // namespace
+
+Result<Effect> UseProfiles(GameFolder& folder, const Invocation& invocation, std::ostream& out, std::ostream& notes) {
+  switch (invocation.profileAction) {
+    case ProfileAction::List:
+      return ListProfiles(folder, invocation, out, notes);
+    case ProfileAction::Use:
+      return UseProfile(folder, invocation, out, notes);
+    case ProfileAction::Save:
+    case ProfileAction::Delete:
+      break;
+  }
+  return KeepProfiles(folder, invocation, out, notes);
 }
 
 }  // namespace vellmora::cli

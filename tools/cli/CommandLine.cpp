@@ -12,6 +12,8 @@
 #include <string_view>
 
 #include "craft/Catalogue.h"
+#include "mods/StackRecord.h"
+#include "os/AnsiText.h"
 #include "os/FileSystem.h"
 #include "vellmora/Commit.h"
 
@@ -39,7 +41,7 @@ enum OptionSet : unsigned {
   kExitCode = 1U << 6U,
   kAll = 1U << 7U,
   kCsv = 1U << 8U,
-  kAbout = 1U << 9U,  // --title and --author of a mod file made
+  kAbout = 1U << 9U,  // --title and --author of a mod file made (export: and --description)
 };
 
 struct CommandInfo {
@@ -70,15 +72,19 @@ constexpr auto kCommands = std::to_array<CommandInfo>({
      "is empty and a note says so. With --exit-code the exit status is 0 when no\n"
      "craft differ, 1 when craft differ and 2 on any problem, as diff(1) and git.",
      kJson | kExitCode, "", "", 0},
-    {"restore", Command::Restore, "[--force]", "copies the backup back over the game file",
+    {"restore", Command::Restore, "[--dry-run] [--force]", "copies the backup back over the game file",
      "Writes the backup's bytes over the game file in place and keeps the backup,\n"
-     "also where the game file was cut short or grown. A game file holding other\n"
-     "bytes is refused; --force first keeps it as z_vlm__.exe.<UTC time>.replaced.",
-     kForce, "", "", 0},
+     "also where the game file was cut short or grown. With mods applied as layers\n"
+     "it empties the stack: every layer, your own edits kept in the record and the\n"
+     "profiles go. --dry-run lists them and writes nothing. A game file holding\n"
+     "other bytes is refused; --force first keeps it as z_vlm__.exe.<UTC time>.replaced.",
+     kDryRun | kForce, "", "", 0},
     {"make-demo", Command::MakeDemo, "DIR", "writes a demo game folder to DIR",
      "Writes data/Ship.dat and z_vlm__.exe of an invented game; never replaces a file.", kNoOptions, "DIR", "",
      1},
-    {"export", Command::Export, "[POSITION...] [--changed [--all]] [-o FILE [--force]]", "writes craft values as a mod file",
+    {"export", Command::Export,
+     "[POSITION...] [--changed [--all]] [-o FILE [--force]] [--title T] [--author A] [--description D]",
+     "writes craft values as a mod file",
      "Writes a mod file (JSON) with the named craft, or every craft found: each\n"
      "field's display and raw value. With --changed only the fields that differ\n"
      "from the backup, each with its value before. To standard output unless -o\n"
@@ -86,8 +92,9 @@ constexpr auto kCommands = std::to_array<CommandInfo>({
      "only with --force, and never one of the game folder's own. With mods applied\n"
      "as layers (see 'mods'), --changed gives your own edits only, each with the\n"
      "value the layers give as its value before; --changed --all every difference\n"
-     "from the backup.",
-     kChanged | kAll | kOutput | kForce, "", "POSITION", 0},
+     "from the backup. --title, --author and --description give the mod file's\n"
+     "notes, as people read them.",
+     kChanged | kAll | kOutput | kForce | kAbout, "", "POSITION", 0},
     {"apply", Command::Apply, "FILE [FILE...] [--reverse] [--dry-run] [--force] [--json]",
      "applies mod files to the game file, as layers of the stack",
      "Finds each craft of the mod file by its key and writes its fields, all or\n"
@@ -123,18 +130,19 @@ constexpr auto kCommands = std::to_array<CommandInfo>({
      kJson | kDryRun | kForce, "LAYER", "", 1},
     {"conflicts", Command::Conflicts, "FILE [FILE...] [--json]", "fields set twice, without writing",
      "Every craft field set by two or more of the files, the layers and your own\n"
-     "edits, with each one's value and the winner by order (the last). Exit status\n"
-     "0 no conflict, 1 conflicts, 2 a problem.",
+     "edits, with each one's value and the winner by order (the last), told as an\n"
+     "overlap (a file made on top of another) or a conflict (what apply refuses).\n"
+     "Exit status 0 no conflict, 1 conflicts, 2 a problem.",
      kJson, "FILE", "FILE", 1},
     {"where", Command::Where, "", "lists the game folders found in the stores' libraries",
      "Looks for the game (z_vlm__.exe with data/Ship.dat, both files) in the\n"
      "top-level folders of every Steam library, in GOG's list of installed games,\n"
      "in Heroic's list of GOG games, in Lutris's game files, and in the Wine\n"
-     "prefixes: Proton's, Lutris's (~/Games), Bottles' and ~/.wine (Heroic and\n"
-     "Bottles also as Flatpaks). Prints each game folder found and where it was\n"
-     "found; on standard error what it searched and what it could not reach (a\n"
-     "library listed but absent, such as a card taken out). --find uses the one\n"
-     "found; with several, name one with --dir.",
+     "prefixes: Proton's, Lutris's (~/Games), Bottles' and ~/.wine (Heroic,\n"
+     "Lutris and Bottles also as Flatpaks). Prints each game folder found and\n"
+     "where it was found; on standard error what it searched and what it could\n"
+     "not reach (a library listed but absent, such as a card taken out). --find\n"
+     "uses the one found; with several, name one with --dir.",
      kNoOptions, "", "", 0},
     {"reapply", Command::Reapply, "[--dry-run] [--force] [--json]", "applies the recorded mods again after an update",
      "After a game update (the backup is still the original the record names, the\n"
@@ -202,6 +210,17 @@ constexpr auto kCommands = std::to_array<CommandInfo>({
      "column, and nothing is written. CSV - is standard input; the mod file goes to\n"
      "standard output unless -o names a file, as for export.",
      kOutput | kForce | kAbout, "CSV", "", 1},
+    {"profile", Command::Profile, "save|use|list|delete [NAME] [--dry-run] [--json]",
+     "named arrangements of the stack: save, use, list, delete",
+     "A profile is the order of the layers and which are enabled, kept in the\n"
+     "stack record under NAME. 'profile save NAME' keeps the stack as it stands\n"
+     "(replacing a profile of that name); 'profile use NAME' arranges the layers\n"
+     "so again (layers applied since stay above them; a layer no longer in the\n"
+     "stack refuses it), listing every field whose winner or value changes, and\n"
+     "--dry-run writes nothing; 'profile list' shows them; 'profile delete NAME'\n"
+     "removes one. NAME is plain text of at most 64 bytes, without '/', '\\' or\n"
+     "control characters. 'restore' deletes the profiles with the layers.",
+     kJson | kDryRun, "ACTION", "NAME", 1},
 });
 
 constexpr std::string_view kProgram = "vellmora-craft";
@@ -363,9 +382,9 @@ class HelpFormatter final : public CLI::Formatter {
     return Refused("'" + std::string(word) + "' is not FIELD=VALUE");
   }
   const std::string name(word.substr(0, equals));
-  const std::optional<Field> field = fieldByName(name);
+  const std::optional<Field> field = FieldByName(name);
   if (!field) return Refused("unknown field '" + name + "' (fields: " + FieldNameList() + ")");
-  Result<int> display = ParseInRange(name + " value", word.substr(equals + 1), fieldInfo(*field).editable);
+  Result<int> display = ParseInRange(name + " value", word.substr(equals + 1), FieldInfoOf(*field).editable);
   if (!display) return display.error();
   return Assignment{*field, *display};
 }
@@ -400,24 +419,24 @@ class HelpFormatter final : public CLI::Formatter {
     if (!assignment) return assignment.error();
     const Assignment& parsed = *assignment;
     if (!named.insert(parsed.field).second) {
-      return Refused("field " + std::string(fieldInfo(parsed.field).name) + " is named twice");
+      return Refused("field " + std::string(FieldInfoOf(parsed.field).name) + " is named twice");
     }
     assignments.push_back(parsed);
   }
   return Success();
 }
 
-// What CLI11 collects for one command.
-struct Words {
+// The operands and the output file CLI11 collects for one command.
+struct CommandOperands {
   std::string head;
   std::string output;  // -o
   std::vector<std::string> tail;
   CLI::Option* headOption = nullptr;
 };
 
-[[nodiscard]] std::size_t OperandCount(const Words& words) {
-  const std::size_t head = words.headOption != nullptr ? words.headOption->count() : 0;
-  return head + words.tail.size();
+[[nodiscard]] std::size_t OperandCount(const CommandOperands& operands) {
+  const std::size_t head = operands.headOption != nullptr ? operands.headOption->count() : 0;
+  return head + operands.tail.size();
 }
 
 [[nodiscard]] bool LooksLikeOption(std::string_view word) {
@@ -425,10 +444,10 @@ struct Words {
 }
 
 // apply's and conflicts' files, in the order given; --reverse takes one.
-[[nodiscard]] Status ModFiles(const Words& words, Invocation& invocation) {
-  invocation.file = PathFromUtf8(words.head);
+[[nodiscard]] Status ModFiles(const CommandOperands& operands, Invocation& invocation) {
+  invocation.file = PathFromUtf8(operands.head);
   invocation.files.push_back(invocation.file);
-  for (const std::string& word : words.tail) invocation.files.push_back(PathFromUtf8(word));
+  for (const std::string& word : operands.tail) invocation.files.push_back(PathFromUtf8(word));
   if (invocation.reverse && invocation.files.size() > 1) return Refused("apply --reverse takes one FILE");
   if (std::count_if(invocation.files.begin(), invocation.files.end(), NamesStandardStream) > 1)
     return Refused("standard input (-) can be named once");
@@ -436,50 +455,90 @@ struct Words {
   return Success();
 }
 
+// CLI11 would take profile's "list" for the list command: it goes in under
+// a name no command has, and comes back as "list" in ParseProfile.
+constexpr std::string_view kShieldedList = "\x1flist";
+
+[[nodiscard]] std::vector<std::string> ShieldProfileAction(const std::vector<std::string>& args) {
+  std::vector<std::string> words = args;
+  const auto command = std::find_if(words.begin(), words.end(), [](const std::string& word) {
+    return !word.starts_with("-") && FindCommand(word) != nullptr;
+  });
+  if (command == words.end() || *command != "profile") return words;
+  const auto action = std::find_if(std::next(command), words.end(), [](const std::string& word) { return !word.starts_with("-"); });
+  if (action != words.end() && *action == "list") *action = std::string(kShieldedList);
+  return words;
+}
+
+// profile ACTION [NAME]: list takes no name, the others one plain name.
+[[nodiscard]] Status ParseProfile(const CommandOperands& operands, Invocation& invocation) {
+  static const std::map<std::string, ProfileAction, std::less<>> kActions = {
+      {"save", ProfileAction::Save}, {"use", ProfileAction::Use}, {"list", ProfileAction::List},
+      {"delete", ProfileAction::Delete}};
+  const auto action = kActions.find(operands.head == kShieldedList ? std::string("list") : operands.head);
+  if (action == kActions.end()) return Refused("profile expects save, use, list or delete, not '" + operands.head + "'");
+  invocation.profileAction = action->second;
+  const bool named = action->second != ProfileAction::List;
+  if (operands.tail.size() != (named ? 1U : 0U)) {
+    return Refused(named ? "profile " + operands.head + " expects one NAME" : "profile list takes no NAME");
+  }
+  if (invocation.dryRun && action->second != ProfileAction::Use) return Refused("--dry-run goes with profile use");
+  if (!named) return Success();
+  invocation.profileName = operands.tail.front();
+  if (const std::optional<std::string> problem = mods::ProfileNameProblem(invocation.profileName)) {
+    const std::string shown = invocation.profileName.size() > 40 ? invocation.profileName.substr(0, 40) + "..."
+                                                                 : invocation.profileName;
+    return Refused("the profile name '" + EscapeControls(shown) + "' " + *problem +
+                   ": a name is plain text of at most " + std::to_string(mods::kLongestProfileName) + " bytes");
+  }
+  return Success();
+}
+
 // Checks the operands of the command CLI11 has matched and stores them.
-[[nodiscard]] ParsedCommandLine ParseOperands(const CommandInfo& info, const Words& words, Invocation invocation) {
-  if (OperandCount(words) < info.least) {
+[[nodiscard]] ParsedCommandLine ParseOperands(const CommandInfo& info, const CommandOperands& operands,
+                                              Invocation invocation) {
+  if (OperandCount(operands) < info.least) {
     return Refused(std::string(info.name) + " expects " + std::string(info.operands));
   }
   Status error = Success();
   switch (info.command) {
     case Command::Show:
-      error = ParsePositions({words.head}, invocation.positions);
+      error = ParsePositions({operands.head}, invocation.positions);
       break;
     case Command::Set:
-      error = ParsePositions({words.head}, invocation.positions);
-      if (error) error = ParseAssignments(words.tail, invocation.assignments);
+      error = ParsePositions({operands.head}, invocation.positions);
+      if (error) error = ParseAssignments(operands.tail, invocation.assignments);
       break;
     case Command::Export:
-      invocation.file = PathFromUtf8(words.output);
+      invocation.file = PathFromUtf8(operands.output);
       if (invocation.force && invocation.file.empty()) error = Refused("export --force replaces only a file -o names");
       if (error && invocation.all && !invocation.changedOnly) error = Refused("export --all goes with --changed");
-      if (error) error = ParsePositions(words.tail, invocation.positions);
+      if (error) error = ParsePositions(operands.tail, invocation.positions);
       break;
     case Command::Revert:
-      error = ParsePositions(words.tail, invocation.positions);
+      error = ParsePositions(operands.tail, invocation.positions);
       break;
     case Command::Table:
     case Command::Import:
-      invocation.file = PathFromUtf8(words.output);
-      invocation.sheet = PathFromUtf8(words.head);
+      invocation.file = PathFromUtf8(operands.output);
+      invocation.sheet = PathFromUtf8(operands.head);
       if (info.command == Command::Table && invocation.force && invocation.file.empty())
         error = Refused("table --force replaces only a file -o names");
       if (error && invocation.csv && invocation.json) error = Refused("table takes --csv or --json, not both");
       break;
     case Command::Apply:
     case Command::Conflicts:
-      error = ModFiles(words, invocation);
+      error = ModFiles(operands, invocation);
       break;
     case Command::MakeDemo:
     case Command::Remove:
-      invocation.file = PathFromUtf8(words.head);
+      invocation.file = PathFromUtf8(operands.head);
       break;
     case Command::Move:
-      invocation.layer = words.head;
-      if (words.tail.size() > 1) {
-        error = Refused("unexpected argument '" + words.tail[1] + "' for move");
-      } else if (Result<std::size_t> height = ParseHeight(words.tail.front())) {
+      invocation.layer = operands.head;
+      if (operands.tail.size() > 1) {
+        error = Refused("unexpected argument '" + operands.tail[1] + "' for move");
+      } else if (Result<std::size_t> height = ParseHeight(operands.tail.front())) {
         invocation.height = *height;
       } else {
         error = height.error();
@@ -487,12 +546,15 @@ struct Words {
       break;
     case Command::Disable:
     case Command::Enable:
-      invocation.layer = words.head;
+      invocation.layer = operands.head;
+      break;
+    case Command::Profile:
+      error = ParseProfile(operands, invocation);
       break;
     case Command::Replace:
-      invocation.layer = words.head;
-      invocation.file = PathFromUtf8(words.tail.front());
-      if (words.tail.size() > 1) error = Refused("unexpected argument '" + words.tail[1] + "' for replace");
+      invocation.layer = operands.head;
+      invocation.file = PathFromUtf8(operands.tail.front());
+      if (operands.tail.size() > 1) error = Refused("unexpected argument '" + operands.tail[1] + "' for replace");
       break;
     case Command::List:
     case Command::Diff:
@@ -538,15 +600,17 @@ struct Words {
   if (operand == "LAYER") return "a layer: its mod file, number (see mods), title or file name";
   if (operand == "TO") return "the height to move it to, 1 for the bottom";
   if (operand == "CSV") return "the sheet, - for standard input";
+  if (operand == "ACTION") return "save, use, list or delete";
+  if (operand == "NAME") return "the profile's name";
   return "the folder to write";
 }
 
-void AddOptions(CLI::App& app, const CommandInfo& info, Invocation& invocation, Words& words) {
+void AddOptions(CLI::App& app, const CommandInfo& info, Invocation& invocation, CommandOperands& operands) {
   app.allow_extras();
   if (!info.head.empty())
-    words.headOption = app.add_option(std::string(info.head), words.head, OperandHelp(info.head))->type_name("");
+    operands.headOption = app.add_option(std::string(info.head), operands.head, OperandHelp(info.head))->type_name("");
   if (!info.tail.empty())
-    app.add_option(std::string(info.tail), words.tail, OperandHelp(info.tail))->type_name("");
+    app.add_option(std::string(info.tail), operands.tail, OperandHelp(info.tail))->type_name("");
   if ((info.options & kJson) != 0U) app.add_flag("--json", invocation.json, "print JSON for scripts");
   if ((info.options & kDryRun) != 0U) app.add_flag("--dry-run", invocation.dryRun, "print the changes, write nothing");
   if ((info.options & kForce) != 0U) {
@@ -572,11 +636,13 @@ void AddOptions(CLI::App& app, const CommandInfo& info, Invocation& invocation, 
   if ((info.options & kAbout) != 0U) {
     app.add_option("--title", invocation.title, "the mod file's title")->type_name("T");
     app.add_option("--author", invocation.author, "the mod file's author")->type_name("A");
+    if (info.command == Command::Export)
+      app.add_option("--description", invocation.description, "what the mod does")->type_name("D");
   }
   if ((info.options & kAll) != 0U)
     app.add_flag("--all", invocation.all, "with --changed: also the fields the mods applied as layers set");
   if ((info.options & kOutput) != 0U)
-    app.add_option("-o,--output", words.output,
+    app.add_option("-o,--output", operands.output,
                    info.command == Command::Table ? "write the table here, - for standard output"
                                                   : "write the mod file here, - for standard output")
         ->type_name(info.command == Command::Import ? "MODFILE" : "FILE");
@@ -598,7 +664,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       ->excludes(dir);
   root.set_version_flag("--version", VersionLine(kProgram));
 
-  std::map<const CLI::App*, std::pair<const CommandInfo*, Words>> commands;
+  std::map<const CLI::App*, std::pair<const CommandInfo*, CommandOperands>> commands;
   for (const CommandInfo& info : kCommands) {
     CLI::App* command = root.add_subcommand(std::string(info.name), std::string(info.summary));
     command->footer(CommandFooter(info));
@@ -607,7 +673,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   }
 
   // CLI11 takes the words last first. "/?" asks for help as on Windows.
-  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  std::vector<std::string> reversed = ShieldProfileAction(args);
+  std::reverse(reversed.begin(), reversed.end());
   std::replace(reversed.begin(), reversed.end(), std::string("/?"), std::string("--help"));
   try {
     root.parse(reversed);
@@ -622,9 +689,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   const CLI::App* command = chosen.empty() ? nullptr : chosen.front();
   if (std::optional<Error> error = Unmatched(root, command)) return *error;
   invocation.gameFolder = PathFromUtf8(folder);
-  const auto& [info, words] = commands.at(command);
+  const auto& [info, operands] = commands.at(command);
   invocation.command = info->command;
-  return ParseOperands(*info, words, std::move(invocation));
+  return ParseOperands(*info, operands, std::move(invocation));
 }
 
 }  // namespace vellmora::cli

@@ -16,8 +16,11 @@ namespace vellmora::cli {
 
 enum class Command {
   List, Show, Set, Diff, Restore, MakeDemo, Export, Apply, Revert, Mods, Remove, Conflicts, Reapply, Where, Table, Import,
-  Move, Disable, Enable, Replace, CutRecord,
+  Move, Disable, Enable, Replace, Profile, CutRecord,
 };
+
+// profile's second word.
+enum class ProfileAction { Save, Use, List, Delete };
 
 struct Assignment {
   Field field;
@@ -35,6 +38,8 @@ struct Invocation {
   std::vector<std::filesystem::path> files;  // apply, conflicts: every mod file, in the order given
   std::string layer;                    // move, disable, enable, replace: the layer as named (a file, number, title, file name)
   std::size_t height = 0;               // move: where to, from 1 (the bottom)
+  ProfileAction profileAction = ProfileAction::List;  // profile
+  std::string profileName;              // profile save, use, delete: plain text, bounded
   bool changedOnly = false;             // export, table
   bool all = false;                     // export --changed: the whole stack's result, not only own edits
   bool dryRun = false;                  // apply, revert
@@ -43,8 +48,9 @@ struct Invocation {
   bool exitCode = false;                // diff: exit status 1 when craft differ; conflicts: always
   bool csv = false;                     // table: a spreadsheet
   std::filesystem::path sheet;          // import: the CSV file, - for standard input
-  std::string title;                    // import: of the mod file made
-  std::string author;                   // import
+  std::string title;                    // import, export: of the mod file made
+  std::string author;                   // import, export
+  std::string description;              // export
 };
 
 // "-" as apply's FILE or export's -o: standard input or output, as in other tools.

@@ -14,7 +14,10 @@
 #include "tools/cli/GameFolder.h"
 #include "tools/cli/ModCommands.h"
 #include "tools/cli/Report.h"
+#include "craft/StackNames.h"
+#include "mods/StackSteps.h"
 #include "tools/cli/ArrangeCommands.h"
+#include "tools/cli/StackAccess.h"
 #include "tools/cli/StackCommands.h"
 #include "tools/cli/TableCommands.h"
 
@@ -45,7 +48,17 @@ namespace fs = std::filesystem;
   return Success();
 }
 
-[[nodiscard]] Status Set(GameFolder& folder, const Invocation& invocation, std::ostream& out) {
+// Over recorded mods that are off, a write is made as asked, and said to leave them off.
+void WarnIfModsOff(GameFolder& folder, std::ostream& notes) {
+  if (!OsFileSystem().exists(StackRecordPath(folder.game.path()))) return;
+  Result<mods::StackView> view = mods::ReadStack(StackOf(folder));
+  if (!view || !view->modsOff) return;
+  notes << "vellmora-craft: warning: the recorded mods are off (the game file holds other values where they wrote "
+           "theirs: a reinstall, or a check of the game's files?); 'vellmora-craft reapply' puts them back and keeps "
+           "this change as your own edit\n";
+}
+
+[[nodiscard]] Status Set(GameFolder& folder, const Invocation& invocation, std::ostream& out, std::ostream& notes) {
   if (Status writable = CheckWritable(folder); !writable) return writable;
   Result<ShownCraft> craft = mods::ReadCraft(folder.ref(), invocation.positions.front());
   if (!craft) return craft.error();
@@ -60,6 +73,7 @@ namespace fs = std::filesystem;
   Result<HeldCraft> stored = folder.game.read(after.offset);
   if (!stored) return stored.error();
   after.held = *stored;
+  WarnIfModsOff(folder, notes);
   if (Status closed = folder.game.close(); !closed) return closed;
   PrintBackupMade(written->backupMade, out);
   PrintCraft(after, false, out);
@@ -126,12 +140,14 @@ Result<Effect> RunCommand(const Invocation& invocation, std::istream& in, std::o
         return EffectOf(Show(folder, invocation.positions.front(), invocation.json, out), false);
       });
     case Command::Set:
-      return onFolder([&](GameFolder& folder) { return EffectOf(Set(folder, invocation, out), true); });
+      return onFolder([&](GameFolder& folder) { return EffectOf(Set(folder, invocation, out, notes), true); });
     case Command::Diff:
       return onFolder([&](GameFolder& folder) { return Diff(folder, invocation.json, out, notes); });
     case Command::Restore:
-      return onFolder(
-          [&](GameFolder& folder) { return EffectOf(RestoreGame(folder, invocation.force, out, notes), true); });
+      return onFolder([&](GameFolder& folder) {
+        if (invocation.dryRun) return EffectOf(ShowRestore(folder, out, notes), false);
+        return EffectOf(RestoreGame(folder, invocation.force, out, notes), true);
+      });
     case Command::Export:
       return onFolder([&](GameFolder& folder) {
         return EffectOf(Export(folder, invocation, out),
@@ -157,6 +173,8 @@ Result<Effect> RunCommand(const Invocation& invocation, std::istream& in, std::o
       return onFolder([&](GameFolder& folder) { return ReplaceLayer(folder, invocation, in, out, notes); });
     case Command::CutRecord:
       return onFolder([&](GameFolder& folder) { return EffectOf(CutRecord(folder, out), true); });
+    case Command::Profile:
+      return onFolder([&](GameFolder& folder) { return UseProfiles(folder, invocation, out, notes); });
     case Command::Where:
       return Where(FindGamesHere(), out, notes);
     case Command::Table:

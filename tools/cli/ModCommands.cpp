@@ -45,8 +45,8 @@ constexpr std::string_view kStandardInput = "standard input";
       if (!field.before) {
         const std::string named = craft.name.empty() ? "" : " (" + craft.name + ")";
         return Error{ErrorKind::BadModFile, modName,
-                     "craft " + std::to_string(craft.position) + named + " " + std::string(fieldInfo(field.field).name) +
-                         " gives no value before, so the mod cannot be reversed (export --changed gives them; "
+                     "craft " + std::to_string(craft.position) + named + " " +
+                         std::string(FieldInfoOf(field.field).name) + " gives no value before, so the mod cannot be reversed (export --changed gives them; "
                          "nothing written)"};
       }
       std::swap(field.raw, *field.before);
@@ -124,6 +124,9 @@ Status Export(GameFolder& folder, const Invocation& invocation, std::ostream& ou
   if (!positions) return positions.error();
   Result<mods::ModFile> mod = ExportChanges(folder, invocation, *positions);
   if (!mod) return mod.error();
+  mods::AddTextNote(*mod, "title", invocation.title);
+  mods::AddTextNote(*mod, "author", invocation.author);
+  mods::AddTextNote(*mod, "description", invocation.description);
   if (Status closed = folder.game.close(); !closed) return closed;
   return WriteOutput(folder, invocation, mods::FormatModFile(*mod), mod->craft.size(), out);
 }

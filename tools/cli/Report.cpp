@@ -66,7 +66,7 @@ void PrintJson(const Json& document, std::ostream& out) {
     item["offset"] = change.before.offset;
     Json& fields = item["fields"] = Json::object();
     for (const Field field : change.fields) {
-      fields[std::string(fieldInfo(field).name)] = {{"before", Value(change.before.held, field)},
+      fields[std::string(FieldInfoOf(field).name)] = {{"before", Value(change.before.held, field)},
                                                     {"after", Value(change.after, field)}};
     }
     list.push_back(std::move(item));
@@ -148,7 +148,7 @@ void PrintDiff(std::span<const CraftChange> changes, bool asJson, std::ostream& 
   for (const CraftChange& change : changes) {
     out << Heading(change.before);
     for (const Field field : change.fields) {
-      out << "  " << Padded(std::string(fieldInfo(field).name), kFieldColumn)
+      out << "  " << Padded(std::string(FieldInfoOf(field).name), kFieldColumn)
           << ValueText(change.before.held, field) << " -> " << ValueText(change.after, field) << '\n';
     }
   }

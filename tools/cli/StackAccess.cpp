@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "craft/StackNames.h"
+#include "mods/Counts.h"
 #include "mods/LayerNames.h"
 #include "mods/ModFiles.h"
 #include "mods/ModPlan.h"
@@ -54,16 +55,20 @@ Error ConflictError(const GameFolder& folder, std::span<const mods::Conflict> co
   for (const mods::Conflict& conflict : conflicts) {
     text += text.empty() ? "" : "; ";
     text += withOriginal ? EscapeControls(CraftLabel(folder.catalogue, conflict.position)) + " " +
-                               std::string(fieldInfo(conflict.at.field).name) + " is " +
+                               std::string(FieldInfoOf(conflict.at.field).name) + " is " +
                                std::to_string(conflict.sourceValue) + ", the mod file expects " +
                                std::to_string(conflict.before.value_or(conflict.fileValue))
                          : ConflictText(folder.catalogue, conflict);
   }
   const std::string what = withOriginal
-                               ? " values differ from those the mod file was made against (--force applies anyway"
-                               : " fields conflict with the stack of applied mods (--force lets the later file win";
-  return Error{ErrorKind::ValuesDiffer, DisplayPath(folder.game.path()),
-               std::to_string(conflicts.size()) + what + "; nothing written): " + text, {}};
+                               ? (conflicts.size() == 1 ? " differs" : " differ") +
+                                     std::string(" from those the mod file was made against (--force applies anyway")
+                               : (conflicts.size() == 1 ? " conflicts" : " conflict") +
+                                     std::string(" with the stack of applied mods (--force lets the later file win");
+  const std::string counted = withOriginal ? mods::Counted(conflicts.size(), "value", "values")
+                                           : mods::Counted(conflicts.size(), "field", "fields");
+  return Error{ErrorKind::ValuesDiffer, DisplayPath(folder.game.path()), counted + what + "; nothing written): " + text,
+               {}};
 }
 
 void PrintStackNotes(std::span<const std::string> said, std::ostream& notes) {

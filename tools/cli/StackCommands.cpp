@@ -7,6 +7,8 @@
 
 #include "os/AnsiText.h"
 #include "craft/StackNames.h"
+#include "mods/Counts.h"
+#include "mods/LayerNames.h"
 #include "mods/ModFiles.h"
 #include "mods/ModPlan.h"
 #include "mods/StackArrange.h"
@@ -114,7 +116,8 @@ void PrintApplied(GameFolder& folder, const Invocation& invocation, const Applie
   PrintChanges(folder, all, invocation.dryRun, "already holds the mod file's values", "Applied", out);
   for (const mods::Conflict& conflict : plan.conflicts) out << "Conflict: " << ConflictText(folder.catalogue, conflict) << '\n';
   if (invocation.dryRun && !plan.conflicts.empty() && !invocation.force)
-    out << plan.conflicts.size() << " conflicts: apply refuses them unless --force (the later file wins).\n";
+    out << mods::Counted(plan.conflicts.size(), "conflict", "conflicts")
+        << (plan.conflicts.size() == 1 ? ": apply refuses it" : ": apply refuses them") << " unless --force (the later file wins).\n";
   for (std::size_t i = 0; i < added.size(); ++i) {
     out << (invocation.dryRun ? "Would be layer " : "Layer ") << layersBefore + i + 1 << ": "
         << EscapeControls(mods::LayerName(added[i]));
@@ -182,7 +185,7 @@ Result<Effect> ListMods(GameFolder& folder, const Invocation& invocation, std::o
           << " yet: no mod file has been applied as a layer; any change from the backup is your own edit\n";
   }
   const std::vector<mods::Layer> layers = mods::LayersOf(*view);
-  const std::vector<mods::OwnEdit> edits = mods::OwnEdits(layers, view->ground, view->positions);
+  const std::vector<mods::OwnEdit> edits = mods::OwnEditsOf(*view);
   PrintMods(folder.catalogue, {view->record.has_value(), layers, view->ground, edits}, invocation.json, out);
   return Effect::NothingWritten;
 }
@@ -210,7 +213,8 @@ Result<Effect> ShowConflicts(GameFolder& folder, const Invocation& invocation, s
   if (Status closed = folder.game.close(); !closed) return closed.error();
   PrintStackNotes(view->notes, notes);
   PrintOverlaps(folder.catalogue, overlaps, invocation.json, out);
-  return overlaps.empty() ? Effect::NothingWritten : Effect::CraftDiffer;
+  const bool conflicts = std::any_of(overlaps.begin(), overlaps.end(), [](const mods::Overlap& one) { return one.conflict; });
+  return conflicts ? Effect::CraftDiffer : Effect::NothingWritten;
 }
 
 Result<Effect> RevertCraft(GameFolder& folder, const Invocation& invocation, std::ostream& out, std::ostream& notes) {
@@ -276,7 +280,7 @@ Result<mods::ModFile> ExportChanges(GameFolder& folder, const Invocation& invoca
   Result<StackView> view = mods::ReadStack(StackOf(folder));
   if (!view) return view.error();
   mods::ModFile mod{tool, {}, {}};
-  for (const mods::OwnEdit& edit : mods::OwnEdits(mods::LayersOf(*view), view->ground, view->positions)) {
+  for (const mods::OwnEdit& edit : mods::OwnEditsOf(*view)) {
     if (std::find(positions.begin(), positions.end(), edit.position) == positions.end()) continue;
     const auto same = [&](const mods::ModCraft& craft) { return craft.key == edit.at.key; };
     auto craft = std::find_if(mod.craft.begin(), mod.craft.end(), same);
@@ -298,6 +302,28 @@ Status CutRecord(GameFolder& folder, std::ostream& out) {
   std::optional<GameFileLock> held(std::move(*lock));
   if (Status closed = CloseAfter(folder, held); !closed) return closed;
   out << "Cut " << PathText(StackRecordPath(folder.game.path())) << " back to the record; the text after it is gone.\n";
+  return Success();
+}
+
+Status ShowRestore(GameFolder& folder, std::ostream& out, std::ostream& notes) {
+  Result<StackView> view = mods::ReadStack(StackOf(folder));
+  if (!view) return view.error();
+  if (Status closed = folder.game.close(); !closed) return closed;
+  PrintStackNotes(view->notes, notes);
+  out << "Dry run: restore would copy " << PathText(BackupPath(folder.game.path())) << " over "
+      << PathText(folder.game.path()) << "; nothing written.\n";
+  if (!view->record) return Success();
+  const std::vector<mods::Layer> layers = mods::LayersOf(*view);
+  const std::vector<mods::OwnEdit> edits = mods::OwnEditsOf(*view);
+  out << "The stack would be emptied: " << mods::Counted(layers.size(), "layer", "layers") << ", "
+      << mods::Counted(edits.size(), "own edit", "own edits") << ", "
+      << mods::Counted(view->record->profiles.size(), "profile", "profiles") << " would go.\n";
+  for (std::size_t i = 0; i < layers.size(); ++i) out << "   " << EscapeControls(mods::LayerLabel(layers, i)) << '\n';
+  for (const mods::OwnEdit& edit : edits) {
+    out << "   your own edit " << FieldLabel(folder.catalogue, edit.position, edit.at.field) << " "
+        << ValueText(edit.at.field, edit.value) << '\n';
+  }
+  for (const mods::Profile& profile : view->record->profiles) out << "   profile " << EscapeControls(profile.name) << '\n';
   return Success();
 }
 

@@ -43,5 +43,7 @@ namespace vellmora::cli {
                                                   const std::vector<int>& positions);
 // restore: with a record, the record is emptied too.
 [[nodiscard]] Status RestoreGame(GameFolder& folder, bool force, std::ostream& out, std::ostream& notes);
+// restore --dry-run: what restore would take away, the stack's layers, own edits and profiles; writes nothing.
+[[nodiscard]] Status ShowRestore(GameFolder& folder, std::ostream& out, std::ostream& notes);
 
 }  // namespace vellmora::cli

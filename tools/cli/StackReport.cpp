@@ -4,6 +4,7 @@
 
 #include "os/AnsiText.h"
 #include "craft/CraftPlacement.h"
+#include "mods/Counts.h"
 #include "mods/CraftChanges.h"
 #include "tools/cli/Report.h"
 
@@ -24,7 +25,7 @@ void PrintJson(std::string_view format, Json body, std::ostream& out) {
   return {{"position", position},
           {"name", position >= 0 ? AnsiToUtf8(catalogue.name(position)) : std::string()},
           {"key", at.key},
-          {"field", fieldInfo(at.field).name}};
+          {"field", FieldInfoOf(at.field).name}};
 }
 
 [[nodiscard]] Json WritesJson(const CraftCatalogue& catalogue, std::span<const mods::StepWrite> writes) {
@@ -50,6 +51,22 @@ void PrintJson(std::string_view format, Json body, std::ostream& out) {
     conflicts.push_back(std::move(item));
   }
   return conflicts;
+}
+
+[[nodiscard]] Json WinnerChangesJson(const CraftCatalogue& catalogue, std::span<const mods::WinnerChange> found) {
+  Json changes = Json::array();
+  for (const mods::WinnerChange& change : found) {
+    Json item = FieldJson(catalogue, change.position, change.at);
+    item["before"] = {{"by", change.before.by}, {"value", change.before.value}};
+    item["after"] = {{"by", change.after.by}, {"value", change.after.value}};
+    changes.push_back(std::move(item));
+  }
+  return changes;
+}
+
+// How many of the layer's fields the game holds its value at.
+[[nodiscard]] std::size_t ShownFields(std::span<const Layer> layers, std::size_t index, const mods::Ground& ground) {
+  return layers[index].fields.size() - mods::CoveredFields(layers, index, ground).size();
 }
 
 [[nodiscard]] std::size_t CraftCount(const Layer& layer) {
@@ -103,11 +120,11 @@ void PrintJson(std::string_view format, Json body, std::ostream& out) {
 }  // namespace
 
 std::string FieldLabel(const CraftCatalogue& catalogue, int position, Field field) {
-  return EscapeControls(CraftLabel(catalogue, position)) + " " + std::string(fieldInfo(field).name);
+  return EscapeControls(CraftLabel(catalogue, position)) + " " + std::string(FieldInfoOf(field).name);
 }
 
 std::string ValueText(Field field, int raw) {
-  const FieldInfo& info = fieldInfo(field);
+  const FieldInfo& info = FieldInfoOf(field);
   const int display = ToDisplay(info.scale, raw);
   return display == raw ? std::to_string(raw) : std::to_string(display) + " (raw " + std::to_string(raw) + ")";
 }
@@ -141,8 +158,14 @@ void PrintMods(const CraftCatalogue& catalogue, const ModsReport& report, bool a
     out << i + 1 << ". " << EscapeControls(mods::LayerName(layer));
     if (!layer.author.empty()) out << " by " << EscapeControls(layer.author);
     if (!layer.enabled) out << " (disabled: its fields show what lies beneath it)";
-    out << "\n   " << EscapeControls(layer.fileName) << ", SHA-256 " << layer.sha256 << ", applied " << layer.applied << "\n   "
-        << CraftCount(layer) << " craft, " << layer.fields.size() << " fields\n";
+    out << "\n   ";
+    // A layer without a title is named by its file already.
+    if (!layer.title.empty()) out << EscapeControls(layer.fileName) << ", ";
+    out << "SHA-256 " << layer.sha256 << ", applied " << layer.applied << "\n   " << CraftCount(layer) << " craft, "
+        << mods::Counted(layer.fields.size(), "field", "fields");
+    const std::size_t shown = ShownFields(report.layers, i, report.ground);
+    if (layer.enabled && shown < layer.fields.size()) out << " (" << shown << " of " << layer.fields.size() << " on the game)";
+    out << '\n';
     for (const mods::Cover& cover : mods::CoveredFields(report.layers, i, report.ground)) {
       const mods::LayerField& field = layer.fields[cover.fieldIndex];
       out << "   covered: " << FieldLabel(catalogue, field.position, field.at.field) << " by "
@@ -170,6 +193,7 @@ void PrintOverlaps(const CraftCatalogue& catalogue, std::span<const mods::Overla
       for (const mods::Setter& setter : overlap.setters) setters.push_back({{"by", setter.name}, {"value", setter.value}});
       item["setters"] = std::move(setters);
       item["winner"] = overlap.setters.back().name;
+      item["conflict"] = overlap.conflict;
       list.push_back(std::move(item));
     }
     PrintJson("vellmora-craft-conflicts", {{"conflicts", std::move(list)}}, out);
@@ -179,9 +203,13 @@ void PrintOverlaps(const CraftCatalogue& catalogue, std::span<const mods::Overla
     out << FieldLabel(catalogue, overlap.position, overlap.at.field) << ":";
     for (const mods::Setter& setter : overlap.setters)
       out << " " << EscapeControls(setter.name) << " " << ValueText(overlap.at.field, setter.value) << ";";
-    out << " " << EscapeControls(overlap.setters.back().name) << " wins\n";
+    out << " " << EscapeControls(overlap.setters.back().name) << " wins"
+        << (overlap.conflict ? " (a conflict: apply refuses it without --force)" : " (an overlap)") << '\n';
   }
-  out << overlaps.size() << (overlaps.size() == 1 ? " field is" : " fields are") << " set more than once.\n";
+  const auto conflicts = static_cast<std::size_t>(
+      std::count_if(overlaps.begin(), overlaps.end(), [](const mods::Overlap& one) { return one.conflict; }));
+  out << mods::Counted(overlaps.size(), "field is", "fields are") << " set more than once; "
+      << mods::Counted(conflicts, "conflict", "conflicts") << ".\n";
 }
 
 void PrintStackApplyJson(const CraftCatalogue& catalogue, const StackApplyReport& report, std::ostream& out) {
@@ -245,13 +273,7 @@ void PrintInStack(const CraftCatalogue& catalogue, std::span<const InStackReport
 }
 
 void PrintArrangeJson(const CraftCatalogue& catalogue, const ArrangeReport& report, std::ostream& out) {
-  Json changes = Json::array();
-  for (const mods::WinnerChange& change : report.changes) {
-    Json item = FieldJson(catalogue, change.position, change.at);
-    item["before"] = {{"by", change.before.by}, {"value", change.before.value}};
-    item["after"] = {{"by", change.after.by}, {"value", change.after.value}};
-    changes.push_back(std::move(item));
-  }
+  Json changes = WinnerChangesJson(catalogue, report.changes);
   const Layer& layer = report.layer;
   PrintJson("vellmora-craft-" + report.step,
             {{"dryRun", report.dryRun},
@@ -261,6 +283,49 @@ void PrintArrangeJson(const CraftCatalogue& catalogue, const ArrangeReport& repo
                {"enabled", layer.enabled}, {"from", report.from}, {"to", report.to}}},
              {"changes", std::move(changes)},
              {"conflicts", ConflictsJson(catalogue, report.conflicts)},
+             {"writes", WritesJson(catalogue, report.writes)}},
+            out);
+}
+
+void PrintProfiles(std::span<const mods::Layer> layers, std::span<const mods::Profile> profiles, bool asJson,
+                   std::ostream& out) {
+  const auto layerOf = [&](int id) -> const Layer* {
+    const auto found = std::find_if(layers.begin(), layers.end(), [&](const Layer& layer) { return layer.id == id; });
+    return found == layers.end() ? nullptr : &*found;
+  };
+  if (asJson) {
+    Json list = Json::array();
+    for (const mods::Profile& profile : profiles) {
+      Json named = Json::array();
+      for (const mods::ProfileLayer& layer : profile.layers) {
+        const Layer* now = layerOf(layer.id);
+        named.push_back({{"id", layer.id}, {"enabled", layer.enabled}, {"inStack", now != nullptr},
+                         {"title", now != nullptr ? Json(mods::LayerName(*now)) : Json()}});
+      }
+      list.push_back({{"name", profile.name}, {"layers", std::move(named)}});
+    }
+    PrintJson("vellmora-craft-profiles", {{"profiles", std::move(list)}}, out);
+    return;
+  }
+  if (profiles.empty()) out << "No profiles.\n";
+  for (const mods::Profile& profile : profiles) {
+    out << EscapeControls(profile.name) << ":";
+    for (const mods::ProfileLayer& layer : profile.layers) {
+      const Layer* now = layerOf(layer.id);
+      out << ' ' << (now != nullptr ? EscapeControls(mods::LayerName(*now)) : "(a layer no longer in the stack)")
+          << (layer.enabled ? "" : " (disabled)") << ';';
+    }
+    out << '\n';
+  }
+}
+
+void PrintProfileUseJson(const CraftCatalogue& catalogue, const ProfileUseReport& report, std::ostream& out) {
+  Json changes = WinnerChangesJson(catalogue, report.changes);
+  PrintJson("vellmora-craft-profile-use",
+            {{"profile", report.name},
+             {"dryRun", report.dryRun},
+             {"written", report.written},
+             {"changes", std::move(changes)},
              {"writes", WritesJson(catalogue, report.writes)}},
             out);
 }

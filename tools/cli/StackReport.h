@@ -79,6 +79,20 @@ void PrintArrangeJson(const CraftCatalogue& catalogue, const ArrangeReport& repo
 // One line per field: "craft 1 (Sparrowhawk) Pitch: 12 (layer 2, Agile) -> 9 (layer 3, Fighters)".
 void PrintWinnerChanges(const CraftCatalogue& catalogue, std::span<const mods::WinnerChange> changes, std::ostream& out);
 
+// profile list: each profile's layers bottom to top, by name where the layer is still in the stack.
+void PrintProfiles(std::span<const mods::Layer> layers, std::span<const mods::Profile> profiles, bool asJson,
+                   std::ostream& out);
+
+// profile use: the fields whose winner or value changes, the writes.
+struct ProfileUseReport {
+  std::string name;
+  bool dryRun;
+  bool written;
+  std::span<const mods::WinnerChange> changes;
+  std::span<const mods::StepWrite> writes;
+};
+void PrintProfileUseJson(const CraftCatalogue& catalogue, const ProfileUseReport& report, std::ostream& out);
+
 // reapply: what the update changed, the fields dropped and refused, the writes.
 struct ReapplyReport {
   const mods::ReapplyPlan& plan;

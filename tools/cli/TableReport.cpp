@@ -66,8 +66,9 @@ std::string TableText(const CraftTable& table, bool changedOnly) {
   std::string heads;
   for (const Field field : fields) {
     const std::string_view head = kHeads[static_cast<std::size_t>(field)];
-    if (head == fieldInfo(field).name) continue;
-    heads += std::string(heads.empty() ? " Columns: " : ", ") + std::string(head) + " " + std::string(fieldInfo(field).name);
+    if (head == FieldInfoOf(field).name) continue;
+    heads += std::string(heads.empty() ? " Columns: " : ", ") + std::string(head) + " " +
+             std::string(FieldInfoOf(field).name);
   }
   return text + heads + (heads.empty() ? "\n" : ".\n");
 }
