@@ -36,6 +36,8 @@ class StackActions {
   void takeOffLayer(std::size_t index);
   [[nodiscard]] std::string reapplyText(const mods::ReapplyPlan& plan) const;
   void tellWritesBlocked();
+  // A record that other text follows (`found` says so): asks to cut it back.
+  void offerCutBack(const Error& found);
 };
 
 }  // namespace vellmora
