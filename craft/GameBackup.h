@@ -40,7 +40,7 @@ inline constexpr std::string_view kBackupSuffix = ".bak";
                                                      const std::string& stamp);
 
 // How a refusal to restore over other bytes ends; each program words the way
-// to restore anyway its own way (tools/cli/ToolWords.cpp).
+// to restore anyway its own way (tools/cli/ToolMessages.cpp).
 inline constexpr std::string_view kRestoreAnyway =
     "To put the original back all the same, restore it anyway: the game file as it is now is kept beside it first";
 

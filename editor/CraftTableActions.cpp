@@ -4,7 +4,7 @@
 #include <map>
 
 #include "craft/CraftPlacement.h"
-#include "editor/Texts.h"
+#include "editor/EditorMessages.h"
 #include "mods/ModPlan.h"
 
 namespace vellmora {

@@ -4,7 +4,7 @@
 
 #include "craft/Catalogue.h"
 #include "craft/GameFile.h"
-#include "editor/Texts.h"
+#include "editor/EditorMessages.h"
 
 namespace vellmora {
 

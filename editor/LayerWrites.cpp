@@ -6,7 +6,7 @@
 #include <span>
 #include <utility>
 
-#include "editor/Texts.h"
+#include "editor/EditorMessages.h"
 #include "os/AnsiText.h"
 
 namespace vellmora {

@@ -11,7 +11,7 @@
 #include "mods/ModFile.h"
 #include "mods/ModPlan.h"
 #include "mods/ModStack.h"
-#include "mods/StackSteps.h"
+#include "mods/StackOnGame.h"
 
 namespace vellmora {
 

@@ -11,7 +11,7 @@
 #include "editor/LayerWrites.h"
 #include "editor/ModPreviewText.h"
 #include "os/AnsiText.h"
-#include "editor/Texts.h"
+#include "editor/EditorMessages.h"
 #include "mods/CraftWrites.h"
 #include "mods/ModFiles.h"
 #include "mods/Sha256.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "editor/Captions.h"
-#include "editor/Texts.h"
+#include "editor/EditorMessages.h"
 #include "os/AnsiText.h"
 
 namespace vellmora {

@@ -3,7 +3,7 @@
 #include "craft/GameBackup.h"
 #include "craft/OwnFiles.h"
 #include "craft/StackNames.h"
-#include "editor/Texts.h"
+#include "editor/EditorMessages.h"
 
 namespace vellmora {
 

@@ -1,6 +1,6 @@
 #include "editor/OpenGame.h"
 
-#include "editor/Texts.h"
+#include "editor/EditorMessages.h"
 #include "vellmora/Version.h"
 
 namespace vellmora {

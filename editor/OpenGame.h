@@ -11,7 +11,7 @@
 #include "craft/GameFile.h"
 #include "editor/ShipEditorView.h"
 #include "mods/CraftChanges.h"
-#include "mods/StackSteps.h"
+#include "mods/StackOnGame.h"
 #include "os/FileSystem.h"
 
 namespace vellmora {

@@ -7,7 +7,7 @@
 #include "os/AnsiText.h"
 #include "os/OsErrors.h"
 #include "os/StopSignals.h"
-#include "editor/Texts.h"
+#include "editor/EditorMessages.h"
 
 namespace vellmora {
 

@@ -10,7 +10,7 @@
 #include "editor/Captions.h"
 #include "editor/LayerWrites.h"
 #include "craft/StackNames.h"
-#include "editor/Texts.h"
+#include "editor/EditorMessages.h"
 #include "mods/StackArrange.h"
 #include "mods/StackFiles.h"
 #include "mods/StackReapply.h"

@@ -11,7 +11,7 @@
 
 #include "craft/Attributes.h"
 #include "craft/Catalogue.h"
-#include "mods/StackSteps.h"
+#include "mods/StackOnGame.h"
 
 namespace vellmora::mods {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "mods/StackArrange.h"
-#include "mods/StackParts.h"
+#include "mods/StackStepIo.h"
 
 namespace vellmora::mods {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "mods/ModStack.h"
-#include "mods/StackSteps.h"
+#include "mods/StackOnGame.h"
 
 namespace vellmora::mods {
 

@@ -8,7 +8,7 @@
 #include "mods/Sha256.h"
 #include "mods/StackArrange.h"
 #include "mods/StackFiles.h"
-#include "mods/StackParts.h"
+#include "mods/StackStepIo.h"
 
 namespace vellmora::mods {
 

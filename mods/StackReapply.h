@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "mods/StackSteps.h"
+#include "mods/StackOnGame.h"
 
 namespace vellmora::mods {
 

@@ -46,7 +46,7 @@ inline constexpr std::size_t kLargestRecord = std::size_t{16} << 20U;
 [[nodiscard]] std::optional<std::size_t> SealedRecordLength(std::string_view text, const CraftCatalogue& catalogue);
 
 // How the refusal of such a record ends; each program words the way to cut it
-// back its own way (tools/cli/ToolWords.cpp).
+// back its own way (tools/cli/ToolMessages.cpp).
 inline constexpr std::string_view kCutBack = "cut it back to the record, and the stack is as it was";
 
 }  // namespace vellmora::mods

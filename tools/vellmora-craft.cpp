@@ -23,7 +23,7 @@
 #include "tools/cli/CommandLine.h"
 #include "tools/cli/Commands.h"
 #include "tools/cli/DoubleClickIntro.h"
-#include "tools/cli/ToolWords.h"
+#include "tools/cli/ToolMessages.h"
 
 
 namespace {

@@ -18,7 +18,7 @@
 #include "mods/Sha256.h"
 #include "mods/StackArrange.h"
 #include "mods/StackProfiles.h"
-#include "mods/StackSteps.h"
+#include "mods/StackOnGame.h"
 #include "tests/support/TestFiles.h"
 #include "tools/DemoGame.h"
 

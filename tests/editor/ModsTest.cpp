@@ -14,7 +14,7 @@
 #include "craft/GameFile.h"
 #include "craft/StackNames.h"
 #include "editor/ShipEditor.h"
-#include "editor/Texts.h"
+#include "editor/EditorMessages.h"
 #include "mods/ModFile.h"
 #include "mods/StackReapply.h"
 #include "tests/support/ControlTags.h"

@@ -11,7 +11,7 @@
 #include "craft/GameFile.h"
 #include "craft/StackNames.h"
 #include "editor/ShipEditor.h"
-#include "editor/Texts.h"
+#include "editor/EditorMessages.h"
 #include "mods/ModFile.h"
 #include "os/AnsiText.h"
 #include "tests/support/ControlTags.h"

@@ -26,7 +26,7 @@
 #include "mods/StackProfiles.h"
 #include "mods/StackFiles.h"
 #include "mods/StackReapply.h"
-#include "mods/StackSteps.h"
+#include "mods/StackOnGame.h"
 #include "tests/support/CrashFiles.h"
 #include "tests/support/TestFiles.h"
 #include "tools/DemoGame.h"

@@ -14,7 +14,7 @@
 #include "mods/StackArrange.h"
 #include "mods/StackFiles.h"
 #include "mods/StackRecord.h"
-#include "mods/StackSteps.h"
+#include "mods/StackOnGame.h"
 #include "tests/support/TestFiles.h"
 #include "tools/DemoGame.h"
 

@@ -15,7 +15,7 @@
 #include "tools/cli/ModCommands.h"
 #include "tools/cli/Report.h"
 #include "craft/StackNames.h"
-#include "mods/StackSteps.h"
+#include "mods/StackOnGame.h"
 #include "tools/cli/ArrangeCommands.h"
 #include "tools/cli/StackAccess.h"
 #include "tools/cli/StackCommands.h"

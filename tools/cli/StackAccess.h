@@ -13,7 +13,7 @@
 
 #include "mods/CraftChanges.h"
 #include "mods/ModFile.h"
-#include "mods/StackSteps.h"
+#include "mods/StackOnGame.h"
 #include "tools/cli/GameFolder.h"
 #include "tools/cli/Report.h"
 

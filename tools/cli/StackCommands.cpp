@@ -15,7 +15,7 @@
 #include "mods/Sha256.h"
 #include "mods/StackFiles.h"
 #include "mods/StackReapply.h"
-#include "mods/StackSteps.h"
+#include "mods/StackOnGame.h"
 #include "tools/cli/ModCommands.h"
 #include "tools/cli/Report.h"
 #include "tools/cli/StackAccess.h"

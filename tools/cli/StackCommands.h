@@ -2,7 +2,7 @@
 // The commands of the stack of applied mods: apply of one or several mod
 // files as layers, mods, remove, conflicts, and revert and restore where a
 // record exists. The model and every write live in the mod library
-// (mods/StackSteps.h); these read the command line and print.
+// (mods/StackOnGame.h); these read the command line and print.
 
 #include <istream>
 #include <ostream>
@@ -13,7 +13,7 @@
 #include "tools/cli/Commands.h"
 #include "tools/cli/GameFolder.h"
 #include "mods/ModFile.h"
-#include "mods/StackSteps.h"
+#include "mods/StackOnGame.h"
 
 namespace vellmora::cli {
 

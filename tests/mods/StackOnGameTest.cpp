@@ -2,7 +2,7 @@
 // purpose: a record that cannot be written (a read-only game folder) leaves
 // the game file alone; a game write that fails puts the record back with it;
 // a step found pending is finished or rolled back from the bytes.
-#include "mods/StackSteps.h"
+#include "mods/StackOnGame.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "editor/Texts.h"
+#include "editor/EditorMessages.h"
 
 #include <cstdio>
 

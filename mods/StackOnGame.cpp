@@ -1,4 +1,4 @@
-#include "mods/StackSteps.h"
+#include "mods/StackOnGame.h"
 
 #include <algorithm>
 #include <ctime>
@@ -11,7 +11,7 @@
 #include "mods/Sha256.h"
 #include "mods/StackArrange.h"
 #include "mods/StackFiles.h"
-#include "mods/StackParts.h"
+#include "mods/StackStepIo.h"
 #include "mods/StackRecord.h"
 
 namespace vellmora::mods {

@@ -2,7 +2,7 @@
 // interferes with, as the tool words them: in a shell's terms, never the
 // window's.
 
-#include "tools/cli/ToolWords.h"
+#include "tools/cli/ToolMessages.h"
 
 #include <gtest/gtest.h>
 

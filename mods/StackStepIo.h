@@ -1,5 +1,5 @@
 #pragma once
-// The pieces the stack's steps share (StackSteps.cpp, StackReapply.cpp):
+// The pieces the stack's steps share (StackOnGame.cpp, StackReapply.cpp):
 // reading the craft fields, writing changes and the record, and the backup
 // the record's original must stand for.
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "mods/CraftWrites.h"
-#include "mods/StackSteps.h"
+#include "mods/StackOnGame.h"
 
 namespace vellmora::mods {
 

@@ -1,4 +1,4 @@
-#include "mods/StackParts.h"
+#include "mods/StackStepIo.h"
 
 #include "os/AnsiText.h"
 #include "craft/StackNames.h"

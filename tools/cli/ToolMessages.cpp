@@ -1,4 +1,4 @@
-#include "tools/cli/ToolWords.h"
+#include "tools/cli/ToolMessages.h"
 
 #include <array>
 #include <optional>
