@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 namespace {
 
 [[nodiscard]] Result<std::string> ReadText(FileSystem& files, const fs::path& path) {
-  Result<std::unique_ptr<RandomAccessFile>> opened = files.open(path, OpenMode::Read);
+  Result<std::unique_ptr<RandomAccessFile>> opened = files.open(path, OpenMode::ReadReplaceable);
   if (!opened) return opened.error();
   Result<Bytes> bytes = ReadAll(**opened, kLargestRecord + 1);
   Status closed = (*opened)->close();

@@ -163,7 +163,7 @@ class OsFileSystemImpl final : public FileSystem {
     }
     // A file held for reading while another handle writes it must show
     // those bytes at the next read, not what a stream buffer kept.
-    if (mode == OpenMode::Read) std::setvbuf(f, nullptr, _IONBF, 0);
+    if (mode == OpenMode::Read || mode == OpenMode::ReadReplaceable) std::setvbuf(f, nullptr, _IONBF, 0);
     return std::unique_ptr<RandomAccessFile>(std::make_unique<OsFile>(f, name));
   }
 

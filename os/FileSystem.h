@@ -81,6 +81,11 @@ class RandomAccessFile {
 // (a FIFO, a device, a folder), naming what it is.
 enum class OpenMode {
   Read,       // existing file, reading only
+  // Existing file, reading only, while another program may rename a new file
+  // over its name (the stack record): on Windows the reader shares delete
+  // access, so it never blocks that replace. Other files held open for
+  // reading (the backup above all) keep their name for as long as they are held.
+  ReadReplaceable,
   Update,     // existing file, reading and writing; never created or truncated
   CreateNew,  // a new file for reading and writing; fails if the name exists
 };

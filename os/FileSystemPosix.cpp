@@ -98,11 +98,12 @@ std::optional<std::uint64_t> KernelCopy(std::FILE* source, std::FILE* target, st
 // Opened without waiting: a FIFO would otherwise block the open until some
 // other program opened its other end.
 std::FILE* OpenStream(const fs::path& path, OpenMode mode) {
-  int flags = (mode == OpenMode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  const bool reading = mode == OpenMode::Read || mode == OpenMode::ReadReplaceable;
+  int flags = (reading ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   if (mode == OpenMode::CreateNew) flags |= O_CREAT | O_EXCL;
   const int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0) return nullptr;
-  std::FILE* f = fdopen(fd, mode == OpenMode::Read ? "rb" : "r+b");
+  std::FILE* f = fdopen(fd, reading ? "rb" : "r+b");
   if (f == nullptr) ::close(fd);
   return f;
 }

@@ -101,9 +101,9 @@ std::optional<std::uint64_t> KernelCopy(std::FILE* /*source*/, std::FILE* /*targ
 
 namespace {
 
-// Readers share delete access, so a file replaced by a rename over its name
-// (the stack record) is never kept from it by a program reading it.
-std::FILE* OpenToRead(const fs::path& path) {
+// A reader sharing delete access, so a file replaced by a rename over its
+// name (the stack record) is never kept from it by a program reading it.
+std::FILE* OpenReplaceableToRead(const fs::path& path) {
   const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -125,7 +125,8 @@ std::FILE* OpenToRead(const fs::path& path) {
 
 std::FILE* OpenStream(const fs::path& path, OpenMode mode) {
   switch (mode) {
-    case OpenMode::Read: return OpenToRead(path);
+    case OpenMode::Read: return _wfopen(path.c_str(), L"rb");
+    case OpenMode::ReadReplaceable: return OpenReplaceableToRead(path);
     case OpenMode::Update: return _wfopen(path.c_str(), L"r+b");
     case OpenMode::CreateNew: {
       const int fd = _wopen(path.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
