@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "craft/Attributes.h"
 #include "craft/Catalogue.h"
@@ -65,6 +66,24 @@ constexpr bool CaptionsInFieldOrder() {
   return true;
 }
 static_assert(CaptionsInFieldOrder(), "one caption row per field, in Field order, each named in texts");
+
+// A field without its caption row fails to build here, the field named by
+// the compiler ("HasItsCaption<vellmora::Field::Armour>() evaluates to false").
+template <Field field>
+constexpr bool HasItsCaption() {
+  const FieldCaptionInfo& info = kFieldCaptions[static_cast<std::size_t>(field)];
+  return info.field == field && info.spokenName != nullptr;
+}
+template <Field field>
+struct CaptionRowOf {
+  static_assert(HasItsCaption<field>(), "this field has no row in kFieldCaptions");
+  static constexpr bool kPresent = true;
+};
+template <std::size_t... index>
+constexpr bool EveryFieldHasItsCaption(std::index_sequence<index...>) {
+  return (CaptionRowOf<static_cast<Field>(index)>::kPresent && ...);
+}
+static_assert(EveryFieldHasItsCaption(std::make_index_sequence<kFieldCount>()));
 }  // namespace detail
 
 }  // namespace vellmora

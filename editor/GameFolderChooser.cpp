@@ -41,8 +41,9 @@ std::optional<std::filesystem::path> GameFolderChooser::find() {
 }
 
 // Asks until the user picks a folder that holds the game, or cancels.
-std::optional<std::filesystem::path> GameFolderChooser::ask() {
-  while (auto chosen = view_.chooseGameFolder(kChooseGameFolder)) {
+std::optional<std::filesystem::path> GameFolderChooser::ask(const std::filesystem::path& near) {
+  const std::filesystem::path start = near.empty() ? view_.modsFolderPlaces().documents : near;
+  while (auto chosen = view_.chooseGameFolder(kChooseGameFolder, start)) {
     const auto missing = MissingGameFiles(fs_, *chosen);
     if (!missing) {
       view_.rememberGameFolder(*chosen);

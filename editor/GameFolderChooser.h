@@ -47,8 +47,9 @@ class GameFolderChooser {
 
   // The folder to open at start; none when the user cancelled the choice.
   [[nodiscard]] std::optional<std::filesystem::path> find();
-  // Asks until the user picks a folder that holds the game, or cancels.
-  [[nodiscard]] std::optional<std::filesystem::path> ask();
+  // Asks until the user picks a folder that holds the game, or cancels; the
+  // picker starts in `near`, else in the documents folder.
+  [[nodiscard]] std::optional<std::filesystem::path> ask(const std::filesystem::path& near = {});
   // Where the search found the folder about to be opened, to be told once.
   [[nodiscard]] std::optional<FoundGame> takeFound() { return std::exchange(foundAt_, std::nullopt); }
   [[nodiscard]] const std::filesystem::path& workingDirectory() const { return start_.workingDirectory; }

@@ -178,7 +178,9 @@ std::optional<int> ShipEditor::shownCraft() const { return record_ ? selected_ :
 
 void ShipEditor::openGameFolder() {
   if (!settleUnwrittenEdits("Write them before another game folder is opened, discard them, or stay?")) return;
-  const auto chosen = folders_.ask();
+  // Near the game open now: another copy or version of it lies beside it more often than anywhere.
+  const std::filesystem::path near = game_.open() ? Absolute(game_.folder).parent_path() : std::filesystem::path();
+  const auto chosen = folders_.ask(near);
   if (!chosen) return;
   closeGameFolder();
   openFolder(*chosen);

@@ -202,8 +202,10 @@ class ShipEditorView {
   virtual void startLockWaitTimer(std::chrono::milliseconds interval) = 0;
   virtual void stopLockWaitTimer() = 0;
 
-  // The platform's folder picker under `title`; none when the user cancels.
-  [[nodiscard]] virtual std::optional<std::filesystem::path> chooseGameFolder(const std::string& title) = 0;
+  // The platform's folder picker under `title`, starting in `start` ("": where
+  // the platform likes); none when the user cancels.
+  [[nodiscard]] virtual std::optional<std::filesystem::path> chooseGameFolder(const std::string& title,
+                                                                             const std::filesystem::path& start) = 0;
   // In the picker's place when the search found several game folders: a
   // short list of them under `title`, with "Choose another folder..." for
   // the picker; `notes` say what could not be searched.

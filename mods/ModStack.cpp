@@ -95,16 +95,18 @@ std::vector<OwnEdit> OwnEdits(std::span<const Layer> layers, const Ground& groun
 }
 
 bool ModsOff(const StackRecord& record, const Ground& ground) {
-  bool off = false;
+  bool backAtTheOriginal = false;
   for (const auto& [at, value] : StackResult(record.layers)) {
     const auto values = ground.find(at);
     if (values == ground.end() || value == values->second.original) continue;
     if (values->second.game == value) return false;
     const auto edit = std::find_if(record.ownEdits.begin(), record.ownEdits.end(),
                                    [&](const OwnEdit& mine) { return mine.at == at; });
-    if (edit == record.ownEdits.end() || edit->value != values->second.game) off = true;
+    const bool recorded = edit != record.ownEdits.end() && edit->value == values->second.game;
+    // Only the original back under a layer tells a wipe from the player's own edits over every layer.
+    if (!recorded && values->second.game == values->second.original) backAtTheOriginal = true;
   }
-  return off;
+  return backAtTheOriginal;
 }
 
 std::vector<OwnEdit> OwnEditsWhileOff(const StackRecord& record, const Ground& ground,

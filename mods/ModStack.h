@@ -133,11 +133,11 @@ using Ground = std::map<FieldKey, FieldValues>;
 [[nodiscard]] std::vector<OwnEdit> OwnEdits(std::span<const Layer> layers, const Ground& ground,
                                             const std::map<std::string, int>& positions);
 
-// Whether the recorded mods are off the game: some field the enabled layers
-// give another value than the original, and none of them holds it (nor a
-// recorded own edit's value there). So a game file put back to the original
-// (a store's check of its files, a reinstall) is told from own edits, also
-// after other writes.
+// Whether the recorded mods are off the game: no field the enabled layers
+// give another value than the original holds it, and one at least holds the
+// original again (not a recorded own edit's value). So a game file put back
+// to the original (a store's check of its files, a reinstall) is told from
+// own edits, also after other writes.
 [[nodiscard]] bool ModsOff(const StackRecord& record, const Ground& ground);
 
 // The own edits while the mods are off: the recorded ones, and whatever the

@@ -4,7 +4,9 @@
 #include <QAccessibleWidget>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTimer>
 #include <QVariant>
+#include <chrono>
 
 #include "ui/AccessibleText.h"
 #include "ui/Controls.h"
@@ -18,6 +20,9 @@ namespace {
 
 constexpr char kLabelProperty[] = "vellmoraScreenReaderLabel";
 constexpr char kUnchangeableProperty[] = "vellmoraUnchangeableBecause";
+// How long after its step a result appears: what a reader takes to go
+// through a pick's changes.
+constexpr std::chrono::milliseconds kAnnounceDelay(400);
 
 QWidget* LabelOf(const QWidget& control) {
   return qobject_cast<QWidget*>(control.property(kLabelProperty).value<QObject*>());
@@ -233,9 +238,17 @@ void Announcer::announce(const QString& text) {
   }
   // Hidden first: each result appears anew, the same text twice too.
   notification_->hide();
+  pending_ = text;
   if (text.isEmpty()) return;
-  notification_->setAccessibleName(text);
-  notification_->show();
+  // Shown a moment after the step that gave it: a screen reader ignores an
+  // appearance amid the flood of changes a step makes (a pick changes every
+  // value box), and reads it once it has taken those in.
+  QTimer::singleShot(kAnnounceDelay, notification_, [this] {
+    if (pending_.isEmpty() || notification_ == nullptr) return;
+    notification_->setAccessibleName(pending_);
+    notification_->show();
+    pending_.clear();
+  });
 }
 
 }  // namespace vellmora::ui

@@ -27,7 +27,8 @@ void SayValueUnchangeable(QWidget& box, const QString& why);
 // appears for each. The platform bridges pass a name change only as a
 // reference the reader reads later, and drop alerts; an object appearing is
 // passed on at once and a notification that appears is spoken. Made on the
-// first result after the window is shown: nothing at start-up.
+// first result after the window is shown: nothing at start-up. It appears a
+// moment after the step, once its other changes have been told.
 class Announcer {
  public:
   explicit Announcer(QWidget& window) : window_(&window) {}
@@ -40,6 +41,7 @@ class Announcer {
  private:
   QPointer<QWidget> window_;
   QPointer<QWidget> notification_;
+  QString pending_;  // the result to show once the step that gave it is done
 };
 
 // Whether a status text is a result to speak, not a step under way ("...").

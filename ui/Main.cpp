@@ -155,7 +155,17 @@ TMainFrm::TMainFrm(QWidget* parent)
   commandMenus_ = new CommandMenus(*this, [this] { return contextMenu(); });
   commandMenus_->setRowEntries([this](QMenu& menu, ValueBox& box) { addRowEntries(menu, box); });
   watchValueBoxes();
+  // After a write the focus goes back where the player was: the button
+  // disables itself, and Qt would move the focus on to the tab row. Queued,
+  // so it comes after the write and any message it shows.
+  connect(BtnUpdate, &QAbstractButton::clicked, this,
+          [this] { QTimer::singleShot(0, this, &TMainFrm::focusAfterWrite); });
   setAcceptDrops(true);
+}
+
+void TMainFrm::focusAfterWrite() {
+  QWidget* back = lastValueBox_ != nullptr && lastValueBox_->isEnabled() ? lastValueBox_.data() : CboSelect;
+  if (back->isEnabled()) back->setFocus(Qt::OtherFocusReason);
 }
 
 void TMainFrm::watchValueBoxes() {
@@ -175,6 +185,9 @@ bool TMainFrm::eventFilter(QObject* watched, QEvent* event) {
       emit valueAsked(tag);
       return true;
     }
+    case QEvent::FocusIn:
+      lastValueBox_ = static_cast<QWidget*>(watched);
+      break;
     case QEvent::ShortcutOverride:
       // The window's commands come before the line edit's own keys (Ctrl+E,
       // its end of line on Linux): a value box has no text to edit.
@@ -277,8 +290,9 @@ std::optional<std::filesystem::path> TMainFrm::runFileDialog(QFileDialog& dialog
   return QStringToPath(QDir::toNativeSeparators(chosen.front()));
 }
 
-std::optional<std::filesystem::path> TMainFrm::chooseGameFolder(const std::string& title) {
-  QFileDialog dialog(this, Text(title));
+std::optional<std::filesystem::path> TMainFrm::chooseGameFolder(const std::string& title,
+                                                                const std::filesystem::path& start) {
+  QFileDialog dialog(this, Text(title), start.empty() ? QString() : PathToQString(start));
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);
   return runFileDialog(dialog);

@@ -21,6 +21,7 @@
 #include <QSettings>
 #include <QString>
 #include <QTabWidget>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -99,7 +100,8 @@ class TMainFrm : public QWidget, public ShipEditorView {
   using QWidget::setToolTip;
   void startLockWaitTimer(std::chrono::milliseconds interval) override;
   void stopLockWaitTimer() override;
-  [[nodiscard]] std::optional<std::filesystem::path> chooseGameFolder(const std::string& title) override;
+  [[nodiscard]] std::optional<std::filesystem::path> chooseGameFolder(const std::string& title,
+                                                                     const std::filesystem::path& start) override;
   [[nodiscard]] FoundFolderAnswer chooseFoundGameFolder(const std::string& title,
                                                        const std::vector<FoundFolderChoice>& found,
                                                        const std::vector<std::string>& notes) override;
@@ -216,6 +218,7 @@ class TMainFrm : public QWidget, public ShipEditorView {
   [[nodiscard]] BevelPanel* panelFor(Panel panel) const;
   [[nodiscard]] QString resultToSpeak(const QString& status) const;
   [[nodiscard]] bool isCommandKey(const QKeyEvent& key) const;
+  void focusAfterWrite();
   [[nodiscard]] std::vector<QWidget*> widgetsFor(Control control) const;
   [[nodiscard]] QWidget* addPage(const char* name, const char* caption);
   [[nodiscard]] std::optional<std::filesystem::path> runFileDialog(QFileDialog& dialog);
@@ -241,6 +244,7 @@ class TMainFrm : public QWidget, public ShipEditorView {
   std::array<CheckBox*, kEquipmentBoxCount> boxes_{};
   CommandMenus* commandMenus_ = nullptr;
   Announcer announcer_{*this};
+  QPointer<QWidget> lastValueBox_;  // the value box that had the focus last
   // The frame margins the window was last placed with; a window manager may
   // tell the real ones only after the window is shown.
   std::optional<QMargins> placedWith_;

@@ -18,6 +18,8 @@ import tempfile
 import time
 import warnings
 
+from desktop import bus_answers, start_display
+
 warnings.simplefilter("ignore", DeprecationWarning)
 
 SKIP = 77
@@ -70,30 +72,6 @@ def check_craft_table(bus, craft, power):
     check(wait_for(lambda: find("table", "All craft", showing_only=True) is None, 5), "Esc closes the table")
 
 
-def start_display(work):
-    """Xvfb on a free display number, which it writes to a pipe."""
-    read_end, write_end = os.pipe()
-    log = open(os.path.join(work, "xvfb.log"), "w")
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"],
-        pass_fds=[write_end], stdout=log, stderr=log)
-    os.close(write_end)
-    number = b""
-    deadline = time.time() + 10
-    while time.time() < deadline and not number.endswith(b"\n"):
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read_end)
-    if not number.strip():
-        server.kill()
-        check(False, "Xvfb starts")
-        sys.exit(1)
-    os.environ["DISPLAY"] = ":" + number.decode().strip()
-    return server
-
-
 launcher_path, editor, craft_tool = sys.argv[1], os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
 work = tempfile.mkdtemp(prefix="vellmora-atspi-")
 children = []
@@ -111,7 +89,7 @@ def stop_children():
 
 
 try:
-    children.append(start_display(work))
+    children.append(start_display(work, check))
     bus = subprocess.Popen([launcher_path, "--launch-immediately"], stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL)
     children.append(bus)
@@ -121,17 +99,7 @@ try:
     gi.require_version("Atspi", "2.0")
     from gi.repository import Atspi, GLib
 
-    def bus_up():
-        deadline = time.time() + 10
-        while time.time() < deadline:
-            try:
-                Atspi.get_desktop(0).get_child_count()
-                return True
-            except GLib.Error:
-                time.sleep(0.2)
-        return False
-
-    if bus.poll() is not None or not bus_up():
+    if not bus_answers(bus):
         skip("the accessibility bus did not start")
 
     heard = []

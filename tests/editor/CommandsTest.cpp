@@ -52,7 +52,7 @@ class FlowView : public test::QuietView {
     questions.push_back(text);
     return answer;
   }
-  std::optional<fs::path> chooseGameFolder(const std::string& title) override {
+  std::optional<fs::path> chooseGameFolder(const std::string& title, const fs::path&) override {
     pickerTitles.push_back(title);
     if (folders.empty()) return std::nullopt;
     fs::path chosen = folders.front();
@@ -182,7 +182,11 @@ TEST_P(FolderAtStart, OpensTheRightFolderOrStops) {
   ASSERT_EQ(view.messages.size(), row.told.size());
   for (std::size_t i = 0; i < row.told.size(); ++i) {
     EXPECT_EQ(view.messages[i].kind, MessageKind::Warning);
-    EXPECT_NE(view.messages[i].text.find(row.told[i]), std::string::npos) << view.messages[i].text;
+    // The catalogue's path as the platform writes paths: data\Ship.dat on Windows.
+    std::string told = row.told[i];
+    if (const std::size_t at = told.find("data/Ship.dat"); at != std::string::npos)
+      told.replace(at, 13, DisplayPath(fs::path("data") / "Ship.dat"));
+    EXPECT_NE(view.messages[i].text.find(told), std::string::npos) << view.messages[i].text;
   }
   if (row.opened.empty()) {
     EXPECT_TRUE(view.items.empty());

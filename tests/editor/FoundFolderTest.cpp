@@ -27,7 +27,7 @@ class SearchView final : public test::QuietView {
   }
   void appendSelectorItem(const std::string&) override { ++items; }
   void showMessage(MessageKind, const std::string& title, const std::string&) override { titles.push_back(title); }
-  std::optional<fs::path> chooseGameFolder(const std::string& title) override {
+  std::optional<fs::path> chooseGameFolder(const std::string& title, const fs::path&) override {
     asked.push_back("picker: " + title);
     return picked;
   }

@@ -35,6 +35,10 @@ class FolderView final : public test::QuietView {
     openFolders.push_back(folder);
     return openFile;
   }
+  std::optional<fs::path> chooseGameFolder(const std::string&, const fs::path& start) override {
+    pickerStarts.push_back(start);
+    return std::nullopt;
+  }
   ModStackAnswer showModStack(const ModStackList&) override {
     if (listsShown++ > 0) return {};
     return {ModStackAnswer::Kind::OpenModsFolder, 0};
@@ -49,6 +53,7 @@ class FolderView final : public test::QuietView {
   std::vector<fs::path> exportFolders;
   std::vector<fs::path> openFolders;
   std::vector<fs::path> shownFolders;
+  std::vector<fs::path> pickerStarts;
   std::vector<std::string> messages;
   int listsShown = 0;
 };
@@ -152,6 +157,18 @@ TEST(ModsFolder, TheGameFolderOwnNamesAreRefusedAsModFilesSayingWhatTheyAre) {
     fs::remove(row.file);
   }
   EXPECT_FALSE(GameFolderRole(gameFile, f.dir.path() / "fighters.json").has_value());
+}
+
+// Ctrl+O starts beside the game open now; with none, in the documents folder.
+TEST(GameFolderPicker, StartsBesideTheGameOpenElseInTheDocumentsFolder) {
+  Folder f;
+  f.view.places.documents = f.documents();
+  ShipEditor open(f.view, OsFileSystem(), f.game());
+  open.Start();
+  open.openGameFolder();
+  ShipEditor none(f.view, OsFileSystem(), StartFolder{std::nullopt, f.dir.path()});
+  none.Start();
+  EXPECT_EQ(f.view.pickerStarts, (std::vector<fs::path>{f.dir.path(), f.documents()}));
 }
 
 }  // namespace

@@ -147,6 +147,19 @@ TEST(StackModelTest, OwnEditsAreWhatTheLayersDoNotExplainAboveOrBesideThem) {
   EXPECT_EQ(OwnEdits(layers, G(110), positions), (std::vector<OwnEdit>{{1, kPitch, 110, 9}}));
 }
 
+TEST(StackModelTest, TheModsAreOffWhereNoLayerFieldHoldsItsValueAndOneHoldsTheOriginal) {
+  StackRecord record{0, "", {L("A", {{kPitch, 9, 110}, {kRoll, 50, 96}})}, std::nullopt};
+  EXPECT_FALSE(ModsOff(record, G(9, 50)));   // on the game
+  EXPECT_FALSE(ModsOff(record, G(9, 96)));   // one field still holds the layer's value
+  EXPECT_TRUE(ModsOff(record, G(110, 96)));  // wiped
+  EXPECT_TRUE(ModsOff(record, G(110, 7)));   // wiped, then written again
+  EXPECT_FALSE(ModsOff(record, G(30, 7)));   // own edits over every field, none the original
+  // A recorded own edit that the game holds is no sign of a wipe.
+  record.ownEdits = {{1, kPitch, 110, 9}};
+  EXPECT_FALSE(ModsOff(record, G(110, 7)));
+  EXPECT_TRUE(ModsOff(record, G(110, 96)));
+}
+
 TEST(StackModelTest, CoversNameTheHigherLayerOrTheOwnEdit) {
   const std::vector<Layer> layers = {L("A", {{kPitch, 9, 110}, {kRoll, 50, 96}}), L("B", {{kPitch, 12, 9}})};
   const std::vector<Cover> covers = CoveredFields(layers, 0, G(12, 5));

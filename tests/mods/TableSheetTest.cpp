@@ -2,6 +2,7 @@
 // import of a sheet as a mod file: a small stack made in code.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -103,16 +104,35 @@ TEST(CraftTable, TheCheckValueChangesWithAnyStoredValue) {
   EXPECT_EQ(CheckValue("AA1", raw).front(), 'c');
 }
 
-const std::string kHeader =
-    "position,key,name,Hyperdrive,ShieldEquipped,ShieldRating,HullRating,Power,SpeedRating,Acceleration,Pitch,"
-    "Roll,Laser1,Laser2,MissileCapacity,MissileMultiplier,Countermeasure,check\r\n";
+// The header and a row as the sheet writes them, in the field table's order,
+// so a field added to the table needs no edit here.
+std::string Header() {
+  std::string header = "position,key,name,";
+  for (const FieldInfo& info : kFields) header += std::string(info.name) + ",";
+  return header + "check\r\n";
+}
+
+// The cells of the four fields the game sets, in display units; every other field shows 0.
+std::string Row(const std::string& start, const std::map<Field, std::string>& shown, const std::string& check) {
+  std::string row = start + ",";
+  for (const FieldInfo& info : kFields) {
+    const auto cell = shown.find(info.field);
+    row += (cell == shown.end() ? std::string("0") : cell->second) + ",";
+  }
+  return row + check + "\r\n";
+}
 
 TEST(TableSheet, EveryRowInDisplayUnitsWithFormulasMadeText) {
   const Game game;
   const std::string csv = TableCsv(game.table(), false);
-  EXPECT_EQ(csv, kHeader + "1,AA1,Fighter,0,0,0,10,100,40,0,7,0,0,0,0,0,0," + game.check(kFighter) + "\r\n" +
-                     "2,BB2,Bomber,0,0,0,285,500,20,0,7,0,0,0,0,0,0," + game.check(kBomber) + "\r\n" +
-                     "3,CC3,'=Hammer,0,0,0,10,100,40,0,9,0,0,0,0,0,0," + game.check(kHammer) + "\r\n");
+  using enum Field;
+  EXPECT_EQ(csv, Header() +
+                     Row("1,AA1,Fighter", {{HullRating, "10"}, {Power, "100"}, {SpeedRating, "40"}, {Pitch, "7"}},
+                         game.check(kFighter)) +
+                     Row("2,BB2,Bomber", {{HullRating, "285"}, {Power, "500"}, {SpeedRating, "20"}, {Pitch, "7"}},
+                         game.check(kBomber)) +
+                     Row("3,CC3,'=Hammer", {{HullRating, "10"}, {Power, "100"}, {SpeedRating, "40"}, {Pitch, "9"}},
+                         game.check(kHammer)));
 }
 
 TEST(TableSheet, ChangedOnlyTheRowsAndFieldsThatDiffer) {

@@ -24,7 +24,9 @@ class QuietView : public ShipEditorView {
   void setToolTip(Control, const std::string&) override {}
   void startLockWaitTimer(std::chrono::milliseconds) override {}
   void stopLockWaitTimer() override {}
-  std::optional<std::filesystem::path> chooseGameFolder(const std::string&) override { return std::nullopt; }
+  std::optional<std::filesystem::path> chooseGameFolder(const std::string&, const std::filesystem::path&) override {
+    return std::nullopt;
+  }
   FoundFolderAnswer chooseFoundGameFolder(const std::string&, const std::vector<FoundFolderChoice>&,
                                           const std::vector<std::string>&) override {
     return {};

@@ -166,7 +166,10 @@ TEST_F(TableCli, AStaleSheetIsRefusedUnlessForced) {
   const fs::path mod = scratch_.path() / "stale.json";
   const Outcome refused = Run({"import", Sheet().string(), "-o", mod.string()});
   EXPECT_EQ(refused.exitCode, 1);
-  EXPECT_NE(refused.err.find("line 2, column 18: craft " + PositionOf(0)), std::string::npos) << refused.err;
+  // The check column, after position, key, name and every field.
+  const std::string checkColumn = std::to_string(3 + kFieldCount + 1);
+  EXPECT_NE(refused.err.find("line 2, column " + checkColumn + ": craft " + PositionOf(0)), std::string::npos)
+      << refused.err;
   EXPECT_NE(refused.err.find("has changed in the game since the sheet was written"), std::string::npos);
   EXPECT_NE(refused.err.find("(nothing written)"), std::string::npos);
   EXPECT_FALSE(fs::exists(mod));

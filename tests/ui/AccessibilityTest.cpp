@@ -27,6 +27,9 @@
 namespace vellmora::ui {
 namespace {
 
+// Long enough for a result to appear.
+constexpr int kAnnounced = 600;
+
 class AccessibilityTest : public ::testing::Test {
  protected:
   AccessibilityTest() { test::QtTestApp(); }
@@ -109,7 +112,11 @@ TEST_F(AccessibilityTest, TheMenuKeyAndShiftF10OpenTheCommandsFromEveryControlAn
 TEST_F(AccessibilityTest, ResultsAppearAsANotificationNamedWithTheTextAndNothingIsMadeForThemAtStart) {
   EXPECT_EQ(form_->findChild<QWidget*>(QStringLiteral("Announcement")), nullptr);
   pickFirstCraft();
+  // A result appears a moment after its step, once the step's other changes are told.
   QWidget* note = form_->announcer().notification();
+  ASSERT_NE(note, nullptr);
+  EXPECT_FALSE(note->isVisible());
+  QTest::qWait(kAnnounced);
   ASSERT_NE(note, nullptr);
   QAccessibleInterface* node = QAccessible::queryAccessibleInterface(note);
   EXPECT_EQ(node->role(), QAccessible::Notification);
@@ -124,11 +131,13 @@ TEST_F(AccessibilityTest, ResultsAppearAsANotificationNamedWithTheTextAndNothing
   const Appearances appeared(*note);
   QTest::mouseClick(form_->UDSpeed->upArrow(), Qt::LeftButton);
   QTest::mouseClick(form_->BtnUpdate, Qt::LeftButton);
+  QTest::qWait(kAnnounced);
   EXPECT_EQ(form_->PnlStatus->caption(), QStringLiteral("Write Done"));
   EXPECT_EQ(appeared.names, std::vector<QString>{QStringLiteral("Write Done")});
   // The same result twice appears twice.
   QTest::mouseClick(form_->UDSpeed->upArrow(), Qt::LeftButton);
   QTest::mouseClick(form_->BtnUpdate, Qt::LeftButton);
+  QTest::qWait(kAnnounced);
   EXPECT_EQ(appeared.names, (std::vector<QString>{QStringLiteral("Write Done"), QStringLiteral("Write Done")}));
 }
 
@@ -140,6 +149,7 @@ TEST_F(AccessibilityTest, ACraftNotFoundIsSaidWithItsNameBeforeTheResult) {
   for (std::size_t at = key; at < key + 4; ++at) bytes[at] = 0;
   test::WriteFileBytes(game, bytes);
   pickFirstCraft();
+  QTest::qWait(kAnnounced);
   EXPECT_EQ(form_->PnlFound->caption(), QStringLiteral("Not Found"));
   EXPECT_EQ(form_->PnlStatus->caption(), QStringLiteral("Search Done"));
   ASSERT_NE(form_->announcer().notification(), nullptr);

@@ -77,6 +77,23 @@ TEST_F(MainKeysTest, AMenuOpenedByKeyStartsOnItsFirstEntryReadWithItsKeyAndReach
   if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
 }
 
+// The write button disables itself once pressed: the focus goes back to the
+// value box the player was in, not on to the tab row.
+TEST_F(MainKeysTest, AfterAWriteTheFocusGoesBackToTheValueBoxFocusedLast) {
+  open();
+  chooseByKeyboard(1);
+  for (QWidget* last : {static_cast<QWidget*>(form_->PnlPower), static_cast<QWidget*>(nullptr)}) {
+    if (last != nullptr) last->setFocus(Qt::TabFocusReason);
+    click(form_->UDPower->upArrow());
+    form_->BtnUpdate->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form_->BtnUpdate, Qt::Key_Space);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form_->BtnUpdate->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), last != nullptr ? last : form_->PnlPower)
+        << "the box focused last before the button, the same one the second time";
+  }
+}
+
 }  // namespace
 }  // namespace main_window_fixture
 }  // namespace vellmora::ui

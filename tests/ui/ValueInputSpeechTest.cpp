@@ -17,6 +17,9 @@
 namespace vellmora::ui {
 namespace {
 
+// Long enough for a result to appear.
+constexpr int kAnnounced = 600;
+
 constexpr char kPrompt[] = "Speed rating: a whole number from 0 to 255.";
 
 // 0 to 255 taken; a number past it, or anything else, refused with its reason.
@@ -51,18 +54,24 @@ TEST(ValueInputSpeech, ARefusalIsToldWhenItsReasonShowsOrChangesAndOnReturn) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&input));
   EXPECT_EQ(input.Value->accessibleDescription().toStdString(), kPrompt);
 
-  // "100" selected, replaced by "3", "30", "300" (too large), "3000" (the same reason), "300x" (another one).
-  QTest::keyClicks(input.Value, QStringLiteral("3000x"));
+  // "100" selected, replaced by "3", "30", "300" (too large), "3000" (the same reason), "300x" (another one);
+  // each told when the event loop runs again.
+  for (const QChar key : QStringLiteral("3000x")) {
+    QTest::keyClicks(input.Value, QString(key));
+    QTest::qWait(kAnnounced);
+  }
   EXPECT_EQ(told.texts, (std::vector<std::string>{"Too large: at most 255.", "Not a whole number."}));
   EXPECT_EQ(input.Value->accessibleDescription().toStdString(), "Not a whole number.");
   QTest::keyClick(input.Value, Qt::Key_Return);
+  QTest::qWait(kAnnounced);
   EXPECT_TRUE(input.isVisible()) << "a refused value sets nothing";
-  EXPECT_EQ(told.texts.size(), 3U);
+  ASSERT_EQ(told.texts.size(), 3U);
   EXPECT_EQ(told.texts.back(), "Not a whole number.");
 
   // Taken again: the range is the description once more, and nothing more is told.
   input.Value->selectAll();
   QTest::keyClicks(input.Value, QStringLiteral("3"));
+  QTest::qWait(kAnnounced);
   EXPECT_EQ(input.typed().toStdString(), "3");
   EXPECT_EQ(input.Value->accessibleDescription().toStdString(), kPrompt);
   EXPECT_EQ(told.texts.size(), 3U);
