@@ -130,14 +130,17 @@ Result<std::unique_ptr<RandomAccessFile>> OpenBackupForReading(FileSystem& fs, c
   return opened;
 }
 
-Status CheckAgreesOutsideCraftFields(RandomAccessFile& game, RandomAccessFile& backup, const CraftCatalogue& catalogue,
-                                     SizeRule sizes) {
-  const auto notThisGame = [&](const std::string& why) {
-    return Error{ErrorKind::BadBackup, backup.name(),
-                 why + "; it is not a copy of this game file: the game was updated or replaced since the backup "
-                       "was made. Nothing written: rename the old backup away, and the next write makes a new backup",
-                 {}};
-  };
+namespace {
+
+// Where the backup is no copy of the game file (see CheckAgreesOutsideCraftFields),
+// said of the backup, and whether the game file holds any craft of the catalogue.
+struct Disagreeing {
+  std::string why;
+  bool gameHoldsCraft = false;
+};
+
+[[nodiscard]] Result<std::optional<Disagreeing>> Disagreement(RandomAccessFile& game, RandomAccessFile& backup,
+                                                              const CraftCatalogue& catalogue) {
   auto gameSize = game.size();
   if (!gameSize) return gameSize.error();
   auto backupSize = backup.size();
@@ -146,6 +149,9 @@ Status CheckAgreesOutsideCraftFields(RandomAccessFile& game, RandomAccessFile& b
   if (!inGame) return inGame.error();
   auto inBackup = LocateAllCraft(backup, catalogue);
   if (!inBackup) return inBackup.error();
+  const auto notThisGame = [&](std::string why) {
+    return std::optional<Disagreeing>(Disagreeing{std::move(why), !inGame->empty()});
+  };
   std::vector<ByteRange> fields;
   for (const PlacedCraft& craft : *inGame) {
     const auto there = std::find_if(inBackup->begin(), inBackup->end(),
@@ -172,6 +178,44 @@ Status CheckAgreesOutsideCraftFields(RandomAccessFile& game, RandomAccessFile& b
   if (*differs)
     return notThisGame("differs from the game file at offset " + std::to_string(**differs) +
                        ", outside the craft fields");
+  return std::optional<Disagreeing>();
+}
+
+[[nodiscard]] Error OtherBytes(RandomAccessFile& game, RandomAccessFile& backup, const Disagreeing& found) {
+  return Error{ErrorKind::GameOverwritten, game.name(),
+               "holds other bytes than its backup " + backup.name() + ", which " + found.why +
+                   (found.gameHoldsCraft ? " (an update of the game, or another program wrote over it?)"
+                                         : " (the game file holds no craft of the catalogue: another program wrote "
+                                           "over it?)") +
+                   ". Nothing written; the backup is kept. " + std::string(kRestoreAnyway),
+               {}};
+}
+
+}  // namespace
+
+fs::path FreeReplacedPath(FileSystem& fs, const fs::path& gameFile, const std::string& stamp) {
+  fs::path kept = ReplacedGamePath(gameFile, stamp);
+  for (int taken = 2; fs.exists(kept); ++taken) kept = ReplacedGamePath(gameFile, stamp + "-" + std::to_string(taken));
+  return kept;
+}
+
+Status CheckAgreesOutsideCraftFields(RandomAccessFile& game, RandomAccessFile& backup, const CraftCatalogue& catalogue,
+                                     SizeRule sizes) {
+  Result<std::optional<Disagreeing>> found = Disagreement(game, backup, catalogue);
+  if (!found) return found.error();
+  // Not an update: the backup may be the only original left.
+  if (*found && !(*found)->gameHoldsCraft) return OtherBytes(game, backup, **found);
+  if (*found) {
+    return Error{ErrorKind::BadBackup, backup.name(),
+                 (*found)->why + "; it is not a copy of this game file: the game was updated or replaced since the "
+                                 "backup was made. Nothing written: rename the old backup away, and the next write "
+                                 "makes a new backup",
+                 {}};
+  }
+  auto gameSize = game.size();
+  if (!gameSize) return gameSize.error();
+  auto backupSize = backup.size();
+  if (!backupSize) return backupSize.error();
   if (*gameSize == *backupSize || sizes == SizeRule::MayDiffer) return Success();
   // The same game, cut short or grown: the backup is its original still.
   return Error{ErrorKind::GameResized, game.name(),
@@ -338,19 +382,76 @@ Status GameFile::restoreFromBackup(const CraftCatalogue& catalogue) {
   if (readOnlyReason_) return *readOnlyReason_;
   auto lock = lockUnlessHeld();
   if (!lock) return lock.error();
-  return restoreLocked(catalogue);
+  return restoreLocked(catalogue, false);
 }
 
-Status GameFile::restoreLocked(const CraftCatalogue& catalogue) {
+Status GameFile::checkRestorable(const CraftCatalogue& catalogue) {
+  assert(file_);
+  auto backup = openBackup();
+  if (!backup) return backup.error();
+  // A game file cut short or grown is this game still, when what both hold agrees.
+  auto found = Disagreement(*file_, **backup, catalogue);
+  (void)(*backup)->close();  // read only
+  if (!found) return found.error();
+  return *found ? Status(OtherBytes(*file_, **backup, **found)) : Status(Success());
+}
+
+Result<std::optional<fs::path>> GameFile::restoreKeepingOtherBytes(const CraftCatalogue& catalogue,
+                                                                  const std::string& stamp) {
+  assert(file_);
+  if (readOnlyReason_) return *readOnlyReason_;
+  auto lock = lockUnlessHeld();
+  if (!lock) return lock.error();
+  const Status restorable = checkRestorable(catalogue);
+  if (restorable) {
+    if (Status restored = restoreLocked(catalogue, false); !restored) return restored.error();
+    return std::optional<fs::path>();
+  }
+  if (restorable.error().kind != ErrorKind::GameOverwritten) return restorable.error();
+  auto kept = keepAsReplaced(catalogue, stamp);
+  if (!kept) return kept.error();
+  if (Status restored = restoreLocked(catalogue, true); !restored) return restored.error();
+  return std::optional<fs::path>(*kept);
+}
+
+Result<fs::path> GameFile::keepAsReplaced(const CraftCatalogue& catalogue, const std::string& stamp) {
+  auto backup = openBackup();
+  if (!backup) return backup.error();
+  auto inBackup = LocateAllCraft(**backup, catalogue);
+  (void)(*backup)->close();  // read only
+  if (!inBackup) return inBackup.error();
+  // Only an original of this game may replace bytes nobody else has a copy of.
+  if (inBackup->empty())
+    return Error{ErrorKind::BadBackup, DisplayPath(BackupPath(path_)),
+                 "holds no craft of the catalogue, so it is no original of this game; nothing written", {}};
+  const fs::path kept = FreeReplacedPath(*fs_, path_, stamp);
+  auto size = file_->size();
+  if (!size) return size.error();
+  auto created = fs_->open(kept, OpenMode::CreateNew);
+  if (!created) return created.error();
+  Status copied = CopyVerified(*file_, **created, *size);
+  if (copied) copied = (*created)->sync();
+  Status closed = (*created)->close();
+  if (copied) copied = closed;
+  if (copied) copied = fs_->syncFolder(path_.parent_path());
+  if (!copied) {
+    (void)fs_->remove(kept);
+    return copied.error();
+  }
+  return kept;
+}
+
+Status GameFile::restoreLocked(const CraftCatalogue& catalogue, bool overOtherBytes) {
   auto size = file_->size();
   if (!size) return size.error();
   if (Status still = checkStillTheFile(*size, false); !still) return still;
   removeStaleTemporaries();
+  if (!overOtherBytes) {
+    if (Status same = checkRestorable(catalogue); !same) return same;
+  }
   auto backup = openBackup();
   if (!backup) return backup.error();
   RandomAccessFile& from = **backup;
-  // A game file cut short or grown is this game still, when what both hold agrees.
-  if (Status same = CheckAgreesOutsideCraftFields(*file_, from, catalogue, SizeRule::MayDiffer); !same) return same;
   auto original = from.size();
   if (!original) return original.error();
   // The copy goes over the game file's own bytes: a stop waits for its end.

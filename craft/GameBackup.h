@@ -34,6 +34,16 @@ inline constexpr std::string_view kBackupSuffix = ".bak";
 [[nodiscard]] Result<std::unique_ptr<RandomAccessFile>> OpenBackupForReading(
     FileSystem& fs, const std::filesystem::path& gamePath, RandomAccessFile& game);
 
+// Where a forced restore keeps the game file: ReplacedGamePath of `stamp`,
+// with -2, -3 ... where that is taken.
+[[nodiscard]] std::filesystem::path FreeReplacedPath(FileSystem& fs, const std::filesystem::path& gameFile,
+                                                     const std::string& stamp);
+
+// How a refusal to restore over other bytes ends; each program words the way
+// to restore anyway its own way (tools/cli/ToolWords.cpp).
+inline constexpr std::string_view kRestoreAnyway =
+    "To put the original back all the same, restore it anyway: the game file as it is now is kept beside it first";
+
 // Whether the two files may differ in size: a restore puts the original's
 // size back, a write needs the two the same.
 enum class SizeRule { Same, MayDiffer };

@@ -133,6 +133,16 @@ class GameFile {
   // since then gets the backup's size), reads it back, and checks that the
   // name still leads to the whole file it copied into.
   [[nodiscard]] Status restoreFromBackup(const CraftCatalogue& catalogue);
+  // Whether restoreFromBackup would copy: GameOverwritten where the game file
+  // holds other bytes than the backup (not cut short, grown or with its craft
+  // changed), saying so.
+  [[nodiscard]] Status checkRestorable(const CraftCatalogue& catalogue);
+  // restoreFromBackup, and where the game file holds other bytes, first keeps
+  // them: copied whole to z_vlm__.exe.<stamp>.replaced (-2, -3 ... where
+  // taken), which is returned. Only a backup holding craft of the catalogue
+  // is put over them.
+  [[nodiscard]] Result<std::optional<std::filesystem::path>> restoreKeepingOtherBytes(const CraftCatalogue& catalogue,
+                                                                                   const std::string& stamp);
 
   [[nodiscard]] Status close();
 
@@ -204,7 +214,8 @@ class GameFile {
   [[nodiscard]] Status copyToTemporary(const std::filesystem::path& temporary, std::uint64_t size,
                                        FileIdentity& copied);
   void removeStaleTemporaries();
-  [[nodiscard]] Status restoreLocked(const CraftCatalogue& catalogue);
+  [[nodiscard]] Status restoreLocked(const CraftCatalogue& catalogue, bool overOtherBytes);
+  [[nodiscard]] Result<std::filesystem::path> keepAsReplaced(const CraftCatalogue& catalogue, const std::string& stamp);
   void step(WriteStep at) const;
 
   FileSystem* fs_;

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "craft/GameBackup.h"
 #include "craft/StackNames.h"
 #include "editor/Captions.h"
 #include "editor/LayerWrites.h"
@@ -14,6 +15,7 @@
 #include "mods/CraftWrites.h"
 #include "mods/ModFiles.h"
 #include "mods/Sha256.h"
+#include "mods/StackReapply.h"
 #include "vellmora/Version.h"
 
 namespace vellmora {
@@ -62,10 +64,15 @@ void ModCommands::checkBackup() {
                     ? "There is no backup yet: the first write copies " + game_.gameFileName() +
                           " to its backup, which changes are compared with and put back from."
                     : "The backup cannot be used: " + backup.error().describe();
+    // A game file cut short, grown or written over is what a restore is for.
+    auto there = game_.file->openBackup();
+    noRestore_ = there ? std::nullopt : noBackup_;
+    if (there) (void)(*there)->close();  // read only
     return;
   }
   (void)(*backup)->close();  // opened for reading only; a failed close loses nothing
   noBackup_.reset();
+  noRestore_.reset();
 }
 
 std::optional<std::string> ModCommands::whyUnchangeable() const {
@@ -87,7 +94,8 @@ void ModCommands::showCommands() {
   const bool craftShown = editor_.shownCraft().has_value();
   view_.setCommandAvailable(Command::RevertCraft, !unchangeable && craftShown,
                             unchangeable ? *unchangeable : craftShown ? "" : "Pick a craft first.");
-  view_.setCommandAvailable(Command::RestoreOriginal, !unchangeable, unchangeable.value_or(""));
+  const std::optional<std::string> unrestorable = readOnly ? readOnly : noRestore_;
+  view_.setCommandAvailable(Command::RestoreOriginal, !unrestorable, unrestorable.value_or(""));
 }
 
 void ModCommands::exportChanges() {
@@ -249,34 +257,51 @@ void ModCommands::restoreOriginal() {
                      "Restoring drops them. Write them first, discard them, or stay?"))
     return;
   checkBackup();
-  if (noBackup_ || !game_.file->writable()) {
+  if (noRestore_ || !game_.file->writable()) {
     showCommands();
     view_.showMessage(MessageKind::Information, "Restore the original game file",
-                      noBackup_ ? *noBackup_ : "The game file is open for browsing only.");
+                      noRestore_ ? *noRestore_ : "The game file is open for browsing only.");
     return;
   }
-  auto compared = mods::PlanRevert(game_.ref(), mods::AllCraftPositions());
-  if (!compared) return TellCommandFailed(view_, "Restore failed", "The backup could not be read", compared.error());
-  const std::string lines = ChangeLines(*compared, game_.catalogue);
+  const Status restorable = game_.file->checkRestorable(game_.catalogue);
+  if (!restorable && restorable.error().kind != ErrorKind::GameOverwritten)
+    return TellCommandFailed(view_, "Restore failed", "The backup could not be read", restorable.error());
+  // The name the question gives is the one the restore keeps the game file under.
+  const std::optional<std::string> keepStamp =
+      restorable ? std::nullopt : std::optional<std::string>(mods::UtcStamp());
   const std::string backup = DisplayPath(BackupPath(game_.file->path()));
-  if (!view_.confirm("Restore the original game file",
-                     "Copy the backup\n" + backup + "\nover " + game_.gameFileName() + "?\n\n" +
-                         ValuesGoBack(lines, "No craft value differs from the backup; any other byte that "
-                                             "differs is put back.\n") +
-                         "\nThe backup is kept.",
-                     "Restore"))
-    return;
+  std::string question;
+  if (restorable) {
+    auto compared = mods::PlanRevert(game_.ref(), mods::AllCraftPositions());
+    const std::string lines = compared ? ChangeLines(*compared, game_.catalogue) : std::string();
+    question = "Copy the backup\n" + backup + "\nover " + game_.gameFileName() + "?\n\n" +
+               (compared ? ValuesGoBack(lines, "No craft value differs from the backup; any other byte that "
+                                               "differs is put back.\n")
+                         : "The game file was cut short or grown since the backup was made; it gets the backup's "
+                           "bytes and size back.\n") +
+               "\nThe backup is kept.";
+  } else {
+    const std::string& why = restorable.error().reason;
+    question = game_.gameFileName() + " " + why.substr(0, why.find(kRestoreAnyway)) +
+               "\n\nRestore the original anyway? " + game_.gameFileName() + " as it is now is kept first as\n" +
+               DisplayPath(FreeReplacedPath(fs_, game_.file->path(), *keepStamp)) + "\nthen the backup\n" + backup +
+               "\nis copied over it. The backup is kept.";
+  }
+  if (!view_.confirm("Restore the original game file", question, restorable ? "Restore" : "Restore anyway")) return;
   // Through the stack, which empties its record with the copy: a record left
   // behind would take the original for a game whose mods were wiped.
-  const Status restored = [&]() -> Status {
+  const auto restored = [&]() -> Result<std::optional<std::filesystem::path>> {
     auto lock = game_.file->tryLockForWriting();
     if (!lock) return lock.error();
-    return mods::RestoreWithStack(game_.stack(fs_), *lock);
+    return mods::RestoreWithStack(game_.stack(fs_), *lock, keepStamp);
   }();
-  if (!restored) return TellCommandFailed(view_, "Restore failed", "The original game file was not restored", restored.error());
+  if (!restored)
+    return TellCommandFailed(view_, "Restore failed", "The original game file was not restored", restored.error());
   editor_.reread();
-  TellCommandDone(view_, game_, kRestored, "Original restored", game_.gameFileName() + " is the original again; the backup is kept.",
-                  std::nullopt);
+  const std::string kept =
+      *restored ? " The game file as it was is kept as " + DisplayPath(**restored) + "." : std::string();
+  TellCommandDone(view_, game_, kRestored, "Original restored",
+                  game_.gameFileName() + " is the original again; the backup is kept." + kept, std::nullopt);
 }
 
 template <class Plan>

@@ -44,6 +44,8 @@ class ModCommands {
   EditorSteps& editor_;
   // Why there is no true backup to compare with and put back from; none while there is one.
   std::optional<std::string> noBackup_ = std::string();
+  // Why restore cannot run; none where the backup is there to copy back.
+  std::optional<std::string> noRestore_ = std::string();
   ModsFolder modsFolder_{view_, fs_};
 
   // Says so where `file`'s name is one the game folder gives its own files.

@@ -87,6 +87,7 @@ std::string WriteFailureAdvice(ErrorKind kind, const std::optional<std::filesyst
     case ErrorKind::ReadOnly:
     case ErrorKind::NoBackup:
     case ErrorKind::ValuesDiffer:
+    case ErrorKind::GameOverwritten:
     case ErrorKind::NameTaken:
     case ErrorKind::BadUsage:
     case ErrorKind::BadModFile:

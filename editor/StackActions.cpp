@@ -12,7 +12,9 @@
 #include "craft/StackNames.h"
 #include "editor/Texts.h"
 #include "mods/StackArrange.h"
+#include "mods/StackFiles.h"
 #include "mods/StackReapply.h"
+#include "mods/StackRecord.h"
 
 namespace vellmora {
 
@@ -299,6 +301,24 @@ std::string StackActions::reapplyText(const mods::ReapplyPlan& plan) const {
   return text;
 }
 
+void StackActions::offerCutBack(const Error& found) {
+  const std::string& why = found.reason;
+  if (!view_.confirm("Mods applied",
+                     "The record of the mods applied\n" + found.file + "\n" + why.substr(0, why.find(mods::kCutBack)) +
+                         "\n\nCut it back to the record? The text after it goes; the mods and the game file stay as "
+                         "they are.",
+                     "Cut back"))
+    return;
+  const Status cut = [&]() -> Status {
+    auto lock = game_.file->tryLockForWriting();
+    if (!lock) return lock.error();
+    return mods::CutRecordBack(fs_, game_.file->path(), game_.catalogue);
+  }();
+  if (!cut) return TellCommandFailed(view_, "Mods applied", "The record was not cut back", cut.error());
+  view_.showMessage(MessageKind::Information, "Mods applied", "The record of the mods applied is whole again.");
+  offerReapply();
+}
+
 void StackActions::offerReapply() {
   if (!game_.open() || !game_.file->writable()) return;
   if (!fs_.exists(StackRecordPath(game_.file->path()))) return;
@@ -307,6 +327,9 @@ void StackActions::offerReapply() {
   // Writes nothing; a record the backup does not stand for is the backup check's to say.
   auto shown = mods::PlanReapply(game_.stack(fs_), stamp);
   if (!shown) {
+    if (shown.error().kind == ErrorKind::BadStackRecord &&
+        mods::HasTextAfterRecord(fs_, game_.file->path(), game_.catalogue))
+      return offerCutBack(shown.error());
     // An unusable record would otherwise go unsaid until a mod is applied or taken off.
     if (shown.error().kind == ErrorKind::BadStackRecord)
       view_.showMessage(MessageKind::Warning, "Mods applied",
@@ -328,7 +351,8 @@ void StackActions::offerReapply() {
     if (auto settled = mods::SettleForReapply(game_.stack(fs_), *lock); !settled) return settled.error();
     auto now = mods::PlanReapply(game_.stack(fs_), stamp);
     if (!now) return now.error();
-    if (now->writes != shown->writes || now->layers != shown->layers || now->stillHeld != shown->stillHeld)
+    if (now->writes != shown->writes || now->layers != shown->layers || now->stillHeld != shown->stillHeld ||
+        now->datedBackup != shown->datedBackup)
       return Error{ErrorKind::FieldChanged, DisplayPath(game_.file->path()),
                    "changed while the question was open; nothing written. Open the game folder again to see what "
                    "re-applying would do now"};

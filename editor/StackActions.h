@@ -40,6 +40,8 @@ class StackActions {
   [[nodiscard]] bool reapplyPending() const;
   [[nodiscard]] std::string reapplyText(const mods::ReapplyPlan& plan) const;
   void tellWritesBlocked();
+  // A record that other text follows (`found` says so): asks to cut it back.
+  void offerCutBack(const Error& found);
 };
 
 }  // namespace vellmora

@@ -101,7 +101,7 @@ bool ModsOff(const StackRecord& record, const Ground& ground) {
     if (values == ground.end() || value == values->second.original) continue;
     if (values->second.game == value) return false;
     const auto edit = std::find_if(record.ownEdits.begin(), record.ownEdits.end(),
-                                   [&](const OwnEdit& mine) { return mine.at == at; });
+                                   [&, field = at](const OwnEdit& mine) { return mine.at == field; });
     const bool recorded = edit != record.ownEdits.end() && edit->value == values->second.game;
     // Only the original back under a layer tells a wipe from the player's own edits over every layer.
     if (!recorded && values->second.game == values->second.original) backAtTheOriginal = true;
@@ -115,7 +115,7 @@ std::vector<OwnEdit> OwnEditsWhileOff(const StackRecord& record, const Ground& g
   const std::map<FieldKey, int> given = StackResult(record.layers);
   for (const auto& [at, values] : ground) {
     if (values.game == values.original || given.contains(at)) continue;
-    if (std::any_of(edits.begin(), edits.end(), [&](const OwnEdit& edit) { return edit.at == at; })) continue;
+    if (std::any_of(edits.begin(), edits.end(), [&, field = at](const OwnEdit& edit) { return edit.at == field; })) continue;
     const auto position = positions.find(at.key);
     edits.push_back({position == positions.end() ? -1 : position->second, at, values.game, values.original});
   }
@@ -241,7 +241,7 @@ std::vector<Overlap> Overlaps(std::span<const Layer> layers, const Ground& groun
   for (auto& [at, overlap] : found) {
     if (overlap.setters.size() < 2) continue;
     overlap.conflict = applied && std::any_of(applied->conflicts.begin(), applied->conflicts.end(),
-                                              [&](const Conflict& conflict) { return conflict.at == at; });
+                                              [&, field = at](const Conflict& conflict) { return conflict.at == field; });
     overlaps.push_back(std::move(overlap));
   }
   return overlaps;

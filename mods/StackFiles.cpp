@@ -68,6 +68,24 @@ Status SettleStackFiles(FileSystem& files, const fs::path& gamePath, const Craft
   return files.remove(temporary);
 }
 
+bool HasTextAfterRecord(FileSystem& files, const fs::path& gamePath, const CraftCatalogue& catalogue) {
+  Result<std::string> text = ReadText(files, StackRecordPath(gamePath));
+  return text && SealedRecordLength(*text, catalogue).has_value();
+}
+
+Status CutRecordBack(FileSystem& files, const fs::path& gamePath, const CraftCatalogue& catalogue) {
+  const fs::path record = StackRecordPath(gamePath);
+  Result<std::string> text = ReadText(files, record);
+  if (!text) return text.error();
+  const std::optional<std::size_t> whole = SealedRecordLength(*text, catalogue);
+  if (!whole) {
+    return Error{ErrorKind::BadStackRecord, DisplayPath(record),
+                 "is not a whole mod stack record followed by other text, so there is nothing to cut; nothing written",
+                 {}};
+  }
+  return WriteStackText(files, gamePath, text->substr(0, *whole));
+}
+
 Status WriteStackText(FileSystem& files, const fs::path& gamePath, const std::string& text) {
   const fs::path record = StackRecordPath(gamePath);
   const fs::path temporary = StackRecordTemporary(gamePath);

@@ -26,6 +26,16 @@ namespace vellmora::mods {
 [[nodiscard]] Status SettleStackFiles(FileSystem& fs, const std::filesystem::path& gamePath,
                                       const CraftCatalogue& catalogue);
 
+// Whether the record is a whole one that other text follows (see SealedRecordLength).
+[[nodiscard]] bool HasTextAfterRecord(FileSystem& fs, const std::filesystem::path& gamePath,
+                                      const CraftCatalogue& catalogue);
+
+// Under the game file's lock: a record that other text was appended to (see
+// SealedRecordLength) cut back to the record, in one step as any record
+// write; BadStackRecord where the record is not such a one.
+[[nodiscard]] Status CutRecordBack(FileSystem& fs, const std::filesystem::path& gamePath,
+                                   const CraftCatalogue& catalogue);
+
 // Replaces the record with `text`, durably, under the game file's lock. A
 // failure says what failed; the caller says what the game file holds.
 [[nodiscard]] Status WriteStackText(FileSystem& fs, const std::filesystem::path& gamePath, const std::string& text);

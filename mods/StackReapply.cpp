@@ -58,6 +58,29 @@ namespace fs = std::filesystem;
                {}};
 }
 
+[[nodiscard]] bool SameFile(StackGame game, const fs::path& a, const fs::path& b) {
+  const Result<FileIdentity> first = game.fs.identityAt(a);
+  const Result<FileIdentity> second = game.fs.identityAt(b);
+  return first && second && *first == *second;
+}
+
+// Where the backup is to be kept: the dated name a stopped run already gave
+// it (the backup under both names), else the first of the stamp's names that
+// is free.
+[[nodiscard]] fs::path DatedNameFor(StackGame game, const std::string& stamp) {
+  const fs::path gamePath = game.game.game.path();
+  const fs::path backup = BackupPath(gamePath);
+  if (Result<std::vector<fs::path>> names = game.fs.list(gamePath.parent_path())) {
+    for (const fs::path& name : *names) {
+      if (StackNameOf(gamePath, name) == StackName::DatedBackup && SameFile(game, name, backup)) return name;
+    }
+  }
+  fs::path dated = DatedBackupPath(gamePath, stamp);
+  for (int taken = 2; game.fs.exists(dated); ++taken)
+    dated = DatedBackupPath(gamePath, stamp + "-" + std::to_string(taken));
+  return dated;
+}
+
 [[nodiscard]] std::string Placement(const CraftCatalogue& catalogue, int position) {
   return CraftLabel(catalogue, position) + ": ";
 }
@@ -69,6 +92,13 @@ namespace fs = std::filesystem;
   if (!before) return before.error();
   Result<std::vector<PlacedCraft>> after = LocateAllCraft(now, catalogue);
   if (!after) return after.error();
+  // Cut before its craft or written over: what a restore is for, not an update.
+  if (after->empty() && !before->empty()) {
+    return Error{ErrorKind::GameOverwritten, now.name(),
+                 "holds no craft of the catalogue, so it is no update that the recorded mods can follow; nothing "
+                 "written: restore the original from the backup",
+                 {}};
+  }
   std::vector<ByteRange> fields;
   for (const PlacedCraft& craft : *before) {
     const auto there = std::find_if(after->begin(), after->end(),
@@ -220,7 +250,7 @@ Result<ReapplyPlan> PlanReapply(StackGame game, const std::string& stamp) {
       plan.unchanged = !plan.wiped;
       if (plan.unchanged) return plan;
     } else {
-      plan.datedBackup = plan.oldBackup == BackupPath(gamePath) ? DatedBackupPath(gamePath, stamp) : plan.oldBackup;
+      plan.datedBackup = plan.oldBackup == BackupPath(gamePath) ? DatedNameFor(game, stamp) : plan.oldBackup;
     }
   }
   // Wiped, the original stays the one the record names; updated, the game as it is now is the new original.
@@ -258,8 +288,12 @@ Result<StepDone> CarryReapply(StackGame game, const GameFileLock& lock, const Re
   }
   const fs::path gamePath = game.game.game.path();
   if (!plan.wiped && game.fs.exists(BackupPath(gamePath)) && plan.oldBackup == BackupPath(gamePath)) {
-    // Kept, never deleted: the old version's true copy.
-    if (Status kept = game.fs.renameNoReplace(plan.oldBackup, plan.datedBackup); !kept) return kept.error();
+    // Kept, never deleted: the old version's true copy. A run stopped inside
+    // the rename left it under both names; only the backup's is taken off.
+    Status kept = SameFile(game, plan.oldBackup, plan.datedBackup)
+                      ? game.fs.remove(plan.oldBackup)
+                      : game.fs.renameNoReplace(plan.oldBackup, plan.datedBackup);
+    if (!kept) return kept.error();
     if (Status durable = game.fs.syncFolder(gamePath.parent_path()); !durable) return durable.error();
   }
   Result<std::optional<fs::path>> made = EnsureBackup(game, plan.view);

@@ -346,6 +346,16 @@ std::string FormatStackRecord(const StackRecord& record, const std::string& tool
   return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
+std::optional<std::size_t> SealedRecordLength(std::string_view text, const CraftCatalogue& catalogue) {
+  // A record ends where its object does, the only brace at the start of a line.
+  constexpr std::string_view kEnd = "\n}\n";
+  const std::size_t end = text.find(kEnd);
+  if (end == std::string_view::npos) return std::nullopt;
+  const std::size_t length = end + kEnd.size();
+  if (length >= text.size() || !ParseStackRecord(text.substr(0, length), "", catalogue).ok()) return std::nullopt;
+  return length;
+}
+
 Result<StackRecord> ParseStackRecord(std::string_view text, const std::string& fileName, const CraftCatalogue& catalogue) {
   const auto refused = [&](const std::string& why) {
     return Error{ErrorKind::BadStackRecord, fileName,
@@ -363,6 +373,12 @@ Result<StackRecord> ParseStackRecord(std::string_view text, const std::string& f
       return !tooDeep;
     });
   } catch (const Json::exception&) {
+    if (const std::optional<std::size_t> whole = SealedRecordLength(text, catalogue)) {
+      return Error{ErrorKind::BadStackRecord, fileName,
+                   "is a whole mod stack record followed by " + ByteCount(text.size() - *whole) +
+                       " of other text (output sent into it?); nothing written: " + std::string(kCutBack),
+                   {}};
+    }
     return refused("is cut short or not JSON (a crash or another program may have damaged it)");
   }
   if (tooDeep) return refused("nests values deeper than a mod stack record");

@@ -5,6 +5,7 @@
 // (docs/mod-files.md, docs/mod-stack.schema.json).
 
 #include <optional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,5 +40,13 @@ inline constexpr std::size_t kLargestRecord = std::size_t{16} << 20U;
 // Error naming `fileName`, saying what is wrong and to move the record away.
 [[nodiscard]] Result<StackRecord> ParseStackRecord(std::string_view text, const std::string& fileName,
                                                    const CraftCatalogue& catalogue);
+
+// Where `text` is a whole, sealed record followed by other text (output an
+// earlier version let the shell append to it), the record's length.
+[[nodiscard]] std::optional<std::size_t> SealedRecordLength(std::string_view text, const CraftCatalogue& catalogue);
+
+// How the refusal of such a record ends; each program words the way to cut it
+// back its own way (tools/cli/ToolWords.cpp).
+inline constexpr std::string_view kCutBack = "cut it back to the record, and the stack is as it was";
 
 }  // namespace vellmora::mods

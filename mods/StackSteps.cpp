@@ -245,25 +245,67 @@ Result<StepDone> CarryStep(StackGame game, const std::optional<GameFileLock>& lo
   return done;
 }
 
-Status RestoreWithStack(StackGame game, const GameFileLock& lock) {
+namespace {
+
+// The fields to put back, as the pending step records them: none where the
+// game file is no longer a copy of the backup at its size, whose fields the
+// stack cannot read (the whole file is copied all the same).
+[[nodiscard]] Result<std::vector<StepWrite>> RestoreWrites(StackGame game, const GameFileLock& lock,
+                                                           StackRecord& record) {
   Result<StackView> view = ReadStackForWriting(game, lock);
-  if (!view) return view.error();
-  if (!view->record) return game.game.game.restoreFromBackup(game.game.catalogue);
-  StackRecord record = *view->record;
   std::vector<StepWrite> writes;
-  for (const auto& [at, values] : view->ground) {
-    if (values.game != values.original) writes.push_back({view->positions.at(at.key), at, values.game, values.original});
+  if (view) {
+    if (view->record) record = *view->record;
+    for (const auto& [at, values] : view->ground) {
+      if (values.game != values.original)
+        writes.push_back({view->positions.at(at.key), at, values.game, values.original});
+    }
+    return writes;
   }
-  record.pending = PendingStep{"restore", {}, writes, {}};
+  const ErrorKind kind = view.error().kind;
+  if (kind != ErrorKind::GameResized && kind != ErrorKind::BadBackup && kind != ErrorKind::GameOverwritten)
+    return view.error();
+  Result<std::unique_ptr<RandomAccessFile>> backup = game.game.game.openBackup();
+  if (!backup) return backup.error();
+  Status matches = CheckRecordMatchesBackup(game, record, **backup);
+  (void)(*backup)->close();  // read only
+  if (!matches) return matches.error();
+  return writes;
+}
+
+}  // namespace
+
+Result<std::optional<fs::path>> RestoreWithStack(StackGame game, const GameFileLock& lock,
+                                                 const std::optional<std::string>& keepStamp) {
+  GameFile& file = game.game.game;
+  const CraftCatalogue& catalogue = game.game.catalogue;
+  const auto restore = [&]() -> Result<std::optional<fs::path>> {
+    if (keepStamp) return file.restoreKeepingOtherBytes(catalogue, *keepStamp);
+    if (Status restored = file.restoreFromBackup(catalogue); !restored) return restored.error();
+    return std::optional<fs::path>();
+  };
+  if (Status settled = SettleStackFiles(game.fs, file.path(), catalogue); !settled) return settled.error();
+  Result<std::optional<StackRecord>> found = ReadStackRecord(game.fs, file.path(), catalogue);
+  if (!found) return found.error();
+  if (!*found) return restore();
+  // Refused before the record changes, so a refusal leaves the stack as it is.
+  if (!keepStamp) {
+    if (Status restorable = file.checkRestorable(catalogue); !restorable) return restorable.error();
+  }
+  StackRecord record = **found;
+  Result<std::vector<StepWrite>> writes = RestoreWrites(game, lock, record);
+  if (!writes) return writes.error();
+  record.pending = PendingStep{"restore", {}, *writes, {}};
   if (Status saved = WriteRecord(game, record); !saved) return Leaving(saved.error(), kGameUntouched);
-  if (Status restored = game.game.game.restoreFromBackup(game.game.catalogue); !restored) return restored;
+  Result<std::optional<fs::path>> restored = restore();
+  if (!restored) return restored.error();
   // The profiles name the layers, which go with it.
   record.layers.clear();
   record.ownEdits.clear();
   record.profiles.clear();
   record.pending.reset();
   if (Status saved = WriteRecord(game, record); !saved) return Leaving(saved.error(), kGameHoldsTheStep);
-  return Success();
+  return restored;
 }
 
 std::string UtcNow() {

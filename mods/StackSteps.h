@@ -72,8 +72,12 @@ struct StepDone {
 [[nodiscard]] Result<StepDone> CarryStep(StackGame game, const std::optional<GameFileLock>& lock, const StackView& view,
                                          const StackPlan& plan, const std::string& step);
 
-// The stack emptied as `restore` copies the backup back (the lock held).
-[[nodiscard]] Status RestoreWithStack(StackGame game, const GameFileLock& lock);
+// The stack emptied as `restore` copies the backup back (the lock held),
+// over a game file the backup holds all of (its craft changed, cut short or
+// grown). One holding other bytes is refused (GameOverwritten), or with
+// `keepStamp` first kept as z_vlm__.exe.<stamp>.replaced, which is returned.
+[[nodiscard]] Result<std::optional<std::filesystem::path>> RestoreWithStack(
+    StackGame game, const GameFileLock& lock, const std::optional<std::string>& keepStamp = std::nullopt);
 
 // The time now as the record keeps it: 2026-12-26T00:34:31Z.
 [[nodiscard]] std::string UtcNow();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <limits>
 
 #include "os/FileSystemPlatform.h"
@@ -124,10 +125,18 @@ std::optional<std::string> WhyNotARegularFile(std::FILE* f) {
 }
 
 Status RenameNoReplace(const fs::path& from, const fs::path& to) {
-  // link() refuses an existing name atomically; filesystems without hard
-  // links fall back to a checked rename.
+  // One step where the file system offers it: the file never has two names.
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return Success();
+  if (errno == EEXIST) return OsFailure(ErrorKind::NameTaken, DisplayPath(to));
+  // Else link() refuses an existing name atomically; filesystems without
+  // hard links fall back to a checked rename.
   if (::link(from.c_str(), to.c_str()) == 0) {
-    ::unlink(from.c_str());
+    if (::unlink(from.c_str()) != 0) {
+      Error failed = OsFailure(ErrorKind::WriteFailed, DisplayPath(from));
+      failed.reason = "is also named " + DisplayPath(to) + " now, and this old name could not be removed: " +
+                      failed.reason;
+      return failed;
+    }
     return Success();
   }
   if (errno == EEXIST) return OsFailure(ErrorKind::NameTaken, DisplayPath(to));

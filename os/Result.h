@@ -38,6 +38,7 @@ enum class ErrorKind {
   Busy,            // another editor holds the game file's write lock
   InUse,           // the game runs from the game file, so it cannot be opened for update now
   ValuesDiffer,    // values in the file are not those a change was made against; nothing written
+  GameOverwritten, // a restore finds other bytes in the game file than its backup's; a forced restore keeps them first
   CraftsOverlap,   // the write would touch another craft's key or block; nothing written
   BadUsage,        // a command line names what cannot be done; nothing was read or written
   // (BadUsage stays last: the editor's tests go through every kind up to it.)

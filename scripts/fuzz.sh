@@ -4,7 +4,8 @@
 # breaks an invariant or crashes is copied into tests/fuzz/corpus/<target>/,
 # where the normal test run replays it; the script then fails.
 #   scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]   (default 60; all targets)
-# Environment: FUZZ_BUILD (build folder, default build/fuzz).
+# Environment: FUZZ_BUILD (build folder, default build/fuzz); FUZZ_PRESET (its
+# configure preset, default fuzz; scripts/test-sanitizers.sh passes its own).
 # Inputs that add coverage collect in FUZZ_BUILD/corpus/<target>, so a later
 # run starts where the last one stopped.
 # shellcheck source=scripts/common.sh
@@ -17,7 +18,7 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(catalogue locate write modfile stackrecord libraryfolders launcherfiles)
 build=$(mkdir -p "${FUZZ_BUILD:-build/fuzz}" && cd "${FUZZ_BUILD:-build/fuzz}" && pwd)
 
-cmake --preset fuzz -B "$build" >/dev/null
+cmake --preset "${FUZZ_PRESET:-fuzz}" -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/vellmora_fuzz_}"
 
 # A whole catalogue file is 4544 bytes; the game inputs need far less, and a

@@ -8,12 +8,13 @@ BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev nlohmann-json3-dev libcli11-d
 # python3-jsonschema: every mod file the tests export is checked against its schema.
 # libreoffice-calc-nogui: a sheet of the craft table goes through a real spreadsheet program and back.
 # The window over the accessibility bus (tests/a11y): a virtual display and a
-# keyboard driver, a D-Bus session, the bus and its Python client; and the
-# window walked with a screen reader (tests/a11y/run-orca-test.sh): Orca,
-# speaking through speech-dispatcher (its dummy output here, espeak-ng its
-# voice elsewhere), under the openbox window manager.
+# keyboard driver, a D-Bus session, the bus and its Python client.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev python3-jsonschema xvfb xdotool dbus at-spi2-core python3-gi
-  gir1.2-atspi-2.0 libreoffice-calc-nogui orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng openbox)
+  gir1.2-atspi-2.0 libreoffice-calc-nogui)
+# The window walked with a screen reader (tests/a11y/run-orca-test.sh, built
+# with VELLMORA_ORCA_TEST): Orca, speaking through speech-dispatcher (its dummy
+# output here, espeak-ng its voice elsewhere), under the openbox window manager.
+ORCA_TEST_PACKAGES=(orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng openbox)
 # Making and checking the Debian packages: dpkg-buildflags and dpkg-shlibdeps,
 # lintian, appstreamcli validate and compose, desktop-file-validate, man,
 # bash-completion's loader, and file for the icons' sizes; the MIME database,

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the suite itself, the Debian package
-# and the portable Linux download made from that build, the same suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and everything cross-built
+# and the portable Linux download made from that build, the same suite built
+# with clang under AddressSanitizer and UndefinedBehaviorSanitizer with each
+# fuzz target run from its seeds (scripts/test-sanitizers.sh), and everything cross-built
 # for Windows and run under wine, with the Windows download made and tried.
 # Environment: JOBS (parallel build and test jobs, default: all processors).
 # shellcheck source=scripts/common.sh
@@ -27,7 +28,7 @@ scripts/test-linux-portable.sh "$build"
 echo "== Same downloads from a second build"
 scripts/test-reproducible.sh "$build"
 
-echo "== Sanitizers"
+echo "== Sanitizers and fuzz targets (clang)"
 scripts/test-sanitizers.sh build/sanitizers
 
 echo "== Windows under wine"

@@ -46,9 +46,9 @@ TEST_P(GameFileRestore, PutsBackOnlyThisGamesCopy) {
   ASSERT_TRUE(file.close().ok());
   EXPECT_EQ(restored.ok(), row.restores) << (restored.ok() ? "" : restored.error().describe());
   if (!restored.ok()) {
-    // A backup refused is named; a copy undone by another program names the game file.
-    EXPECT_EQ(restored.error().kind, row.afterCopy ? ErrorKind::WriteFailed : ErrorKind::BadBackup);
-    EXPECT_EQ(restored.error().file, DisplayPath(row.afterCopy ? game() : backup()));
+    // Both name the game file: it holds other bytes, or another program undid the copy.
+    EXPECT_EQ(restored.error().kind, row.afterCopy ? ErrorKind::WriteFailed : ErrorKind::GameOverwritten);
+    EXPECT_EQ(restored.error().file, DisplayPath(game()));
     EXPECT_NE(restored.error().reason.find(row.told), std::string::npos) << restored.error().reason;
   }
   EXPECT_TRUE(test::SameBytes(gameBytes(), row.holds ? row.holds(saved) : row.restores ? saved : gameNow));

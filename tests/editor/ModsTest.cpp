@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "mods/StackReapply.h"
 #include "tests/editor/ModsFixture.h"
 
 namespace vellmora {
@@ -244,6 +247,34 @@ std::vector<ReapplyRow> ReapplyRows() {
 
 INSTANTIATE_TEST_SUITE_P(Rows, Reapply, ::testing::ValuesIn(ReapplyRows()), test::CaseName{});
 
+// The dated name the update question gives is the one the step makes, even
+// when the second changes while the question is open and the name of that
+// second is taken.
+TEST(ReapplyAsked, KeepsTheOldBackupUnderTheNameTheQuestionGave) {
+  TwoLayers game;
+  Bytes now = BuildDemoGame().gameFile;
+  now.at(0) ^= 0x01;
+  test::WriteFileBytes(game.gameFile(), now);
+  // Until the clock's next second, which then is the one the question is asked in.
+  const auto nextSecond = [](const std::string& from) {
+    for (int tries = 0; mods::UtcStamp() == from && tries < 100; ++tries)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return mods::UtcStamp();
+  };
+  const std::string asked = nextSecond(mods::UtcStamp());
+  test::WriteText(DatedBackupPath(game.gameFile(), asked), "not the original");
+  StackView view;
+  view.whileAsked = [&] { (void)nextSecond(asked); };
+  ShipEditor editor(view, OsFileSystem(), game.folder());
+  editor.Start();
+  editor.CloseEditor();
+  ASSERT_EQ(view.questions.size(), 1u);
+  const fs::path named = DatedBackupPath(game.gameFile(), asked + "-2");
+  EXPECT_TRUE(Has(view.questions[0], "The old backup is kept as " + DisplayPath(named) + " ")) << view.questions[0];
+  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(named), BuildDemoGame().gameFile));
+  EXPECT_EQ(test::ReadText(DatedBackupPath(game.gameFile(), asked)), "not the original");
+}
+
 std::size_t Occurrences(const std::string& text, const std::string& part) {
   std::size_t count = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
@@ -310,6 +341,27 @@ TEST(ModsAtStart, AnUnusableRecordIsSaidWhenTheFolderOpens) {
   EXPECT_TRUE(test::SameBytes(game.game(), before));
 }
 
+// A record with another program's output after it: the window asks to cut
+// it back, and the record is as it was, its stack usable again.
+TEST(ModsAtStart, ARecordWithTextAfterItIsCutBackWhenAsked) {
+  for (const bool yes : {false, true}) {
+    TwoLayers game;
+    const std::string record = game.record();
+    const std::string appended = record + "1. Fighters\n";
+    test::WriteText(StackRecordPath(game.gameFile()), appended);
+    StackView view;
+    view.yes_ = yes;
+    ShipEditor editor(view, OsFileSystem(), game.folder());
+    editor.Start();
+    editor.CloseEditor();
+    ASSERT_FALSE(view.questions.empty());
+    EXPECT_TRUE(Has(view.questions[0], "Cut back: ")) << view.questions[0];
+    EXPECT_TRUE(Has(view.questions[0], "followed by 12 bytes of other text")) << view.questions[0];
+    EXPECT_FALSE(Has(view.questions[0], "cut-record")) << view.questions[0];
+    EXPECT_EQ(game.record(), yes ? record : appended);
+  }
+}
+
 // Reverting a craft takes it out of every layer as well, so the values the
 // backup gives it back are no own edit of the player's.
 TEST(RevertWithLayers, PutsTheCraftBackAndTakesItOutOfEveryLayer) {
@@ -352,6 +404,64 @@ TEST(RestoreWithLayers, PutsTheOriginalBackAndEmptiesTheStack) {
   reopened.CloseEditor();
   EXPECT_TRUE(again.questions.empty()) << again.questions.front();
 }
+
+struct RestoreOverRow {
+  const char* what;
+  std::function<void(Bytes& game)> shape;
+  const char* button;  // the question's
+};
+
+class RestoreOver : public ::testing::TestWithParam<RestoreOverRow> {};
+
+// Another program cut the game file short, grew it or wrote over it: the
+// window's restore puts the original back, keeping the other bytes first
+// where the backup does not hold them, as the tool's restore --force does.
+TEST_P(RestoreOver, PutsTheOriginalBackAndKeepsBytesTheBackupDoesNotHold) {
+  TwoLayers game;
+  Bytes now = game.game();
+  GetParam().shape(now);
+  test::WriteFileBytes(game.gameFile(), now);
+  StackView view;
+  // The restore is asked for; an offer to take the changed game for an update is not.
+  view.whileAsked = [&] { view.yes_ = view.questions.back().rfind("Restore", 0) == 0; };
+  ShipEditor editor(view, OsFileSystem(), game.folder());
+  editor.Start();
+  editor.restoreOriginal();
+  editor.CloseEditor();
+  ASSERT_FALSE(view.questions.empty());
+  const std::string& asked = view.questions.back();
+  EXPECT_TRUE(Has(asked, std::string(GetParam().button) + ": ")) << asked;
+  EXPECT_TRUE(test::SameBytes(game.game(), BuildDemoGame().gameFile));
+  EXPECT_FALSE(Has(game.record(), "Fighters")) << game.record();
+  std::vector<fs::path> kept;
+  for (const auto& entry : fs::directory_iterator(game.folder()))
+    if (StackNameOf(game.gameFile(), entry.path()) == StackName::ReplacedGame) kept.push_back(entry.path());
+  ASSERT_FALSE(view.messages.empty());
+  if (std::string(GetParam().button) == "Restore") {
+    EXPECT_TRUE(kept.empty());
+    return;
+  }
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(kept.front()), now));
+  EXPECT_TRUE(Has(asked, DisplayPath(kept.front()))) << asked;
+  EXPECT_FALSE(Has(asked, "--force")) << asked;
+  EXPECT_TRUE(Has(view.messages.back(), "kept as " + DisplayPath(kept.front()))) << view.messages.back();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RestoreOver,
+    ::testing::Values(
+        RestoreOverRow{"GrownByOutput", [](Bytes& g) { g.insert(g.end(), 12, '\n'); }, "Restore"},
+        RestoreOverRow{"CutAfterTheCraft",
+                       [](Bytes& g) {
+                         g.resize(static_cast<std::size_t>(BuildDemoGame().crafts.back().offset) + kBlockSize + 16);
+                       },
+                       "Restore"},
+        RestoreOverRow{"CutBeforeTheCraft", [](Bytes& g) { g.resize(static_cast<std::size_t>(Craft(0).offset) / 2); },
+                       "Restore"},
+        RestoreOverRow{"OverwrittenByText", [](Bytes& g) { g.assign({'h', 'e', 'l', 'l', 'o', '\n'}); },
+                       "Restore anyway"}),
+    test::CaseName{});
 
 }  // namespace
 }  // namespace vellmora

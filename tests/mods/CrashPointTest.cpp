@@ -196,8 +196,10 @@ using StackPlanner = std::function<Result<StackPlan>(const StackView&)>;
 }
 
 [[nodiscard]] Command RestoreStack() {
-  return OnStack([](const StackGame& stack, const std::optional<GameFileLock>& lock) {
-    return RestoreWithStack(stack, *lock);
+  return OnStack([](const StackGame& stack, const std::optional<GameFileLock>& lock) -> Status {
+    Result<std::optional<fs::path>> restored = RestoreWithStack(stack, *lock);
+    if (!restored) return restored.error();
+    return Success();
   });
 }
 

@@ -147,12 +147,16 @@ Result<std::unique_ptr<RandomAccessFile>> CrashFileSystem::open(const fs::path& 
 
 bool CrashFileSystem::exists(const fs::path& path) { return operation() && names_.contains(path); }
 
+// Two operations, as a file system without a one-step rename makes it: the
+// new name linked, then the old one removed, so a stop between them leaves
+// one file under both names.
 Status CrashFileSystem::renameNoReplace(const fs::path& from, const fs::path& to) {
   if (!operation()) return Gone(DisplayPath(to));
   if (names_.contains(to)) return Error{ErrorKind::NameTaken, DisplayPath(to), "File exists", {}};
   const auto it = names_.find(from);
   if (it == names_.end()) return Error{ErrorKind::WriteFailed, DisplayPath(from), "No such file or directory", {}};
   names_[to] = it->second;
+  if (!operation()) return Gone(DisplayPath(from));
   names_.erase(from);
   return Success();
 }

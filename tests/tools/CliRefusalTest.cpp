@@ -90,7 +90,7 @@ std::vector<Refusal> Refusals() {
       {"RestoreFromBackupOfOtherSize",
        {"restore"},
        1,
-       "z_vlm__.exe.bak: holds 100 bytes and ends before the key of craft",
+       "z_vlm__.exe.bak, which holds 100 bytes and ends before the key of craft",
        [](const fs::path& folder) { test::WriteFileBytes(BackupPath(GameFilePath(folder)), Bytes(100, 0)); }},
       {"SetWithAFolderAtTheBackupName",
        {"set", craft, "Roll=1"},
@@ -101,7 +101,7 @@ std::vector<Refusal> Refusals() {
       {"RestoreFromAnotherGamesBackup",
        {"restore"},
        1,
-       "z_vlm__.exe.bak: differs from the game file at offset 100, outside the craft fields",
+       "z_vlm__.exe.bak, which differs from the game file at offset 100, outside the craft fields",
        [](const fs::path& folder) {
          Bytes other = test::ReadFileBytes(GameFilePath(folder));
          other.at(100) ^= 1;

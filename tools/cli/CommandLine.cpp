@@ -72,12 +72,13 @@ constexpr auto kCommands = std::to_array<CommandInfo>({
      "is empty and a note says so. With --exit-code the exit status is 0 when no\n"
      "craft differ, 1 when craft differ and 2 on any problem, as diff(1) and git.",
      kJson | kExitCode, "", "", 0},
-    {"restore", Command::Restore, "[--dry-run]", "copies the backup back over the game file",
-     "Writes the backup's bytes over the game file in place and keeps the backup.\n"
-     "With mods applied as layers it empties the stack: every layer, your own\n"
-     "edits kept in the record and the profiles go. --dry-run lists them and\n"
-     "writes nothing.",
-     kDryRun, "", "", 0},
+    {"restore", Command::Restore, "[--dry-run] [--force]", "copies the backup back over the game file",
+     "Writes the backup's bytes over the game file in place and keeps the backup,\n"
+     "also where the game file was cut short or grown. With mods applied as layers\n"
+     "it empties the stack: every layer, your own edits kept in the record and the\n"
+     "profiles go. --dry-run lists them and writes nothing. A game file holding\n"
+     "other bytes is refused; --force first keeps it as z_vlm__.exe.<UTC time>.replaced.",
+     kDryRun | kForce, "", "", 0},
     {"make-demo", Command::MakeDemo, "DIR", "writes a demo game folder to DIR",
      "Writes data/Ship.dat and z_vlm__.exe of an invented game; never replaces a file.", kNoOptions, "DIR", "",
      1},
@@ -154,6 +155,11 @@ constexpr auto kCommands = std::to_array<CommandInfo>({
      "layers. A field the update still holds a written value of refuses the whole\n"
      "reapply (exit status 3) unless --force. --dry-run writes nothing.",
      kJson | kDryRun | kForce, "", "", 0},
+    {"cut-record", Command::CutRecord, "", "cuts the mod stack record back to where its seal ends",
+     "For a record that other text follows (output an earlier version let the shell\n"
+     "append to it, as in 'mods >> z_vlm__.exe.mods.json'): writes the whole, sealed\n"
+     "record alone again, in one step. Any other record is refused; nothing else changes.",
+     kNoOptions, "", "", 0},
     {"move", Command::Move, "LAYER TO [--dry-run] [--json]", "moves a layer to another height of the stack",
      "The layer goes to height TO (1 is the bottom, the number of layers the top);\n"
      "the others keep their order. Each field then shows its topmost enabled\n"
@@ -556,6 +562,7 @@ constexpr std::string_view kShieldedList = "\x1flist";
     case Command::Mods:
     case Command::Where:
     case Command::Reapply:
+    case Command::CutRecord:
       break;
   }
   if (!error) return error.error();
@@ -612,6 +619,7 @@ void AddOptions(CLI::App& app, const CommandInfo& info, Invocation& invocation, 
                  info.command == Command::Import ? "replace the file -o names; take rows whose craft changed since"
                  : writesFile                     ? "replace the file -o names if it exists"
                  : info.command == Command::Remove ? "put the value beneath over your own edits too"
+                 : info.command == Command::Restore ? "keep a game file of other bytes aside, then restore"
                  : info.command == Command::Apply
                      ? "write even where the values before differ; a file in the stack is written again"
                      : "write even where the values before differ");

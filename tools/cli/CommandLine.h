@@ -16,7 +16,7 @@ namespace vellmora::cli {
 
 enum class Command {
   List, Show, Set, Diff, Restore, MakeDemo, Export, Apply, Revert, Mods, Remove, Conflicts, Reapply, Where, Table, Import,
-  Move, Disable, Enable, Replace, Profile,
+  Move, Disable, Enable, Replace, Profile, CutRecord,
 };
 
 // profile's second word.

@@ -146,7 +146,7 @@ Result<Effect> RunCommand(const Invocation& invocation, std::istream& in, std::o
     case Command::Restore:
       return onFolder([&](GameFolder& folder) {
         if (invocation.dryRun) return EffectOf(ShowRestore(folder, out, notes), false);
-        return EffectOf(RestoreGame(folder, out, notes), true);
+        return EffectOf(RestoreGame(folder, invocation.force, out, notes), true);
       });
     case Command::Export:
       return onFolder([&](GameFolder& folder) {
@@ -171,6 +171,8 @@ Result<Effect> RunCommand(const Invocation& invocation, std::istream& in, std::o
       return onFolder([&](GameFolder& folder) { return ArrangeLayers(folder, invocation, out, notes); });
     case Command::Replace:
       return onFolder([&](GameFolder& folder) { return ReplaceLayer(folder, invocation, in, out, notes); });
+    case Command::CutRecord:
+      return onFolder([&](GameFolder& folder) { return EffectOf(CutRecord(folder, out), true); });
     case Command::Profile:
       return onFolder([&](GameFolder& folder) { return UseProfiles(folder, invocation, out, notes); });
     case Command::Where:

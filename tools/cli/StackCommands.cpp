@@ -13,6 +13,7 @@
 #include "mods/ModPlan.h"
 #include "mods/StackArrange.h"
 #include "mods/Sha256.h"
+#include "mods/StackFiles.h"
 #include "mods/StackReapply.h"
 #include "mods/StackSteps.h"
 #include "tools/cli/ModCommands.h"
@@ -294,6 +295,16 @@ Result<mods::ModFile> ExportChanges(GameFolder& folder, const Invocation& invoca
   return mod;
 }
 
+Status CutRecord(GameFolder& folder, std::ostream& out) {
+  Result<GameFileLock> lock = folder.game.lockForWriting();
+  if (!lock) return lock.error();
+  if (Status cut = mods::CutRecordBack(OsFileSystem(), folder.game.path(), folder.catalogue); !cut) return cut;
+  std::optional<GameFileLock> held(std::move(*lock));
+  if (Status closed = CloseAfter(folder, held); !closed) return closed;
+  out << "Cut " << PathText(StackRecordPath(folder.game.path())) << " back to the record; the text after it is gone.\n";
+  return Success();
+}
+
 Status ShowRestore(GameFolder& folder, std::ostream& out, std::ostream& notes) {
   Result<StackView> view = mods::ReadStack(StackOf(folder));
   if (!view) return view.error();
@@ -316,14 +327,16 @@ Status ShowRestore(GameFolder& folder, std::ostream& out, std::ostream& notes) {
   return Success();
 }
 
-Status RestoreGame(GameFolder& folder, std::ostream& out, std::ostream& notes) {
+Status RestoreGame(GameFolder& folder, bool force, std::ostream& out, std::ostream& notes) {
   Result<GameFileLock> lock = folder.game.lockForWriting();
   if (!lock) return lock.error();
   const bool hadRecord = OsFileSystem().exists(StackRecordPath(folder.game.path()));
-  if (Status restored = mods::RestoreWithStack(StackOf(folder), *lock); !restored)
-    return mods::WithBackupAdvice(restored.error());
+  const std::optional<std::string> keepStamp = force ? std::optional<std::string>(mods::UtcStamp()) : std::nullopt;
+  Result<std::optional<fs::path>> restored = mods::RestoreWithStack(StackOf(folder), *lock, keepStamp);
+  if (!restored) return mods::WithBackupAdvice(restored.error());
   std::optional<GameFileLock> held(std::move(*lock));
   if (Status closed = CloseAfter(folder, held); !closed) return closed;
+  if (*restored) out << "The game file as it was is kept as " << PathText(**restored) << ".\n";
   out << "Restored " << PathText(folder.game.path()) << " from " << PathText(BackupPath(folder.game.path()))
       << "; the backup is kept.\n";
   if (hadRecord) notes << "vellmora-craft: note: the stack of applied mods is empty now\n";

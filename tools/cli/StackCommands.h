@@ -32,6 +32,8 @@ namespace vellmora::cli {
 [[nodiscard]] Result<Effect> RevertCraft(GameFolder& folder, const Invocation& invocation, std::ostream& out,
                                          std::ostream& notes);
 // reapply: the recorded mods written again over an updated or wiped game.
+// cut-record: the record that other text follows cut back to it.
+[[nodiscard]] Status CutRecord(GameFolder& folder, std::ostream& out);
 [[nodiscard]] Result<Effect> Reapply(GameFolder& folder, const Invocation& invocation, std::ostream& out,
                                      std::ostream& notes);
 // export's mod file of `positions`: with a record, --changed gives the own
@@ -40,7 +42,7 @@ namespace vellmora::cli {
 [[nodiscard]] Result<mods::ModFile> ExportChanges(GameFolder& folder, const Invocation& invocation,
                                                   const std::vector<int>& positions);
 // restore: with a record, the record is emptied too.
-[[nodiscard]] Status RestoreGame(GameFolder& folder, std::ostream& out, std::ostream& notes);
+[[nodiscard]] Status RestoreGame(GameFolder& folder, bool force, std::ostream& out, std::ostream& notes);
 // restore --dry-run: what restore would take away, the stack's layers, own edits and profiles; writes nothing.
 [[nodiscard]] Status ShowRestore(GameFolder& folder, std::ostream& out, std::ostream& notes);
 

@@ -4,6 +4,9 @@
 #include <optional>
 #include <string_view>
 
+#include "craft/GameBackup.h"
+#include "mods/StackRecord.h"
+
 namespace vellmora::cli {
 
 namespace {
@@ -18,7 +21,12 @@ struct Rewording {
 
 constexpr std::string_view kReadAnew = "; nothing written: run the command again to work on what the file holds now";
 
-constexpr std::array<Rewording, 7> kRewordings = {{
+constexpr std::array<Rewording, 9> kRewordings = {{
+    {ErrorKind::BadStackRecord, mods::kCutBack,
+     "'vellmora-craft cut-record' cuts it back to the record, and the stack is as it was"},
+    {ErrorKind::GameOverwritten, kRestoreAnyway,
+     "'vellmora-craft restore --force' keeps the game file as it is now as z_vlm__.exe.<UTC time>.replaced, then "
+     "restores the original"},
     {ErrorKind::KeyMoved, "; pick the craft again", kReadAnew},
     {ErrorKind::FieldChanged, "; pick the craft again", kReadAnew},
     {ErrorKind::FileCutShort, "; pick the craft again", kReadAnew},
