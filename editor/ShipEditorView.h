@@ -109,6 +109,7 @@ struct LayerRow {
   std::string author;   // "" when the mod file names none
   std::string details;  // "fighters.json, applied 26/12/2026 00:34, 3 craft, 12 fields": local time
   std::vector<CoveredRow> covered;
+  bool enabled = true;  // disabled: kept in the record, its fields show what lies beneath
 };
 
 // The stack of applied mods, bottom to top, then the player's own edits.
@@ -118,13 +119,17 @@ struct ModStackList {
   std::vector<LayerRow> layers;
   std::vector<std::string> ownEdits;  // "Sparrowhawk, Pitch 7 -> 9"
   std::optional<std::string> unchangeable;  // why Apply and Take off are not offered now
+  // The recorded mods are off (a reinstall) or an update is not yet re-applied.
+  bool reapplyOffered = false;
+  std::optional<std::size_t> chosen;  // the layer chosen when shown: the one the last step moved
 };
 
-// The answer to the list: closed, Apply mod file..., Take off of a layer, or Open the mods folder.
+// The answer to the list: closed, Apply mod file..., Open the mods folder,
+// Re-apply, or a step for one layer (Take off, Move up or down, the enabled box).
 struct ModStackAnswer {
-  enum class Kind { Close, ApplyModFile, TakeOff, OpenModsFolder };
+  enum class Kind { Close, ApplyModFile, TakeOff, OpenModsFolder, MoveUp, MoveDown, ToggleEnabled, Reapply };
   Kind kind = Kind::Close;
-  std::size_t layer = 0;  // from 0, bottom to top, for Kind::TakeOff
+  std::size_t layer = 0;  // from 0, bottom to top, for the steps of one layer
 };
 
 // Where the player's own files may go: the documents folder ("" where the

@@ -45,17 +45,58 @@ std::string WriteLines(const CraftCatalogue& catalogue, std::span<const mods::St
   return text;
 }
 
+// "Sparrowhawk, Pitch 9 (layer 1, Fighter Rebalance) -> 7 (the original)", one line per field whose winner changes.
+std::string WinnerLines(const CraftCatalogue& catalogue, std::span<const mods::WinnerChange> changes) {
+  std::string text;
+  for (const mods::WinnerChange& change : changes) {
+    text += FieldOfCraft(catalogue, change.position, change.at.field) + " " +
+            DisplayValue(change.at.field, change.before.value) + " (" + change.before.by + ") -> " +
+            DisplayValue(change.at.field, change.after.value) + " (" + change.after.by + ")\n";
+  }
+  return text;
+}
+
+struct ArrangeStep {
+  std::string title;     // "Move a mod"
+  std::string question;  // "Move layer 1 (Fighter Rebalance) up to height 2"
+  std::string yes;       // "Move up"
+  std::string done;      // "Moved layer 1 (Fighter Rebalance) up to height 2"
+  std::string stepName;  // as the record names it
+  std::size_t to;        // the layer's height after it, from 0
+};
+
+ArrangeStep ArrangeStepOf(std::span<const mods::Layer> layers, std::size_t index, ModStackAnswer::Kind step) {
+  const std::string name = NumberedLayer(layers, index);
+  if (step == ModStackAnswer::Kind::ToggleEnabled) {
+    return layers[index].enabled
+               ? ArrangeStep{"Disable a mod", "Disable " + name, "Disable", "Disabled " + name, "disable", index}
+               : ArrangeStep{"Enable a mod", "Enable " + name, "Enable", "Enabled " + name, "enable", index};
+  }
+  const bool up = step == ModStackAnswer::Kind::MoveUp;
+  const std::size_t to = up ? index + 1 : index - 1;
+  const std::string where = (up ? " up" : " down") + std::string(" to height ") + std::to_string(to + 1);
+  return {"Move a mod", "Move " + name + where, up ? "Move up" : "Move down", "Moved " + name + where, "move", to};
+}
+
+mods::StackPlan ArrangePlan(std::span<const mods::Layer> layers, const mods::Ground& ground, std::size_t index,
+                            const ArrangeStep& step) {
+  if (step.stepName == "move") return mods::PlanStackMove(layers, ground, index, step.to);
+  return mods::PlanStackEnable(layers, ground, index, step.stepName == "enable");
+}
+
 }  // namespace
 
 ModStackList StackActions::stackListOf(const mods::StackView& stack) const {
   const std::vector<mods::Layer> layers = mods::LayersOf(stack);
-  ModStackList list{"Mods applied to " + game_.gameFileName(), "", {}, {}, commands_.whyUnchangeable()};
+  ModStackList list{"Mods applied to " + game_.gameFileName(), "", {}, {}, commands_.whyUnchangeable(), false,
+                    std::nullopt};
   for (std::size_t i = 0; i < layers.size(); ++i) {
     const mods::Layer& layer = layers[i];
     LayerRow row{std::to_string(i + 1) + ". " + mods::LayerName(layer), layer.author,
                  layer.fileName + ", applied " + ShownTime(view_, layer.applied) + ", " + Counted(CraftCount(layer), "craft", "craft") +
                      ", " + Counted(layer.fields.size(), "field", "fields"),
-                 {}};
+                 {}, layer.enabled};
+    if (!layer.enabled) row.name += " (disabled)";
     for (const mods::Cover& cover : mods::CoveredFields(layers, i, stack.ground)) {
       const mods::LayerField& field = layer.fields[cover.fieldIndex];
       row.covered.push_back({FieldOfCraft(game_.catalogue, field.position, field.at.field), mods::CoverName(layers, cover)});
@@ -81,12 +122,16 @@ ModStackList StackActions::stackListOf(const mods::StackView& stack) const {
 
 void StackActions::showMods() {
   if (!editor_.readyToChange(kModsTitle, "Write them before the mods are listed, discard them, or stay?")) return;
+  std::optional<std::size_t> chosen;
   // Shown again after each step, so the list says what the step did.
   for (;;) {
     auto stack = mods::ReadStack(game_.stack(fs_));
     if (!stack) return TellCommandFailed(view_, kModsTitle, "The mods applied could not be read", stack.error());
-    const ModStackList list = stackListOf(*stack);
+    ModStackList list = stackListOf(*stack);
+    list.reapplyOffered = !list.unchangeable && reapplyPending();
+    if (chosen && *chosen < list.layers.size()) list.chosen = chosen;
     const ModStackAnswer answer = view_.showModStack(list);
+    chosen.reset();
     // The player's own folder opens whatever the game allows.
     if (answer.kind == ModStackAnswer::Kind::OpenModsFolder) {
       commands_.openModsFolder();
@@ -95,10 +140,69 @@ void StackActions::showMods() {
     if (answer.kind == ModStackAnswer::Kind::Close || list.unchangeable) return;
     if (answer.kind == ModStackAnswer::Kind::ApplyModFile) {
       commands_.applyModFile();
-    } else if (answer.layer < list.layers.size()) {
+    } else if (answer.kind == ModStackAnswer::Kind::Reapply) {
+      if (list.reapplyOffered) offerReapply();
+    } else if (answer.layer >= list.layers.size()) {
+      continue;
+    } else if (answer.kind == ModStackAnswer::Kind::TakeOff) {
       takeOffLayer(answer.layer);
+    } else {
+      chosen = arrangeLayer(answer.layer, answer.kind);
     }
   }
+}
+
+// The same question offerReapply asks on opening: the mods are off or an update is not yet re-applied.
+bool StackActions::reapplyPending() const {
+  if (!fs_.exists(StackRecordPath(game_.file->path()))) return false;
+  auto plan = mods::PlanReapply(game_.stack(fs_), mods::UtcStamp());
+  return plan && !plan->unchanged && !plan->layers.empty();
+}
+
+std::size_t StackActions::arrangeLayer(std::size_t index, ModStackAnswer::Kind kind) {
+  auto shown = mods::ReadStack(game_.stack(fs_));
+  if (!shown) return index;
+  const std::vector<mods::Layer> layers = mods::LayersOf(*shown);
+  const bool move = kind == ModStackAnswer::Kind::MoveUp || kind == ModStackAnswer::Kind::MoveDown;
+  // Past the top or the bottom there is nowhere to go: the buttons say so by being off.
+  if (index >= layers.size() || (kind == ModStackAnswer::Kind::MoveUp && index + 1 >= layers.size()) ||
+      (kind == ModStackAnswer::Kind::MoveDown && index == 0))
+    return index;
+  const ArrangeStep step = ArrangeStepOf(layers, index, kind);
+  const mods::StackPlan plan = ArrangePlan(layers, shown->ground, index, step);
+  const std::string changes = WinnerLines(game_.catalogue, mods::WinnerChanges(layers, plan, shown->ground));
+  if (!view_.confirm(step.title,
+                     step.question + "?\n\n" +
+                         (changes.empty() ? std::string("No field changes what it shows: no other mod sets the same "
+                                                        "fields, or your own edits cover them.\n")
+                                          : "What changes:\n" + changes),
+                     step.yes))
+    return index;
+  const std::string failed = move ? "The mod was not moved" : "The mod was not changed";
+  auto lock = game_.file->tryLockForWriting();
+  if (!lock) return TellCommandFailed(view_, step.title, failed, lock.error()), index;
+  std::optional<GameFileLock> held(std::move(lock).value());
+  auto now = mods::ReadStackForWriting(game_.stack(fs_), *held);
+  if (!now) return TellCommandFailed(view_, step.title, failed, now.error()), index;
+  // Planned again under the lock: what is written is what the question showed.
+  const std::vector<mods::Layer> layersNow = mods::LayersOf(*now);
+  const mods::StackPlan again =
+      layersNow == layers ? ArrangePlan(layersNow, now->ground, index, step) : mods::StackPlan{};
+  if (layersNow != layers || again.writes != plan.writes || again.layers != plan.layers) {
+    TellCommandFailed(view_, step.title, failed,
+                      Error{ErrorKind::FieldChanged, DisplayPath(game_.file->path()),
+                            "changed while the question was open; nothing written. Try again to see what it would "
+                            "do now"});
+    return index;
+  }
+  auto done = mods::CarryStep(game_.stack(fs_), held, *now, again, step.stepName);
+  held.reset();
+  if (!done) return TellCommandFailed(view_, step.title, failed, done.error()), index;
+  editor_.reread();
+  TellCommandDone(view_, game_, step.done, step.title,
+                  step.done + ": " + Counted(again.writes.size(), "value", "values") + " written.",
+                  done->backupMade);
+  return step.to;
 }
 
 void StackActions::takeOffLayer(std::size_t index) {

@@ -34,6 +34,10 @@ class StackActions {
   [[nodiscard]] ModStackList stackListOf(const mods::StackView& stack) const;
   // Asks first, with what goes back; then writes as the tool's remove does.
   void takeOffLayer(std::size_t index);
+  // Move up or down, or the enabled box: asks with what changes, then
+  // writes as the tool's move, enable and disable do; the layer's new height.
+  [[nodiscard]] std::size_t arrangeLayer(std::size_t index, ModStackAnswer::Kind step);
+  [[nodiscard]] bool reapplyPending() const;
   [[nodiscard]] std::string reapplyText(const mods::ReapplyPlan& plan) const;
   void tellWritesBlocked();
   // A record that other text follows (`found` says so): asks to cut it back.

@@ -334,9 +334,15 @@ ModStackAnswer TMainFrm::showModStack(const ModStackList& list) {
   const int chosen = modStackHandler_ ? modStackHandler_(dialog) : dialog.exec();
   if (chosen == ModStackDialog::kApplyModFile) return {ModStackAnswer::Kind::ApplyModFile, 0};
   if (chosen == ModStackDialog::kOpenModsFolder) return {ModStackAnswer::Kind::OpenModsFolder, 0};
-  if (chosen == ModStackDialog::kTakeOff && dialog.chosenLayer())
-    return {ModStackAnswer::Kind::TakeOff, *dialog.chosenLayer()};
-  return {};
+  if (chosen == ModStackDialog::kReapply) return {ModStackAnswer::Kind::Reapply, 0};
+  if (!dialog.chosenLayer()) return {};
+  switch (chosen) {
+    case ModStackDialog::kTakeOff: return {ModStackAnswer::Kind::TakeOff, *dialog.chosenLayer()};
+    case ModStackDialog::kMoveUp: return {ModStackAnswer::Kind::MoveUp, *dialog.chosenLayer()};
+    case ModStackDialog::kMoveDown: return {ModStackAnswer::Kind::MoveDown, *dialog.chosenLayer()};
+    case ModStackDialog::kToggleEnabled: return {ModStackAnswer::Kind::ToggleEnabled, *dialog.chosenLayer()};
+    default: return {};
+  }
 }
 
 void TMainFrm::setModStackHandler(PreviewHandler handler) { modStackHandler_ = std::move(handler); }

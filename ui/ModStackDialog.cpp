@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
+#include <QKeyEvent>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -51,6 +52,7 @@ void FillLayers(QTreeWidget& tree, const std::vector<LayerRow>& layers, const QI
 
 ModStackDialog::ModStackDialog(const ModStackList& list, QWidget* parent)
     : QDialog(parent), changeable_(!list.unchangeable) {
+  for (const LayerRow& layer : list.layers) enabled_.push_back(layer.enabled);
   setObjectName(QStringLiteral("ModStack"));
   setWindowTitle(Shown(list.title));
   if (parent != nullptr) setPalette(parent->palette());
@@ -72,6 +74,7 @@ ModStackDialog::ModStackDialog(const ModStackList& list, QWidget* parent)
   for (int column = 0; column < Layers->columnCount(); ++column) Layers->resizeColumnToContents(column);
   AddCaption(*layout, "&Mods applied, bottom to top:", Layers, this);
   layout->addWidget(Layers, 3);
+  addLayerSteps(*layout);
 
   OwnEdits = new QListWidget(this);
   OwnEdits->setObjectName(QStringLiteral("OwnEdits"));
@@ -88,6 +91,11 @@ ModStackDialog::ModStackDialog(const ModStackList& list, QWidget* parent)
   folderRow->setCenterButtons(false);
   BtnOpenModsFolder =
       AddDialogButton(*folderRow, "BtnOpenModsFolder", "Open the mods &folder", QDialogButtonBox::ActionRole);
+  BtnReapply = AddDialogButton(*folderRow, "BtnReapply", "&Re-apply", QDialogButtonBox::ActionRole);
+  BtnReapply->setToolTip(QStringLiteral("Put the recorded mods back on the game: a reinstall, a check of the game's "
+                                        "files or an update took them off."));
+  BtnReapply->setVisible(list.reapplyOffered);
+  connect(BtnReapply, &QPushButton::clicked, this, [this] { done(kReapply); });
   BtnOpenModsFolder->setToolTip(QStringLiteral("Your own folder for mod files, outside the game folder, which a "
                                                "reinstall or a check of the game's files replaces."));
   BtnClose = AddDialogButton(*buttons, "BtnClose", "Close", QDialogButtonBox::RejectRole);
@@ -104,6 +112,8 @@ ModStackDialog::ModStackDialog(const ModStackList& list, QWidget* parent)
   connect(Layers, &QTreeWidget::itemSelectionChanged, this, &ModStackDialog::showChoice);
   layout->addWidget(folderRow);
   layout->addWidget(buttons);
+  if (list.chosen && static_cast<int>(*list.chosen) < Layers->topLevelItemCount())
+    Layers->setCurrentItem(Layers->topLevelItem(static_cast<int>(*list.chosen)));
   showChoice();
 
   // Wide enough for the columns, but never past the screen it opens on.
@@ -133,8 +143,59 @@ void ModStackDialog::showEvent(QShowEvent* event) {
   if (!available.contains(frame)) move(FramePosition(frame.size(), available) + (pos() - frame.topLeft()));
 }
 
+// The steps for the layer chosen, under the list they act on.
+void ModStackDialog::addLayerSteps(QVBoxLayout& layout) {
+  auto* row = new QHBoxLayout;
+  const auto addButton = [&](const char* name, const char* text, const char* tip) {
+    auto* button = new QPushButton(QString::fromLatin1(text), this);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAccessibleName(QString::fromLatin1(text).remove(QLatin1Char('&')));
+    button->setToolTip(QString::fromLatin1(tip));
+    button->setAutoDefault(false);
+    row->addWidget(button);
+    return button;
+  };
+  BtnMoveUp = addButton("BtnMoveUp", "Move &up", "A higher mod wins where two set the same field (Ctrl+Up).");
+  BtnMoveDown =
+      addButton("BtnMoveDown", "Move do&wn", "A lower mod gives way where two set the same field (Ctrl+Down).");
+  ChkEnabled = new QCheckBox(QStringLiteral("&Enabled"), this);
+  ChkEnabled->setObjectName(QStringLiteral("ChkEnabled"));
+  ChkEnabled->setAccessibleName(QStringLiteral("Enabled"));
+  ChkEnabled->setToolTip(QStringLiteral("A disabled mod stays in the list with its values; its fields show what lies "
+                                        "beneath it until it is enabled again."));
+  row->addWidget(ChkEnabled);
+  row->addStretch(1);
+  layout.addLayout(row);
+  connect(BtnMoveUp, &QPushButton::clicked, this, [this] { done(kMoveUp); });
+  connect(BtnMoveDown, &QPushButton::clicked, this, [this] { done(kMoveDown); });
+  connect(ChkEnabled, &QCheckBox::clicked, this, [this] { done(kToggleEnabled); });
+  // On the list, where Ctrl+Up alone would only move the focus.
+  Layers->installEventFilter(this);
+}
+
+bool ModStackDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Layers && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    QPushButton* step = key->modifiers() != Qt::ControlModifier ? nullptr
+                        : key->key() == Qt::Key_Up              ? BtnMoveUp
+                        : key->key() == Qt::Key_Down            ? BtnMoveDown
+                                                                : nullptr;
+    if (step != nullptr) {
+      if (step->isEnabled()) step->click();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
 void ModStackDialog::showChoice() {
-  BtnTakeOff->setEnabled(changeable_ && chosenLayer().has_value());
+  const std::optional<std::size_t> chosen = chosenLayer();
+  const bool step = changeable_ && chosen.has_value();
+  BtnTakeOff->setEnabled(step);
+  BtnMoveUp->setEnabled(step && *chosen + 1 < enabled_.size());
+  BtnMoveDown->setEnabled(step && *chosen > 0);
+  ChkEnabled->setEnabled(step);
+  ChkEnabled->setChecked(chosen && *chosen < enabled_.size() ? enabled_[*chosen] : true);
 }
 
 }  // namespace vellmora::ui

@@ -2,101 +2,13 @@
 // opened by its shortcut, read by a screen reader, a layer taken off after
 // the question, on the screen at every scale the desktops use.
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QKeySequence>
-#include <QLabel>
-#include <QMessageBox>
-#include <QScreen>
-#include <QSet>
-#include <QSettings>
-#include <QTest>
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <sstream>
-
-#include "app/EventTable.h"
-#include "os/AnsiText.h"
-#include "craft/StackNames.h"
-#include "editor/ShipEditor.h"
-#include "mods/ModFile.h"
-#include "tests/support/TestFiles.h"
-#include "tests/ui/QtTestApp.h"
-#include "tools/DemoGame.h"
-#include "tools/cli/Commands.h"
-#include "ui/Main.h"
-#include "ui/ModStackDialog.h"
+#include "tests/ui/ModStackFixture.h"
 
 namespace vellmora::ui {
 namespace {
 
 namespace fs = std::filesystem;
-
-const DemoCraft& First() { return BuildDemoGame().crafts.at(0); }
-
-// Pitch of the first craft from `from` to `to`, as a mod file titled `title`.
-fs::path WritePitchMod(const fs::path& file, const std::string& title, int from, int to) {
-  const CraftCatalogue& catalogue = BuildDemoGame().catalogue;
-  const mods::ModFile mod{"test",
-                          {{First().position, AnsiToUtf8(catalogue.name(First().position)),
-                            AnsiToUtf8(catalogue.key(First().position)), std::nullopt, {{Field::Pitch, to, from}}}},
-                          {{"title", "\"" + title + "\""}}};
-  test::WriteText(file, mods::FormatModFile(mod));
-  return file;
-}
-
-class ModStackWindowTest : public ::testing::Test {
- protected:
-  ModStackWindowTest() { test::QtTestApp(); }
-
-  void SetUp() override {
-    ASSERT_TRUE(WriteDemoGame(OsFileSystem(), folder_.path()).ok());
-    const int pitch = First().raw.get(Field::Pitch);
-    const fs::path low = WritePitchMod(folder_ / "low.json", "Low", pitch, pitch + 1);
-    const fs::path high = WritePitchMod(folder_ / "high.json", "High", pitch + 1, pitch + 2);
-    const auto parsed = cli::ParseCommandLine({"--dir", folder_.path().string(), "apply", low.string(), high.string()});
-    ASSERT_TRUE(std::holds_alternative<cli::Invocation>(parsed));
-    std::istringstream in;
-    std::ostringstream out;
-    ASSERT_TRUE(cli::RunCommand(std::get<cli::Invocation>(parsed), in, out, out).ok()) << out.str();
-
-    form_ = std::make_unique<TMainFrm>();
-    form_->setMessageHandler([this](MessageKind, const QString&, const QString& text) { messages_ << text; });
-    form_->setQuestionHandler([this](QMessageBox& box) {
-      questions_ << box.text();
-      return QMessageBox::Yes;
-    });
-    form_->setModStackHandler([this](QDialog& dialog) {
-      dialog.show();
-      QApplication::setActiveWindow(&dialog);
-      EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
-      act_(static_cast<ModStackDialog&>(dialog));
-      return dialog.result();
-    });
-    editor_ = std::make_unique<ShipEditor>(*form_, OsFileSystem(), folder_.path());
-    events_ = std::make_unique<app::MainFrmEvents>(*form_, *editor_);
-    events_->FormCreate();
-    form_->show();
-    QApplication::setActiveWindow(form_.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
-  }
-
-  void TearDown() override { editor_->CloseEditor(); }
-
-  [[nodiscard]] std::uint8_t pitchHeld() const {
-    return test::ReadFileBytes(GameFilePath(folder_.path()))
-        .at(static_cast<std::size_t>(First().offset + FieldInfoOf(Field::Pitch).offset));
-  }
-
-  test::TempDir folder_;
-  std::unique_ptr<TMainFrm> form_;
-  std::unique_ptr<ShipEditor> editor_;
-  std::unique_ptr<app::MainFrmEvents> events_;
-  std::function<void(ModStackDialog&)> act_;
-  QStringList messages_;
-  QStringList questions_;
-};
+using namespace modstack_test;  // NOLINT: the fixture
 
 TEST_F(ModStackWindowTest, CtrlLListsTheLayersWithTheCoveredFieldMarkedAndAScreenReaderReadsIt) {
   QAction* mods = form_->commandAction(Command::ShowMods);
