@@ -8,8 +8,7 @@
 
 namespace vellmora::app {
 
-MainFrmEvents::MainFrmEvents(ui::TMainFrm& form, ShipEditor& editor)
-    : form_(form), editor_(editor) {
+MainFrmEvents::MainFrmEvents(ui::TMainFrm& form, ShipEditor& editor) : form_(form), editor_(editor) {
   connect(&form, &ui::TMainFrm::closeQuery, this, &MainFrmEvents::FormCloseQuery);
   connect(&form, &ui::TMainFrm::closing, this, &MainFrmEvents::FormClose);
   connect(qApp, &QGuiApplication::commitDataRequest, this, &MainFrmEvents::SessionEndQuery);
@@ -36,7 +35,8 @@ MainFrmEvents::MainFrmEvents(ui::TMainFrm& form, ShipEditor& editor)
       {Command::RevertCraft, &MainFrmEvents::RevertCraftClick},
       {Command::RestoreOriginal, &MainFrmEvents::RestoreOriginalClick},
   };
-  for (const auto& [command, handler] : commands) connect(form.commandAction(command), &QAction::triggered, this, handler);
+  for (const auto& [command, handler] : commands)
+    connect(form.commandAction(command), &QAction::triggered, this, handler);
   connect(&form, &ui::TMainFrm::filesDropped, this, &MainFrmEvents::FormDragDrop);
 }
 

@@ -105,8 +105,7 @@ bool IsTextRequest(std::string_view arg) { return arg == "--version" || arg == "
 int PrintText(std::string_view arg) {
   vellmora::AttachToParentConsole();
   vellmora::UseWideConsoleOutput();
-  const std::string text =
-      arg == "--version" ? vellmora::VersionLine("vellmora-editor") + '\n' : std::string(kHelp);
+  const std::string text = arg == "--version" ? vellmora::VersionLine("vellmora-editor") + '\n' : std::string(kHelp);
   return vellmora::PrintOut(text) ? kExitDone : kExitProblem;
 }
 
@@ -135,7 +134,8 @@ int main(int argc, char* argv[]) {
   try {
     RunEditor(start);
   } catch (const std::exception& error) {
-    QMessageBox::critical(nullptr, QString::fromLatin1(vellmora::ui::kWindowTitle), QString::fromLocal8Bit(error.what()));
+    QMessageBox::critical(nullptr, QString::fromLatin1(vellmora::ui::kWindowTitle),
+                          QString::fromLocal8Bit(error.what()));
   } catch (...) {
     QMessageBox::critical(nullptr, QString::fromLatin1(vellmora::ui::kWindowTitle),
                           QStringLiteral("An unexpected error occurred."));

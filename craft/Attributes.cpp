@@ -71,8 +71,10 @@ Status CheckBlockFits(RandomAccessFile& file, RecordOffset offset) {
   auto size = file.size();
   if (!size) return size.error();
   if (offset < 0 || static_cast<std::uint64_t>(offset) + kBlockSize > *size)
-    return Error{ErrorKind::BlockPastEnd, file.name(),
-                 "the craft's block at offset " + std::to_string(offset) + " runs past the end of the file", {}};
+    return Error{ErrorKind::BlockPastEnd,
+                 file.name(),
+                 "the craft's block at offset " + std::to_string(offset) + " runs past the end of the file",
+                 {}};
   return Success();
 }
 
@@ -81,8 +83,7 @@ Result<HeldCraft> ReadCraftAttributes(RandomAccessFile& gameFile, RecordOffset o
   Bytes block(kBlockSize);
   auto got = gameFile.readAt(static_cast<std::uint64_t>(offset), block);
   if (!got) return got.error();
-  if (*got < kBlockSize)
-    return Error{ErrorKind::BlockPastEnd, gameFile.name(), "the craft's block ends early", {}};
+  if (*got < kBlockSize) return Error{ErrorKind::BlockPastEnd, gameFile.name(), "the craft's block ends early", {}};
   return HeldCraftFromRaw(DecodeBlock(block));
 }
 
@@ -95,7 +96,8 @@ std::vector<Field> DifferingFields(const CraftAttributes& a, const CraftAttribut
 
 Status WriteField(RandomAccessFile& gameFile, RecordOffset offset, const FieldInfo& info, const CraftAttributes& raw) {
   const auto bits = static_cast<std::uint16_t>(raw.get(info.field));
-  const std::array<std::uint8_t, 2> bytes = {static_cast<std::uint8_t>(bits & 0xFF), static_cast<std::uint8_t>(bits >> 8)};
+  const std::array<std::uint8_t, 2> bytes = {static_cast<std::uint8_t>(bits & 0xFF),
+                                             static_cast<std::uint8_t>(bits >> 8)};
   return gameFile.writeAt(static_cast<std::uint64_t>(offset) + static_cast<std::uint64_t>(info.offset),
                           ByteView(bytes).first(static_cast<std::size_t>(info.width)));
 }

@@ -74,9 +74,9 @@ struct FieldInfo {
   int width;              // 1 or 2 bytes
   bool isSigned;
   Scale scale;
-  ValueRange editable;    // display values a user may set, as the window's controls allow
+  ValueRange editable;  // display values a user may set, as the window's controls allow
   EditedWith editedWith;
-  int tag;                // the control's tag in the window; 0 for NotShown
+  int tag;  // the control's tag in the window; 0 for NotShown
 };
 
 // In block order, which is also the order fields are read and written, and

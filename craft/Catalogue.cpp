@@ -18,8 +18,7 @@ std::string TextField(ByteView record, std::size_t offset, std::size_t width) {
   return std::string(field.begin(), end);
 }
 
-void PutTextField(std::span<std::uint8_t> record, std::size_t offset, std::size_t width,
-                  const std::string& text) {
+void PutTextField(std::span<std::uint8_t> record, std::size_t offset, std::size_t width, const std::string& text) {
   std::copy_n(text.begin(), std::min(width, text.size()), record.begin() + static_cast<std::ptrdiff_t>(offset));
 }
 
@@ -31,8 +30,8 @@ CraftCatalogue CraftCatalogue::parse(ByteView fileBytes) {
   std::copy_n(fileBytes.begin(), std::min(fileBytes.size(), table.size()), table.begin());
   CraftCatalogue catalogue;
   for (int i = 0; i < kCatalogueEntries; ++i) {
-    const auto record = ByteView(table).subspan(static_cast<std::size_t>(i) * kCatalogueRecordSize,
-                                                kCatalogueRecordSize);
+    const auto record =
+        ByteView(table).subspan(static_cast<std::size_t>(i) * kCatalogueRecordSize, kCatalogueRecordSize);
     catalogue.entries_[static_cast<std::size_t>(i)] = {TextField(record, kNameOffset, kNameWidth),
                                                        TextField(record, kKeyOffset, kKeyWidth)};
   }
@@ -100,8 +99,10 @@ Result<LoadedCatalogue> LoadCatalogue(FileSystem& fs, const std::filesystem::pat
   // record by record, to find the records before the bad one.
   Bytes table(kCatalogueFileSize, 0);
   std::optional<Error> readError;
-  if (auto got = (*file)->readAt(0, table)) table.resize(*got);
-  else table = ReadRecords(**file, readError);
+  if (auto got = (*file)->readAt(0, table))
+    table.resize(*got);
+  else
+    table = ReadRecords(**file, readError);
   // Reading only; a failed close loses nothing.
   (void)(*file)->close();
   return LoadedCatalogue{CraftCatalogue::parse(table), static_cast<int>(table.size() / kCatalogueRecordSize),

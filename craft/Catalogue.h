@@ -59,8 +59,8 @@ class CraftCatalogue {
 // ends the reading: the records read before it are kept, the rest stay empty.
 struct LoadedCatalogue {
   CraftCatalogue catalogue;
-  int entriesRead = 0;              // whole records read
-  std::optional<Error> readError;   // names the file and the reason
+  int entriesRead = 0;             // whole records read
+  std::optional<Error> readError;  // names the file and the reason
 };
 
 // Reads the catalogue file in one read. Only a file that cannot be

@@ -43,8 +43,8 @@ Status CheckTouchesNoOtherCraft(RandomAccessFile& game, const CraftCatalogue& ca
   const auto own = std::find_if(placed->begin(), placed->end(), [&](const PlacedCraft& craft) {
     return craft.offset == offset && catalogue.key(craft.position) == key;
   });
-  const std::string writer = own != placed->end() ? CraftLabel(catalogue, own->position)
-                                                  : "the craft at offset " + std::to_string(offset);
+  const std::string writer =
+      own != placed->end() ? CraftLabel(catalogue, own->position) : "the craft at offset " + std::to_string(offset);
   for (const PlacedCraft& other : *placed) {
     // Positions found at the same offset share one block, and positions of
     // the same key are this craft: they are one craft here.
@@ -52,11 +52,12 @@ Status CheckTouchesNoOtherCraft(RandomAccessFile& game, const CraftCatalogue& ca
     for (const Field field : fields) {
       const FieldInfo& info = FieldInfoOf(field);
       if (!Touches(offset, info, other.offset)) continue;
-      return Error{ErrorKind::CraftsOverlap, game.name(),
+      return Error{ErrorKind::CraftsOverlap,
+                   game.name(),
                    writer + ", found at offset " + std::to_string(offset) + ", would write its " +
                        std::string(info.name) + " at offset " + std::to_string(offset + info.offset) +
-                       ", inside the key or block of " + CraftLabel(catalogue, other.position) +
-                       ", found at offset " + std::to_string(other.offset) +
+                       ", inside the key or block of " + CraftLabel(catalogue, other.position) + ", found at offset " +
+                       std::to_string(other.offset) +
                        " (a key that occurs twice in the search window); nothing written",
                    {}};
     }

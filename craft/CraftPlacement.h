@@ -30,7 +30,6 @@ struct PlacedCraft {
 // touch the key or block of another craft as found in `game`: CraftsOverlap
 // naming both craft if so.
 [[nodiscard]] Status CheckTouchesNoOtherCraft(RandomAccessFile& game, const CraftCatalogue& catalogue,
-                                              RecordOffset offset, std::string_view key,
-                                              std::span<const Field> fields);
+                                              RecordOffset offset, std::string_view key, std::span<const Field> fields);
 
 }  // namespace vellmora

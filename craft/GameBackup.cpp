@@ -83,7 +83,8 @@ fs::path UniqueTemporary(const fs::path& gameFile) {
 }
 
 Error NotABackup(const std::string& name, const std::string& why) {
-  return Error{ErrorKind::BadBackup, name,
+  return Error{ErrorKind::BadBackup,
+               name,
                "is not a usable backup of the game file: " + why +
                    ". Move it out of the game folder; the next write then makes a true backup",
                {}};
@@ -95,7 +96,8 @@ Result<std::unique_ptr<RandomAccessFile>> OpenBackupForReading(FileSystem& fs, c
                                                                RandomAccessFile& game) {
   const fs::path path = BackupPath(gamePath);
   const std::string name = DisplayPath(path);
-  if (!fs.exists(path)) return Error{ErrorKind::NoBackup, name, "there is no backup yet (the first write makes it)", {}};
+  if (!fs.exists(path))
+    return Error{ErrorKind::NoBackup, name, "there is no backup yet (the first write makes it)", {}};
   // What a link leads to can change under it, or be some other game's copy.
   if (fs.isLink(path)) return NotABackup(name, "it is a symbolic link, not a file of its own");
   auto opened = fs.open(path, OpenMode::Read);
@@ -182,7 +184,8 @@ struct Disagreeing {
 }
 
 [[nodiscard]] Error OtherBytes(RandomAccessFile& game, RandomAccessFile& backup, const Disagreeing& found) {
-  return Error{ErrorKind::GameOverwritten, game.name(),
+  return Error{ErrorKind::GameOverwritten,
+               game.name(),
                "holds other bytes than its backup " + backup.name() + ", which " + found.why +
                    (found.gameHoldsCraft ? " (an update of the game, or another program wrote over it?)"
                                          : " (the game file holds no craft of the catalogue: another program wrote "
@@ -206,10 +209,12 @@ Status CheckAgreesOutsideCraftFields(RandomAccessFile& game, RandomAccessFile& b
   // Not an update: the backup may be the only original left.
   if (*found && !(*found)->gameHoldsCraft) return OtherBytes(game, backup, **found);
   if (*found) {
-    return Error{ErrorKind::BadBackup, backup.name(),
-                 (*found)->why + "; it is not a copy of this game file: the game was updated or replaced since the "
-                                 "backup was made. Nothing written: rename the old backup away, and the next write "
-                                 "makes a new backup",
+    return Error{ErrorKind::BadBackup,
+                 backup.name(),
+                 (*found)->why +
+                     "; it is not a copy of this game file: the game was updated or replaced since the "
+                     "backup was made. Nothing written: rename the old backup away, and the next write "
+                     "makes a new backup",
                  {}};
   }
   auto gameSize = game.size();
@@ -218,7 +223,8 @@ Status CheckAgreesOutsideCraftFields(RandomAccessFile& game, RandomAccessFile& b
   if (!backupSize) return backupSize.error();
   if (*gameSize == *backupSize || sizes == SizeRule::MayDiffer) return Success();
   // The same game, cut short or grown: the backup is its original still.
-  return Error{ErrorKind::GameResized, game.name(),
+  return Error{ErrorKind::GameResized,
+               game.name(),
                "holds " + ByteCount(*gameSize) + ", its backup " + backup.name() + " " + ByteCount(*backupSize) +
                    ", and the bytes both hold agree outside the craft fields: one of them was cut short or grown "
                    "since the backup was made (output sent into the game file, say). Nothing written; the backup "
@@ -279,7 +285,8 @@ Error BackupError(const fs::path& backup, const Error& cause) {
 }
 
 Error Stopped(const std::string& file) {
-  return Error{ErrorKind::BackupFailed, file, "stopped by a signal during the backup copy; the game file was not changed", {}};
+  return Error{
+      ErrorKind::BackupFailed, file, "stopped by a signal during the backup copy; the game file was not changed", {}};
 }
 
 // Copies the first `size` bytes of `from` over `to`, compares and syncs `to`;
@@ -290,15 +297,19 @@ Status CopyVerified(RandomAccessFile& from, RandomAccessFile& to, std::uint64_t 
   if (!copied) return copied.error();
   if (stop && stop()) return Stopped(to.name());
   if (*copied != size)
-    return Error{ErrorKind::ReadFailed, from.name(),
-                 "the file changed size while it was copied (" + ByteCount(*copied) + " of " + ByteCount(size) + ")", {}};
+    return Error{ErrorKind::ReadFailed,
+                 from.name(),
+                 "the file changed size while it was copied (" + ByteCount(*copied) + " of " + ByteCount(size) + ")",
+                 {}};
   // Compared while the copy is on its way to the disk; the sync then waits
   // for the rest.
   auto differs = FirstDifference(from, to, size);
   if (!differs) return differs.error();
   if (*differs)
-    return Error{ErrorKind::VerifyFailed, to.name(),
-                 "the bytes read back differ from those written, first at offset " + std::to_string(**differs), {}};
+    return Error{ErrorKind::VerifyFailed,
+                 to.name(),
+                 "the bytes read back differ from those written, first at offset " + std::to_string(**differs),
+                 {}};
   return to.sync();
 }
 
@@ -328,8 +339,10 @@ Status GameFile::copyToTemporary(const fs::path& temporary, std::uint64_t size, 
   Status done = CopyVerified(*file_, copy, size, StopRequested);
   if (done) {
     auto identity = copy.identity();
-    if (identity) copied = *identity;
-    else done = identity.error();
+    if (identity)
+      copied = *identity;
+    else
+      done = identity.error();
   }
   Status closed = copy.close();
   return done ? closed : done;
@@ -355,7 +368,8 @@ Status GameFile::makeBackup(std::uint64_t size) {
   step(WriteStep::BackupCopied);
   auto named = fs_->identityAt(backup);
   if (!named || !(*named == copied))
-    return Error{ErrorKind::BackupFailed, DisplayPath(backup),
+    return Error{ErrorKind::BackupFailed,
+                 DisplayPath(backup),
                  "another program put a different file at the backup's name while it was made; the game file "
                  "was not changed",
                  {}};
@@ -397,7 +411,7 @@ Status GameFile::checkRestorable(const CraftCatalogue& catalogue) {
 }
 
 Result<std::optional<fs::path>> GameFile::restoreKeepingOtherBytes(const CraftCatalogue& catalogue,
-                                                                  const std::string& stamp) {
+                                                                   const std::string& stamp) {
   assert(file_);
   if (readOnlyReason_) return *readOnlyReason_;
   auto lock = lockUnlessHeld();
@@ -422,8 +436,10 @@ Result<fs::path> GameFile::keepAsReplaced(const CraftCatalogue& catalogue, const
   if (!inBackup) return inBackup.error();
   // Only an original of this game may replace bytes nobody else has a copy of.
   if (inBackup->empty())
-    return Error{ErrorKind::BadBackup, DisplayPath(BackupPath(path_)),
-                 "holds no craft of the catalogue, so it is no original of this game; nothing written", {}};
+    return Error{ErrorKind::BadBackup,
+                 DisplayPath(BackupPath(path_)),
+                 "holds no craft of the catalogue, so it is no original of this game; nothing written",
+                 {}};
   const fs::path kept = FreeReplacedPath(*fs_, path_, stamp);
   auto size = file_->size();
   if (!size) return size.error();
@@ -464,7 +480,10 @@ Status GameFile::restoreLocked(const CraftCatalogue& catalogue, bool overOtherBy
     if (copied && *original != *size) copied = updating().setSize(*original);
     if (copied && *original != *size) copied = updating().sync();
   } catch (const std::exception& failure) {
-    copied = Error{ErrorKind::WriteFailed, file_->name(), std::string("the copy failed unexpectedly (") + failure.what() + ")", {}};
+    copied = Error{ErrorKind::WriteFailed,
+                   file_->name(),
+                   std::string("the copy failed unexpectedly (") + failure.what() + ")",
+                   {}};
   }
   (void)from.close();  // read only; a failed close loses nothing
   if (copied) {

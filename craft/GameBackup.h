@@ -31,8 +31,9 @@ inline constexpr std::string_view kBackupSuffix = ".bak";
 // name, not empty. NoBackup when nothing is there; BackupUnreadable when this
 // user may not read it; BadBackup, naming the entry and what to do, for
 // anything else.
-[[nodiscard]] Result<std::unique_ptr<RandomAccessFile>> OpenBackupForReading(
-    FileSystem& fs, const std::filesystem::path& gamePath, RandomAccessFile& game);
+[[nodiscard]] Result<std::unique_ptr<RandomAccessFile>> OpenBackupForReading(FileSystem& fs,
+                                                                             const std::filesystem::path& gamePath,
+                                                                             RandomAccessFile& game);
 
 // Where a forced restore keeps the game file: ReplacedGamePath of `stamp`,
 // with -2, -3 ... where that is taken.

@@ -50,8 +50,10 @@ Result<GameFile> GameFile::open(FileSystem& fs, const fs::path& path) {
   // The game running from the file now: reading works, and every write or
   // restore says to close the game.
   Error why = update.error();
-  if (IsInUse(why.os)) why = InUseFailure(why.file, why.os);
-  else why.kind = ErrorKind::ReadOnly;
+  if (IsInUse(why.os))
+    why = InUseFailure(why.file, why.os);
+  else
+    why.kind = ErrorKind::ReadOnly;
   return GameFile(fs, path, std::move(reading).value(), std::move(why));
 }
 
@@ -90,8 +92,8 @@ Result<GameFileLock> GameFile::tryLockForWriting() {
   auto got = file_->tryLock();
   if (!got) return got.error();
   if (!*got)
-    return Error{ErrorKind::Busy, file_->name(), "another editor is writing to this file; try again when it has finished",
-                 {}};
+    return Error{
+        ErrorKind::Busy, file_->name(), "another editor is writing to this file; try again when it has finished", {}};
   GameFileLock lock(file_, update_);
   if (Status opened = openForUpdate(); !opened) return opened.error();
   return lock;
@@ -116,8 +118,10 @@ Result<std::optional<GameFileLock>> GameFile::lockUnlessHeld() {
 namespace {
 
 Error ReplacedSinceOpened(const std::string& name) {
-  return Error{ErrorKind::FileReplaced, name,
-               "another program replaced the file since the editor opened it; start the editor again", {}};
+  return Error{ErrorKind::FileReplaced,
+               name,
+               "another program replaced the file since the editor opened it; start the editor again",
+               {}};
 }
 
 }  // namespace
@@ -152,7 +156,8 @@ Status GameFile::checkKeyAt(RecordOffset offset, std::string_view key) {
   if (!got) return got.error();
   if (*got != key.size() || !std::equal(found.begin(), found.end(), key.begin(), key.end(),
                                         [](std::uint8_t b, char k) { return b == static_cast<std::uint8_t>(k); }))
-    return Error{ErrorKind::KeyMoved, file_->name(),
+    return Error{ErrorKind::KeyMoved,
+                 file_->name(),
                  "the craft's key is no longer at offset " + std::to_string(offset) +
                      " (the file was changed by another program); pick the craft again",
                  {}};
@@ -163,7 +168,8 @@ Status GameFile::checkStillTheFile(std::uint64_t sizeBefore, bool afterWrite) {
   auto same = IsStillAt(*fs_, *file_, path_);
   if (!same) return same.error();
   if (!*same)
-    return afterWrite ? Error{ErrorKind::WriteFailed, file_->name(),
+    return afterWrite ? Error{ErrorKind::WriteFailed,
+                              file_->name(),
                               "another program replaced the file during the write: the new values went into "
                               "the file that had this name, and the file now at this name does not hold them",
                               {}}
@@ -171,9 +177,12 @@ Status GameFile::checkStillTheFile(std::uint64_t sizeBefore, bool afterWrite) {
   auto size = file_->size();
   if (!size) return size.error();
   if (*size >= sizeBefore) return Success();
-  const std::string cut = "another program cut the file short (to " + ByteCount(*size) + ", from " + ByteCount(sizeBefore) + ")";
-  return afterWrite ? Error{ErrorKind::WriteFailed, file_->name(),
-                            cut + " during the write: the file now holds only its first " + ByteCount(*size), {}}
+  const std::string cut =
+      "another program cut the file short (to " + ByteCount(*size) + ", from " + ByteCount(sizeBefore) + ")";
+  return afterWrite ? Error{ErrorKind::WriteFailed,
+                            file_->name(),
+                            cut + " during the write: the file now holds only its first " + ByteCount(*size),
+                            {}}
                     : Error{ErrorKind::FileCutShort, file_->name(), cut + "; pick the craft again", {}};
 }
 
@@ -192,10 +201,12 @@ Status GameFile::checkUnchanged(const Plan& plan) {
   if (auto keyHere = checkKeyAt(plan.offset, plan.key); !keyHere) return keyHere;
   for (Field field : plan.changed)
     if (!acceptedAsRead(plan, field, current->raw.get(field)))
-      return Error{ErrorKind::FieldChanged, file_->name(),
-                   "the craft's " + std::string(FieldInfoOf(field).name) +
-                       " in the file changed since it was read (another program changed the file); pick the craft again",
-                   {}};
+      return Error{
+          ErrorKind::FieldChanged,
+          file_->name(),
+          "the craft's " + std::string(FieldInfoOf(field).name) +
+              " in the file changed since it was read (another program changed the file); pick the craft again",
+          {}};
   return Success();
 }
 Status GameFile::writeFields(const Plan& plan) {
@@ -218,8 +229,10 @@ Status GameFile::verifyWritten(const Plan& plan) {
   if (!back) return back.error();
   for (Field field : plan.changed)
     if (back->raw.get(field) != plan.raw.get(field))
-      return Error{ErrorKind::VerifyFailed, file_->name(),
-                   "the bytes read back differ from those written (" + std::string(FieldInfoOf(field).name) + ")", {}};
+      return Error{ErrorKind::VerifyFailed,
+                   file_->name(),
+                   "the bytes read back differ from those written (" + std::string(FieldInfoOf(field).name) + ")",
+                   {}};
   return Success();
 }
 
@@ -329,8 +342,10 @@ Error GameFile::afterUnexpectedFailure(const Plan& plan, const std::exception& f
   if (putBack) failedAttempt_.reset();
   const std::string holds = putBack ? "the fields written were put back: the file holds its values from before"
                                     : "putting them back failed too; " + whatTheFileHolds(plan);
-  return Error{ErrorKind::WriteFailed, file_->name(),
-               std::string("the write failed unexpectedly (") + failure.what() + "); " + holds, {}};
+  return Error{ErrorKind::WriteFailed,
+               file_->name(),
+               std::string("the write failed unexpectedly (") + failure.what() + "); " + holds,
+               {}};
 }
 
 Status GameFile::close() {

@@ -38,7 +38,7 @@ inline constexpr std::string_view kGameFileName = "z_vlm__.exe";
 [[nodiscard]] std::filesystem::path GameFilePath(const std::filesystem::path& gameFolder);
 
 struct WriteReport {
-  CraftAttributes rawWritten;            // the stored values the held craft now stands for
+  CraftAttributes rawWritten;                       // the stored values the held craft now stands for
   std::optional<std::filesystem::path> backupMade;  // set when this write made the backup
 };
 
@@ -121,8 +121,8 @@ class GameFile {
   [[nodiscard]] Result<WriteReport> write(RecordOffset offset, std::string_view key, const HeldCraft& held);
   // The same, storing `raw` exactly as given, with `asRead` in the part of
   // `held.raw`: for values that come as bytes (a backup, a mod file).
-  [[nodiscard]] Result<WriteReport> writeRaw(RecordOffset offset, std::string_view key,
-                                             const CraftAttributes& asRead, const CraftAttributes& raw);
+  [[nodiscard]] Result<WriteReport> writeRaw(RecordOffset offset, std::string_view key, const CraftAttributes& asRead,
+                                             const CraftAttributes& raw);
 
   // The backup, if it counts as one (see OpenBackupForReading).
   [[nodiscard]] Result<std::unique_ptr<RandomAccessFile>> openBackup();
@@ -142,7 +142,7 @@ class GameFile {
   // taken), which is returned. Only a backup holding craft of the catalogue
   // is put over them.
   [[nodiscard]] Result<std::optional<std::filesystem::path>> restoreKeepingOtherBytes(const CraftCatalogue& catalogue,
-                                                                                   const std::string& stamp);
+                                                                                      const std::string& stamp);
 
   [[nodiscard]] Status close();
 
@@ -166,10 +166,10 @@ class GameFile {
   struct Plan {
     RecordOffset offset;
     std::string_view key;
-    CraftAttributes asRead;            // the fields as the caller read them
-    CraftAttributes raw;               // the values to store
-    std::vector<Field> changed;        // the fields whose bytes differ
-    std::uint64_t size = 0;            // the file's size when checked
+    CraftAttributes asRead;      // the fields as the caller read them
+    CraftAttributes raw;         // the values to store
+    std::vector<Field> changed;  // the fields whose bytes differ
+    std::uint64_t size = 0;      // the file's size when checked
   };
 
   // What a failed write itself stored, field by field, so that a retry can

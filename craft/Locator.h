@@ -26,7 +26,6 @@ inline constexpr RecordOffset SearchWindowEnd = 1185408;    // 0x121680
 
 // Reads the window (and the tail a key starting at its last byte needs) and
 // scans it. Nothing found is an empty optional; a read failure is an Error.
-[[nodiscard]] Result<std::optional<RecordOffset>> SearchCraftRecord(RandomAccessFile& gameFile,
-                                                                    std::string_view key);
+[[nodiscard]] Result<std::optional<RecordOffset>> SearchCraftRecord(RandomAccessFile& gameFile, std::string_view key);
 
 }  // namespace vellmora

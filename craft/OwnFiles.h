@@ -38,10 +38,10 @@ struct OwnFile {
 
 // What a file to be written at `target` would reach.
 enum class TargetKind {
-  Free,      // none of the game folder's own files
-  OwnName,   // a name the game file, its backup or a temporary uses, in the game folder by any path
-  OwnFile,   // an own file that exists (the catalogue too), under another name
-  Stream,    // on Windows, a data stream of a file ("z_vlm__.exe::$DATA")
+  Free,     // none of the game folder's own files
+  OwnName,  // a name the game file, its backup or a temporary uses, in the game folder by any path
+  OwnFile,  // an own file that exists (the catalogue too), under another name
+  Stream,   // on Windows, a data stream of a file ("z_vlm__.exe::$DATA")
 };
 [[nodiscard]] TargetKind JudgeTarget(FileSystem& fs, const std::filesystem::path& gameFolder,
                                      const std::filesystem::path& target);
@@ -50,8 +50,8 @@ enum class TargetKind {
 struct StreamsAtOwnFiles {
   std::optional<OwnFile> output;
   std::optional<OwnFile> error;
-  bool gameFileEmptied = false;    // one of them is the game file, which holds no byte now
-  bool backupNameEmpty = false;    // one of them is the backup's name, where an empty file stands now
+  bool gameFileEmptied = false;  // one of them is the game file, which holds no byte now
+  bool backupNameEmpty = false;  // one of them is the backup's name, where an empty file stands now
   [[nodiscard]] bool any() const { return output || error; }
 };
 [[nodiscard]] StreamsAtOwnFiles FindStreamsAtOwnFiles(FileSystem& fs, const std::filesystem::path& gameFolder);
@@ -59,8 +59,9 @@ struct StreamsAtOwnFiles {
 // What to tell the user, `restore` being `program`'s way to put the game
 // file back: which stream is which file, that nothing was done, and where the
 // shell has already emptied the game file, that it did and how to put it back.
-[[nodiscard]] std::string DescribeStreamsAtOwnFiles(const StreamsAtOwnFiles& found, const std::filesystem::path& gameFolder,
-                                                    FileSystem& fs, std::string_view restoreCommand);
+[[nodiscard]] std::string DescribeStreamsAtOwnFiles(const StreamsAtOwnFiles& found,
+                                                    const std::filesystem::path& gameFolder, FileSystem& fs,
+                                                    std::string_view restoreCommand);
 
 // For a window program, which prints only warnings: a standard stream that
 // leads to an own file of any of `folders` is opened on the null device

@@ -17,8 +17,12 @@ constexpr const char* kTableTitle = "All craft";
   const std::string original = DisplayValue(field, cell.originalRaw);
   std::string tip = "From " + cell.source;
   if (cell.changed()) tip += "; the original holds " + original;
-  return {ToDisplay(FieldInfoOf(field).scale, cell.raw), DisplayValue(field, cell.raw), cell.changed(),
-          cell.changed() ? "changed, original " + original : std::string(), cell.source, tip + "."};
+  return {ToDisplay(FieldInfoOf(field).scale, cell.raw),
+          DisplayValue(field, cell.raw),
+          cell.changed(),
+          cell.changed() ? "changed, original " + original : std::string(),
+          cell.source,
+          tip + "."};
 }
 
 // The edits of each row, by row.
@@ -49,8 +53,10 @@ CraftTableList CraftTableActions::listOf(const mods::CraftTable& table) const {
   list.summary = Counted(table.rows.size(), "craft", "craft") + ", " +
                  Counted(changed, "differs from the original", "differ from the original") + ".";
   if (table.notFound > 0)
-    list.summary += " " + Counted(static_cast<std::size_t>(table.notFound), "craft of the catalogue is",
-                                  "craft of the catalogue are") + " not found in the game file and left out.";
+    list.summary +=
+        " " +
+        Counted(static_cast<std::size_t>(table.notFound), "craft of the catalogue is", "craft of the catalogue are") +
+        " not found in the game file and left out.";
   return list;
 }
 

@@ -13,12 +13,12 @@
 namespace vellmora {
 
 struct CraftTableCell {
-  int display;          // the value shown, in display units
-  std::string text;     // as the window's boxes show it
-  bool changed;         // differs from the original
-  std::string mark;     // what a screen reader hears beside the value: "changed, original 25", or ""
-  std::string origin;   // "the original", "layer 2, Fighter Rebalance", "your own edit"
-  std::string tip;      // where the value comes from, and the original's value where it differs
+  int display;         // the value shown, in display units
+  std::string text;    // as the window's boxes show it
+  bool changed;        // differs from the original
+  std::string mark;    // what a screen reader hears beside the value: "changed, original 25", or ""
+  std::string origin;  // "the original", "layer 2, Fighter Rebalance", "your own edit"
+  std::string tip;     // where the value comes from, and the original's value where it differs
 };
 
 struct CraftTableRow {

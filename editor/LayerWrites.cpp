@@ -54,7 +54,8 @@ std::string CoverText(const CraftCatalogue& catalogue, const mods::StackView& st
   return "";
 }
 
-Result<mods::StepDone> ApplyAsLayers(OpenGame& game, FileSystem& fs, const std::vector<ModToApply>& toApply, bool force) {
+Result<mods::StepDone> ApplyAsLayers(OpenGame& game, FileSystem& fs, const std::vector<ModToApply>& toApply,
+                                     bool force) {
   auto lock = game.file->tryLockForWriting();
   if (!lock) return lock.error();
   std::optional<GameFileLock> held(std::move(lock).value());
@@ -90,8 +91,8 @@ Result<mods::StepDone> RevertThroughStack(OpenGame& game, FileSystem& fs, int po
   auto stack = mods::ReadStackForWriting(game.stack(fs), *held);
   if (!stack) return stack.error();
   const std::map<std::string, int> craft = {{AnsiToUtf8(game.catalogue.key(position)), position}};
-  auto done = mods::CarryStep(game.stack(fs), held, *stack, mods::PlanStackRevert(mods::LayersOf(*stack), stack->ground, craft),
-                              "revert");
+  auto done = mods::CarryStep(game.stack(fs), held, *stack,
+                              mods::PlanStackRevert(mods::LayersOf(*stack), stack->ground, craft), "revert");
   held.reset();
   return done;
 }

@@ -93,14 +93,17 @@ void ModCommands::showCommands() {
   view_.setCommandAvailable(Command::ShowCraftTable, open, open ? "" : "No game is open.");
   const bool craftShown = editor_.shownCraft().has_value();
   view_.setCommandAvailable(Command::RevertCraft, !unchangeable && craftShown,
-                            unchangeable ? *unchangeable : craftShown ? "" : "Pick a craft first.");
+                            unchangeable ? *unchangeable
+                            : craftShown ? ""
+                                         : "Pick a craft first.");
   const std::optional<std::string> unrestorable = readOnly ? readOnly : noRestore_;
   view_.setCommandAvailable(Command::RestoreOriginal, !unrestorable, unrestorable.value_or(""));
 }
 
 void ModCommands::exportChanges() {
-  if (!editor_.readyToChange("Export changes", "Write them before exporting, so the mod file holds them, discard them, "
-                                       "or stay?"))
+  if (!editor_.readyToChange("Export changes",
+                             "Write them before exporting, so the mod file holds them, discard them, "
+                             "or stay?"))
     return;
   checkBackup();
   if (noBackup_) {
@@ -113,7 +116,8 @@ void ModCommands::exportChanges() {
   const std::filesystem::path folder = modsFolder_.make(game_.folder).value_or(game.parent_path());
   const auto file = view_.chooseExportFile("Export changes", folder, DisplayPath(game.filename()) + "-changes.json");
   if (!file || refuseGameFolderName("Export failed", *file, "no mod file was written")) return;
-  auto mod = mods::ExportCraft(game_.ref(), mods::AllCraftPositions(), true, "vellmora-editor " + std::string(kVersion));
+  auto mod =
+      mods::ExportCraft(game_.ref(), mods::AllCraftPositions(), true, "vellmora-editor " + std::string(kVersion));
   if (!mod) return TellCommandFailed(view_, "Export failed", "The changes could not be read", mod.error());
   if (mod->craft.empty()) {
     view_.showMessage(MessageKind::Information, "Nothing to export",
@@ -122,8 +126,7 @@ void ModCommands::exportChanges() {
   }
   Status written = mods::CheckNotTheGameFilesName(fs_, game_.file->path(), *file);
   if (written) written = mods::WriteNewModFile(fs_, *file, mods::FormatModFile(*mod));
-  if (!written)
-    return TellCommandFailed(view_, "Export failed", "The mod file could not be written", written.error());
+  if (!written) return TellCommandFailed(view_, "Export failed", "The mod file could not be written", written.error());
   modsFolder_.used(*file);
   std::size_t fields = 0;
   for (const mods::ModCraft& craft : mod->craft) fields += craft.fields.size();
@@ -156,9 +159,9 @@ bool ModCommands::refuseGameFolderName(std::string_view title, const std::filesy
                                        std::string_view nothingDone) {
   const std::optional<std::string> role = game_.file ? GameFolderRole(game_.file->path(), file) : std::nullopt;
   if (!role) return false;
-  view_.showMessage(MessageKind::Warning, std::string(title),
-                    DisplayPath(file.filename()) + " is " + *role + ", not a mod file: " + std::string(nothingDone) +
-                        ".");
+  view_.showMessage(
+      MessageKind::Warning, std::string(title),
+      DisplayPath(file.filename()) + " is " + *role + ", not a mod file: " + std::string(nothingDone) + ".");
   return true;
 }
 
@@ -180,11 +183,12 @@ std::optional<ModToApply> ModCommands::readAndPlan(const std::filesystem::path& 
 
 void ModCommands::applyModFilesAt(const std::vector<std::filesystem::path>& files) {
   if (files.empty()) return;
-  if (!editor_.readyToChange("Apply mod file", "Write them before the mod file is applied, discard them, or stay?")) return;
+  if (!editor_.readyToChange("Apply mod file", "Write them before the mod file is applied, discard them, or stay?"))
+    return;
   if (!game_.file->writable()) {
-    view_.showMessage(MessageKind::Warning, "Apply mod file",
-                      Explained("The game file is open for browsing only", *game_.file->readOnlyReason(),
-                                "Nothing was written."));
+    view_.showMessage(
+        MessageKind::Warning, "Apply mod file",
+        Explained("The game file is open for browsing only", *game_.file->readOnlyReason(), "Nothing was written."));
     return;
   }
   std::vector<ModToApply> toApply;
@@ -197,7 +201,8 @@ void ModCommands::applyModFilesAt(const std::vector<std::filesystem::path>& file
   // Each mod file becomes a layer on the stack, in the order given, as the tool's apply makes them.
   auto stack = mods::ReadStack(game_.stack(fs_));
   if (!stack) return TellCommandFailed(view_, "Apply failed", "The mods applied could not be read", stack.error());
-  const bool refused = std::any_of(toApply.begin(), toApply.end(), [](const ModToApply& one) { return one.shown.refused; });
+  const bool refused =
+      std::any_of(toApply.begin(), toApply.end(), [](const ModToApply& one) { return one.shown.refused; });
   // A refused file is shown with its rows as they are; the stack plans only what could be written.
   auto onStack = refused ? Result<mods::StackPlan>(mods::StackPlan{}) : PlanOnStack(*stack, toApply, true);
   if (!onStack) return TellCommandFailed(view_, "Apply failed", "The mod file was not applied", onStack.error());
@@ -217,7 +222,8 @@ void ModCommands::applyModFilesAt(const std::vector<std::filesystem::path>& file
 }
 
 void ModCommands::revertCraft() {
-  if (!editor_.readyToChange("Revert this craft", "Reverting drops them. Write them first, discard them, or stay?")) return;
+  if (!editor_.readyToChange("Revert this craft", "Reverting drops them. Write them first, discard them, or stay?"))
+    return;
   checkBackup();
   const std::optional<int> shown = editor_.shownCraft();
   if (noBackup_ || !shown || game_.catalogue.isNonCraft(*shown)) {
@@ -231,11 +237,13 @@ void ModCommands::revertCraft() {
   if (!planned) return TellCommandFailed(view_, "Revert failed", "The backup could not be read", planned.error());
   const std::string label = CraftInText(game_.catalogue, position);
   if (ChangedCraft(*planned) == 0) {
-    view_.showMessage(MessageKind::Information, "Revert this craft", label + " already holds its values from the backup.");
+    view_.showMessage(MessageKind::Information, "Revert this craft",
+                      label + " already holds its values from the backup.");
     return;
   }
   if (!view_.confirm("Revert this craft",
-                     "Put " + label + " back as the backup holds it?\n\n" + ChangeLines(*planned, game_.catalogue), "Revert"))
+                     "Put " + label + " back as the backup holds it?\n\n" + ChangeLines(*planned, game_.catalogue),
+                     "Revert"))
     return;
   const Result<std::optional<std::filesystem::path>> done = [&]() -> Result<std::optional<std::filesystem::path>> {
     if (fs_.exists(StackRecordPath(game_.file->path()))) {
@@ -254,7 +262,7 @@ void ModCommands::revertCraft() {
 
 void ModCommands::restoreOriginal() {
   if (!editor_.readyToChange("Restore the original game file",
-                     "Restoring drops them. Write them first, discard them, or stay?"))
+                             "Restoring drops them. Write them first, discard them, or stay?"))
     return;
   checkBackup();
   if (noRestore_ || !game_.file->writable()) {
@@ -267,16 +275,16 @@ void ModCommands::restoreOriginal() {
   if (!restorable && restorable.error().kind != ErrorKind::GameOverwritten)
     return TellCommandFailed(view_, "Restore failed", "The backup could not be read", restorable.error());
   // The name the question gives is the one the restore keeps the game file under.
-  const std::optional<std::string> keepStamp =
-      restorable ? std::nullopt : std::optional<std::string>(mods::UtcStamp());
+  const std::optional<std::string> keepStamp = restorable ? std::nullopt : std::optional<std::string>(mods::UtcStamp());
   const std::string backup = DisplayPath(BackupPath(game_.file->path()));
   std::string question;
   if (restorable) {
     auto compared = mods::PlanRevert(game_.ref(), mods::AllCraftPositions());
     const std::string lines = compared ? ChangeLines(*compared, game_.catalogue) : std::string();
     question = "Copy the backup\n" + backup + "\nover " + game_.gameFileName() + "?\n\n" +
-               (compared ? ValuesGoBack(lines, "No craft value differs from the backup; any other byte that "
-                                               "differs is put back.\n")
+               (compared ? ValuesGoBack(lines,
+                                        "No craft value differs from the backup; any other byte that "
+                                        "differs is put back.\n")
                          : "The game file was cut short or grown since the backup was made; it gets the backup's "
                            "bytes and size back.\n") +
                "\nThe backup is kept.";

@@ -76,7 +76,8 @@ std::string NoApply(const Tally& tally, bool conflicts, const Words& words) {
     return "Apply is not available: the rows marked \"Differs\" hold other values than " + words.was() + " made for.";
   if (conflicts)
     return "Apply is not available: the rows marked \"Conflicts\" hold values another mod or your own edit set, "
-           "not those " + words.was() + " made against.";
+           "not those " +
+           words.was() + " made against.";
   if (tally.changing == 0) return "Apply is not available: there is nothing to change.";
   return "";
 }
@@ -95,9 +96,9 @@ std::string Sentence(const Tally& tally, const mods::StackPlan& onStack, const W
            " than " + words.was() + " made against. \"Apply anyway\" writes " +
            (words.one ? "the mod file's values" : "the later file's values") + " over them.";
   if (tally.changing == 0) return "This game already holds every value of " + words.file() + ": nothing to apply.";
-  const std::string holding = tally.holding == 0 ? ""
-                                                 : " and " + Counted(tally.holding, "is already as in ",
-                                                                     "are already as in ") + words.file();
+  const std::string holding =
+      tally.holding == 0 ? ""
+                         : " and " + Counted(tally.holding, "is already as in ", "are already as in ") + words.file();
   return Counted(tally.changing, "value will change", "values will change") + holding +
          ". The first write makes a backup; if any write fails, every craft already written is put back.";
 }

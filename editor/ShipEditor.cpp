@@ -23,8 +23,7 @@ constexpr std::array<Field, kSpinControls> kSpinFields = [] {
   return fields;
 }();
 
-constexpr std::array<Control, 3> kEditGroups = {Control::MultiplierGroup, Control::GameValues,
-                                                Control::Additional};
+constexpr std::array<Control, 3> kEditGroups = {Control::MultiplierGroup, Control::GameValues, Control::Additional};
 
 // PnlStatus is narrow: its texts stay short and the messages explain.
 constexpr const char* kNone = "None";
@@ -108,15 +107,14 @@ std::string WriteFailureAdvice(ErrorKind kind, const std::optional<std::filesyst
     case ErrorKind::ReadFailed:
     case ErrorKind::WriteFailed:
     case ErrorKind::CloseFailed:
-    case ErrorKind::VerifyFailed:
-      break;
+    case ErrorKind::VerifyFailed: break;
   }
-  std::string advice = "The game file may hold part of the new values. Your values are kept: press the "
-                       "write button to retry, or Esc to discard them.";
+  std::string advice =
+      "The game file may hold part of the new values. Your values are kept: press the "
+      "write button to retry, or Esc to discard them.";
   if (backup) advice += "\n\nThe file as it was before the first change is saved as:\n" + DisplayPath(*backup);
   return advice;
 }
-
 
 ShipEditor::ShipEditor(ShipEditorView& view, FileSystem& fs, StartFolder start)
     : view_(view),
@@ -235,8 +233,10 @@ void ShipEditor::openFolder(const std::filesystem::path& folder) {
   }
   fillSelector();
   stack_.offerReapply();
-  if (const auto problem = gameFileProblem ? gameFileProblem : catalogueProblem) setStatus(*problem);
-  else if (found) setStatus("Found in " + found->store);
+  if (const auto problem = gameFileProblem ? gameFileProblem : catalogueProblem)
+    setStatus(*problem);
+  else if (found)
+    setStatus("Found in " + found->store);
 }
 
 void ShipEditor::SelectEntry(int position) {
@@ -483,8 +483,8 @@ std::optional<std::string_view> ShipEditor::OpenGameFile() {
 
 // Another program holds the game file: once it lets go, opening again works.
 bool ShipEditor::retryOpenInUse(const Error& error, bool openedForReading) {
-  const std::string headline =
-      "The game file " + game_.gameFileName() + (openedForReading ? " could not be opened for writing" : " could not be opened");
+  const std::string headline = "The game file " + game_.gameFileName() +
+                               (openedForReading ? " could not be opened for writing" : " could not be opened");
   const std::string advice =
       openedForReading
           ? "Close the game or the program holding the file, then press Retry. Cancel lets you browse the craft "
@@ -573,9 +573,9 @@ void ShipEditor::searchSelected(int position) {
   auto found = game_.file->search(key);
   if (!found) {
     showNoBlock(kSearchFailed);
-    view_.showMessage(MessageKind::Error, "Search failed",
-                      Explained(game_.gameFileName() + " could not be searched for " + game_.craftName(position),
-                                found.error(), ""));
+    view_.showMessage(
+        MessageKind::Error, "Search failed",
+        Explained(game_.gameFileName() + " could not be searched for " + game_.craftName(position), found.error(), ""));
     return;
   }
   if (!found->has_value()) {
@@ -697,8 +697,10 @@ void ShipEditor::reportWriteFailure(const Error& error, int position) {
 
 void ShipEditor::setStatus(std::string_view text, Paint paint) {
   view_.setPanelText(Panel::Status, std::string(text), paint);
-  if (text == kWriteDone) writtenAt_ = std::chrono::system_clock::now();
-  else writtenAt_.reset();
+  if (text == kWriteDone)
+    writtenAt_ = std::chrono::system_clock::now();
+  else
+    writtenAt_.reset();
 }
 
 bool ShipEditor::editable() const { return game_.file && game_.file->writable(); }

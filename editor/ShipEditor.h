@@ -39,27 +39,27 @@ class ShipEditor : private EditorSteps {
   // gameFolder holds data/Ship.dat and z_vlm__.exe, and is used as it is.
   ShipEditor(ShipEditorView& view, FileSystem& fs, std::filesystem::path gameFolder);
 
-  void Start();                                // FormCreate
-  void openGameFolder();                       // the Open game folder command (Ctrl+O)
-  void exportChanges();                        // Export changes... (Ctrl+E)
-  void applyModFile();                         // Apply mod file... (Ctrl+M)
+  void Start();           // FormCreate
+  void openGameFolder();  // the Open game folder command (Ctrl+O)
+  void exportChanges();   // Export changes... (Ctrl+E)
+  void applyModFile();    // Apply mod file... (Ctrl+M)
   void applyModFileAt(const std::filesystem::path& file);
   // FormDragDrop, and MODFILE... at start: several files are previewed and applied as one stack, in order.
   void applyModFilesAt(const std::vector<std::filesystem::path>& files);
-  void showMods();                             // Mods... (Ctrl+L): the stack of applied mods
-  void showCraftTable();                       // All craft... (Ctrl+T): every craft side by side
-  void revertCraft();                          // Revert this craft
-  void restoreOriginal();                      // Restore the original game file...
-  void SelectEntry(int position);              // CboSelectChange
-  void SetSpinValue(int tag, int position);    // UDMiss1Click
-  void enterValue(int tag);                    // PnlMissCapSetValue: F2, a double click or "Set value..."
-  void SetEquipment(int tag, bool ticked);     // ChkEqShieldClick
-  void BeginEdit();                            // ChkEqShieldEnter
-  void Write();                                // BtnUpdateClick
-  void retryWrite();                           // TmrLockWaitTimer
-  void discardEdit();                          // FormKeyDown: the Escape key
-  [[nodiscard]] bool closeQuery();             // FormCloseQuery: whether the window may close
-  void CloseEditor();                          // FormClose
+  void showMods();                           // Mods... (Ctrl+L): the stack of applied mods
+  void showCraftTable();                     // All craft... (Ctrl+T): every craft side by side
+  void revertCraft();                        // Revert this craft
+  void restoreOriginal();                    // Restore the original game file...
+  void SelectEntry(int position);            // CboSelectChange
+  void SetSpinValue(int tag, int position);  // UDMiss1Click
+  void enterValue(int tag);                  // PnlMissCapSetValue: F2, a double click or "Set value..."
+  void SetEquipment(int tag, bool ticked);   // ChkEqShieldClick
+  void BeginEdit();                          // ChkEqShieldEnter
+  void Write();                              // BtnUpdateClick
+  void retryWrite();                         // TmrLockWaitTimer
+  void discardEdit();                        // FormKeyDown: the Escape key
+  [[nodiscard]] bool closeQuery();           // FormCloseQuery: whether the window may close
+  void CloseEditor();                        // FormClose
   // The desktop session ends (log-off, shut-down): whether it may go ahead.
   // `mayAsk` is whether the session lets the program ask its question.
   [[nodiscard]] bool sessionEndQuery(bool mayAsk);

@@ -57,7 +57,15 @@ enum class TimeShown { DateAndTime, TimeOnly };
 enum class UnwrittenAnswer { Write, Discard, Stay };
 
 // The commands of the window's context menu, each with its shortcut.
-enum class Command { OpenGameFolder, ExportChanges, ApplyModFile, ShowMods, ShowCraftTable, RevertCraft, RestoreOriginal };
+enum class Command {
+  OpenGameFolder,
+  ExportChanges,
+  ApplyModFile,
+  ShowMods,
+  ShowCraftTable,
+  RevertCraft,
+  RestoreOriginal
+};
 
 // What applying would do to one field, for the preview to mark it by.
 enum class PreviewVerdict { WillChange, AlreadyHolds, StartDiffers, Refused };
@@ -70,7 +78,7 @@ struct ModPreviewRow {
   std::string mod;      // the value in the mod file, in display units
   std::string verdict;  // "Will change", "Already as in the mod", "Differs: ...", "Conflicts with ...", "Refused: ..."
   PreviewVerdict kind;
-  std::string covers;   // what it covers: "set by layer 2, Fighter Rebalance: 7 -> 9", "your own edit: 7 -> 9", or ""
+  std::string covers;  // what it covers: "set by layer 2, Fighter Rebalance: 7 -> 9", "your own edit: 7 -> 9", or ""
   std::string stored = {};  // "Laser1", the name mod files store it under
   std::string file = {};    // the mod file it comes from, by its name
 };
@@ -89,9 +97,9 @@ struct ModPreview {
   std::string title;    // names the mod file
   std::string summary;  // what the rows add up to
   std::vector<ModPreviewRow> rows;
-  bool canApply;        // nothing refused and no starting value differs
-  bool canForce;        // nothing refused, but starting values differ: "Apply anyway"
-  std::string noApply;  // why Apply is not offered, where it is not
+  bool canApply;                        // nothing refused and no starting value differs
+  bool canForce;                        // nothing refused, but starting values differ: "Apply anyway"
+  std::string noApply;                  // why Apply is not offered, where it is not
   std::vector<PreviewFile> files = {};  // in the order they are applied
 };
 
@@ -117,7 +125,7 @@ struct ModStackList {
   std::string title;    // names the game file
   std::string summary;  // what the list holds, or why there is no record yet
   std::vector<LayerRow> layers;
-  std::vector<std::string> ownEdits;  // "Sparrowhawk, Pitch 7 -> 9"
+  std::vector<std::string> ownEdits;        // "Sparrowhawk, Pitch 7 -> 9"
   std::optional<std::string> unchangeable;  // why Apply and Take off are not offered now
   // The recorded mods are off (a reinstall) or an update is not yet re-applied.
   bool reapplyOffered = false;
@@ -190,8 +198,7 @@ class ShipEditorView {
   // A message the user must read (a standard message box in the window).
   virtual void showMessage(MessageKind kind, const std::string& title, const std::string& text) = 0;
   // A standard question with the three answers above, asked once per close.
-  [[nodiscard]] virtual UnwrittenAnswer askAboutUnwrittenEdits(const std::string& title,
-                                                               const std::string& text) = 0;
+  [[nodiscard]] virtual UnwrittenAnswer askAboutUnwrittenEdits(const std::string& title, const std::string& text) = 0;
   // A standard message with Retry and Cancel: true for Retry.
   [[nodiscard]] virtual bool askRetry(MessageKind kind, const std::string& title, const std::string& text) = 0;
   // The tip shown over a control (each control of a set), also while it is
@@ -205,13 +212,13 @@ class ShipEditorView {
   // The platform's folder picker under `title`, starting in `start` ("": where
   // the platform likes); none when the user cancels.
   [[nodiscard]] virtual std::optional<std::filesystem::path> chooseGameFolder(const std::string& title,
-                                                                             const std::filesystem::path& start) = 0;
+                                                                              const std::filesystem::path& start) = 0;
   // In the picker's place when the search found several game folders: a
   // short list of them under `title`, with "Choose another folder..." for
   // the picker; `notes` say what could not be searched.
   [[nodiscard]] virtual FoundFolderAnswer chooseFoundGameFolder(const std::string& title,
-                                                               const std::vector<FoundFolderChoice>& found,
-                                                               const std::vector<std::string>& notes) = 0;
+                                                                const std::vector<FoundFolderChoice>& found,
+                                                                const std::vector<std::string>& notes) = 0;
   // The game folder kept from the last run, if any; and the one to keep.
   [[nodiscard]] virtual std::optional<std::filesystem::path> rememberedGameFolder() = 0;
   virtual void rememberGameFolder(const std::filesystem::path& folder) = 0;
@@ -228,15 +235,15 @@ class ShipEditorView {
   // The platform's save dialog for a mod file, offering `suggested` (a file
   // name) in `folder`; none when the user cancels.
   [[nodiscard]] virtual std::optional<std::filesystem::path> chooseExportFile(const std::string& title,
-                                                                            const std::filesystem::path& folder,
-                                                                            const std::string& suggested) = 0;
+                                                                              const std::filesystem::path& folder,
+                                                                              const std::string& suggested) = 0;
   // Where the player's mod files may be kept.
   [[nodiscard]] virtual ModsFolderPlaces modsFolderPlaces() = 0;
   // The folder in the platform's file manager.
   virtual void showFolder(const std::filesystem::path& folder) = 0;
   // The platform's open dialog for a mod file; none when the user cancels.
   [[nodiscard]] virtual std::optional<std::filesystem::path> chooseModFile(const std::string& title,
-                                                                         const std::filesystem::path& folder) = 0;
+                                                                           const std::filesystem::path& folder) = 0;
   // Shows the preview and returns the button chosen; Apply and Apply anyway
   // are offered only as the preview allows.
   [[nodiscard]] virtual PreviewAnswer previewMod(const ModPreview& preview) = 0;

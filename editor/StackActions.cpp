@@ -88,24 +88,29 @@ mods::StackPlan ArrangePlan(std::span<const mods::Layer> layers, const mods::Gro
 
 ModStackList StackActions::stackListOf(const mods::StackView& stack) const {
   const std::vector<mods::Layer> layers = mods::LayersOf(stack);
-  ModStackList list{"Mods applied to " + game_.gameFileName(), "", {}, {}, commands_.whyUnchangeable(), false,
-                    std::nullopt};
+  ModStackList list{
+      "Mods applied to " + game_.gameFileName(), "", {}, {}, commands_.whyUnchangeable(), false, std::nullopt};
   for (std::size_t i = 0; i < layers.size(); ++i) {
     const mods::Layer& layer = layers[i];
-    LayerRow row{std::to_string(i + 1) + ". " + mods::LayerName(layer), layer.author,
-                 layer.fileName + ", applied " + ShownTime(view_, layer.applied) + ", " + Counted(CraftCount(layer), "craft", "craft") +
-                     ", " + Counted(layer.fields.size(), "field", "fields"),
-                 {}, layer.enabled};
+    LayerRow row{std::to_string(i + 1) + ". " + mods::LayerName(layer),
+                 layer.author,
+                 layer.fileName + ", applied " + ShownTime(view_, layer.applied) + ", " +
+                     Counted(CraftCount(layer), "craft", "craft") + ", " +
+                     Counted(layer.fields.size(), "field", "fields"),
+                 {},
+                 layer.enabled};
     if (!layer.enabled) row.name += " (disabled)";
     for (const mods::Cover& cover : mods::CoveredFields(layers, i, stack.ground)) {
       const mods::LayerField& field = layer.fields[cover.fieldIndex];
-      row.covered.push_back({FieldOfCraft(game_.catalogue, field.position, field.at.field), mods::CoverName(layers, cover)});
+      row.covered.push_back(
+          {FieldOfCraft(game_.catalogue, field.position, field.at.field), mods::CoverName(layers, cover)});
     }
     list.layers.push_back(std::move(row));
   }
   for (const mods::OwnEdit& edit : mods::OwnEditsOf(stack)) {
     list.ownEdits.push_back(FieldOfCraft(game_.catalogue, edit.position, edit.at.field) + " " +
-                            DisplayValue(edit.at.field, edit.beneath) + " -> " + DisplayValue(edit.at.field, edit.value));
+                            DisplayValue(edit.at.field, edit.beneath) + " -> " +
+                            DisplayValue(edit.at.field, edit.value));
   }
   std::string summary = !stack.record ? "No mod file has been applied as a layer yet: any value that differs from the "
                                         "backup is your own edit."
@@ -200,8 +205,7 @@ std::size_t StackActions::arrangeLayer(std::size_t index, ModStackAnswer::Kind k
   if (!done) return TellCommandFailed(view_, step.title, failed, done.error()), index;
   editor_.reread();
   TellCommandDone(view_, game_, step.done, step.title,
-                  step.done + ": " + Counted(again.writes.size(), "value", "values") + " written.",
-                  done->backupMade);
+                  step.done + ": " + Counted(again.writes.size(), "value", "values") + " written.", done->backupMade);
   return step.to;
 }
 
@@ -215,8 +219,9 @@ void StackActions::takeOffLayer(std::size_t index) {
   const std::string lines = WriteLines(game_.catalogue, plan.writes);
   if (!view_.confirm(kTakeOffTitle,
                      "Take " + name + " off " + game_.gameFileName() + "?\n\n" +
-                         ValuesGoBack(lines, "No value goes back: a higher mod or your own edits cover every "
-                                             "field it set.\n") +
+                         ValuesGoBack(lines,
+                                      "No value goes back: a higher mod or your own edits cover every "
+                                      "field it set.\n") +
                          "\nFields a higher mod or your own edit covers keep their values; the other mods stay.",
                      "Take off"))
     return;
@@ -227,8 +232,8 @@ void StackActions::takeOffLayer(std::size_t index) {
   if (!now) return TellCommandFailed(view_, kTakeOffTitle, "The mod was not taken off", now.error());
   // Planned again under the lock: what is written is what the question showed.
   const std::vector<mods::Layer> layersNow = mods::LayersOf(*now);
-  const mods::StackPlan again = index < layersNow.size() ? mods::PlanStackRemove(layersNow, now->ground, index)
-                                                         : mods::StackPlan{};
+  const mods::StackPlan again =
+      index < layersNow.size() ? mods::PlanStackRemove(layersNow, now->ground, index) : mods::StackPlan{};
   if (layersNow != layers || again.writes != plan.writes || again.layers != plan.layers) {
     return TellCommandFailed(view_, kTakeOffTitle, "The mod was not taken off",
                              Error{ErrorKind::FieldChanged, DisplayPath(game_.file->path()),
@@ -275,8 +280,9 @@ std::vector<std::string> DroppedOnly(const mods::ReapplyPlan& plan) {
 
 std::string StackActions::reapplyText(const mods::ReapplyPlan& plan) const {
   std::string text =
-      plan.wiped ? game_.gameFileName() + " is the original game again (a reinstall or a check of the game's files took "
-                                    "the mods off)."
+      plan.wiped ? game_.gameFileName() +
+                       " is the original game again (a reinstall or a check of the game's files took "
+                       "the mods off)."
                  : game_.gameFileName() + " was updated: " + std::to_string(plan.oldSize) + " -> " +
                        std::to_string(plan.newSize) + " bytes" +
                        (plan.firstDifference ? ", first differing at offset " + std::to_string(*plan.firstDifference)
@@ -294,9 +300,10 @@ std::string StackActions::reapplyText(const mods::ReapplyPlan& plan) const {
   text += writes.empty() ? std::string("No value needs writing.\n") : "These values are written:\n" + writes;
   text += Lines("Craft the update moved:", plan.moved);
   text += Lines("These no longer fit and stay as the update has them:", DroppedOnly(plan));
-  text += Lines("These hold the mods' values already and keep them; the new backup takes the old original's values "
-                "for them:",
-                plan.stillHeld);
+  text += Lines(
+      "These hold the mods' values already and keep them; the new backup takes the old original's values "
+      "for them:",
+      plan.stillHeld);
   text += "\n\"Not now\" writes nothing; writes stay blocked until you open the game folder again and answer.";
   return text;
 }
@@ -365,8 +372,8 @@ void StackActions::offerReapply() {
   }
   editor_.reread();
   TellCommandDone(view_, game_, "Re-applied", "Mods re-applied",
-                  "Applied the " + Counted(shown->layers.size(), "recorded mod", "recorded mods") + " again: " +
-                      Counted(shown->writes.size(), "value", "values") + " written.",
+                  "Applied the " + Counted(shown->layers.size(), "recorded mod", "recorded mods") +
+                      " again: " + Counted(shown->writes.size(), "value", "values") + " written.",
                   done->backupMade);
 }
 

@@ -26,8 +26,7 @@ std::string_view Trimmed(std::string_view text) {
 // be typed as a plain one.
 std::vector<std::string_view> Separators(std::string_view separator) {
   if (separator.empty()) return {};
-  if (separator == kNoBreakSpace || separator == kNarrowNoBreakSpace)
-    return {kNoBreakSpace, kNarrowNoBreakSpace, " "};
+  if (separator == kNoBreakSpace || separator == kNarrowNoBreakSpace) return {kNoBreakSpace, kNarrowNoBreakSpace, " "};
   return {separator};
 }
 

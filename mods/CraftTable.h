@@ -18,16 +18,16 @@ namespace vellmora::mods {
 inline constexpr std::string_view kFromOriginal = "the original";
 
 struct TableCell {
-  int raw;          // the stored value the game holds
-  int originalRaw;  // the original's
+  int raw;             // the stored value the game holds
+  int originalRaw;     // the original's
   std::string source;  // "layer 2, Fighter Rebalance", "your own edit", "the original"
   [[nodiscard]] bool changed() const { return raw != originalRaw; }
 };
 
 struct TableRow {
   int position;
-  std::string name;  // UTF-8, as the catalogue gives it
-  std::string key;   // UTF-8
+  std::string name;                          // UTF-8, as the catalogue gives it
+  std::string key;                           // UTF-8
   std::array<TableCell, kFieldCount> cells;  // indexed by Field
 
   [[nodiscard]] const TableCell& cell(Field field) const { return cells[static_cast<std::size_t>(field)]; }

@@ -24,8 +24,7 @@ namespace {
   if (!now) return false;
   CraftAttributes target = now->raw;
   for (const FieldInfo& info : kFields) {
-    if (now->raw.get(info.field) == write.after.get(info.field))
-      target.set(info.field, write.before.get(info.field));
+    if (now->raw.get(info.field) == write.after.get(info.field)) target.set(info.field, write.before.get(info.field));
   }
   return target == now->raw || game.writeRaw(write.offset, write.key, now->raw, target).ok();
 }
@@ -69,9 +68,10 @@ Result<CraftWritesDone> WriteAllOrNothing(GameFile& game, [[maybe_unused]] const
   } catch (const std::exception& failure) {
     // Out of memory between two craft, say: those written go back too.
     const std::size_t reached = std::min(i + 1, writes.size());
-    return Error{ErrorKind::WriteFailed, DisplayPath(game.path()),
-                 std::string("the change failed unexpectedly (") + failure.what() + ", writing " + writes[reached - 1].label +
-                     "); " + PutBack(game, writes.first(reached)),
+    return Error{ErrorKind::WriteFailed,
+                 DisplayPath(game.path()),
+                 std::string("the change failed unexpectedly (") + failure.what() + ", writing " +
+                     writes[reached - 1].label + "); " + PutBack(game, writes.first(reached)),
                  {}};
   }
   return done;

@@ -161,7 +161,8 @@ std::string QuoteFormula(std::string_view text) {
 }
 
 std::string ReadTextCell(std::string_view cell) {
-  const bool quoted = cell.size() > 1 && cell.front() == '\'' && std::string_view("=+-@").find(cell[1]) != std::string_view::npos;
+  const bool quoted =
+      cell.size() > 1 && cell.front() == '\'' && std::string_view("=+-@").find(cell[1]) != std::string_view::npos;
   return std::string(quoted ? cell.substr(1) : cell);
 }
 
@@ -213,9 +214,11 @@ Result<CsvSheet> ReadCsv(std::string_view text, const std::string& fileName, std
   std::vector<CsvProblem> problems = std::move(headerProblems);
   if (problems.empty()) {
     std::string names;
-    for (const std::string_view name : known.first(std::min<std::size_t>(known.size(), 3))) names += std::string(name) + ",";
-    problems.push_back({1, 0, "no header: no delimiter (" + DelimiterNames() +
-                                  ") splits the first line into column names of a craft table (" + names + "...)"});
+    for (const std::string_view name : known.first(std::min<std::size_t>(known.size(), 3)))
+      names += std::string(name) + ",";
+    problems.push_back({1, 0,
+                        "no header: no delimiter (" + DelimiterNames() +
+                            ") splits the first line into column names of a craft table (" + names + "...)"});
   }
   return Refused(fileName, problems);
 }

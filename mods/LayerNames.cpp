@@ -29,14 +29,16 @@ Result<std::size_t> FindLayer(std::span<const Layer> layers, const LayerWord& na
   if (name.fileSha256) {
     if (const std::optional<std::size_t> same = LayerOfFile(layers, *name.fileSha256)) return *same;
   }
-  const bool number = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const bool number =
+      !word.empty() && std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
   if (number) {
     const std::size_t layer = word.size() < 9 ? std::stoul(word) : 0;
     if (layer >= 1 && layer <= layers.size()) return layer - 1;
     return refused("there is no layer " + word + " (the stack has " + Counted(layers.size(), "layer", "layers") +
                    "; see 'vellmora-craft mods')");
   }
-  std::vector<std::size_t> found = Matching(layers, [&](const Layer& layer) { return !word.empty() && layer.title == word; });
+  std::vector<std::size_t> found =
+      Matching(layers, [&](const Layer& layer) { return !word.empty() && layer.title == word; });
   if (found.empty()) found = Matching(layers, [&](const Layer& layer) { return layer.fileName == word; });
   if (found.size() == 1) return found.front();
   if (found.size() > 1) {
@@ -46,8 +48,9 @@ Result<std::size_t> FindLayer(std::span<const Layer> layers, const LayerWord& na
                    "; name one by its number");
   }
   if (name.fileSha256) {
-    return refused(word + " is not in the stack of applied mods (no layer has its SHA-256, title or file name; "
-                          "see 'vellmora-craft mods')");
+    return refused(word +
+                   " is not in the stack of applied mods (no layer has its SHA-256, title or file name; "
+                   "see 'vellmora-craft mods')");
   }
   return refused("no layer is named '" + word + "' (by its number, title or mod file name; the stack has " +
                  Counted(layers.size(), "layer", "layers") + ": see 'vellmora-craft mods')");

@@ -55,8 +55,8 @@ using Json = nlohmann::ordered_json;
 [[nodiscard]] Result<int> IntegerIn(const Json& value, const std::string& where, ValueRange range) {
   if (!value.is_number_integer()) return Refused(where, "is " + TypeName(value) + ", not a whole number");
   if (PastSigned64(value) || value.get<long long>() < range.min || value.get<long long>() > range.max) {
-    return Refused(where, value.dump() + " is out of range: " + std::to_string(range.min) + " to " +
-                              std::to_string(range.max));
+    return Refused(
+        where, value.dump() + " is out of range: " + std::to_string(range.min) + " to " + std::to_string(range.max));
   }
   return static_cast<int>(value.get<long long>());
 }
@@ -87,15 +87,14 @@ using Json = nlohmann::ordered_json;
   if (!raw) return raw.error();
   const int shown = ToDisplay(info.scale, *raw);
   if (display && *display != shown) {
-    return Refused(where, "display " + std::to_string(*display) + " disagrees with raw " +
-                              std::to_string(*raw) + ", which shows as " + std::to_string(shown));
+    return Refused(where, "display " + std::to_string(*display) + " disagrees with raw " + std::to_string(*raw) +
+                              ", which shows as " + std::to_string(shown));
   }
   return raw;
 }
 
 [[nodiscard]] Result<ModField> ReadField(const FieldInfo& info, const Json& value, const std::string& where) {
-  if (Status members = CheckMembers(value, where, {}, {"display", "raw", "before"}); !members)
-    return members.error();
+  if (Status members = CheckMembers(value, where, {}, {"display", "raw", "before"}); !members) return members.error();
   if (!value.contains("raw") && !value.contains("display")) return Refused(where, "gives neither raw nor display");
   Result<int> raw = RawOf(info, value, where);
   if (!raw) return raw.error();
@@ -181,8 +180,8 @@ struct ReadDocumentText {
   if (!version.is_number_integer() || (!PastSigned64(version) && version.get<long long>() < 1))
     return Refused("version", "is not a version number");
   if (PastSigned64(version) || version.get<long long>() > kModVersion) {
-    return Refused("version", version.dump() + " is newer than this tool reads (" +
-                                  std::to_string(kModVersion) + "); a newer vellmora-craft is needed");
+    return Refused("version", version.dump() + " is newer than this tool reads (" + std::to_string(kModVersion) +
+                                  "); a newer vellmora-craft is needed");
   }
   ModFile mod;
   if (document.contains("tool")) {
@@ -201,8 +200,8 @@ struct ReadDocumentText {
     if (!read) return read.error();
     const ModCraft& entry = *read;
     if (!positions.insert(entry.position).second)
-      return Refused("craft entry " + std::to_string(i + 1), "names position " + std::to_string(entry.position) +
-                                                                 " a second time");
+      return Refused("craft entry " + std::to_string(i + 1),
+                     "names position " + std::to_string(entry.position) + " a second time");
     mod.craft.push_back(entry);
   }
   return mod;
@@ -285,8 +284,8 @@ class DocumentReader final : public nlohmann::json_sax<Json> {
  private:
   struct Frame {
     bool object;
-    bool kept;    // whether its values are kept, in the tree or as text
-    Json* node;   // in the tree; null while written as text
+    bool kept;   // whether its values are kept, in the tree or as text
+    Json* node;  // in the tree; null while written as text
     bool empty = true;
     std::vector<std::string> keys = {};
   };
@@ -348,8 +347,10 @@ class DocumentReader final : public nlohmann::json_sax<Json> {
     }
     Json* node = nullptr;
     if (kept) {
-      if (inText()) text_->push_back(object ? '{' : '[');
-      else node = put(object ? Json::object() : Json::array());
+      if (inText())
+        text_->push_back(object ? '{' : '[');
+      else
+        node = put(object ? Json::object() : Json::array());
     }
     frames_.push_back({object, kept, node});
     return true;
@@ -391,9 +392,9 @@ class DocumentReader final : public nlohmann::json_sax<Json> {
   const std::size_t lineStart = before.rfind('\n');
   const std::string_view lastLine = before.substr(lineStart == std::string_view::npos ? 0 : lineStart + 1);
   const auto line = std::count(before.begin(), before.end(), '\n') + 1;
-  const auto column = std::count_if(lastLine.begin(), lastLine.end(), [](char c) {
-                        return (static_cast<unsigned char>(c) & 0xC0U) != 0x80U;
-                      }) + 1;
+  const auto column = std::count_if(lastLine.begin(), lastLine.end(),
+                                    [](char c) { return (static_cast<unsigned char>(c) & 0xC0U) != 0x80U; }) +
+                      1;
   return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
@@ -428,7 +429,8 @@ std::string NoteText(const ModNote& note) {
 }
 
 void AddTextNote(ModFile& mod, std::string_view name, const std::string& text) {
-  if (!text.empty()) mod.about.push_back({std::string(name), Json(text).dump(-1, ' ', false, Json::error_handler_t::replace)});
+  if (!text.empty())
+    mod.about.push_back({std::string(name), Json(text).dump(-1, ' ', false, Json::error_handler_t::replace)});
 }
 
 Result<ModFile> ParseModFile(std::string_view text, const std::string& fileName) {
@@ -439,7 +441,8 @@ Result<ModFile> ParseModFile(std::string_view text, const std::string& fileName)
     return Error{ErrorKind::BadModFile, fileName, "is not a mod file: it holds a number too large to read"};
   }
   if (reader.failedAt()) {
-    return Error{ErrorKind::BadModFile, fileName, "is not a mod file: not JSON at " + PlaceOf(text, *reader.failedAt())};
+    return Error{ErrorKind::BadModFile, fileName,
+                 "is not a mod file: not JSON at " + PlaceOf(text, *reader.failedAt())};
   }
   if (reader.tooDeep()) {
     return Error{ErrorKind::BadModFile, fileName,

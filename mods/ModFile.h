@@ -26,8 +26,8 @@ struct ModField {
 
 struct ModCraft {
   int position;
-  std::string name;  // UTF-8, as the catalogue shows it
-  std::string key;   // UTF-8; how the craft is found
+  std::string name;                    // UTF-8, as the catalogue shows it
+  std::string key;                     // UTF-8; how the craft is found
   std::optional<RecordOffset> offset;  // where it stood in the exported file; only informative
   std::vector<ModField> fields;
 };

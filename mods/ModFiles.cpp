@@ -70,8 +70,7 @@ Result<std::string> ReadSheetText(FileSystem& fs, const std::filesystem::path& p
 Status CheckNotTheGameFilesName(FileSystem& fs, const std::filesystem::path& gamePath,
                                 const std::filesystem::path& path) {
   switch (JudgeTarget(fs, gamePath.parent_path().empty() ? "." : gamePath.parent_path(), path)) {
-    case TargetKind::Free:
-      return Success();
+    case TargetKind::Free: return Success();
     case TargetKind::OwnFile:
       return Error{ErrorKind::NameTaken, DisplayPath(path), "is a file of the game folder; export never replaces it"};
     case TargetKind::OwnName:

@@ -132,7 +132,8 @@ class BackupValues {
       if (originals != nullptr) *out += "; a reverse puts back such a value only where the backup holds it";
       planned.verdict = Verdict::Refused;
       planned.reason = *out;
-      if (!plan.refused) plan.refused = Error{ErrorKind::ModDoesNotFit, modName, label + ": " + *out + " (nothing written)"};
+      if (!plan.refused)
+        plan.refused = Error{ErrorKind::ModDoesNotFit, modName, label + ": " + *out + " (nothing written)"};
     }
   }
   if (std::optional<std::string> shared = SharedBlock(catalogue, plan.changes, change)) {
@@ -228,8 +229,8 @@ Result<std::vector<CraftWrite>> WritesOf(GameRef game, std::span<const CraftChan
     const auto same = std::find_if(writes.begin(), writes.end(),
                                    [&](const CraftWrite& write) { return write.offset == change.before.offset; });
     if (same == writes.end()) {
-      writes.push_back({label, game.catalogue.key(change.before.position), change.before.offset,
-                        change.before.held.raw, change.after.raw});
+      writes.push_back({label, game.catalogue.key(change.before.position), change.before.offset, change.before.held.raw,
+                        change.after.raw});
       continue;
     }
     for (const Field field : change.fields) {
@@ -250,8 +251,11 @@ Result<std::vector<CraftWrite>> WritesOf(GameRef game, std::span<const CraftChan
 namespace {
 
 [[nodiscard]] ModCraft ToModCraft(const CraftChange& change, bool withBefore) {
-  ModCraft craft{change.before.position, AnsiToUtf8(change.before.entry.name), AnsiToUtf8(change.before.entry.key),
-                 change.before.offset, {}};
+  ModCraft craft{change.before.position,
+                 AnsiToUtf8(change.before.entry.name),
+                 AnsiToUtf8(change.before.entry.key),
+                 change.before.offset,
+                 {}};
   for (const Field field : change.fields) {
     craft.fields.push_back({field, change.after.raw.get(field),
                             withBefore ? std::optional<int>(change.before.held.raw.get(field)) : std::nullopt});

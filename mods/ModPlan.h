@@ -33,7 +33,7 @@ struct PlannedField {
   int mod;                    // the stored value in the mod file
   std::optional<int> before;  // the stored value the mod file was made against, if given
   Verdict verdict;
-  std::string reason;         // why it is refused
+  std::string reason;  // why it is refused
   bool operator==(const PlannedField&) const = default;
 };
 
@@ -46,9 +46,9 @@ struct Difference {
 };
 
 struct ApplyPlan {
-  std::vector<PlannedField> fields;   // every field of the mod file, in its order
-  std::vector<CraftChange> changes;   // each craft that can be applied, with all its fields
-  std::optional<Error> refused;       // the first refusal: nothing may be written
+  std::vector<PlannedField> fields;  // every field of the mod file, in its order
+  std::vector<CraftChange> changes;  // each craft that can be applied, with all its fields
+  std::optional<Error> refused;      // the first refusal: nothing may be written
   std::vector<Difference> differences;
 };
 

@@ -7,8 +7,8 @@ namespace vellmora::mods {
 namespace {
 
 [[nodiscard]] const LayerField* FieldAt(const Layer& layer, const FieldKey& at) {
-  const auto found = std::find_if(layer.fields.begin(), layer.fields.end(),
-                                  [&](const LayerField& field) { return field.at == at; });
+  const auto found =
+      std::find_if(layer.fields.begin(), layer.fields.end(), [&](const LayerField& field) { return field.at == at; });
   return found == layer.fields.end() ? nullptr : &*found;
 }
 
@@ -44,7 +44,8 @@ void Reassert(std::vector<Layer>& layers, std::size_t index, const StackFile& fi
     LayerField* mine = FieldAt(layers[index], field.at);
     if (mine == nullptr) {
       const std::optional<std::size_t> below = TopLayer(layers, field.at, index);
-      const int beneath = below ? FieldAt(layers[*below], field.at)->value : Floor(layers, field.at, values->second.original);
+      const int beneath =
+          below ? FieldAt(layers[*below], field.at)->value : Floor(layers, field.at, values->second.original);
       layers[index].fields.push_back({field.position, field.at, field.value, beneath});
     } else {
       mine->value = field.value;
@@ -115,7 +116,8 @@ std::vector<OwnEdit> OwnEditsWhileOff(const StackRecord& record, const Ground& g
   const std::map<FieldKey, int> given = StackResult(record.layers);
   for (const auto& [at, values] : ground) {
     if (values.game == values.original || given.contains(at)) continue;
-    if (std::any_of(edits.begin(), edits.end(), [&, field = at](const OwnEdit& edit) { return edit.at == field; })) continue;
+    if (std::any_of(edits.begin(), edits.end(), [&, field = at](const OwnEdit& edit) { return edit.at == field; }))
+      continue;
     const auto position = positions.find(at.key);
     edits.push_back({position == positions.end() ? -1 : position->second, at, values.game, values.original});
   }
@@ -147,9 +149,8 @@ std::optional<std::size_t> LayerOfFile(std::span<const Layer> layers, const std:
   return std::nullopt;
 }
 
-Result<StackPlan> PlanStackApply(std::span<const Layer> layers, const Ground& ground,
-                                 std::span<const StackFile> files, bool force, const std::string& appliedAt,
-                                 bool reassert) {
+Result<StackPlan> PlanStackApply(std::span<const Layer> layers, const Ground& ground, std::span<const StackFile> files,
+                                 bool force, const std::string& appliedAt, bool reassert) {
   StackPlan plan{{layers.begin(), layers.end()}, {}, {}, {}};
   std::map<FieldKey, int> game;
   std::map<FieldKey, int> positions;
@@ -167,7 +168,8 @@ Result<StackPlan> PlanStackApply(std::span<const Layer> layers, const Ground& gr
     }
     for (std::size_t i = 0; i < plan.layers.size() && !file.title.empty(); ++i) {
       if (plan.layers[i].title != file.title) continue;
-      return Error{ErrorKind::ValuesDiffer, file.fileName,
+      return Error{ErrorKind::ValuesDiffer,
+                   file.fileName,
                    "has the title of layer " + std::to_string(i + 1) + " ('" + file.title +
                        "') but other bytes: replace it with 'vellmora-craft replace " + std::to_string(i + 1) +
                        " FILE' (nothing written)",
@@ -177,8 +179,10 @@ Result<StackPlan> PlanStackApply(std::span<const Layer> layers, const Ground& gr
     for (const StackFileField& field : file.fields) {
       const auto values = ground.find(field.at);
       if (values == ground.end()) {
-        return Error{ErrorKind::ModDoesNotFit, file.fileName,
-                     "craft " + std::to_string(field.position) + " is not found in the game file (nothing written)", {}};
+        return Error{ErrorKind::ModDoesNotFit,
+                     file.fileName,
+                     "craft " + std::to_string(field.position) + " is not found in the game file (nothing written)",
+                     {}};
       }
       const int now = game.contains(field.at) ? game.at(field.at) : values->second.game;
       const int explained = Explained(plan.layers, field.at, values->second.original);
@@ -203,10 +207,12 @@ Result<StackPlan> PlanStackApply(std::span<const Layer> layers, const Ground& gr
   return plan;
 }
 
-StackPlan PlanStackRevert(std::span<const Layer> layers, const Ground& ground, const std::map<std::string, int>& craft) {
+StackPlan PlanStackRevert(std::span<const Layer> layers, const Ground& ground,
+                          const std::map<std::string, int>& craft) {
   StackPlan plan{{layers.begin(), layers.end()}, {}, {}, {}};
   const auto named = [&](const FieldKey& at) { return craft.contains(at.key); };
-  for (Layer& layer : plan.layers) std::erase_if(layer.fields, [&](const LayerField& field) { return named(field.at); });
+  for (Layer& layer : plan.layers)
+    std::erase_if(layer.fields, [&](const LayerField& field) { return named(field.at); });
   std::map<FieldKey, int> game;
   std::map<FieldKey, int> positions;
   for (const auto& [at, values] : ground) {
@@ -227,9 +233,11 @@ std::vector<Overlap> Overlaps(std::span<const Layer> layers, const Ground& groun
   };
   for (std::size_t i = 0; i < layers.size(); ++i) {
     if (!layers[i].enabled) continue;
-    for (const LayerField& field : layers[i].fields) add(field.at, field.position, {NumberedName(layers, i), field.value});
+    for (const LayerField& field : layers[i].fields)
+      add(field.at, field.position, {NumberedName(layers, i), field.value});
   }
-  for (const OwnEdit& edit : OwnEdits(layers, ground, positions)) add(edit.at, edit.position, {std::string(kOwnEdit), edit.value});
+  for (const OwnEdit& edit : OwnEdits(layers, ground, positions))
+    add(edit.at, edit.position, {std::string(kOwnEdit), edit.value});
   for (const StackFile& file : files) {
     for (const StackFileField& field : file.fields) {
       add(field.at, field.position, {file.title.empty() ? file.fileName : file.title, field.value});
@@ -240,8 +248,9 @@ std::vector<Overlap> Overlaps(std::span<const Layer> layers, const Ground& groun
   std::vector<Overlap> overlaps;
   for (auto& [at, overlap] : found) {
     if (overlap.setters.size() < 2) continue;
-    overlap.conflict = applied && std::any_of(applied->conflicts.begin(), applied->conflicts.end(),
-                                              [&, field = at](const Conflict& conflict) { return conflict.at == field; });
+    overlap.conflict =
+        applied && std::any_of(applied->conflicts.begin(), applied->conflicts.end(),
+                               [&, field = at](const Conflict& conflict) { return conflict.at == field; });
     overlaps.push_back(std::move(overlap));
   }
   return overlaps;

@@ -34,10 +34,10 @@ struct FieldKey {
 };
 
 struct LayerField {
-  int position;     // the catalogue position the mod file named, for people
+  int position;  // the catalogue position the mod file named, for people
   FieldKey at;
-  int value;        // the stored value the layer wrote
-  int beneath;      // the stored value it covers
+  int value;    // the stored value the layer wrote
+  int beneath;  // the stored value it covers
   bool operator==(const LayerField&) const = default;
 };
 
@@ -48,8 +48,8 @@ struct Layer {
   std::string sha256;    // of the mod file's bytes
   std::string applied;   // UTC, ISO 8601: 2026-12-26T00:34:31Z
   std::vector<LayerField> fields;
-  int id = 0;            // given as it enters the record, never reused; kept by move and replace
-  bool enabled = true;   // disabled: kept with its fields, the fields show what lies beneath
+  int id = 0;           // given as it enters the record, never reused; kept by move and replace
+  bool enabled = true;  // disabled: kept with its fields, the fields show what lies beneath
   bool operator==(const Layer&) const = default;
 };
 
@@ -147,11 +147,10 @@ using Ground = std::map<FieldKey, FieldValues>;
 
 // Who covers one field of a layer: a higher layer (its index, from 0) or an own edit.
 struct Cover {
-  std::size_t fieldIndex;       // in the layer's fields
+  std::size_t fieldIndex;            // in the layer's fields
   std::optional<std::size_t> layer;  // from 0; none: an own edit
 };
-[[nodiscard]] std::vector<Cover> CoveredFields(std::span<const Layer> layers, std::size_t index,
-                                               const Ground& ground);
+[[nodiscard]] std::vector<Cover> CoveredFields(std::span<const Layer> layers, std::size_t index, const Ground& ground);
 // Who covers, as people read it: "layer 2, Fighter Rebalance", "your own edit".
 [[nodiscard]] std::string CoverName(std::span<const Layer> layers, const Cover& cover);
 
@@ -174,19 +173,19 @@ struct StackFile {
 struct Conflict {
   int position;
   FieldKey at;
-  std::string file;         // the file being applied (its layer name)
+  std::string file;  // the file being applied (its layer name)
   int fileValue;
   std::optional<int> before;
-  std::string source;       // "layer 2, Fighter Rebalance", "your own edit", "the original"
-  int sourceValue;          // what the game holds (or will hold) there
+  std::string source;  // "layer 2, Fighter Rebalance", "your own edit", "the original"
+  int sourceValue;     // what the game holds (or will hold) there
   bool operator==(const Conflict&) const = default;
 };
 
 struct StackPlan {
-  std::vector<Layer> layers;          // after the step
-  std::vector<StepWrite> writes;      // fields whose game value changes
-  std::vector<Conflict> conflicts;    // refused unless forced
-  std::vector<std::string> notes;     // "fighters.json is layer 1 already: nothing to do"
+  std::vector<Layer> layers;        // after the step
+  std::vector<StepWrite> writes;    // fields whose game value changes
+  std::vector<Conflict> conflicts;  // refused unless forced
+  std::vector<std::string> notes;   // "fighters.json is layer 1 already: nothing to do"
 };
 
 // Applies `files` in order on top of `layers`, all or nothing. A file already
@@ -202,7 +201,6 @@ struct StackPlan {
 [[nodiscard]] Result<StackPlan> PlanStackApply(std::span<const Layer> layers, const Ground& ground,
                                                std::span<const StackFile> files, bool force,
                                                const std::string& appliedAt, bool reassert = false);
-
 
 // Takes the named craft (key, catalogue position) out of every layer; their
 // fields go back to the original (own edits too).

@@ -81,8 +81,7 @@ std::string Sha256::finishHex() {
   update(ByteView(tail.data(), padding + 8));
   std::string text;
   for (const std::uint32_t word : state_) {
-    for (int shift = 28; shift >= 0; shift -= 4)
-      text += kLowerHexDigits[(word >> static_cast<unsigned>(shift)) & 0xFU];
+    for (int shift = 28; shift >= 0; shift -= 4) text += kLowerHexDigits[(word >> static_cast<unsigned>(shift)) & 0xFU];
   }
   return text;
 }
@@ -102,9 +101,11 @@ Result<std::string> Sha256OfFile(RandomAccessFile& file, std::uint64_t size) {
     Result<std::size_t> got = file.readAt(at, std::span(*buffer).first(want));
     if (!got) return got.error();
     if (*got == 0) {
-      return Error{ErrorKind::ReadFailed, file.name(),
-                   "the file ended at " + std::to_string(at) + " bytes, before the " + std::to_string(size) + " expected",
-                   {}};
+      return Error{
+          ErrorKind::ReadFailed,
+          file.name(),
+          "the file ended at " + std::to_string(at) + " bytes, before the " + std::to_string(size) + " expected",
+          {}};
     }
     hash.update(ByteView(*buffer).first(*got));
     at += *got;

@@ -9,8 +9,8 @@ namespace vellmora::mods {
 namespace {
 
 [[nodiscard]] LayerField* FieldOf(Layer& layer, const FieldKey& at) {
-  const auto found = std::find_if(layer.fields.begin(), layer.fields.end(),
-                                  [&](const LayerField& field) { return field.at == at; });
+  const auto found =
+      std::find_if(layer.fields.begin(), layer.fields.end(), [&](const LayerField& field) { return field.at == at; });
   return found == layer.fields.end() ? nullptr : &*found;
 }
 
@@ -149,13 +149,19 @@ Result<StackPlan> PlanStackReplace(std::span<const Layer> layers, const Ground& 
                                    const StackFile& file, bool force, const std::string& appliedAt) {
   const Layer& old = layers[index];
   if (file.sha256 == old.sha256) {
-    return StackPlan{{layers.begin(), layers.end()}, {}, {}, {file.fileName + " is layer " + std::to_string(index + 1) +
-                                                             " already (the same SHA-256): nothing to do"}};
+    return StackPlan{
+        {layers.begin(), layers.end()},
+        {},
+        {},
+        {file.fileName + " is layer " + std::to_string(index + 1) + " already (the same SHA-256): nothing to do"}};
   }
   if (const std::optional<std::size_t> other = LayerOfFile(layers, file.sha256)) {
-    return Error{ErrorKind::ModDoesNotFit, file.fileName,
-                 "is layer " + std::to_string(*other + 1) + " already (the same SHA-256): remove that layer first, or "
-                 "replace layer " + std::to_string(*other + 1) + " (nothing written)",
+    return Error{ErrorKind::ModDoesNotFit,
+                 file.fileName,
+                 "is layer " + std::to_string(*other + 1) +
+                     " already (the same SHA-256): remove that layer first, or "
+                     "replace layer " +
+                     std::to_string(*other + 1) + " (nothing written)",
                  {}};
   }
   Layer layer{file.title, file.author, file.fileName, file.sha256, appliedAt, {}, old.id, old.enabled};
@@ -163,8 +169,10 @@ Result<StackPlan> PlanStackReplace(std::span<const Layer> layers, const Ground& 
   for (const StackFileField& field : file.fields) {
     const auto values = ground.find(field.at);
     if (values == ground.end()) {
-      return Error{ErrorKind::ModDoesNotFit, file.fileName,
-                   "craft " + std::to_string(field.position) + " is not found in the game file (nothing written)", {}};
+      return Error{ErrorKind::ModDoesNotFit,
+                   file.fileName,
+                   "craft " + std::to_string(field.position) + " is not found in the game file (nothing written)",
+                   {}};
     }
     const std::optional<std::size_t> below = TopLayer(layers, field.at, index);
     const int beneath = below ? Explained(layers.subspan(0, *below + 1), field.at, values->second.original)
@@ -173,7 +181,8 @@ Result<StackPlan> PlanStackReplace(std::span<const Layer> layers, const Ground& 
     if (conflict) {
       const std::string source = below ? "layer " + std::to_string(*below + 1) + ", " + LayerName(layers[*below])
                                        : std::string("the original");
-      plan.conflicts.push_back({field.position, field.at, LayerName(layer), field.value, field.before, source, beneath});
+      plan.conflicts.push_back(
+          {field.position, field.at, LayerName(layer), field.value, field.before, source, beneath});
     }
     layer.fields.push_back({field.position, field.at, field.value, beneath});
   }

@@ -43,9 +43,8 @@ namespace vellmora::mods {
 // apply judges a file against the game; a conflict refuses it unless
 // `force`. Higher layers and own edits stay on top. The same file as the
 // layer is a note, nothing to do; a file another layer holds is refused.
-[[nodiscard]] Result<StackPlan> PlanStackReplace(std::span<const Layer> layers, const Ground& ground,
-                                                 std::size_t index, const StackFile& file, bool force,
-                                                 const std::string& appliedAt);
+[[nodiscard]] Result<StackPlan> PlanStackReplace(std::span<const Layer> layers, const Ground& ground, std::size_t index,
+                                                 const StackFile& file, bool force, const std::string& appliedAt);
 
 // What a field shows and who gives it: "layer 2, Agile Sparrowhawk", "your own edit", "the original".
 struct FieldShown {

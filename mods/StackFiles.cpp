@@ -79,7 +79,8 @@ Status CutRecordBack(FileSystem& files, const fs::path& gamePath, const CraftCat
   if (!text) return text.error();
   const std::optional<std::size_t> whole = SealedRecordLength(*text, catalogue);
   if (!whole) {
-    return Error{ErrorKind::BadStackRecord, DisplayPath(record),
+    return Error{ErrorKind::BadStackRecord,
+                 DisplayPath(record),
                  "is not a whole mod stack record followed by other text, so there is nothing to cut; nothing written",
                  {}};
   }

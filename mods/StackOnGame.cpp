@@ -21,7 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 
 [[nodiscard]] Error MatchesNoBackup(const StackGame& game, const std::string& why) {
-  return Error{ErrorKind::BadStackRecord, DisplayPath(RecordPath(game)),
+  return Error{ErrorKind::BadStackRecord,
+               DisplayPath(RecordPath(game)),
                "matches no backup: " + why +
                    ". Nothing written: move the mod stack record out of the game folder (the mods it lists then "
                    "count as your own edits), or put the backup it was made with back",
@@ -29,17 +30,19 @@ namespace fs = std::filesystem;
 }
 
 // The record must describe the original the backup holds.
-[[nodiscard]] Status CheckRecordMatchesBackup(const StackGame& game, const StackRecord& record, RandomAccessFile& backup) {
+[[nodiscard]] Status CheckRecordMatchesBackup(const StackGame& game, const StackRecord& record,
+                                              RandomAccessFile& backup) {
   Result<std::uint64_t> size = backup.size();
   if (!size) return size.error();
   const std::string name = DisplayPath(BackupPath(game.game.game.path()));
   if (*size != record.originalSize) {
-    return MatchesNoBackup(game, "it records an original of " + std::to_string(record.originalSize) + " bytes, the backup " +
-                                     name + " holds " + std::to_string(*size));
+    return MatchesNoBackup(game, "it records an original of " + std::to_string(record.originalSize) +
+                                     " bytes, the backup " + name + " holds " + std::to_string(*size));
   }
   Result<std::string> sha = Sha256OfFile(backup, *size);
   if (!sha) return sha.error();
-  if (*sha != record.originalSha256) return MatchesNoBackup(game, "the backup " + name + " is not the original it records");
+  if (*sha != record.originalSha256)
+    return MatchesNoBackup(game, "the backup " + name + " is not the original it records");
   return Success();
 }
 
@@ -51,7 +54,8 @@ namespace fs = std::filesystem;
 }
 
 [[nodiscard]] std::string PendingNote(const StackGame& game, const PendingStep& pending, std::string_view outcome) {
-  return "an interrupted " + pending.step + " was found in " + DisplayPath(RecordPath(game)) + ": " + std::string(outcome);
+  return "an interrupted " + pending.step + " was found in " + DisplayPath(RecordPath(game)) + ": " +
+         std::string(outcome);
 }
 
 // Past every id the record's layers hold: a pending step's new layers have theirs from the next id on.
@@ -68,7 +72,8 @@ namespace fs = std::filesystem;
   Result<std::vector<CraftChange>> now =
       ChangesFor(game, pending.writes, [](const StepWrite& write, int here) { return here != write.to; });
   if (!now) return now.error();
-  const bool finished = std::all_of(now->begin(), now->end(), [](const CraftChange& change) { return change.fields.empty(); });
+  const bool finished =
+      std::all_of(now->begin(), now->end(), [](const CraftChange& change) { return change.fields.empty(); });
   std::string outcome = "finished (the game file holds all of it)";
   if (finished) {
     record.layers = pending.layers;
@@ -137,9 +142,9 @@ Result<StackView> ReadStack(StackGame game) {
       view.notes.push_back("another program is writing to " + DisplayPath(game.game.game.path()) + " (its " +
                            pending.step + " is under way); the stack is shown as it was before that step");
     } else {
-      view.notes.push_back(PendingNote(game, pending,
-                                       finished ? "the next command that writes marks it done"
-                                                : "the next command that writes rolls it back"));
+      view.notes.push_back(PendingNote(
+          game, pending,
+          finished ? "the next command that writes marks it done" : "the next command that writes rolls it back"));
       if (finished) {
         view.record->layers = pending.layers;
         view.record->ownEdits = pending.ownEdits;
@@ -151,7 +156,8 @@ Result<StackView> ReadStack(StackGame game) {
   view.modsOff = view.record && ModsOff(*view.record, view.ground);
   if (view.modsOff) {
     view.notes.push_back("the recorded mods are off: the game file holds other values where the mods recorded in " +
-                         DisplayPath(RecordPath(game)) + " wrote theirs (a reinstall, or a check of the game's files?); " +
+                         DisplayPath(RecordPath(game)) +
+                         " wrote theirs (a reinstall, or a check of the game's files?); " +
                          "'vellmora-craft reapply' writes them and your recorded own edits again");
   }
   return view;
@@ -163,7 +169,8 @@ std::vector<OwnEdit> OwnEditsOf(const StackView& view) {
 }
 
 Error ModsOffError(const StackGame& game) {
-  return Error{ErrorKind::ValuesDiffer, DisplayPath(game.game.game.path()),
+  return Error{ErrorKind::ValuesDiffer,
+               DisplayPath(game.game.game.path()),
                "the recorded mods are off (the game file holds other values where they wrote theirs: a reinstall, or "
                "a check of the game's files?), so nothing is written. Put them back with 'vellmora-craft reapply', "
                "or empty the stack with 'vellmora-craft restore'",
@@ -171,7 +178,8 @@ Error ModsOffError(const StackGame& game) {
 }
 
 Result<StackView> ReadStackForWriting(StackGame game, const GameFileLock& lock) {
-  if (Status settled = SettleStackFiles(game.fs, game.game.game.path(), game.game.catalogue); !settled) return settled.error();
+  if (Status settled = SettleStackFiles(game.fs, game.game.game.path(), game.game.catalogue); !settled)
+    return settled.error();
   Result<std::optional<StackRecord>> record = ReadStackRecord(game.fs, game.game.game.path(), game.game.catalogue);
   if (!record) return record.error();
   std::optional<std::string> note;
@@ -194,15 +202,15 @@ StackFile StackFileOf(const ModFile& mod, const std::string& fileName, const std
     if (note.name == "author") file.author = NoteText(note);
   }
   for (const ModCraft& craft : mod.craft) {
-    for (const ModField& field : craft.fields) file.fields.push_back({craft.position, {craft.key, field.field}, field.raw, field.before});
+    for (const ModField& field : craft.fields)
+      file.fields.push_back({craft.position, {craft.key, field.field}, field.raw, field.before});
   }
   return file;
 }
 
 Result<StepDone> CarryStep(StackGame game, const std::optional<GameFileLock>& lock, const StackView& view,
                            const StackPlan& plan, const std::string& step) {
-  Result<std::vector<CraftChange>> changes =
-      ChangesFor(game, plan.writes, [](const StepWrite&, int) { return true; });
+  Result<std::vector<CraftChange>> changes = ChangesFor(game, plan.writes, [](const StepWrite&, int) { return true; });
   if (!changes) return changes.error();
   StepDone done{*changes, std::nullopt, false};
   Result<std::vector<CraftWrite>> writes = WritesOf(game.game, *changes);

@@ -28,11 +28,11 @@ struct StackGame {
 
 // What the stack is now.
 struct StackView {
-  std::optional<StackRecord> record;  // none: no record, no mods applied as a stack
-  Ground ground;                      // every craft field found in the game file
+  std::optional<StackRecord> record;     // none: no record, no mods applied as a stack
+  Ground ground;                         // every craft field found in the game file
   std::map<std::string, int> positions;  // each key's first catalogue position
-  std::vector<std::string> notes;     // what a person should know (a step left pending)
-  bool modsOff = false;               // the recorded mods are off the game (ModsOff): reapply puts them back
+  std::vector<std::string> notes;        // what a person should know (a step left pending)
+  bool modsOff = false;                  // the recorded mods are off the game (ModsOff): reapply puts them back
 };
 
 // The own edits as both programs show them: while the mods are off, the

@@ -24,9 +24,11 @@ Result<StackPlan> PlanProfileUse(std::span<const Layer> layers, const Ground& gr
                                  const std::string& recordName) {
   std::vector<Layer> after;
   for (const ProfileLayer& named : profile.layers) {
-    const auto found = std::find_if(layers.begin(), layers.end(), [&](const Layer& layer) { return layer.id == named.id; });
+    const auto found =
+        std::find_if(layers.begin(), layers.end(), [&](const Layer& layer) { return layer.id == named.id; });
     if (found == layers.end()) {
-      return Error{ErrorKind::BadUsage, recordName,
+      return Error{ErrorKind::BadUsage,
+                   recordName,
                    "the profile '" + profile.name + "' names a layer (id " + std::to_string(named.id) +
                        ") that is no longer in the stack: save the profile again, or delete it; nothing written",
                    {}};

@@ -52,7 +52,8 @@ namespace fs = std::filesystem;
     if (!original) return original.error();
     if (*original) return candidate;
   }
-  return Error{ErrorKind::BadBackup, DisplayPath(BackupPath(gamePath)),
+  return Error{ErrorKind::BadBackup,
+               DisplayPath(BackupPath(gamePath)),
                "is not the original that " + DisplayPath(StackRecordPath(gamePath)) +
                    " records, so this is not a game update the recorded mods can follow; nothing written",
                {}};
@@ -94,7 +95,8 @@ namespace fs = std::filesystem;
   if (!after) return after.error();
   // Cut before its craft or written over: what a restore is for, not an update.
   if (after->empty() && !before->empty()) {
-    return Error{ErrorKind::GameOverwritten, now.name(),
+    return Error{ErrorKind::GameOverwritten,
+                 now.name(),
                  "holds no craft of the catalogue, so it is no update that the recorded mods can follow; nothing "
                  "written: restore the original from the backup",
                  {}};
@@ -129,8 +131,8 @@ namespace fs = std::filesystem;
 }
 
 [[nodiscard]] const OwnEdit* RecordedEdit(const StackRecord& record, const FieldKey& at) {
-  const auto found = std::find_if(record.ownEdits.begin(), record.ownEdits.end(),
-                                  [&](const OwnEdit& edit) { return edit.at == at; });
+  const auto found =
+      std::find_if(record.ownEdits.begin(), record.ownEdits.end(), [&](const OwnEdit& edit) { return edit.at == at; });
   return found == record.ownEdits.end() ? nullptr : &*found;
 }
 
@@ -174,7 +176,8 @@ void JudgeFields(const CraftCatalogue& catalogue, const StackRecord& record, Rea
                              std::to_string(low.beneath) + "; left as the game has it");
     }
     if (!keep) {
-      for (Layer& layer : plan.layers) std::erase_if(layer.fields, [&](const LayerField& field) { return field.at == at; });
+      for (Layer& layer : plan.layers)
+        std::erase_if(layer.fields, [&](const LayerField& field) { return field.at == at; });
       continue;
     }
     const OwnEdit* edit = RecordedEdit(record, at);
@@ -220,8 +223,10 @@ Result<ReapplyPlan> PlanReapply(StackGame game, const std::string& stamp) {
   Result<std::optional<StackRecord>> record = ReadStackRecord(game.fs, gamePath, game.game.catalogue);
   if (!record) return record.error();
   if (!*record) {
-    return Error{ErrorKind::BadUsage, DisplayPath(StackRecordPath(gamePath)),
-                 "there is no mod stack record, so there are no recorded mods to apply again", {}};
+    return Error{ErrorKind::BadUsage,
+                 DisplayPath(StackRecordPath(gamePath)),
+                 "there is no mod stack record, so there are no recorded mods to apply again",
+                 {}};
   }
   ReapplyPlan plan;
   Result<fs::path> original = FindOriginal(game, **record);
@@ -265,7 +270,8 @@ Result<ReapplyPlan> PlanReapply(StackGame game, const std::string& stamp) {
 }
 
 Result<std::vector<std::string>> SettleForReapply(StackGame game, const GameFileLock& lock) {
-  if (Status settled = SettleStackFiles(game.fs, game.game.game.path(), game.game.catalogue); !settled) return settled.error();
+  if (Status settled = SettleStackFiles(game.fs, game.game.game.path(), game.game.catalogue); !settled)
+    return settled.error();
   Result<std::optional<StackRecord>> record = ReadStackRecord(game.fs, game.game.game.path(), game.game.catalogue);
   if (!record) return record.error();
   if (!*record || !(*record)->pending) return std::vector<std::string>();
@@ -279,11 +285,13 @@ Result<StepDone> CarryReapply(StackGame game, const GameFileLock& lock, const Re
   if (!plan.stillHeld.empty() && !force) {
     std::string list;
     for (const std::string& field : plan.stillHeld) list += (list.empty() ? "" : "; ") + field;
-    return Error{ErrorKind::ValuesDiffer, DisplayPath(game.game.game.path()),
+    return Error{ErrorKind::ValuesDiffer,
+                 DisplayPath(game.game.game.path()),
                  Counted(plan.stillHeld.size(), "field", "fields") + " of the updated game still " +
                      (plan.stillHeld.size() == 1 ? "holds" : "hold") +
                      " a value the record says the mods wrote, so it may not be a clean update (--force re-applies "
-                     "anyway; nothing written): " + list,
+                     "anyway; nothing written): " +
+                     list,
                  {}};
   }
   const fs::path gamePath = game.game.game.path();

@@ -16,15 +16,15 @@
 namespace vellmora::mods {
 
 struct ReapplyPlan {
-  bool wiped = false;                 // the game file is the original again
-  bool unchanged = false;             // neither: the game the backup was made of, nothing to do
+  bool wiped = false;      // the game file is the original again
+  bool unchanged = false;  // neither: the game the backup was made of, nothing to do
   std::uint64_t oldSize = 0;
   std::uint64_t newSize = 0;
   std::optional<std::uint64_t> firstDifference;  // outside the craft fields, where the update differs
-  std::vector<std::string> moved;     // "craft 12 (Name): offset 1 -> 2", "craft 12 (Name): not found"
-  std::vector<std::string> dropped;   // fields that no longer fit, each as the update leaves it
-  std::vector<std::string> stillHeld; // fields the update holds the written value of: refused unless forced
-  std::vector<Layer> layers;          // after
+  std::vector<std::string> moved;                // "craft 12 (Name): offset 1 -> 2", "craft 12 (Name): not found"
+  std::vector<std::string> dropped;              // fields that no longer fit, each as the update leaves it
+  std::vector<std::string> stillHeld;            // fields the update holds the written value of: refused unless forced
+  std::vector<Layer> layers;                     // after
   std::vector<StepWrite> writes;
   std::filesystem::path oldBackup;    // where the record's original stands now
   std::filesystem::path datedBackup;  // where it goes (an update only)

@@ -99,7 +99,8 @@ struct Refusal {
 void OnlyMembers(const Json& object, std::initializer_list<std::string_view> names, const std::string& where) {
   if (!object.is_object()) throw Refusal{where + " is not an object"};
   for (const auto& [name, value] : object.items()) {
-    if (std::find(names.begin(), names.end(), name) == names.end()) throw Refusal{"unknown member '" + where + "." + name + "'"};
+    if (std::find(names.begin(), names.end(), name) == names.end())
+      throw Refusal{"unknown member '" + where + "." + name + "'"};
   }
 }
 
@@ -119,9 +120,10 @@ void OnlyMembers(const Json& object, std::initializer_list<std::string_view> nam
                                 long long most) {
   const Json& value = Member(object, name, where);
   if (!value.is_number_integer()) throw Refusal{"'" + where + "." + name + "' is not a whole number"};
-  const long long number = value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(LLONG_MAX)
-                               ? LLONG_MAX
-                               : value.get<long long>();
+  const long long number =
+      value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(LLONG_MAX)
+          ? LLONG_MAX
+          : value.get<long long>();
   if (number < least || number > most) throw Refusal{"'" + where + "." + name + "' is out of range"};
   return number;
 }
@@ -146,12 +148,13 @@ struct FieldRead {
 // The craft a record names must be the catalogue's craft at its position.
 [[nodiscard]] FieldRead CraftField(const Json& item, const std::string& where, const CraftCatalogue& catalogue) {
   const auto position = static_cast<int>(Integer(item, "position", where, 0, kCatalogueEntries - 1));
-  if (isNonCraft(position)) throw Refusal{"'" + where + ".position' " + std::to_string(position) + " is a heading, not a craft"};
+  if (isNonCraft(position))
+    throw Refusal{"'" + where + ".position' " + std::to_string(position) + " is a heading, not a craft"};
   const std::string key = Text(item, "key", where);
   const std::string ours = AnsiToUtf8(catalogue.key(position));
   if (key != ours) {
-    throw Refusal{"names craft " + std::to_string(position) + " with the key '" + key + "', which the catalogue lacks (it has '" +
-                  ours + "' there)"};
+    throw Refusal{"names craft " + std::to_string(position) + " with the key '" + key +
+                  "', which the catalogue lacks (it has '" + ours + "' there)"};
   }
   const std::optional<Field> field = FieldByName(Text(item, "field", where));
   if (!field) throw Refusal{"'" + where + ".field' is no field name"};
@@ -193,8 +196,8 @@ struct Reading {
     } else {
       OnlyMembers(item, {"id", "title", "author", "file", "sha256", "applied", "enabled", "fields"}, at);
     }
-    Layer layer{Text(item, "title", at), Text(item, "author", at), Text(item, "file", at), Sha(item, at),
-                Text(item, "applied", at), {}};
+    Layer layer{Text(item, "title", at), Text(item, "author", at),  Text(item, "file", at),
+                Sha(item, at),           Text(item, "applied", at), {}};
     if (!first) {
       layer.id = LayerId(item, at, reading);
       layer.enabled = Boolean(item, "enabled", at);
@@ -264,9 +267,10 @@ struct Reading {
   } else {
     OnlyMembers(item, {"step", "layers", "ownEdits", "writes"}, "pending");
   }
-  PendingStep pending{Text(item, "step", "pending"), ReadLayers(List(item, "layers", "pending"), "pending.layers", reading),
-                      {}, {}};
-  if (reading.version > 1) pending.ownEdits = ReadOwnEdits(List(item, "ownEdits", "pending"), "pending.ownEdits", reading);
+  PendingStep pending{
+      Text(item, "step", "pending"), ReadLayers(List(item, "layers", "pending"), "pending.layers", reading), {}, {}};
+  if (reading.version > 1)
+    pending.ownEdits = ReadOwnEdits(List(item, "ownEdits", "pending"), "pending.ownEdits", reading);
   const Json& writes = List(item, "writes", "pending");
   for (std::size_t i = 0; i < writes.size(); ++i) {
     const std::string at = "pending.writes[" + std::to_string(i) + "]";
@@ -303,9 +307,10 @@ void GiveIds(StackRecord& record) {
   if (version == 1) {
     OnlyMembers(document, {"format", "version", "tool", "original", "layers", "pending", "seal"}, "");
   } else {
-    OnlyMembers(document,
-                {"format", "version", "tool", "original", "nextLayer", "layers", "ownEdits", "profiles", "pending", "seal"},
-                "");
+    OnlyMembers(
+        document,
+        {"format", "version", "tool", "original", "nextLayer", "layers", "ownEdits", "profiles", "pending", "seal"},
+        "");
     reading.nextLayerId = static_cast<int>(Integer(document, "nextLayer", "", 1, kMostLayerIds));
   }
   (void)Text(document, "tool", "");
@@ -356,11 +361,14 @@ std::optional<std::size_t> SealedRecordLength(std::string_view text, const Craft
   return length;
 }
 
-Result<StackRecord> ParseStackRecord(std::string_view text, const std::string& fileName, const CraftCatalogue& catalogue) {
+Result<StackRecord> ParseStackRecord(std::string_view text, const std::string& fileName,
+                                     const CraftCatalogue& catalogue) {
   const auto refused = [&](const std::string& why) {
-    return Error{ErrorKind::BadStackRecord, fileName,
-                 why + "; nothing written. Move the record out of the game folder: the game file and its backup "
-                       "stay as they are, and the mods applied are then your own edits",
+    return Error{ErrorKind::BadStackRecord,
+                 fileName,
+                 why +
+                     "; nothing written. Move the record out of the game folder: the game file and its backup "
+                     "stay as they are, and the mods applied are then your own edits",
                  {}};
   };
   if (text.size() > kLargestRecord) return refused("is larger than any mod stack record");
@@ -374,7 +382,8 @@ Result<StackRecord> ParseStackRecord(std::string_view text, const std::string& f
     });
   } catch (const Json::exception&) {
     if (const std::optional<std::size_t> whole = SealedRecordLength(text, catalogue)) {
-      return Error{ErrorKind::BadStackRecord, fileName,
+      return Error{ErrorKind::BadStackRecord,
+                   fileName,
                    "is a whole mod stack record followed by " + ByteCount(text.size() - *whole) +
                        " of other text (output sent into it?); nothing written: " + std::string(kCutBack),
                    {}};

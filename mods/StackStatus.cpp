@@ -34,15 +34,11 @@ std::vector<FieldStatus> FileFieldStatuses(std::span<const Layer> layers, const 
 
 std::string StateText(const FieldStatus& status) {
   switch (status.state) {
-    case FieldState::Holds:
-      return "holds its value";
+    case FieldState::Holds: return "holds its value";
     case FieldState::Covered:
-    case FieldState::OwnEdit:
-      return "covered by " + status.by;
-    case FieldState::Disabled:
-      return "its layer is disabled";
-    case FieldState::NotInLayer:
-      break;
+    case FieldState::OwnEdit: return "covered by " + status.by;
+    case FieldState::Disabled: return "its layer is disabled";
+    case FieldState::NotInLayer: break;
   }
   return "no longer in its layer (taken out by a revert)";
 }

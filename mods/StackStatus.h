@@ -23,10 +23,10 @@ enum class FieldState {
 struct FieldStatus {
   int position;
   FieldKey at;
-  int value;           // the file's
+  int value;  // the file's
   FieldState state;
-  std::string by;      // Covered: "layer 3, Patch"; OwnEdit: "your own edit"; else empty
-  int shown;           // what the game holds
+  std::string by;  // Covered: "layer 3, Patch"; OwnEdit: "your own edit"; else empty
+  int shown;       // what the game holds
   bool operator==(const FieldStatus&) const = default;
 };
 

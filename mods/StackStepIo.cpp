@@ -31,7 +31,8 @@ Status ReadGround(StackGame game, RandomAccessFile* backup, StackView& view) {
       original = before->raw;
     }
     view.positions[key] = position;
-    for (const FieldInfo& info : kFields) view.ground[{key, info.field}] = {original.get(info.field), now->raw.get(info.field)};
+    for (const FieldInfo& info : kFields)
+      view.ground[{key, info.field}] = {original.get(info.field), now->raw.get(info.field)};
   }
   return Success();
 }
@@ -39,7 +40,7 @@ Status ReadGround(StackGame game, RandomAccessFile* backup, StackView& view) {
 // The craft of `writes`, each as a change to the `to` values (`keep` says
 // which writes count), from what the game file holds now.
 Result<std::vector<CraftChange>> ChangesFor(StackGame game, std::span<const StepWrite> writes,
-                                                          const std::function<bool(const StepWrite&, int)>& keep) {
+                                            const std::function<bool(const StepWrite&, int)>& keep) {
   std::vector<CraftChange> changes;
   std::map<std::string, std::size_t> byKey;
   for (const StepWrite& write : writes) {
@@ -59,8 +60,7 @@ Result<std::vector<CraftChange>> ChangesFor(StackGame game, std::span<const Step
   return changes;
 }
 
-Result<CraftWritesDone> WriteChanges(StackGame game, const GameFileLock& lock,
-                                                   std::span<const CraftChange> changes) {
+Result<CraftWritesDone> WriteChanges(StackGame game, const GameFileLock& lock, std::span<const CraftChange> changes) {
   Result<std::vector<CraftWrite>> writes = WritesOf(game.game, changes);
   if (!writes) return writes.error();
   if (Status apart = CheckOtherCraftKept(game.game, *writes); !apart) return apart.error();
@@ -104,11 +104,12 @@ Result<std::optional<fs::path>> EnsureBackup(StackGame game, const StackView& vi
     return std::optional<fs::path>();
   }
   if (!none) return backup.error();
-  if (view.positions.empty()) return Error{ErrorKind::CraftNotFound, DisplayPath(game.game.game.path()), "holds no craft", {}};
+  if (view.positions.empty())
+    return Error{ErrorKind::CraftNotFound, DisplayPath(game.game.game.path()), "holds no craft", {}};
   Result<ShownCraft> craft = ReadCraft(game.game, view.positions.begin()->second);
   if (!craft) return craft.error();
-  Result<WriteReport> made =
-      game.game.game.writeRaw(craft->offset, game.game.catalogue.key(craft->position), craft->held.raw, craft->held.raw);
+  Result<WriteReport> made = game.game.game.writeRaw(craft->offset, game.game.catalogue.key(craft->position),
+                                                     craft->held.raw, craft->held.raw);
   if (!made) return made.error();
   return made->backupMade;
 }

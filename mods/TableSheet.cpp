@@ -58,7 +58,8 @@ struct Columns {
     if (const std::optional<Field> field = FieldByName(name)) columns.fields.emplace_back(i, *field);
   }
   for (const auto& [at, name] : {std::pair{columns.position, kPositionColumn}, std::pair{columns.key, kKeyColumn}}) {
-    if (!at) problems.push_back({header.line, 0, "no " + Quoted(name) + " column: rows are matched by position and key"});
+    if (!at)
+      problems.push_back({header.line, 0, "no " + Quoted(name) + " column: rows are matched by position and key"});
   }
   return columns;
 }
@@ -104,7 +105,8 @@ class RowMatcher {
     if (*position < 0 || *position >= kCatalogueEntries)
       return "no craft at position " + std::to_string(*position) + " (the catalogue holds 0 to " +
              std::to_string(kCatalogueEntries - 1) + ")";
-    if (isNonCraft(*position)) return "position " + std::to_string(*position) + " heads a section of the catalogue; it is no craft";
+    if (isNonCraft(*position))
+      return "position " + std::to_string(*position) + " heads a section of the catalogue; it is no craft";
     return "craft " + std::to_string(*position) + " is not found in the game file";
   }
 };
@@ -126,8 +128,9 @@ class RowMatcher {
     const int game = row.cell(field).raw;
     if (*display == DisplayValue(field, game)) continue;
     if (*display < info.editable.min || *display > info.editable.max) {
-      problems.push_back({record.line, at, std::string(info.name) + ": " + std::to_string(*display) +
-                                               " is out of range: " + Describe(info.editable)});
+      problems.push_back(
+          {record.line, at,
+           std::string(info.name) + ": " + std::to_string(*display) + " is out of range: " + Describe(info.editable)});
       continue;
     }
     fields.push_back({field, ToStored(info.scale, *display), game});
@@ -143,11 +146,13 @@ void CheckUnchangedSince(const CsvRecord& record, const Columns& columns, const 
   const std::string& cell = record.cells[*columns.check];
   const int at = static_cast<int>(*columns.check) + 1;
   if (Blank(cell)) {
-    problems.push_back({record.line, at, Label(row) + " has no check value, so a change made since the sheet was "
-                                                      "written cannot be told (--force imports it anyway)"});
+    problems.push_back({record.line, at,
+                        Label(row) + " has no check value, so a change made since the sheet was "
+                                     "written cannot be told (--force imports it anyway)"});
   } else if (cell != CheckValue(row.key, row.raw())) {
-    problems.push_back({record.line, at, Label(row) + " has changed in the game since the sheet was written; its "
-                                                      "cells would put back older values (--force imports it anyway)"});
+    problems.push_back({record.line, at,
+                        Label(row) + " has changed in the game since the sheet was written; its "
+                                     "cells would put back older values (--force imports it anyway)"});
   }
 }
 

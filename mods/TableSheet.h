@@ -23,7 +23,7 @@ struct ImportOptions {
   bool force = false;  // rows whose craft changed since the sheet was written are taken too
   std::string title;   // of the mod file made; none when empty
   std::string author;
-  std::string tool;    // the program that makes it
+  std::string tool;  // the program that makes it
 };
 
 struct SheetImport {

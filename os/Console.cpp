@@ -80,7 +80,8 @@ std::u16string Utf8ToUtf16::take(std::string_view piece) {
       continue;
     }
     char32_t code = length == 1 ? lead : static_cast<char32_t>(lead & (0x7F >> length));
-    for (int k = 1; k < length; ++k) code = (code << 6) | (static_cast<std::uint8_t>(bytes[i + static_cast<std::size_t>(k)]) & 0x3F);
+    for (int k = 1; k < length; ++k)
+      code = (code << 6) | (static_cast<std::uint8_t>(bytes[i + static_cast<std::size_t>(k)]) & 0x3F);
     AppendUtf16(out, code);
     i += static_cast<std::size_t>(length);
   }
@@ -126,7 +127,8 @@ class WideConsoleBuffer final : public std::streambuf {
     for (std::size_t done = 0; done < wide.size();) {
       DWORD written = 0;
       const auto chunk = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 8192));
-      if (WriteConsoleW(console_, reinterpret_cast<const wchar_t*>(wide.data() + done), chunk, &written, nullptr) == 0 ||
+      if (WriteConsoleW(console_, reinterpret_cast<const wchar_t*>(wide.data() + done), chunk, &written, nullptr) ==
+              0 ||
           written == 0)
         return -1;
       done += written;

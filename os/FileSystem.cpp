@@ -324,7 +324,7 @@ std::uint64_t NextCounted(std::uint64_t from, std::uint64_t to, std::span<const 
 }  // namespace
 
 Result<std::optional<std::uint64_t>> FirstDifference(RandomAccessFile& a, RandomAccessFile& b, std::uint64_t size,
-                                                    std::span<const ByteRange> ignored) {
+                                                     std::span<const ByteRange> ignored) {
   auto left = Buffer(kChunkSize, a.name());
   if (!left) return left.error();
   auto right = Buffer(kChunkSize, b.name());
@@ -343,7 +343,8 @@ Result<std::optional<std::uint64_t>> FirstDifference(RandomAccessFile& a, Random
     const bool same = std::memcmp(left->data(), right->data(), common) == 0;
     for (std::uint64_t at = offset; !same && at < end;) {
       const auto i = static_cast<std::ptrdiff_t>(at - offset);
-      const auto differs = std::mismatch(base + i, base + static_cast<std::ptrdiff_t>(common), right->begin() + i).first;
+      const auto differs =
+          std::mismatch(base + i, base + static_cast<std::ptrdiff_t>(common), right->begin() + i).first;
       if (differs == base + static_cast<std::ptrdiff_t>(common)) break;
       at = offset + static_cast<std::uint64_t>(differs - base);
       const std::uint64_t counted = NextCounted(at, end, ignored);

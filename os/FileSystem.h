@@ -80,7 +80,7 @@ class RandomAccessFile {
 // Every mode refuses, without waiting, anything that is not a regular file
 // (a FIFO, a device, a folder), naming what it is.
 enum class OpenMode {
-  Read,       // existing file, reading only
+  Read,  // existing file, reading only
   // Existing file, reading only, while another program may rename a new file
   // over its name (the stack record): on Windows the reader shares delete
   // access, so it never blocks that replace. Other files held open for
@@ -93,13 +93,11 @@ enum class OpenMode {
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  virtual Result<std::unique_ptr<RandomAccessFile>> open(const std::filesystem::path& path,
-                                                         OpenMode mode) = 0;
+  virtual Result<std::unique_ptr<RandomAccessFile>> open(const std::filesystem::path& path, OpenMode mode) = 0;
   [[nodiscard]] virtual bool exists(const std::filesystem::path& path) = 0;
   // Gives `from` the name `to` only if no file has that name yet (else
   // NameTaken).
-  virtual Status renameNoReplace(const std::filesystem::path& from,
-                                 const std::filesystem::path& to) = 0;
+  virtual Status renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
   virtual Status remove(const std::filesystem::path& path) = 0;
   // The file a name leads to, following links.
   [[nodiscard]] virtual Result<FileIdentity> identityAt(const std::filesystem::path& path) = 0;
@@ -171,7 +169,7 @@ struct ByteRange {
 // The first offset below `size` where `a` and `b` differ, ignoring the bytes
 // inside `ignored`; a file that ends early differs where it ends.
 [[nodiscard]] Result<std::optional<std::uint64_t>> FirstDifference(RandomAccessFile& a, RandomAccessFile& b,
-                                                                  std::uint64_t size,
-                                                                  std::span<const ByteRange> ignored = {});
+                                                                   std::uint64_t size,
+                                                                   std::span<const ByteRange> ignored = {});
 
 }  // namespace vellmora

@@ -39,19 +39,19 @@ int SetLength(std::FILE* f, std::uint64_t size) {
 }
 
 Result<FileIdentity> IdentityOf(std::FILE* f, const std::string& name) {
-  struct stat info{};
+  struct stat info {};
   if (fstat(fileno(f), &info) != 0) return OsFailure(ErrorKind::ReadFailed, name);
   return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
 Result<std::uint32_t> AccessOf(std::FILE* f, const std::string& name) {
-  struct stat info{};
+  struct stat info {};
   if (fstat(fileno(f), &info) != 0) return OsFailure(ErrorKind::ReadFailed, name);
   return static_cast<std::uint32_t>(info.st_mode & 07777);
 }
 
 Status ShareReadAccess(std::FILE* f, std::uint32_t access, const std::string& name) {
-  struct stat info{};
+  struct stat info {};
   if (fstat(fileno(f), &info) != 0) return OsFailure(ErrorKind::WriteFailed, name);
   const mode_t mode = static_cast<mode_t>((access & 0444U) | S_IRUSR) | (info.st_mode & S_IWUSR);
   if (fchmod(fileno(f), mode) != 0) return OsFailure(ErrorKind::WriteFailed, name);
@@ -109,7 +109,7 @@ std::FILE* OpenStream(const fs::path& path, OpenMode mode) {
 }
 
 std::optional<std::string> WhyNotARegularFile(std::FILE* f) {
-  struct stat info{};
+  struct stat info {};
   if (fstat(fileno(f), &info) != 0) return ReasonFor(LastOsError());
   if (S_ISREG(info.st_mode)) {
     // Reads and writes of a regular file never wait anyway; this keeps it so
@@ -134,8 +134,8 @@ Status RenameNoReplace(const fs::path& from, const fs::path& to) {
   if (::link(from.c_str(), to.c_str()) == 0) {
     if (::unlink(from.c_str()) != 0) {
       Error failed = OsFailure(ErrorKind::WriteFailed, DisplayPath(from));
-      failed.reason = "is also named " + DisplayPath(to) + " now, and this old name could not be removed: " +
-                      failed.reason;
+      failed.reason =
+          "is also named " + DisplayPath(to) + " now, and this old name could not be removed: " + failed.reason;
       return failed;
     }
     return Success();
@@ -148,7 +148,7 @@ Status RenameNoReplace(const fs::path& from, const fs::path& to) {
 }
 
 Result<FileIdentity> IdentityAt(const fs::path& path) {
-  struct stat info{};
+  struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return OsFailure(ErrorKind::ReadFailed, DisplayPath(path));
   return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
@@ -166,7 +166,7 @@ Status SyncFolder(const fs::path& folder) {
 }
 
 std::optional<FileIdentity> StandardStreamIdentity(int descriptor) {
-  struct stat info{};
+  struct stat info {};
   if (::fstat(descriptor, &info) != 0) return std::nullopt;
   return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }

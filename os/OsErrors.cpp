@@ -58,12 +58,9 @@ std::optional<std::string> KnownWindowsReason(unsigned long code) {
     case kWriteFault:
     case kReadFault:
     case kIoDevice: return "The disk reported a hardware error";
-    case kSharingViolation:
-      return "The file is in use by another program" + std::string(kCloseTheGame);
-    case kLockViolation:
-      return "Part of the file is locked by another program" + std::string(kCloseTheGame);
-    case kUserMappedFile:
-      return "The file is loaded by a running program" + std::string(kCloseTheGame);
+    case kSharingViolation: return "The file is in use by another program" + std::string(kCloseTheGame);
+    case kLockViolation: return "Part of the file is locked by another program" + std::string(kCloseTheGame);
+    case kUserMappedFile: return "The file is loaded by a running program" + std::string(kCloseTheGame);
     case kHandleDiskFull:
     case kDiskFull: return "The disk is full (free some space and try again)";
     case kBadNetPath:
@@ -85,14 +82,13 @@ std::string UnknownWindowsReason(unsigned long code) { return "Windows error " +
 // The system's own wording, in the user's language, for codes not mapped above.
 std::string SystemMessage(unsigned long code) {
   wchar_t* text = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  const DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   if (length == 0) return {};
   std::wstring wide(text, length);
   LocalFree(text);
-  while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L'.'))
-    wide.pop_back();
+  while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L'.')) wide.pop_back();
   const int n = static_cast<int>(wide.size());
   const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
   std::string utf8(static_cast<std::size_t>(bytes), '\0');

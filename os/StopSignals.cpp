@@ -56,7 +56,7 @@ void InstallStopHandlers() {
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 #else
   for (const int signal : kStopSignals) {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
     // A read or write the signal interrupts goes on instead of failing.

@@ -101,7 +101,7 @@ void CheckListed(FileSystem& files, const fs::path& folder, std::string_view sto
   }
   if (bytes->size() > limit) {
     const std::string most = limit >= (std::size_t{1} << 20U) ? std::to_string(limit >> 20U) + " MiB"
-                                                               : std::to_string(limit >> 10U) + " KiB";
+                                                              : std::to_string(limit >> 10U) + " KiB";
     notes.push_back(DisplayPath(file) + ": larger than " + most + "; not read");
     return std::nullopt;
   }
@@ -221,7 +221,8 @@ SearchStep HeroicStep(Services services, fs::path settings) {
             if (!text) return out;
             const LauncherList read = ReadHeroicInstalled(*text);
             if (read.problem) out.notes.push_back(DisplayPath(list) + ": " + *read.problem);
-            for (const std::string& folder : read.folders) CheckListed(files, PathFromUtf8(folder), "Heroic", label, out);
+            for (const std::string& folder : read.folders)
+              CheckListed(files, PathFromUtf8(folder), "Heroic", label, out);
             return out;
           }};
 }

@@ -30,22 +30,19 @@ constexpr std::array<Heading, 8> kHeadings = {{
 
 // Invented for the demo, in catalogue order of the 63 craft positions.
 constexpr std::array<std::string_view, 63> kCraftNames = {
-    "Sparrowhawk", "Tessel Dart", "Quill Mk II", "Harrow Wing", "Brisk Lancer",
-    "Cinder Moth", "Veylan Sabre", "Pike Runner", "Glint Arrow",
-    "Orrin Needle", "Orrin Stiletto", "Ashfall Viper", "Kethri Swift", "Nimbus Shrike",
-    "Corvin Talon", "Dusk Harrier", "Emberline", "Fenwick Skiff", "Gyre Falcon",
-    "Halcyon Dart", "Iskra Razor", "Jadeback", "Korrow Spine", "Lumen Kite",
-    "Morrow Blade", "Nettle Wasp", "Ostrin Flare", "Pallid Hornet",
-    "Thunderhull", "Barrow Maul", "Cairn Hammer", "Drudge Anvil",
-    "Wayfarer Hauler", "Tallow Freighter",
-    "Orrin Bastion", "Vellmora Sovereign", "Greyhaven Cruiser", "Ironmere Frigate",
-    "Caskett Destroyer", "Solenne Carrier", "Marrow Dreadnought", "Tarsis Corvette",
-    "Umbral Monitor", "Wrenfield Tender", "Yarrow Escort", "Zephyr Picket",
-    "Aldane Warden", "Brightmoor Lance",
-    "Deepwell Station", "Outer Ring Depot", "Kessa Platform", "Harbor Nine",
-    "Signal Spire", "Drydock Anvil", "Listening Post", "Mine Layer Array",
-    "Relay Beacon", "Refinery Hulk", "Cinder Gate", "Watchtower Six",
-    "Last Light Outpost", "Quorra Relay", "Rill Anchorage",
+    "Sparrowhawk",        "Tessel Dart",       "Quill Mk II",      "Harrow Wing",       "Brisk Lancer",
+    "Cinder Moth",        "Veylan Sabre",      "Pike Runner",      "Glint Arrow",       "Orrin Needle",
+    "Orrin Stiletto",     "Ashfall Viper",     "Kethri Swift",     "Nimbus Shrike",     "Corvin Talon",
+    "Dusk Harrier",       "Emberline",         "Fenwick Skiff",    "Gyre Falcon",       "Halcyon Dart",
+    "Iskra Razor",        "Jadeback",          "Korrow Spine",     "Lumen Kite",        "Morrow Blade",
+    "Nettle Wasp",        "Ostrin Flare",      "Pallid Hornet",    "Thunderhull",       "Barrow Maul",
+    "Cairn Hammer",       "Drudge Anvil",      "Wayfarer Hauler",  "Tallow Freighter",  "Orrin Bastion",
+    "Vellmora Sovereign", "Greyhaven Cruiser", "Ironmere Frigate", "Caskett Destroyer", "Solenne Carrier",
+    "Marrow Dreadnought", "Tarsis Corvette",   "Umbral Monitor",   "Wrenfield Tender",  "Yarrow Escort",
+    "Zephyr Picket",      "Aldane Warden",     "Brightmoor Lance", "Deepwell Station",  "Outer Ring Depot",
+    "Kessa Platform",     "Harbor Nine",       "Signal Spire",     "Drydock Anvil",     "Listening Post",
+    "Mine Layer Array",   "Relay Beacon",      "Refinery Hulk",    "Cinder Gate",       "Watchtower Six",
+    "Last Light Outpost", "Quorra Relay",      "Rill Anchorage",
 };
 static_assert(!kCraftNames.back().empty(), "one name for each of the 63 craft positions");
 
@@ -144,9 +141,9 @@ constexpr std::size_t kBlockStride = kBlockSize + 16;
 // start the game file itself while an editor has it open: a code section
 // that sleeps for ever (until the test ends it), and the rest of the file,
 // craft table included, as its data section.
-constexpr std::size_t kHeadersSize = 0x200;    // the file alignment
+constexpr std::size_t kHeadersSize = 0x200;  // the file alignment
 constexpr std::size_t kCodeSize = 0x200;
-constexpr std::uint32_t kCodeRva = 0x1000;     // the section alignment
+constexpr std::uint32_t kCodeRva = 0x1000;  // the section alignment
 constexpr std::uint32_t kDataRva = 0x2000;
 constexpr std::uint32_t kImportsRva = kCodeRva + 0x40;
 constexpr std::uint32_t kLookupRva = kCodeRva + 0x80;
@@ -158,7 +155,8 @@ class Patch {
  public:
   explicit Patch(Bytes& bytes) : bytes_(bytes) {}
   void le(std::size_t at, std::uint64_t value, int width) {
-    for (int i = 0; i < width; ++i) bytes_[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+    for (int i = 0; i < width; ++i)
+      bytes_[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
   }
   void text(std::size_t at, std::string_view value) {
     std::fill_n(bytes_.begin() + static_cast<std::ptrdiff_t>(at), value.size() + 1, std::uint8_t{0});
@@ -175,7 +173,7 @@ class Patch {
 void WriteSectionHeader(Patch& file, std::size_t at, std::string_view name, std::uint32_t rva, std::size_t fileOffset,
                         std::size_t size, std::uint32_t characteristics) {
   file.text(at, name);
-  file.le(at + 8, size, 4);   // virtual size
+  file.le(at + 8, size, 4);  // virtual size
   file.le(at + 12, rva, 4);
   file.le(at + 16, size, 4);  // size in the file
   file.le(at + 20, fileOffset, 4);
@@ -189,30 +187,30 @@ void MakeWindowsProgram(Bytes& bytes) {
   file.text(0, "MZ");
   file.le(0x3C, 0x40, 4);  // where the PE header starts
   file.text(0x40, "PE");
-  file.le(0x44, 0x8664, 2);                 // x86-64
-  file.le(0x46, 2, 2);                      // sections
-  file.le(0x54, 0xF0, 2);                   // optional header size
-  file.le(0x56, 0x0023, 2);                 // executable, no relocations, large addresses
+  file.le(0x44, 0x8664, 2);  // x86-64
+  file.le(0x46, 2, 2);       // sections
+  file.le(0x54, 0xF0, 2);    // optional header size
+  file.le(0x56, 0x0023, 2);  // executable, no relocations, large addresses
   constexpr std::size_t kOptional = 0x58;
-  file.le(kOptional, 0x20B, 2);             // PE32+
+  file.le(kOptional, 0x20B, 2);  // PE32+
   file.le(kOptional + 4, kCodeSize, 4);
   file.le(kOptional + 8, dataSize, 4);
-  file.le(kOptional + 16, kCodeRva, 4);     // entry point
-  file.le(kOptional + 20, kCodeRva, 4);     // base of code
-  file.le(kOptional + 24, 0x140000000, 8);  // image base
-  file.le(kOptional + 32, kCodeRva, 4);     // section alignment
-  file.le(kOptional + 36, kHeadersSize, 4); // file alignment
-  file.le(kOptional + 40, 6, 2);            // Windows Vista on
+  file.le(kOptional + 16, kCodeRva, 4);      // entry point
+  file.le(kOptional + 20, kCodeRva, 4);      // base of code
+  file.le(kOptional + 24, 0x140000000, 8);   // image base
+  file.le(kOptional + 32, kCodeRva, 4);      // section alignment
+  file.le(kOptional + 36, kHeadersSize, 4);  // file alignment
+  file.le(kOptional + 40, 6, 2);             // Windows Vista on
   file.le(kOptional + 48, 6, 2);
   file.le(kOptional + 56, kDataRva + (dataSize + 0xFFF) / 0x1000 * 0x1000, 4);  // image size
   file.le(kOptional + 60, kHeadersSize, 4);
-  file.le(kOptional + 68, 2, 2);            // a GUI program: no console window
-  file.le(kOptional + 70, 0x8100, 2);       // NX compatible, terminal server aware
-  file.le(kOptional + 72, 0x100000, 8);     // stack reserve
-  file.le(kOptional + 80, 0x1000, 8);       // stack commit
-  file.le(kOptional + 88, 0x100000, 8);     // heap reserve
-  file.le(kOptional + 96, 0x1000, 8);       // heap commit
-  file.le(kOptional + 108, 16, 4);          // data directories
+  file.le(kOptional + 68, 2, 2);         // a GUI program: no console window
+  file.le(kOptional + 70, 0x8100, 2);    // NX compatible, terminal server aware
+  file.le(kOptional + 72, 0x100000, 8);  // stack reserve
+  file.le(kOptional + 80, 0x1000, 8);    // stack commit
+  file.le(kOptional + 88, 0x100000, 8);  // heap reserve
+  file.le(kOptional + 96, 0x1000, 8);    // heap commit
+  file.le(kOptional + 108, 16, 4);       // data directories
   file.le(kOptional + 112 + 8, kImportsRva, 4);
   file.le(kOptional + 112 + 12, 40, 4);
   constexpr std::size_t kSections = kOptional + 0xF0;
@@ -221,8 +219,8 @@ void MakeWindowsProgram(Bytes& bytes) {
 
   // sub rsp, 40; again: mov ecx, INFINITE; call [Sleep]; jmp again
   const auto call = [](std::uint32_t next) { return static_cast<std::uint8_t>(kAddressRva - next); };
-  file.raw(kHeadersSize, {0x48, 0x83, 0xEC, 0x28, 0xB9, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x15,
-                          call(kCodeRva + 15), 0x00, 0x00, 0x00, 0xEB, 0xF3});
+  file.raw(kHeadersSize, {0x48, 0x83, 0xEC, 0x28, 0xB9, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x15, call(kCodeRva + 15), 0x00,
+                          0x00, 0x00, 0xEB, 0xF3});
   const auto at = [](std::uint32_t rva) { return kHeadersSize + (rva - kCodeRva); };
   file.le(at(kImportsRva), kLookupRva, 4);
   file.le(at(kImportsRva) + 12, kDllNameRva, 4);

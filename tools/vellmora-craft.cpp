@@ -25,7 +25,6 @@
 #include "tools/cli/DoubleClickIntro.h"
 #include "tools/cli/ToolMessages.h"
 
-
 namespace {
 
 using vellmora::cli::ExitStatus;
@@ -43,7 +42,7 @@ std::string OutputProblem() {
 
 // The status of a command that failed with `error`.
 int FailureStatus(const vellmora::cli::Invocation& invocation, const vellmora::Error& error) {
-  using namespace vellmora::cli;  // NOLINT(google-build-using-namespace): the tool's exit statuses
+  using namespace vellmora::cli;                 // NOLINT(google-build-using-namespace): the tool's exit statuses
   if (invocation.exitCode) return kDiffProblem;  // diff --exit-code, conflicts
   return error.kind == vellmora::ErrorKind::ValuesDiffer ? kExitValuesDiffer : kExitProblem;
 }

@@ -150,9 +150,9 @@ class AccessibleValueBox : public QAccessibleWidget, public TextRunsInterface, p
     const UpDown* spin = SpinOf(*box());
     if (spin == nullptr) return described;
     const QString why = box()->property(kUnchangeableProperty).toString();
-    const QString range = QStringLiteral("From 0 to %1. ").arg(spin->maximum()) +
-                          (why.isEmpty() ? QStringLiteral("F2 sets a value.")
-                                         : QStringLiteral("Values cannot be changed: ") + why);
+    const QString range =
+        QStringLiteral("From 0 to %1. ").arg(spin->maximum()) +
+        (why.isEmpty() ? QStringLiteral("F2 sets a value.") : QStringLiteral("Values cannot be changed: ") + why);
     return described.isEmpty() ? range : described + QLatin1Char(' ') + range;
   }
 
@@ -220,9 +220,7 @@ void LabelForScreenReaders(QWidget& control, QWidget& label) {
 
 void SayValueUnchangeable(QWidget& box, const QString& why) { box.setProperty(kUnchangeableProperty, why); }
 
-bool IsResultText(const QString& status) {
-  return !status.isEmpty() && !status.endsWith(QStringLiteral("..."));
-}
+bool IsResultText(const QString& status) { return !status.isEmpty() && !status.endsWith(QStringLiteral("...")); }
 
 void Announcer::announce(const QString& text) {
   if (window_ == nullptr) return;

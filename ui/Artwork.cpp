@@ -14,8 +14,22 @@ namespace {
 
 // The 16 standard colours, in their usual order.
 enum Colour : int {
-  Black, Maroon, Green, Olive, Navy, Purple, Teal, Silver,
-  Gray, Red, Lime, Yellow, Blue, Fuchsia, Aqua, White,
+  Black,
+  Maroon,
+  Green,
+  Olive,
+  Navy,
+  Purple,
+  Teal,
+  Silver,
+  Gray,
+  Red,
+  Lime,
+  Yellow,
+  Blue,
+  Fuchsia,
+  Aqua,
+  White,
 };
 
 const QList<QRgb>& StandardColours() {
@@ -123,8 +137,8 @@ constexpr double kGlobeCentre = kIconSize / 2.0;
 
 [[nodiscard]] constexpr bool IsLand(double latitude, double longitude) {
   using maths::Sin, maths::Cos;
-  const double relief = Sin(2.0 * longitude + 0.5) * Cos(1.5 * latitude) +
-                        0.6 * Sin(4.0 * longitude - 1.0) * Cos(3.0 * latitude + 0.4);
+  const double relief =
+      Sin(2.0 * longitude + 0.5) * Cos(1.5 * latitude) + 0.6 * Sin(4.0 * longitude - 1.0) * Cos(3.0 * latitude + 0.4);
   return relief > 0.45;
 }
 
@@ -174,8 +188,8 @@ constexpr auto kIconPixels = [] {
   int red = 0, green = 0, blue = 0;
   for (int sy = 0; sy < kSamples; ++sy)
     for (int sx = 0; sx < kSamples; ++sx) {
-      const QRgb colour = StandardColours()[IconColourAt((x + (sx + 0.5) / kSamples) * unit,
-                                                         (y + (sy + 0.5) / kSamples) * unit)];
+      const QRgb colour =
+          StandardColours()[IconColourAt((x + (sx + 0.5) / kSamples) * unit, (y + (sy + 0.5) / kSamples) * unit)];
       red += qRed(colour);
       green += qGreen(colour);
       blue += qBlue(colour);
@@ -226,8 +240,8 @@ struct GlyphRaster {
     const QPointF centre((x + 0.5) / scaleX, (y + 0.5) / scaleY);
     double nearest = kGlyphWidth;
     for (const Tick& tick : kTicks)
-      nearest = std::min({nearest, DistanceToSegment(centre, tick[0], tick[1]),
-                          DistanceToSegment(centre, tick[1], tick[2])});
+      nearest =
+          std::min({nearest, DistanceToSegment(centre, tick[0], tick[1]), DistanceToSegment(centre, tick[1], tick[2])});
     return nearest;
   }
 
@@ -370,8 +384,8 @@ QByteArray ThirtyTwoBitImage(const QImage& icon) {
   for (int y = height - 1; y >= 0; --y)
     for (int x = 0; x < width; ++x) {
       const QRgb pixel = argb.pixel(x, y);
-      out << static_cast<quint8>(qBlue(pixel)) << static_cast<quint8>(qGreen(pixel))
-          << static_cast<quint8>(qRed(pixel)) << static_cast<quint8>(qAlpha(pixel));
+      out << static_cast<quint8>(qBlue(pixel)) << static_cast<quint8>(qGreen(pixel)) << static_cast<quint8>(qRed(pixel))
+          << static_cast<quint8>(qAlpha(pixel));
     }
   WriteOpaqueMask(out, width, height);
   return bytes;

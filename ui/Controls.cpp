@@ -95,9 +95,8 @@ QFont FirstFittingFont(const QFont& font, const std::function<bool(const QFont&)
 }
 
 QFont FontToFitLine(const QFont& font, const QString& text, int width) {
-  return FirstFittingFont(font, [&](const QFont& candidate) {
-    return QFontMetrics(candidate).horizontalAdvance(text) <= width;
-  });
+  return FirstFittingFont(
+      font, [&](const QFont& candidate) { return QFontMetrics(candidate).horizontalAdvance(text) <= width; });
 }
 
 QFont FontToFitWrapped(const QFont& font, const QString& text, QSize room) {
@@ -132,9 +131,7 @@ QPalette ClassicPalette() {
 
 void SetTag(QObject& control, int tag) { control.setProperty(kTagProperty, tag); }
 
-int TagOf(const QObject* control) {
-  return control == nullptr ? 0 : control->property(kTagProperty).toInt();
-}
+int TagOf(const QObject* control) { return control == nullptr ? 0 : control->property(kTagProperty).toInt(); }
 
 namespace {
 
@@ -196,9 +193,7 @@ void BevelPanel::paintEvent(QPaintEvent*) {
   style()->drawItemText(&painter, captionRect(), flags, palette(), isEnabled(), caption_, QPalette::WindowText);
 }
 
-CheckBox::CheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) {
-  setFocusPolicy(Qt::StrongFocus);
-}
+CheckBox::CheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) { setFocusPolicy(Qt::StrongFocus); }
 
 void CheckBox::fitCaption(const QFont& font) {
   setFont(FirstFittingFont(font, [this](const QFont& candidate) {

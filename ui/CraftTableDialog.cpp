@@ -32,7 +32,9 @@ QStandardItem* FixedItem(const QString& text, const QVariant& sortKey) {
   return item;
 }
 
-Field FieldOfColumn(int column) { return kFields[static_cast<std::size_t>(column - CraftTableDialog::kFirstFieldColumn)].field; }
+Field FieldOfColumn(int column) {
+  return kFields[static_cast<std::size_t>(column - CraftTableDialog::kFirstFieldColumn)].field;
+}
 
 }  // namespace
 
@@ -118,9 +120,9 @@ CraftTableDialog::CraftTableDialog(std::string separator, QWidget* parent)
     button->setDefault(false);
   }
   layout->addWidget(buttons);
-  setAccessibleDescription(TableDialogKeys({QStringLiteral("Enter shows the row's craft in the window"),
-                                            QStringLiteral("Alt+W writes the values typed"),
-                                            QStringLiteral("Esc closes")}));
+  setAccessibleDescription(
+      TableDialogKeys({QStringLiteral("Enter shows the row's craft in the window"),
+                       QStringLiteral("Alt+W writes the values typed"), QStringLiteral("Esc closes")}));
 
   connect(Filter, &QLineEdit::textChanged, sorted_, &QSortFilterProxyModel::setFilterFixedString);
   connect(ShowOrigins, &QCheckBox::toggled, this, [this] {
@@ -202,8 +204,8 @@ void CraftTableDialog::cellTyped(QStandardItem* item) {
   const ValueEntry entry{FieldInfoOf(field).tag, field, FieldInfoOf(field).editable, cell.display};
   const TypedValue typed = CheckTypedValue(item->text().toStdString(), entry, separator_);
   if (!typed.value) {
-    Problem->setText(QString::fromStdString(list_.rows[row].name + ", " + std::string(FieldInText(field)) + ": " +
-                                            typed.problem));
+    Problem->setText(
+        QString::fromStdString(list_.rows[row].name + ", " + std::string(FieldInText(field)) + ": " + typed.problem));
   } else {
     Problem->clear();
     if (*typed.value == cell.display) {

@@ -80,7 +80,6 @@ QStringList RunFileDialog(QFileDialog& dialog) {
   return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
 }
 
-
 struct CommandLook {
   Command command;
   const char* text;
@@ -102,8 +101,7 @@ constexpr std::array<CommandLook, kCommandCount> kCommands = {{
     {Command::ShowCraftTable, "All craft...", "Ctrl+T",
      "Shows every craft side by side, each value marked where it differs from the original and with where it comes "
      "from; values typed into it are written together."},
-    {Command::RevertCraft, "Revert this craft", "",
-     "Puts the craft shown back to its values in the backup."},
+    {Command::RevertCraft, "Revert this craft", "", "Puts the craft shown back to its values in the backup."},
     {Command::RestoreOriginal, "Restore the original game file...", "",
      "Copies the backup back over the game file, undoing every change."},
 }};
@@ -137,9 +135,8 @@ QString Text(const std::string& utf8) { return QString::fromUtf8(utf8); }
 }  // namespace
 
 TMainFrm::TMainFrm(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       messageHandler_([this](MessageKind kind, const QString& title, const QString& text) {
         ShowMessageBox(this, kind, title, text);
       }),
@@ -185,9 +182,7 @@ bool TMainFrm::eventFilter(QObject* watched, QEvent* event) {
       emit valueAsked(tag);
       return true;
     }
-    case QEvent::FocusIn:
-      lastValueBox_ = static_cast<QWidget*>(watched);
-      break;
+    case QEvent::FocusIn: lastValueBox_ = static_cast<QWidget*>(watched); break;
     case QEvent::ShortcutOverride:
       // The window's commands come before the line edit's own keys (Ctrl+E,
       // its end of line on Linux): a value box has no text to edit.
@@ -376,11 +371,12 @@ std::optional<std::string> TMainFrm::askValue(const ValueEntry& entry) {
                              .arg(entry.range.max)
                              .arg(FactorDescription(row->field));
   const QString separator = QString::fromStdString(digitGroupSeparator());
-  ValueInput input(title, prompt, FormatPosition(entry.current, separator),
-                   [entry, separator](const QString& text) {
-                     return CheckTypedValue(text.toStdString(), entry, separator.toStdString());
-                   },
-                   this);
+  ValueInput input(
+      title, prompt, FormatPosition(entry.current, separator),
+      [entry, separator](const QString& text) {
+        return CheckTypedValue(text.toStdString(), entry, separator.toStdString());
+      },
+      this);
   const bool accepted = valueInputHandler_(input) == QDialog::Accepted;
   (this->*row->box)->setFocus(Qt::OtherFocusReason);
   if (!accepted) return std::nullopt;
@@ -473,23 +469,21 @@ void TMainFrm::showBrowseOnly(const std::optional<std::string>& why) {
 // with the dash the platform puts in dialog titles.
 void TMainFrm::showFolderAndWritability() {
   QString before = folderName_;
-  if (browseOnlyBecause_) before += (before.isEmpty() ? QString() : QStringLiteral(" ")) + QStringLiteral("(read-only)");
+  if (browseOnlyBecause_)
+    before += (before.isEmpty() ? QString() : QStringLiteral(" ")) + QStringLiteral("(read-only)");
   if (!before.isEmpty()) before += TitleSeparator();
   setWindowTitle(QStringLiteral("[*]") + before + QString::fromLatin1(kWindowTitle));
   QString where = QStringLiteral("Game folder: ") + folderPath_;
   if (browseOnlyBecause_) where += QStringLiteral("\nRead-only, values can only be browsed: ") + *browseOnlyBecause_;
   Panel30->setToolTip(where);
   Panel30->setAccessibleDescription(where);
-  for (const ValueRow& row : ValueRows()) SayValueUnchangeable(*(this->*row.box), browseOnlyBecause_.value_or(QString()));
+  for (const ValueRow& row : ValueRows())
+    SayValueUnchangeable(*(this->*row.box), browseOnlyBecause_.value_or(QString()));
 }
 
 void TMainFrm::clearSelector() { CboSelect->clear(); }
 
 QString PathToQString(const std::filesystem::path& path) { return QString::fromStdU16String(path.u16string()); }
-
-
-
-
 
 BevelPanel* TMainFrm::panelFor(Panel panel) const {
   switch (panel) {

@@ -101,10 +101,10 @@ class TMainFrm : public QWidget, public ShipEditorView {
   void startLockWaitTimer(std::chrono::milliseconds interval) override;
   void stopLockWaitTimer() override;
   [[nodiscard]] std::optional<std::filesystem::path> chooseGameFolder(const std::string& title,
-                                                                     const std::filesystem::path& start) override;
+                                                                      const std::filesystem::path& start) override;
   [[nodiscard]] FoundFolderAnswer chooseFoundGameFolder(const std::string& title,
-                                                       const std::vector<FoundFolderChoice>& found,
-                                                       const std::vector<std::string>& notes) override;
+                                                        const std::vector<FoundFolderChoice>& found,
+                                                        const std::vector<std::string>& notes) override;
   [[nodiscard]] std::optional<std::filesystem::path> rememberedGameFolder() override;
   void rememberGameFolder(const std::filesystem::path& folder) override;
   void showGameFolder(const std::string& name, const std::string& fullPath) override;
@@ -112,10 +112,10 @@ class TMainFrm : public QWidget, public ShipEditorView {
   void setCommandAvailable(Command command, bool available, const std::string& reason) override;
   void clearSelector() override;
   [[nodiscard]] std::optional<std::filesystem::path> chooseExportFile(const std::string& title,
-                                                                    const std::filesystem::path& folder,
-                                                                    const std::string& suggested) override;
+                                                                      const std::filesystem::path& folder,
+                                                                      const std::string& suggested) override;
   [[nodiscard]] std::optional<std::filesystem::path> chooseModFile(const std::string& title,
-                                                                 const std::filesystem::path& folder) override;
+                                                                   const std::filesystem::path& folder) override;
   [[nodiscard]] PreviewAnswer previewMod(const ModPreview& preview) override;
   [[nodiscard]] ModStackAnswer showModStack(const ModStackList& list) override;
   [[nodiscard]] CraftTableAnswer showCraftTable(const CraftTableList& list,
@@ -230,9 +230,9 @@ class TMainFrm : public QWidget, public ShipEditorView {
   FolderOpener folderOpener_ = [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
   FileDialogHandler fileDialogHandler_;
   PreviewHandler previewHandler_;
-  PreviewHandler foundFoldersHandler_;  // none: the list runs modally
-  PreviewHandler modStackHandler_;      // none: the list runs modally
-  PreviewHandler craftTableHandler_;    // none: the table runs modally
+  PreviewHandler foundFoldersHandler_;            // none: the list runs modally
+  PreviewHandler modStackHandler_;                // none: the list runs modally
+  PreviewHandler craftTableHandler_;              // none: the table runs modally
   std::unique_ptr<CraftTableDialog> craftTable_;  // made when first opened
   ValueInputHandler valueInputHandler_;
   std::unique_ptr<QSettings> settings_;

@@ -50,9 +50,8 @@ constexpr QColor kWarningRed(176, 0, 0);
 // metrics and look. A caption they would cut off takes a narrow face.
 void RegisterFontSubstitutes() {
   QFont::insertSubstitutions(QString::fromLatin1(kFormFontFamily),
-                             {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma"),
-                              QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-                              QStringLiteral("Arimo"), QStringLiteral("Helvetica"),
+                             {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma"), QStringLiteral("Arial"),
+                              QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("Helvetica"),
                               QStringLiteral("DejaVu Sans Condensed")});
 }
 
@@ -78,8 +77,7 @@ BevelPanel* MakePanel(QWidget* parent, const char* name, QRect geometry, const Q
   return panel;
 }
 
-BevelPanel* MakePanel(QWidget* parent, const char* name, QRect geometry, const char* caption,
-                      const PanelLook& look) {
+BevelPanel* MakePanel(QWidget* parent, const char* name, QRect geometry, const char* caption, const PanelLook& look) {
   return MakePanel(parent, name, geometry, QString::fromLatin1(caption), look);
 }
 
@@ -117,8 +115,7 @@ CheckBox* MakeCheckBox(QWidget* parent, const char* name, QRect geometry, const 
 }
 
 // The About page's headings: bold 16 px.
-BevelPanel* MakeHeading(QWidget* parent, const char* name, QRect geometry, const char* caption,
-                        const PanelLook& look) {
+BevelPanel* MakeHeading(QWidget* parent, const char* name, QRect geometry, const char* caption, const PanelLook& look) {
   BevelPanel* panel = MakePanel(parent, name, geometry, caption, look);
   panel->setFont(FormFont(16, true));
   return panel;
@@ -150,7 +147,6 @@ class FixedHeightItems : public QStyledItemDelegate {
     return {QStyledItemDelegate::sizeHint(option, index).width(), kSelectorItemHeight};
   }
 };
-
 
 // Panels that hold others, named for what they hold.
 void NameForScreenReaders(std::initializer_list<std::pair<BevelPanel*, const char*>> named) {
@@ -285,12 +281,12 @@ void TMainFrm::buildValuesColumn() {
 
 void TMainFrm::buildAdditionalGroup() {
   GBAdditional = Place(new QGroupBox(QStringLiteral("Additional"), GroupBox1), "GBAdditional", {5, 360, 350, 81});
-  ChkEqShield = MakeCheckBox(GBAdditional, "ChkEqShield", {5, 15, 150, 17}, CaptionOf(Field::ShieldEquipped),
-                             kTagShieldBox);
+  ChkEqShield =
+      MakeCheckBox(GBAdditional, "ChkEqShield", {5, 15, 150, 17}, CaptionOf(Field::ShieldEquipped), kTagShieldBox);
   buildRowParts(Column::Additional, GBAdditional);
   UDShield->setEnabled(false);
-  ChkEqHyperdrive = MakeCheckBox(GBAdditional, "ChkEqHyperdrive", {5, 60, 150, 17}, CaptionOf(Field::Hyperdrive),
-                                 kTagHyperdriveBox);
+  ChkEqHyperdrive =
+      MakeCheckBox(GBAdditional, "ChkEqHyperdrive", {5, 60, 150, 17}, CaptionOf(Field::Hyperdrive), kTagHyperdriveBox);
   boxes_ = {ChkEqShield, ChkEqHyperdrive};
 }
 
@@ -300,7 +296,8 @@ void TMainFrm::buildRowParts(Column column, QWidget* parent) {
   for (const ValueRow& row : ValueRows())
     for (const RowPanel* part : {&row.caption, &row.factor})
       if (part->name != nullptr && part->column == column) {
-        const QString caption = part->caption != nullptr ? QString::fromLatin1(part->caption) : FactorCaption(row.field);
+        const QString caption =
+            part->caption != nullptr ? QString::fromLatin1(part->caption) : FactorCaption(row.field);
         this->*part->member = MakePanel(parent, part->name, part->geometry, caption, kLoweredFramed);
       }
   for (const ValueRow& row : ValueRows()) {
@@ -399,9 +396,11 @@ void TMainFrm::describeForScreenReaders() {
                         {Panel30, "Status bar"}});
   Panel30->setAccessibleRole(QAccessible::StatusBar);
   // The panels that show values read as their text; this says what it is.
-  const std::pair<BevelPanel*, const char*> shown[] = {
-      {PnlPrefix, "Search key"}, {PnlTotalMissile, "Total missiles"}, {PnlOffset, "Record offset, decimal"},
-      {PnlFound, "Search result"}, {PnlStatus, "Status"}};
+  const std::pair<BevelPanel*, const char*> shown[] = {{PnlPrefix, "Search key"},
+                                                       {PnlTotalMissile, "Total missiles"},
+                                                       {PnlOffset, "Record offset, decimal"},
+                                                       {PnlFound, "Search result"},
+                                                       {PnlStatus, "Status"}};
   for (const auto& [panel, what] : shown) panel->setAccessibleDescription(QString::fromLatin1(what));
 }
 

@@ -60,8 +60,8 @@ void Fill(QTableWidget& table, const std::vector<ModPreviewRow>& rows, const QSt
   for (int row = 0; row < table.rowCount(); ++row) {
     const ModPreviewRow& field = rows[static_cast<std::size_t>(row)];
     const std::array<QTableWidgetItem*, kColumns.size()> cells = {
-        new QTableWidgetItem(CellText(field.craft)), FieldItem(field),
-        new QTableWidgetItem(CellText(field.here)),  new QTableWidgetItem(CellText(field.mod)),
+        new QTableWidgetItem(CellText(field.craft)),   FieldItem(field),
+        new QTableWidgetItem(CellText(field.here)),    new QTableWidgetItem(CellText(field.mod)),
         new QTableWidgetItem(CellText(field.verdict)), new QTableWidgetItem(CellText(field.covers)),
         new QTableWidgetItem(CellText(field.file))};
     const std::optional<Mark> mark = MarkOf(field.kind);

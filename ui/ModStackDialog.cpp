@@ -40,7 +40,8 @@ void FillLayers(QTreeWidget& tree, const std::vector<LayerRow>& layers, const QI
       item->setText(2, item->text(2) + QStringLiteral("; %1 covered").arg(layer.covered.size()));
     }
     for (const CoveredRow& covered : layer.covered) {
-      auto* field = new QTreeWidgetItem(item, {Shown(covered.field), QString(), QStringLiteral("covered by ") + Shown(covered.by)});
+      auto* field = new QTreeWidgetItem(
+          item, {Shown(covered.field), QString(), QStringLiteral("covered by ") + Shown(covered.by)});
       field->setIcon(0, mark);
       field->setData(0, kLayerRole, static_cast<qulonglong>(i));
     }
@@ -92,12 +93,14 @@ ModStackDialog::ModStackDialog(const ModStackList& list, QWidget* parent)
   BtnOpenModsFolder =
       AddDialogButton(*folderRow, "BtnOpenModsFolder", "Open the mods &folder", QDialogButtonBox::ActionRole);
   BtnReapply = AddDialogButton(*folderRow, "BtnReapply", "&Re-apply", QDialogButtonBox::ActionRole);
-  BtnReapply->setToolTip(QStringLiteral("Put the recorded mods back on the game: a reinstall, a check of the game's "
-                                        "files or an update took them off."));
+  BtnReapply->setToolTip(
+      QStringLiteral("Put the recorded mods back on the game: a reinstall, a check of the game's "
+                     "files or an update took them off."));
   BtnReapply->setVisible(list.reapplyOffered);
   connect(BtnReapply, &QPushButton::clicked, this, [this] { done(kReapply); });
-  BtnOpenModsFolder->setToolTip(QStringLiteral("Your own folder for mod files, outside the game folder, which a "
-                                               "reinstall or a check of the game's files replaces."));
+  BtnOpenModsFolder->setToolTip(
+      QStringLiteral("Your own folder for mod files, outside the game folder, which a "
+                     "reinstall or a check of the game's files replaces."));
   BtnClose = AddDialogButton(*buttons, "BtnClose", "Close", QDialogButtonBox::RejectRole);
   BtnClose->setDefault(true);
   BtnApplyModFile->setEnabled(changeable_);
@@ -161,8 +164,9 @@ void ModStackDialog::addLayerSteps(QVBoxLayout& layout) {
   ChkEnabled = new QCheckBox(QStringLiteral("&Enabled"), this);
   ChkEnabled->setObjectName(QStringLiteral("ChkEnabled"));
   ChkEnabled->setAccessibleName(QStringLiteral("Enabled"));
-  ChkEnabled->setToolTip(QStringLiteral("A disabled mod stays in the list with its values; its fields show what lies "
-                                        "beneath it until it is enabled again."));
+  ChkEnabled->setToolTip(
+      QStringLiteral("A disabled mod stays in the list with its values; its fields show what lies "
+                     "beneath it until it is enabled again."));
   row->addWidget(ChkEnabled);
   row->addStretch(1);
   layout.addLayout(row);

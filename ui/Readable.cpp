@@ -37,8 +37,7 @@ class CopyAsWritten : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::KeyPress || !static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy))
-      return false;
+    if (event->type() != QEvent::KeyPress || !static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) return false;
     QApplication::clipboard()->setText(watched->property(kWrittenProperty).toString());
     return true;
   }

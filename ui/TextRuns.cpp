@@ -64,17 +64,12 @@ Starts LineStarts(const QString& text) {
 
 Starts StartsOf(const QString& text, QAccessible::TextBoundaryType boundary) {
   switch (boundary) {
-    case QAccessible::CharBoundary:
-      return CharacterStarts(text);
-    case QAccessible::WordBoundary:
-      return WordStarts(text);
-    case QAccessible::SentenceBoundary:
-      return SentenceStarts(text);
+    case QAccessible::CharBoundary: return CharacterStarts(text);
+    case QAccessible::WordBoundary: return WordStarts(text);
+    case QAccessible::SentenceBoundary: return SentenceStarts(text);
     case QAccessible::LineBoundary:
-    case QAccessible::ParagraphBoundary:
-      return LineStarts(text);
-    case QAccessible::NoBoundary:
-      break;
+    case QAccessible::ParagraphBoundary: return LineStarts(text);
+    case QAccessible::NoBoundary: break;
   }
   return Starts{0};
 }
@@ -87,7 +82,9 @@ TextRun RunOf(const QString& text, int offset, QAccessible::TextBoundaryType bou
   offset = std::clamp(offset, 0, length);
   const Starts starts = StartsOf(text, boundary);
   const auto count = static_cast<int>(starts.size());
-  const auto endOf = [&](int index) { return index + 1 < count ? starts[static_cast<std::size_t>(index) + 1] : length; };
+  const auto endOf = [&](int index) {
+    return index + 1 < count ? starts[static_cast<std::size_t>(index) + 1] : length;
+  };
   // The run holding the offset; at the text's end, the last run, but for
   // characters none: no character stands there.
   int index = static_cast<int>(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin()) - 1;

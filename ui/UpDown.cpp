@@ -19,9 +19,7 @@ QString FormatPosition(int position, const QString& thousandsSeparator) {
 }
 
 UpDown::UpDown(QWidget* parent)
-    : QWidget(parent),
-      up_(makeArrow(Qt::UpArrow, "up")),
-      down_(makeArrow(Qt::DownArrow, "down")) {
+    : QWidget(parent), up_(makeArrow(Qt::UpArrow, "up")), down_(makeArrow(Qt::DownArrow, "down")) {
   setFocusPolicy(Qt::NoFocus);
   // Step on the press, as a native spin control does; with auto-repeat the
   // button raises pressed() again at each repeat, always a step of 1.
@@ -69,9 +67,7 @@ void UpDown::press(int delta) {
 void UpDown::step(int delta) {
   // A position outside the range (held from the file) first goes to the
   // nearest bound, whichever arrow was clicked.
-  const int target = position_ < 0           ? 0
-                     : position_ > maximum_ ? maximum_
-                                            : std::clamp(position_ + delta, 0, maximum_);
+  const int target = position_ < 0 ? 0 : position_ > maximum_ ? maximum_ : std::clamp(position_ + delta, 0, maximum_);
   if (target == position_) return;
   position_ = target;
   showPosition();

@@ -47,9 +47,9 @@ void WindowStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
   // Fusion leaves room for the title, or a little less where there is none.
   const auto* group = qobject_cast<const QGroupBox*>(widget);
   const bool untitled = group != nullptr && !group->isCheckable() && group->title().isEmpty();
-  const int top = untitled ? kGroupTopMargin
-                           : std::max(pixelMetric(PM_ExclusiveIndicatorHeight), option->fontMetrics.height()) +
-                                 kGroupTopMargin;
+  const int top =
+      untitled ? kGroupTopMargin
+               : std::max(pixelMetric(PM_ExclusiveIndicatorHeight), option->fontMetrics.height()) + kGroupTopMargin;
   qDrawBorderPixmap(painter, option->rect.adjusted(0, top, 0, 0), kFrameCorners, groupFrame());
 }
 

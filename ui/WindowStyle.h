@@ -1,7 +1,8 @@
 #pragma once
 // The window's own answers on top of the platform's style, for the controls
 // given it: the selector drops down the classic scrolling list, menus let the
-// arrow keys reach disabled entries, and group boxes get Fusion's frame without the image-format plugins Qt loads for it.
+// arrow keys reach disabled entries, and group boxes get Fusion's frame without the image-format plugins Qt loads for
+// it.
 
 #include <QPixmap>
 #include <QProxyStyle>

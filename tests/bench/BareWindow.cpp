@@ -22,7 +22,8 @@ int main(int argc, char* argv[]) {
   window.setFixedSize(370, 540);
   auto* pages = new QTabWidget(&window);
   pages->setGeometry(0, 0, 370, 540);
-  for (const char* caption : {"Pilot", "Mission", "About"}) pages->addTab(new QLabel(QString::fromLatin1(caption)), caption);
+  for (const char* caption : {"Pilot", "Mission", "About"})
+    pages->addTab(new QLabel(QString::fromLatin1(caption)), caption);
   auto* page = new QWidget;
   pages->insertTab(1, page, QStringLiteral("Ship"));
   pages->setCurrentIndex(1);

@@ -170,7 +170,7 @@ BENCHMARK(BM_FirstWriteCheckingTheBackup)->Unit(benchmark::kMicrosecond)->UseRea
 #ifndef _WIN32
 // The most memory the process has held so far, in MiB.
 double PeakMemoryMiB() {
-  struct rusage usage{};
+  struct rusage usage {};
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
@@ -185,7 +185,8 @@ void GrowGameFile(const std::filesystem::path& gamePath, std::int64_t mebibytes)
   Bytes chunk(kChunkSize);
   for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<std::uint8_t>(i * 131 + 7);
   for (std::uint64_t at = start; at < end; at += chunk.size())
-    if (!(*file)->writeAt(at, std::span(chunk).first(static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), end - at)))))
+    if (!(*file)->writeAt(
+            at, std::span(chunk).first(static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), end - at)))))
       std::abort();
   if (!(*file)->sync() || !(*file)->close()) std::abort();
 }
@@ -224,8 +225,8 @@ void BM_CopyAndSyncWithCp(benchmark::State& state) {
   const auto gamePath = GameFilePath(folder.dir.path());
   GrowGameFile(gamePath, state.range(0));
   const auto copyPath = folder.dir / "copy.exe";
-  const std::string command = "cp '" + gamePath.string() + "' '" + copyPath.string() + "' && sync '" +
-                              copyPath.string() + "'";
+  const std::string command =
+      "cp '" + gamePath.string() + "' '" + copyPath.string() + "' && sync '" + copyPath.string() + "'";
   for (auto _ : state) {
     state.PauseTiming();
     std::filesystem::remove(copyPath);

@@ -177,14 +177,14 @@ BENCHMARK(BM_MoveTheBottomOfTwentyLayersToTheTop)->Unit(benchmark::kMillisecond)
 
 void BM_EnableTheDisabledBottomOfTwentyLayers(benchmark::State& state) {
   const auto switchBottom = [](bool enabled) {
-    return Arranged([enabled](const StackView& view) {
-      return PlanStackEnable(view.record->layers, view.ground, 0, enabled);
-    });
+    return Arranged(
+        [enabled](const StackView& view) { return PlanStackEnable(view.record->layers, view.ground, 0, enabled); });
   };
   for (auto _ : state) {
     state.PauseTiming();
     const Folder folder;
-    TwentyLayers(folder, [&](const Folder& made) { Step(made, switchBottom(false), "disable", state); }, state);
+    TwentyLayers(
+        folder, [&](const Folder& made) { Step(made, switchBottom(false), "disable", state); }, state);
     state.ResumeTiming();
     Step(folder, switchBottom(true), "enable", state);
   }
@@ -210,13 +210,14 @@ void BM_ProfileUseBetweenTwoProfilesOfTwentyLayers(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     const Folder folder;
-    TwentyLayers(folder,
-                 [&](const Folder& made) {
-                   Step(made, save("as applied"), "profile", state);
-                   Step(made, move, "move", state);
-                   Step(made, save("moved"), "profile", state);
-                 },
-                 state);
+    TwentyLayers(
+        folder,
+        [&](const Folder& made) {
+          Step(made, save("as applied"), "profile", state);
+          Step(made, move, "move", state);
+          Step(made, save("moved"), "profile", state);
+        },
+        state);
     state.ResumeTiming();
     Step(folder, use, "profile", state);
   }

@@ -73,8 +73,10 @@ struct TableCase {
 };
 
 constexpr FieldInfo kSpin1{Field::Hyperdrive, "First", 0, 1, false, Scale::None, {0, 255}, EditedWith::SpinControl, 1};
-constexpr FieldInfo kSpin2{Field::ShieldEquipped, "Second", 1, 2, true, Scale::None, {0, 255}, EditedWith::SpinControl, 2};
-constexpr FieldInfo kHidden{Field::ShieldEquipped, "Hidden", 1, 2, true, Scale::None, {0, 255}, EditedWith::NotShown, 0};
+constexpr FieldInfo kSpin2{Field::ShieldEquipped,   "Second", 1, 2, true, Scale::None, {0, 255},
+                           EditedWith::SpinControl, 2};
+constexpr FieldInfo kHidden{Field::ShieldEquipped, "Hidden", 1, 2, true, Scale::None, {0, 255},
+                            EditedWith::NotShown,  0};
 
 FieldInfo With(FieldInfo info, auto change) {
   change(info);
@@ -93,12 +95,24 @@ std::vector<TableCase> TableCases() {
       {"RowsOutOfEnumOrder", {kSpin2, kSpin1}, false, true, true, true},
       {"OverlappingRows", {kSpin1, With(kSpin2, [](FieldInfo& f) { f.offset = 0; })}, false, true, true, true},
       {"ThreeBytesWide", {kSpin1, With(kSpin2, [](FieldInfo& f) { f.width = 3; })}, false, true, true, true},
-      {"ARangeItsBytesCannotHold", {kSpin1, With(kSpin2, [](FieldInfo& f) { f.editable.max = 40000; })}, true,
-       false, true, true},
+      {"ARangeItsBytesCannotHold",
+       {kSpin1, With(kSpin2, [](FieldInfo& f) { f.editable.max = 40000; })},
+       true,
+       false,
+       true,
+       true},
       {"ACheckBoxBeyondOne",
-       {With(kSpin1, [](FieldInfo& f) { f.editedWith = EditedWith::CheckBox; }), kSpin2}, true, false, false, true},
+       {With(kSpin1, [](FieldInfo& f) { f.editedWith = EditedWith::CheckBox; }), kSpin2},
+       true,
+       false,
+       false,
+       true},
       {"ANameAsWideAsTheColumn",
-       {kSpin1, With(kSpin2, [](FieldInfo& f) { f.name = "TwentyCharacterName!"; })}, true, true, true, false},
+       {kSpin1, With(kSpin2, [](FieldInfo& f) { f.name = "TwentyCharacterName!"; })},
+       true,
+       true,
+       true,
+       false},
   };
 }
 

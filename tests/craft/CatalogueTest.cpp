@@ -42,12 +42,11 @@ TEST_P(CatalogueFields, ReadsUpToFirstNulWithinField) {
 
 INSTANTIATE_TEST_SUITE_P(
     Records, CatalogueFields,
-    ::testing::Values(
-        FieldCase{"NameStopsAtNul", std::string("ABC\0xyz", 7), "K1", "ABC", "K1"},
-        FieldCase{"FullNameField", std::string(50, 'N'), "K", std::string(50, 'N'), "K"},
-        FieldCase{"TenByteKeyHasNoTerminator", "Ten", "0123456789", "Ten", "0123456789"},
-        FieldCase{"KeyStartingWithNulIsEmpty", "Empty", std::string("\0AB", 3), "Empty", ""},
-        FieldCase{"EightBitBytesKept", "Caf\xE9", "\x80\xFF", "Caf\xE9", "\x80\xFF"}),
+    ::testing::Values(FieldCase{"NameStopsAtNul", std::string("ABC\0xyz", 7), "K1", "ABC", "K1"},
+                      FieldCase{"FullNameField", std::string(50, 'N'), "K", std::string(50, 'N'), "K"},
+                      FieldCase{"TenByteKeyHasNoTerminator", "Ten", "0123456789", "Ten", "0123456789"},
+                      FieldCase{"KeyStartingWithNulIsEmpty", "Empty", std::string("\0AB", 3), "Empty", ""},
+                      FieldCase{"EightBitBytesKept", "Caf\xE9", "\x80\xFF", "Caf\xE9", "\x80\xFF"}),
     test::CaseName{});
 
 TEST(Catalogue, ShortFileLeavesRemainingEntriesEmpty) {
@@ -148,12 +147,11 @@ TEST_P(CatalogueReadError, KeepsTheEntriesReadBeforeTheError) {
     EXPECT_EQ(loaded->catalogue.name(i), i < c.entriesKept ? "N" + std::to_string(i) : "") << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Reads, CatalogueReadError,
-    ::testing::Values(ReadErrorCase{"AtTheStart", 0, 0},
-                      ReadErrorCase{"AtRecord20", 20 * kCatalogueRecordSize, 20},
-                      ReadErrorCase{"AtTheLastRecord", 70 * kCatalogueRecordSize, 70}),
-    test::CaseName{});
+INSTANTIATE_TEST_SUITE_P(Reads, CatalogueReadError,
+                         ::testing::Values(ReadErrorCase{"AtTheStart", 0, 0},
+                                           ReadErrorCase{"AtRecord20", 20 * kCatalogueRecordSize, 20},
+                                           ReadErrorCase{"AtTheLastRecord", 70 * kCatalogueRecordSize, 70}),
+                         test::CaseName{});
 
 TEST(Catalogue, UnopenableFileIsAnErrorNamingTheFileAndReason) {
   test::TempDir dir;

@@ -67,7 +67,8 @@ std::vector<HostileBackup> HostileBackups() {
   // Symbolic links and FIFOs are POSIX's.
   // A link at the backup's name blocks writing whatever it leads to.
   constexpr const char* kLink = "it is a symbolic link, not a file of its own";
-  rows.push_back({"SymlinkToTheGameFile", [](const fs::path& g, const fs::path& b) { fs::create_symlink(g, b); }, kLink});
+  rows.push_back(
+      {"SymlinkToTheGameFile", [](const fs::path& g, const fs::path& b) { fs::create_symlink(g, b); }, kLink});
   rows.push_back({"SymlinkToASameSizeCopy",
                   [](const fs::path& g, const fs::path& b) {
                     fs::copy_file(g, g.parent_path() / "elsewhere.exe");
@@ -77,8 +78,8 @@ std::vector<HostileBackup> HostileBackups() {
   rows.push_back({"DanglingSymlink",
                   [](const fs::path& g, const fs::path& b) { fs::create_symlink(g.parent_path() / "gone.bak", b); },
                   kLink});
-  rows.push_back({"SymlinkToItself", [](const fs::path&, const fs::path& b) { fs::create_symlink(b.filename(), b); },
-                  kLink});
+  rows.push_back(
+      {"SymlinkToItself", [](const fs::path&, const fs::path& b) { fs::create_symlink(b.filename(), b); }, kLink});
   rows.push_back({"Fifo", [](const fs::path&, const fs::path& b) { test::MakeFifo(b); }, "is a FIFO"});
 #endif
   return rows;
@@ -113,7 +114,7 @@ TEST_P(GameFileBackupAccess, BackupTakesTheGameFilesReadBits) {
   auto report = editAndWrite(file, 9);
   ASSERT_TRUE(report.ok()) << report.error().describe();
   ASSERT_TRUE(file.close().ok());
-  struct stat info{};
+  struct stat info {};
   ASSERT_EQ(::stat(backup().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, row.backupMode) << std::oct << (info.st_mode & 07777);
   EXPECT_EQ(test::ReadFileBytes(backup()), original_);
@@ -190,8 +191,9 @@ TEST_F(GameFileTest, BackupHeldByAnotherProgramIsInUseAndKept) {
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error().kind, ErrorKind::InUse);
   EXPECT_EQ(written.error().describe(),
-            DisplayPath(backup()) + ": the backup is held open by another program (The file is in use by another "
-                                    "program (close the game and try again)); nothing written, and the backup is kept");
+            DisplayPath(backup()) +
+                ": the backup is held open by another program (The file is in use by another "
+                "program (close the game and try again)); nothing written, and the backup is kept");
   ASSERT_TRUE(file.close().ok());
   EXPECT_TRUE(test::SameBytes(gameBytes(), original_));
   EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(backup()), original_));
@@ -278,8 +280,9 @@ TEST_P(GameFileForeignBackup, BlocksTheWriteBeforeTheFirstByte) {
   ASSERT_FALSE(report.ok());
   EXPECT_EQ(report.error().kind, ErrorKind::BadBackup);
   EXPECT_EQ(report.error().file, DisplayPath(backup()));
-  for (const std::string& part : {GetParam().told, std::string("the game was updated or replaced since the backup was made"),
-                                  std::string("rename the old backup away, and the next write makes a new backup")})
+  for (const std::string& part :
+       {GetParam().told, std::string("the game was updated or replaced since the backup was made"),
+        std::string("rename the old backup away, and the next write makes a new backup")})
     EXPECT_NE(report.error().reason.find(part), std::string::npos) << report.error().reason;
   EXPECT_TRUE(test::SameBytes(gameBytes(), original_));
   EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(backup()), foreign));
@@ -288,22 +291,22 @@ TEST_P(GameFileForeignBackup, BlocksTheWriteBeforeTheFirstByte) {
 
 INSTANTIATE_TEST_SUITE_P(
     Backups, GameFileForeignBackup,
-    ::testing::Values(
-        ForeignBackup{"ZerosOfTheGameFilesSize", [](Bytes b) { return Bytes(b.size(), 0); },
-                      "differs from the game file at offset 0, outside the craft fields"},
-        // The game was updated in place to a build of the same size.
-        ForeignBackup{"PreviousBuildOfTheGame",
-                      [](Bytes b) {
-                        b.at(1000) ^= 0x20;
-                        return b;
-                      },
-                      "differs from the game file at offset 1000, outside the craft fields"},
-        ForeignBackup{"KeyAtAnotherOffset",
-                      [](Bytes b) {
-                        std::rotate(b.begin() + kOffset - 8, b.begin() + kOffset, b.begin() + kOffset + kBlockSize);
-                        return b;
-                      },
-                      "holds the key of craft 1 at offset " + std::to_string(kOffset - 8)}),
+    ::testing::Values(ForeignBackup{"ZerosOfTheGameFilesSize", [](Bytes b) { return Bytes(b.size(), 0); },
+                                    "differs from the game file at offset 0, outside the craft fields"},
+                      // The game was updated in place to a build of the same size.
+                      ForeignBackup{"PreviousBuildOfTheGame",
+                                    [](Bytes b) {
+                                      b.at(1000) ^= 0x20;
+                                      return b;
+                                    },
+                                    "differs from the game file at offset 1000, outside the craft fields"},
+                      ForeignBackup{"KeyAtAnotherOffset",
+                                    [](Bytes b) {
+                                      std::rotate(b.begin() + kOffset - 8, b.begin() + kOffset,
+                                                  b.begin() + kOffset + kBlockSize);
+                                      return b;
+                                    },
+                                    "holds the key of craft 1 at offset " + std::to_string(kOffset - 8)}),
     test::CaseName{});
 
 // The check runs once per open game file, but never stands for another file

@@ -42,7 +42,7 @@ struct RaceRow {
   std::function<void(const fs::path& game)> act;
   Outcome outcome;
   BackupAfter backup;
-  ErrorKind kind = {};   // a refusal's kind
+  ErrorKind kind = {};    // a refusal's kind
   std::string told = {};  // part of a refusal's reason
 };
 
@@ -58,7 +58,8 @@ std::vector<RaceRow> RaceRows() {
   const auto key = [](const fs::path& g) { SetByte(g, kOffset, 'X'); };
   const auto cut = [](const fs::path& g) { fs::resize_file(g, kCutInsideTheBlock); };
   const std::string changedField = "Laser1 in the file changed since it was read";
-  const std::string cutShort = "another program cut the file short (to " + std::to_string(kCutInsideTheBlock) + " bytes";
+  const std::string cutShort =
+      "another program cut the file short (to " + std::to_string(kCutInsideTheBlock) + " bytes";
   std::vector<RaceRow> rows = {
       {"SecondEditorAfterTheCheck", S::Checked, SecondEditorWrites, Outcome::Written, B::Original},
       {"SecondEditorBeforeTheBackupIsNamed", S::BeforeBackupNamed, SecondEditorWrites, Outcome::Written, B::Original},
@@ -74,8 +75,8 @@ std::vector<RaceRow> RaceRows() {
 
       {"FieldToWriteChangedAfterTheCheck", S::Checked, fieldToWrite, Outcome::Refused, B::AsChanged,
        ErrorKind::FieldChanged, changedField},
-      {"FieldToWriteChangedBeforeTheBackupIsNamed", S::BeforeBackupNamed, fieldToWrite, Outcome::Refused,
-       B::Original, ErrorKind::FieldChanged, changedField},
+      {"FieldToWriteChangedBeforeTheBackupIsNamed", S::BeforeBackupNamed, fieldToWrite, Outcome::Refused, B::Original,
+       ErrorKind::FieldChanged, changedField},
       {"FieldToWriteChangedAfterTheBackup", S::BackupCopied, fieldToWrite, Outcome::Refused, B::Original,
        ErrorKind::FieldChanged, changedField},
       {"FieldToWriteChangedBeforeTheFieldWrite", S::BeforeFieldWrite, fieldToWrite, Outcome::Refused, B::Original,
@@ -85,16 +86,16 @@ std::vector<RaceRow> RaceRows() {
 
       {"KeyChangedAfterTheCheck", S::Checked, key, Outcome::Refused, B::AsChanged, ErrorKind::KeyMoved,
        "no longer at offset " + std::to_string(kOffset)},
-      {"KeyChangedBeforeTheFieldWrite", S::BeforeFieldWrite, key, Outcome::Refused, B::Original,
-       ErrorKind::KeyMoved, "no longer at offset " + std::to_string(kOffset)},
+      {"KeyChangedBeforeTheFieldWrite", S::BeforeFieldWrite, key, Outcome::Refused, B::Original, ErrorKind::KeyMoved,
+       "no longer at offset " + std::to_string(kOffset)},
       {"KeyChangedAfterTheSync", S::Synced, key, Outcome::Written, B::Original},
 
       {"CutShortAfterTheCheck", S::Checked, cut, Outcome::Refused, B::None, ErrorKind::BackupFailed,
        "the file changed size while it was copied"},
       {"CutShortBeforeTheBackupIsNamed", S::BeforeBackupNamed, cut, Outcome::Refused, B::Original,
        ErrorKind::FileCutShort, cutShort},
-      {"CutShortBeforeTheFieldWrite", S::BeforeFieldWrite, cut, Outcome::Refused, B::Original,
-       ErrorKind::FileCutShort, cutShort},
+      {"CutShortBeforeTheFieldWrite", S::BeforeFieldWrite, cut, Outcome::Refused, B::Original, ErrorKind::FileCutShort,
+       cutShort},
       {"CutShortAfterTheSync", S::Synced, cut, Outcome::Refused, B::Original, ErrorKind::WriteFailed,
        cutShort + ", from " + std::to_string(SmallGame().size()) +
            " bytes) during the write: the file now holds only its first"},
@@ -110,8 +111,8 @@ std::vector<RaceRow> RaceRows() {
                   ErrorKind::FileReplaced, "another program replaced the file since the editor opened it"});
   rows.push_back({"ReplacedBeforeTheFieldWrite", S::BeforeFieldWrite, ReplaceFile, Outcome::Refused, B::Original,
                   ErrorKind::FileReplaced, "another program replaced the file since the editor opened it"});
-  rows.push_back({"ReplacedAfterTheSync", S::Synced, ReplaceFile, Outcome::Refused, B::Original,
-                  ErrorKind::WriteFailed, "another program replaced the file during the write"});
+  rows.push_back({"ReplacedAfterTheSync", S::Synced, ReplaceFile, Outcome::Refused, B::Original, ErrorKind::WriteFailed,
+                  "another program replaced the file during the write"});
 #endif
   return rows;
 }
@@ -275,16 +276,17 @@ TEST_P(GameFileRetry, AcceptsOnlyTheBytesTheFailedAttemptStored) {
   EXPECT_TRUE(test::SameBytes(gameBytes(), expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Retries, GameFileRetry,
-    ::testing::Values(
-        RetryRow{"NothingElseChanged", {}, true},
-        RetryRow{"AnotherProgramPutTheOriginalBack", [](const fs::path& g) { SetByte(g, kLaser1, 2); }, true},
-        RetryRow{"AnotherProgramChangedTheStoredField", [](const fs::path& g) { SetByte(g, kLaser1, 77); }, false,
-                 "Laser1 in the file changed"},
-        RetryRow{"AnotherProgramChangedTheFieldThatFailed", [](const fs::path& g) { SetByte(g, kLaser2, 77); }, false,
-                 "Laser2 in the file changed"}),
-    test::CaseName{});
+INSTANTIATE_TEST_SUITE_P(Retries, GameFileRetry,
+                         ::testing::Values(RetryRow{"NothingElseChanged", {}, true},
+                                           RetryRow{"AnotherProgramPutTheOriginalBack",
+                                                    [](const fs::path& g) { SetByte(g, kLaser1, 2); }, true},
+                                           RetryRow{"AnotherProgramChangedTheStoredField",
+                                                    [](const fs::path& g) { SetByte(g, kLaser1, 77); }, false,
+                                                    "Laser1 in the file changed"},
+                                           RetryRow{"AnotherProgramChangedTheFieldThatFailed",
+                                                    [](const fs::path& g) { SetByte(g, kLaser2, 77); }, false,
+                                                    "Laser2 in the file changed"}),
+                         test::CaseName{});
 
 }  // namespace
 }  // namespace vellmora

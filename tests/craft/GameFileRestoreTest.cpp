@@ -67,9 +67,9 @@ constexpr RecordOffset kOutsideTheFields = [] {
 std::vector<RestoreRow> RestoreRows() {
   std::vector<RestoreRow> rows = {
       RestoreRow{"OnlyCraftFieldsDiffer", [](Bytes&, Bytes& b) { b[kOffset + 204] = 0x7E; }, true},
-      RestoreRow{"ByteOutsideTheFieldsDiffers", [](Bytes&, Bytes& b) { b[kOutsideTheFields] ^= 1; }, false,
-                 "differs from the game file at offset " + std::to_string(kOutsideTheFields) +
-                     ", outside the craft fields"},
+      RestoreRow{
+          "ByteOutsideTheFieldsDiffers", [](Bytes&, Bytes& b) { b[kOutsideTheFields] ^= 1; }, false,
+          "differs from the game file at offset " + std::to_string(kOutsideTheFields) + ", outside the craft fields"},
       RestoreRow{"DifferenceInTheFirstChunkOnly", [](Bytes&, Bytes& b) { b[5] ^= 1; }, false,
                  "differs from the game file at offset 5,"},
       RestoreRow{"KeyAtAnotherOffset",
@@ -101,11 +101,13 @@ std::vector<RestoreRow> RestoreRows() {
                  },
                  false, "differs from the game file at offset 1000, outside the craft fields"},
       RestoreRow{"BackupEndsBeforeACraftOfTheGameFile", [](Bytes&, Bytes& b) { b.resize(kOffset + 3); }, false,
-                 "holds " + std::to_string(kOffset + 3) + " bytes and ends before the key of craft 1, which the "
-                 "game file holds at offset " + std::to_string(kOffset)},
+                 "holds " + std::to_string(kOffset + 3) +
+                     " bytes and ends before the key of craft 1, which the "
+                     "game file holds at offset " +
+                     std::to_string(kOffset)},
       RestoreRow{"CutShortAfterTheCopy", [](Bytes&, Bytes&) {}, false,
-                 "another program cut the file short (to " + std::to_string(kCutInsideTheBlock) +
-                     " bytes, from " + std::to_string(SmallGame().size()) + " bytes) during the write",
+                 "another program cut the file short (to " + std::to_string(kCutInsideTheBlock) + " bytes, from " +
+                     std::to_string(SmallGame().size()) + " bytes) during the write",
                  [](const fs::path& g) { fs::resize_file(g, kCutInsideTheBlock); },
                  [](Bytes b) {
                    b.resize(kCutInsideTheBlock);
@@ -113,7 +115,8 @@ std::vector<RestoreRow> RestoreRows() {
                  }}};
 #ifndef _WIN32
   rows.push_back({"ReplacedAfterTheCopy", [](Bytes&, Bytes&) {}, false,
-                  "another program replaced the file during the write", ReplaceFile, [](Bytes b) {
+                  "another program replaced the file during the write", ReplaceFile,
+                  [](Bytes b) {
                     b.at(kLaser2) = 0x55;
                     return b;
                   }});
@@ -154,7 +157,7 @@ TEST_F(GameFileTest, RestoreStoppedPartwaySaysSoKeepsTheBackupAndCanBeRetried) {
 // the backup is still its original, so a write asks for a restore and never
 // for the backup to be moved.
 TEST_F(GameFileTest, WriteToAGameFileOfAnotherSizeAsksForARestoreAndKeepsTheBackup) {
-  const std::vector<std::pair<std::string, std::function<void(Bytes& game, Bytes& backup)>>> cases = {
+  const std::vector<std::pair<std::string, std::function<void(Bytes & game, Bytes & backup)>>> cases = {
       {"cut short", [](Bytes& g, Bytes&) { g.erase(g.end() - 200, g.end()); }},
       {"grown", [](Bytes& g, Bytes&) { g.insert(g.end(), 30, 'x'); }},
       {"backup one byte shorter", [](Bytes&, Bytes& b) { b.pop_back(); }},
@@ -172,10 +175,9 @@ TEST_F(GameFileTest, WriteToAGameFileOfAnotherSizeAsksForARestoreAndKeepsTheBack
     ASSERT_FALSE(written.ok());
     EXPECT_EQ(written.error().kind, ErrorKind::GameResized);
     EXPECT_EQ(written.error().file, DisplayPath(game()));
-    for (const std::string& part :
-         {"holds " + std::to_string(gameNow.size()) + " bytes, its backup " + DisplayPath(backup()) + " " +
-              std::to_string(saved.size()) + " bytes",
-          std::string("restore the game file from it")})
+    for (const std::string& part : {"holds " + std::to_string(gameNow.size()) + " bytes, its backup " +
+                                        DisplayPath(backup()) + " " + std::to_string(saved.size()) + " bytes",
+                                    std::string("restore the game file from it")})
       EXPECT_NE(written.error().reason.find(part), std::string::npos) << written.error().reason;
     EXPECT_EQ(written.error().reason.find("away"), std::string::npos) << written.error().reason;
     EXPECT_EQ(written.error().reason.find("Move"), std::string::npos) << written.error().reason;

@@ -71,8 +71,10 @@ TEST_P(GameFileStopSignal, TheWriteIsWholeOrNotStartedAndTheProgramEndsByTheSign
     expected.at(kLaser2) = kTheirLaser2;
   }
   EXPECT_TRUE(test::SameBytes(gameBytes(), expected));
-  if (row.backup == BackupAfter::None) EXPECT_FALSE(fs::exists(fs::symlink_status(backup())));
-  else EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(backup()), original_));
+  if (row.backup == BackupAfter::None)
+    EXPECT_FALSE(fs::exists(fs::symlink_status(backup())));
+  else
+    EXPECT_TRUE(test::SameBytes(test::ReadFileBytes(backup()), original_));
   EXPECT_TRUE(noTemporaryLeft());
 }
 

@@ -120,42 +120,47 @@ const auto kIsTemporary = [](const fs::path& p) { return p.extension() == ".tmp"
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, GameFileWriteFaults,
-    ::testing::Values(
-        WriteFault{"BackupCannotBeCreated",
-                   [](test::Faults& f, const fs::path&, const fs::path&) {
-                     f.failOpen = [](const fs::path& p, OpenMode m) { return m == OpenMode::CreateNew && kIsTemporary(p); };
-                   },
-                   ErrorKind::BackupFailed, false},
-        WriteFault{"DiskFillsDuringBackup",
-                   [](test::Faults& f, const fs::path&, const fs::path&) {
-                     f.failWrite = [](const fs::path& p, std::uint64_t) { return kIsTemporary(p); };
-                   },
-                   ErrorKind::BackupFailed, false},
-        WriteFault{"BackupCannotBeSynced",
-                   [](test::Faults& f, const fs::path&, const fs::path&) { f.failSync = kIsTemporary; },
-                   ErrorKind::BackupFailed, false},
-        WriteFault{"BackupCannotTakeItsName",
-                   [](test::Faults& f, const fs::path&, const fs::path&) { f.failRename = [](const fs::path&) { return true; }; },
-                   ErrorKind::BackupFailed, false},
-        // The backup stands, whole, but its name may not survive a power cut: the game file waits.
-        WriteFault{"FolderCannotBeSynced",
-                   [](test::Faults& f, const fs::path&, const fs::path&) { f.failSyncFolder = [](const fs::path&) { return true; }; },
-                   ErrorKind::BackupFailed, true},
-        WriteFault{"GameFileWriteFails",
-                   [](test::Faults& f, const fs::path& game, const fs::path&) {
-                     f.failWrite = [game](const fs::path& p, std::uint64_t) { return p == game; };
-                   },
-                   ErrorKind::WriteFailed, true},
-        WriteFault{"GameFileCannotBeFlushed",
-                   [](test::Faults& f, const fs::path& game, const fs::path&) {
-                     f.failSync = [game](const fs::path& p) { return p == game; };
-                   },
-                   ErrorKind::WriteFailed, true},
-        WriteFault{"ReadBackDiffers",
-                   [](test::Faults& f, const fs::path& game, const fs::path&) {
-                     f.corruptWrites = [game](const fs::path& p) { return p == game; };
-                   },
-                   ErrorKind::VerifyFailed, true}),
+    ::testing::Values(WriteFault{"BackupCannotBeCreated",
+                                 [](test::Faults& f, const fs::path&, const fs::path&) {
+                                   f.failOpen = [](const fs::path& p, OpenMode m) {
+                                     return m == OpenMode::CreateNew && kIsTemporary(p);
+                                   };
+                                 },
+                                 ErrorKind::BackupFailed, false},
+                      WriteFault{"DiskFillsDuringBackup",
+                                 [](test::Faults& f, const fs::path&, const fs::path&) {
+                                   f.failWrite = [](const fs::path& p, std::uint64_t) { return kIsTemporary(p); };
+                                 },
+                                 ErrorKind::BackupFailed, false},
+                      WriteFault{"BackupCannotBeSynced",
+                                 [](test::Faults& f, const fs::path&, const fs::path&) { f.failSync = kIsTemporary; },
+                                 ErrorKind::BackupFailed, false},
+                      WriteFault{"BackupCannotTakeItsName",
+                                 [](test::Faults& f, const fs::path&, const fs::path&) {
+                                   f.failRename = [](const fs::path&) { return true; };
+                                 },
+                                 ErrorKind::BackupFailed, false},
+                      // The backup stands, whole, but its name may not survive a power cut: the game file waits.
+                      WriteFault{"FolderCannotBeSynced",
+                                 [](test::Faults& f, const fs::path&, const fs::path&) {
+                                   f.failSyncFolder = [](const fs::path&) { return true; };
+                                 },
+                                 ErrorKind::BackupFailed, true},
+                      WriteFault{"GameFileWriteFails",
+                                 [](test::Faults& f, const fs::path& game, const fs::path&) {
+                                   f.failWrite = [game](const fs::path& p, std::uint64_t) { return p == game; };
+                                 },
+                                 ErrorKind::WriteFailed, true},
+                      WriteFault{"GameFileCannotBeFlushed",
+                                 [](test::Faults& f, const fs::path& game, const fs::path&) {
+                                   f.failSync = [game](const fs::path& p) { return p == game; };
+                                 },
+                                 ErrorKind::WriteFailed, true},
+                      WriteFault{"ReadBackDiffers",
+                                 [](test::Faults& f, const fs::path& game, const fs::path&) {
+                                   f.corruptWrites = [game](const fs::path& p) { return p == game; };
+                                 },
+                                 ErrorKind::VerifyFailed, true}),
     test::CaseName{});
 
 // What another program does to the game file between the search and the write.
@@ -202,7 +207,8 @@ std::vector<OutsideChange> OutsideChanges() {
 #ifndef _WIN32
   // An installer renames a new file over the name; the open one lives on
   // unnamed. Windows refuses to replace an open file.
-  changes.push_back({"FileReplaced", [](const fs::path& game, Bytes& bytes) {
+  changes.push_back({"FileReplaced",
+                     [](const fs::path& game, Bytes& bytes) {
                        const fs::path replacement = game.parent_path() / "new.exe";
                        test::WriteFileBytes(replacement, bytes);
                        fs::rename(replacement, game);
@@ -227,14 +233,14 @@ TEST_F(GameFileTest, PatchKeepsTheFilesIdentity) {
   const fs::path link = dir_ / "linked.exe";
   fs::create_hard_link(game(), link);
   fs::permissions(game(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  struct stat before{};
+  struct stat before {};
   ASSERT_EQ(::stat(game().c_str(), &before), 0);
 
   GameFile file = openGame();
   ASSERT_TRUE(editAndWrite(file, 4).ok());
   ASSERT_TRUE(file.close().ok());
 
-  struct stat after{};
+  struct stat after {};
   ASSERT_EQ(::stat(game().c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(after.st_nlink, 2u);

@@ -26,7 +26,8 @@ struct LocatorCase {
 // A game file of '.' bytes with the given bytes placed at absolute offsets.
 Bytes GameBytes(const LocatorCase& c) {
   Bytes file(c.fileSize, '.');
-  for (const auto& p : c.placed) std::copy(p.bytes.begin(), p.bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(p.offset));
+  for (const auto& p : c.placed)
+    std::copy(p.bytes.begin(), p.bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(p.offset));
   return file;
 }
 

@@ -130,8 +130,8 @@ struct FolderRow {
   std::vector<Holds> picked;        // the answers to the picker, in order; then Cancel
   // Which folder is opened: "working", "remembered", "picked0", "picked1"..., or "" (stopped).
   std::string opened;
-  std::vector<std::string> told;   // parts of the warnings shown, in order
-  bool rememberedAfter;            // whether the opened folder is the one kept for the next run
+  std::vector<std::string> told;  // parts of the warnings shown, in order
+  bool rememberedAfter;           // whether the opened folder is the one kept for the next run
 };
 
 std::vector<FolderRow> FolderRows() {
@@ -139,15 +139,29 @@ std::vector<FolderRow> FolderRows() {
       {"GameInTheWorkingDirectory", Holds::Game, Holds::Game, {}, "working", {}, false},
       {"RememberedFolder", Holds::Nothing, Holds::Game, {}, "remembered", {}, false},
       {"NothingRememberedPicked", Holds::CatalogueOnly, {}, {Holds::Game}, "picked0", {}, true},
-      {"RememberedButGonePicked", Holds::Nothing, Holds::GameFileOnly, {Holds::Game}, "picked0",
-       {"holds no data/Ship.dat now"}, true},
-      {"WrongFolderSaysWhatIsMissingAndAsksAgain", Holds::Nothing, {},
-       {Holds::CatalogueOnly, Holds::Nothing, Holds::Game}, "picked2",
-       {"holds no z_vlm__.exe", "holds neither data/Ship.dat nor z_vlm__.exe"}, true},
+      {"RememberedButGonePicked",
+       Holds::Nothing,
+       Holds::GameFileOnly,
+       {Holds::Game},
+       "picked0",
+       {"holds no data/Ship.dat now"},
+       true},
+      {"WrongFolderSaysWhatIsMissingAndAsksAgain",
+       Holds::Nothing,
+       {},
+       {Holds::CatalogueOnly, Holds::Nothing, Holds::Game},
+       "picked2",
+       {"holds no z_vlm__.exe", "holds neither data/Ship.dat nor z_vlm__.exe"},
+       true},
       // A cancelled picker says before the program ends that nothing was opened, and how to start again.
       {"CancelledStops", Holds::Nothing, {}, {}, "", {"Nothing was opened: no game folder was chosen. Start"}, false},
-      {"CancelledAfterAWrongFolderStops", Holds::GameFileOnly, {}, {Holds::GameFileOnly}, "",
-       {"holds no data/Ship.dat", "Nothing was opened"}, false},
+      {"CancelledAfterAWrongFolderStops",
+       Holds::GameFileOnly,
+       {},
+       {Holds::GameFileOnly},
+       "",
+       {"holds no data/Ship.dat", "Nothing was opened"},
+       false},
   };
 }
 
@@ -234,9 +248,9 @@ struct SwitchRow {
   const char* what;
   bool edited;
   UnwrittenAnswer answer;
-  bool pick;              // the picker answers with the other game folder (else it is cancelled)
+  bool pick;  // the picker answers with the other game folder (else it is cancelled)
   bool switched;
-  bool firstWritten;      // the edit reached the first folder's game file
+  bool firstWritten;  // the edit reached the first folder's game file
 };
 
 std::vector<SwitchRow> SwitchRows() {
@@ -354,15 +368,15 @@ struct ExportRow {
   bool writtenBefore;  // Laser1 of the first craft was written, which made the backup
   bool pendingEdit;    // Roll of the second craft is edited and not written
   UnwrittenAnswer answer;
-  bool saved;          // the save dialog gives a name (else it is cancelled)
+  bool saved;  // the save dialog gives a name (else it is cancelled)
   // The exported fields, "position Field raw before"; none: no file.
   std::optional<std::vector<std::string>> exported;
-  const char* told;    // part of the last message
+  const char* told;  // part of the last message
 };
 
 std::string FieldLine(const DemoCraft& craft, Field field, int raw) {
-  return std::to_string(craft.position) + " " + std::string(FieldInfoOf(field).name) + " " + std::to_string(raw) +
-         " " + std::to_string(craft.raw.get(field));
+  return std::to_string(craft.position) + " " + std::string(FieldInfoOf(field).name) + " " + std::to_string(raw) + " " +
+         std::to_string(craft.raw.get(field));
 }
 
 std::vector<ExportRow> ExportRows() {
@@ -370,7 +384,8 @@ std::vector<ExportRow> ExportRows() {
   const std::string roll = FieldLine(Second(), Field::Roll, NewRoll());
   return {
       {"NoBackupYet", false, false, UnwrittenAnswer::Stay, true, std::nullopt, "There is no backup yet"},
-      {"ChangedValues", true, false, UnwrittenAnswer::Stay, true, std::vector{laser}, "Wrote 1 changed value of 1 craft"},
+      {"ChangedValues", true, false, UnwrittenAnswer::Stay, true, std::vector{laser},
+       "Wrote 1 changed value of 1 craft"},
       {"UnwrittenEditWrittenFirst", true, true, UnwrittenAnswer::Write, true, std::vector{laser, roll},
        "Wrote 2 changed values of 2 craft"},
       {"UnwrittenEditDiscarded", true, true, UnwrittenAnswer::Discard, true, std::vector{laser}, "Wrote 1"},
@@ -434,8 +449,8 @@ TEST(ExportChanges, WritesWhatTheToolWrites) {
   s.view.saveAs = s.dir / "window.json";
   s.editor.exportChanges();
   s.editor.CloseEditor();
-  const auto parsed = cli::ParseCommandLine({"--dir", s.folder().string(), "export", "--changed", "-o",
-                                             (s.dir / "tool.json").string()});
+  const auto parsed = cli::ParseCommandLine(
+      {"--dir", s.folder().string(), "export", "--changed", "-o", (s.dir / "tool.json").string()});
   ASSERT_TRUE(std::holds_alternative<cli::Invocation>(parsed));
   std::istringstream in;
   std::ostringstream out;
@@ -468,8 +483,11 @@ mods::ModFile SharedMod() {
   mods::ModFile mod{"vellmora-craft test", {}, {}};
   for (const auto& [craft, field, value] :
        {std::tuple{&First(), Field::Laser1, NewLaser1()}, std::tuple{&Second(), Field::Roll, NewRoll()}}) {
-    mod.craft.push_back({craft->position, catalogue.name(craft->position), catalogue.key(craft->position),
-                         craft->offset, {{field, value, craft->raw.get(field)}}});
+    mod.craft.push_back({craft->position,
+                         catalogue.name(craft->position),
+                         catalogue.key(craft->position),
+                         craft->offset,
+                         {{field, value, craft->raw.get(field)}}});
   }
   return mod;
 }
@@ -495,27 +513,81 @@ std::vector<ApplyRow> ApplyRows() {
     return path.filename() == kGameFileName && offset == roll;
   };
   return {
-      {"Clean", {}, {}, {"Will change", "Will change"}, true, false, PreviewAnswer::Apply, true, {},
-       "2 craft changed"},
+      {"Clean", {}, {}, {"Will change", "Will change"}, true, false, PreviewAnswer::Apply, true, {}, "2 craft changed"},
       {"CleanCancelled", {}, {}, {"Will change", "Will change"}, true, false, PreviewAnswer::Cancel, false, {}, ""},
-      {"AlreadyHeld", {{laser, NewLaser1()}, {roll, NewRoll()}}, {}, {"Already as in the mod", "Already as in the mod"},
-       false, false, PreviewAnswer::Apply, false, {}, ""},
-      {"ConflictNotForced", {{roll, otherRoll}}, {}, {"Will change", "Differs: this game holds"},
-       false, true, PreviewAnswer::Apply, false, {}, ""},
-      {"ConflictForced", {{roll, otherRoll}}, {}, {"Will change", "Differs: this game holds"}, false,
-       true, PreviewAnswer::ApplyAnyway, true, {}, "2 craft changed"},
-      {"RefusedKey", {}, [](mods::ModFile& mod) { mod.craft[1].key = "QQQQ"; }, {"Will change", "Refused: "}, false,
-       false, PreviewAnswer::ApplyAnyway, false, {}, ""},
-      {"RefusedOutOfRange", {},
-       [](mods::ModFile& mod) { mod.craft[0].fields.push_back({Field::Hyperdrive, 2, std::nullopt}); },
-       {"Will change", "Refused: Hyperdrive 2 is out of range", "Will change"}, false, false,
-       PreviewAnswer::ApplyAnyway, false, {}, ""},
+      {"AlreadyHeld",
+       {{laser, NewLaser1()}, {roll, NewRoll()}},
+       {},
+       {"Already as in the mod", "Already as in the mod"},
+       false,
+       false,
+       PreviewAnswer::Apply,
+       false,
+       {},
+       ""},
+      {"ConflictNotForced",
+       {{roll, otherRoll}},
+       {},
+       {"Will change", "Differs: this game holds"},
+       false,
+       true,
+       PreviewAnswer::Apply,
+       false,
+       {},
+       ""},
+      {"ConflictForced",
+       {{roll, otherRoll}},
+       {},
+       {"Will change", "Differs: this game holds"},
+       false,
+       true,
+       PreviewAnswer::ApplyAnyway,
+       true,
+       {},
+       "2 craft changed"},
+      {"RefusedKey",
+       {},
+       [](mods::ModFile& mod) { mod.craft[1].key = "QQQQ"; },
+       {"Will change", "Refused: "},
+       false,
+       false,
+       PreviewAnswer::ApplyAnyway,
+       false,
+       {},
+       ""},
+      {"RefusedOutOfRange",
+       {},
+       [](mods::ModFile& mod) {
+         mod.craft[0].fields.push_back({Field::Hyperdrive, 2, std::nullopt});
+       },
+       {"Will change", "Refused: Hyperdrive 2 is out of range", "Will change"},
+       false,
+       false,
+       PreviewAnswer::ApplyAnyway,
+       false,
+       {},
+       ""},
       // A refused row takes Apply anyway away, whatever else differs.
-      {"RefusedBesideAConflict", {{roll, otherRoll}},
-       [](mods::ModFile& mod) { mod.craft[0].fields.push_back({Field::Hyperdrive, 2, std::nullopt}); },
-       {"Will change", "Refused: Hyperdrive 2 is out of range", "Differs: this game holds"}, false,
-       false, PreviewAnswer::ApplyAnyway, false, {}, ""},
-      {"RolledBack", {}, {}, {"Will change", "Will change"}, true, false, PreviewAnswer::Apply, false,
+      {"RefusedBesideAConflict",
+       {{roll, otherRoll}},
+       [](mods::ModFile& mod) {
+         mod.craft[0].fields.push_back({Field::Hyperdrive, 2, std::nullopt});
+       },
+       {"Will change", "Refused: Hyperdrive 2 is out of range", "Differs: this game holds"},
+       false,
+       false,
+       PreviewAnswer::ApplyAnyway,
+       false,
+       {},
+       ""},
+      {"RolledBack",
+       {},
+       {},
+       {"Will change", "Will change"},
+       true,
+       false,
+       PreviewAnswer::Apply,
+       false,
        [&] {
          test::Faults faults;
          faults.failWrite = failOnRoll;
@@ -653,8 +725,10 @@ TEST_P(PutBack, ConfirmedWithWhatChangesAndOnlyFromATrueBackup) {
   const Bytes before = s.game();
   s.view.confirmAnswer = row.confirmed;
 
-  if (row.command == Command::RevertCraft) s.editor.revertCraft();
-  else s.editor.restoreOriginal();
+  if (row.command == Command::RevertCraft)
+    s.editor.revertCraft();
+  else
+    s.editor.restoreOriginal();
 
   EXPECT_EQ(s.view.confirmations.size(), row.backupMade ? 1u : 0u);
   if (row.backupMade) {

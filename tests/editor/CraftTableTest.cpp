@@ -111,7 +111,8 @@ TEST(CraftTableList, EveryCraftWithItsMarkAndOrigin) {
   EXPECT_TRUE(pitch.changed);
   EXPECT_EQ(pitch.mark, "changed, original " + std::to_string(Craft(0).raw.get(Field::Pitch)));
   EXPECT_EQ(pitch.origin, "layer 1, Pitches");
-  EXPECT_EQ(pitch.tip, "From layer 1, Pitches; the original holds " + std::to_string(Craft(0).raw.get(Field::Pitch)) + ".");
+  EXPECT_EQ(pitch.tip,
+            "From layer 1, Pitches; the original holds " + std::to_string(Craft(0).raw.get(Field::Pitch)) + ".");
   const CraftTableCell& roll = list.rows[0].cells[static_cast<std::size_t>(Field::Roll)];
   EXPECT_FALSE(roll.changed);
   EXPECT_EQ(roll.mark, "");
@@ -140,7 +141,8 @@ TEST(CraftTableWrite, ValuesOfManyCraftAreWrittenTogetherAndNothingElse) {
   EXPECT_EQ(game.view.lists[1].rows[1].cells[static_cast<std::size_t>(Field::Roll)].origin, "your own edit");
   EXPECT_EQ(game.view.status, "Write Done");
   ASSERT_FALSE(game.view.messages.empty());
-  EXPECT_NE(game.view.messages.back().find("Wrote 2 values of 2 craft"), std::string::npos) << game.view.messages.back();
+  EXPECT_NE(game.view.messages.back().find("Wrote 2 values of 2 craft"), std::string::npos)
+      << game.view.messages.back();
 }
 
 TEST(CraftTableWrite, AValueAnotherProgramChangedMeanwhileWritesNothing) {

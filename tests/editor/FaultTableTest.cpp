@@ -91,12 +91,12 @@ struct FaultRow {
   const char* what;
   std::function<void(const fs::path& folder)> damage;     // before the editor starts
   std::function<void(const fs::path& folder)> meanwhile;  // between the search and the write
-  int namedItems;            // leading selector items with their names; the rest are blank
-  std::string found;         // PnlFound once the craft is picked
-  std::string written;       // PnlStatus after the write
+  int namedItems;                                         // leading selector items with their names; the rest are blank
+  std::string found;                                      // PnlFound once the craft is picked
+  std::string written;                                    // PnlStatus after the write
   std::vector<std::string> told;  // parts of the one warning or error, which names the file; none when empty
-  bool writes;               // the edit reaches the file
-  bool namesTheBackup = false;  // the message names the backup's path, not the game file's
+  bool writes;                    // the edit reaches the file
+  bool namesTheBackup = false;    // the message names the backup's path, not the game file's
 };
 
 void PrintTo(const FaultRow& row, std::ostream* out) { *out << row.what; }
@@ -105,37 +105,78 @@ std::vector<FaultRow> Rows() {
   const auto game = [](const fs::path& folder) { return GameFilePath(folder); };
   const std::string offset = std::to_string(Picked().offset);
   return {
-      {"CatalogueEmpty", [](const fs::path& f) { Resize(CataloguePath(f), 0); }, {}, 0, "Not Found",
-       "Nothing written", {}, false},
+      {"CatalogueEmpty",
+       [](const fs::path& f) { Resize(CataloguePath(f), 0); },
+       {},
+       0,
+       "Not Found",
+       "Nothing written",
+       {},
+       false},
       {"CatalogueShortBeforeThePickedEntry",
        [](const fs::path& f) {
          Resize(CataloguePath(f), static_cast<std::uintmax_t>(Picked().position) * kCatalogueRecordSize);
        },
-       {}, Picked().position, "Not Found", "Nothing written", {}, false},
+       {},
+       Picked().position,
+       "Not Found",
+       "Nothing written",
+       {},
+       false},
       {"CatalogueLongerThan4544Bytes",
        [](const fs::path& f) {
          Bytes longer = test::ReadFileBytes(CataloguePath(f));
          longer.resize(kCatalogueFileSize + kCatalogueRecordSize, 'Z');
          test::WriteFileBytes(CataloguePath(f), longer);
        },
-       {}, kCatalogueEntries, "Found", "Write Done", {}, true},
-      {"GameFileEndsBeforeTheWindow", [game](const fs::path& f) { Resize(game(f), SearchWindowStart - 1); }, {},
-       kCatalogueEntries, "Not Found", "Nothing written", {}, false},
-      {"KeyChangedByAnotherProgram", {},
+       {},
+       kCatalogueEntries,
+       "Found",
+       "Write Done",
+       {},
+       true},
+      {"GameFileEndsBeforeTheWindow",
+       [game](const fs::path& f) { Resize(game(f), SearchWindowStart - 1); },
+       {},
+       kCatalogueEntries,
+       "Not Found",
+       "Nothing written",
+       {},
+       false},
+      {"KeyChangedByAnotherProgram",
+       {},
        [game](const fs::path& f) { ChangeByte(game(f), static_cast<std::size_t>(Picked().offset)); },
-       kCatalogueEntries, "Found", "Write failed",
-       {"no longer at offset " + offset, "The game file was not changed."}, false},
-      {"OtherFieldChangedByAnotherProgram", {},
-       [game](const fs::path& f) { ChangeByte(game(f), FieldAt(Field::Laser2)); }, kCatalogueEntries, "Found",
-       "Write Done", {"Laser2 was changed by another program", "now shows what"}, true},
-      {"FolderAtTheBackupName", [](const fs::path& f) { fs::create_directory(BackupPath(GameFilePath(f))); }, {},
-       kCatalogueEntries, "Found", "Write failed",
+       kCatalogueEntries,
+       "Found",
+       "Write failed",
+       {"no longer at offset " + offset, "The game file was not changed."},
+       false},
+      {"OtherFieldChangedByAnotherProgram",
+       {},
+       [game](const fs::path& f) { ChangeByte(game(f), FieldAt(Field::Laser2)); },
+       kCatalogueEntries,
+       "Found",
+       "Write Done",
+       {"Laser2 was changed by another program", "now shows what"},
+       true},
+      {"FolderAtTheBackupName",
+       [](const fs::path& f) { fs::create_directory(BackupPath(GameFilePath(f))); },
+       {},
+       kCatalogueEntries,
+       "Found",
+       "Write failed",
        {"is not a usable backup of the game file: Is a directory", "Move it out of the game folder",
         "The game file was not changed."},
-       false, true},
-      {"CutInsideTheBlockByAnotherProgram", {},
-       [game](const fs::path& f) { Resize(game(f), Laser1At()); }, kCatalogueEntries, "Found", "Write failed",
-       {"runs past the end of the file"}, false},
+       false,
+       true},
+      {"CutInsideTheBlockByAnotherProgram",
+       {},
+       [game](const fs::path& f) { Resize(game(f), Laser1At()); },
+       kCatalogueEntries,
+       "Found",
+       "Write failed",
+       {"runs past the end of the file"},
+       false},
   };
 }
 

@@ -118,8 +118,15 @@ const SearchRow kRows[] = {
      {"Game folder gone"},
      "picked",
      "None"},
-    {"NoneFoundAndCancelledStops", Remembered::Nothing, 0, {}, false, {"picker: Choose the game folder"},
-     {"No game opened"}, "", ""},
+    {"NoneFoundAndCancelledStops",
+     Remembered::Nothing,
+     0,
+     {},
+     false,
+     {"picker: Choose the game folder"},
+     {"No game opened"},
+     "",
+     ""},
 };
 
 class FoundAtStart : public ::testing::TestWithParam<SearchRow> {};

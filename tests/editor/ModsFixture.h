@@ -49,7 +49,9 @@ class StackView final : public test::QuietView {
   bool askNowOrLater(const std::string& title, const std::string& text, const std::string& now) override {
     return confirm(title, text, now);
   }
-  std::optional<std::filesystem::path> chooseModFile(const std::string&, const std::filesystem::path&) override { return modFile; }
+  std::optional<std::filesystem::path> chooseModFile(const std::string&, const std::filesystem::path&) override {
+    return modFile;
+  }
   PreviewAnswer previewMod(const ModPreview& preview) override {
     previews.push_back(preview);
     return PreviewAnswer::Apply;
@@ -99,12 +101,14 @@ struct ModValue {
 
 // A mod file of `values`, each made against its `before`.
 inline void WriteMod(const std::filesystem::path& file, const std::string& title, const std::string& author,
-              const std::vector<ModValue>& values) {
+                     const std::vector<ModValue>& values) {
   mods::ModFile mod{"test", {}, {{"title", "\"" + title + "\""}, {"author", "\"" + author + "\""}}};
   for (const ModValue& value : values) {
     const int position = Craft(value.craft).position;
-    mod.craft.push_back({position, AnsiToUtf8(BuildDemoGame().catalogue.name(position)),
-                         AnsiToUtf8(BuildDemoGame().catalogue.key(position)), std::nullopt,
+    mod.craft.push_back({position,
+                         AnsiToUtf8(BuildDemoGame().catalogue.name(position)),
+                         AnsiToUtf8(BuildDemoGame().catalogue.key(position)),
+                         std::nullopt,
                          {{value.field, value.value, value.before}}});
   }
   test::WriteText(file, mods::FormatModFile(mod));

@@ -70,9 +70,9 @@ enum class Where { Documents, Portable, BesideTheGame };
 
 struct PlaceRow {
   const char* what;
-  bool documents;  // the platform names a documents folder
+  bool documents;                       // the platform names a documents folder
   std::optional<std::string> portable;  // the portable settings' folder, under the test's folder
-  bool portableBlocked;  // a file stands where the portable mods folder would be
+  bool portableBlocked;                 // a file stands where the portable mods folder would be
   Where expected;
 };
 
@@ -104,14 +104,13 @@ TEST_P(ModsFolderPlace, ExportProposesThePlayersFolderMadeThenAndNeverTheGameFol
   EXPECT_EQ(test::ReadFileBytes(GameFilePath(f.game())).size(), game.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, ModsFolderPlace,
-    ::testing::Values(PlaceRow{"Documents", true, std::nullopt, false, Where::Documents},
-                      PlaceRow{"Portable", true, "program", false, Where::Portable},
-                      PlaceRow{"PortableInTheGameFolder", true, "game", false, Where::Documents},
-                      PlaceRow{"PortableNotWritable", true, "program", true, Where::Documents},
-                      PlaceRow{"NoFolderAtAll", false, std::nullopt, false, Where::BesideTheGame}),
-    test::CaseName{});
+INSTANTIATE_TEST_SUITE_P(Rows, ModsFolderPlace,
+                         ::testing::Values(PlaceRow{"Documents", true, std::nullopt, false, Where::Documents},
+                                           PlaceRow{"Portable", true, "program", false, Where::Portable},
+                                           PlaceRow{"PortableInTheGameFolder", true, "game", false, Where::Documents},
+                                           PlaceRow{"PortableNotWritable", true, "program", true, Where::Documents},
+                                           PlaceRow{"NoFolderAtAll", false, std::nullopt, false, Where::BesideTheGame}),
+                         test::CaseName{});
 
 TEST(ModsFolder, ApplyStartsInTheFolderLastUsedElseTheModsFolderAndTheListOpensIt) {
   Folder f;
@@ -138,11 +137,11 @@ TEST(ModsFolder, TheGameFolderOwnNamesAreRefusedAsModFilesSayingWhatTheyAre) {
     fs::path file;
     const char* said;
   };
-  for (const NameRow& row : std::vector<NameRow>{{StackRecordPath(gameFile), "is the record of applied mods"},
-                                                 {f.game() / "Z_VLM__.EXE.MODS.JSON", "is the record of applied mods"},
-                                                 {f.game() / "z_vlm__.exe.bak", "is a backup of the game file"},
-                                                 {DatedBackupPath(gameFile, "20270103T090847Z"),
-                                                  "is a backup of the game file"}}) {
+  for (const NameRow& row :
+       std::vector<NameRow>{{StackRecordPath(gameFile), "is the record of applied mods"},
+                            {f.game() / "Z_VLM__.EXE.MODS.JSON", "is the record of applied mods"},
+                            {f.game() / "z_vlm__.exe.bak", "is a backup of the game file"},
+                            {DatedBackupPath(gameFile, "20270103T090847Z"), "is a backup of the game file"}}) {
     test::WriteText(row.file, "{}");
     const Bytes before = test::ReadFileBytes(gameFile);
     f.view.messages.clear();

@@ -26,9 +26,9 @@ struct ArrangeRow {
   bool confirmed;
   int pitch0;  // Pitch of craft 0 after, raw, above the original
   std::vector<std::string> layersAfter;
-  std::size_t chosenAfter;      // the layer chosen when the list is shown again
-  const char* asked;            // part of the first question, "" for none asked
-  const char* told;             // part of the last message, "" for none
+  std::size_t chosenAfter;  // the layer chosen when the list is shown again
+  const char* asked;        // part of the first question, "" for none asked
+  const char* told;         // part of the last message, "" for none
 };
 
 class Arrange : public ::testing::TestWithParam<ArrangeRow> {};
@@ -77,22 +77,58 @@ const std::string kFightersWins = "Pitch " + std::to_string(Pitch(0) + 2) + " (l
 
 std::vector<ArrangeRow> ArrangeRows() {
   return {
-      {"BottomUp", {{Kind::MoveUp, 0}}, true, 1, {"1. Capital", "2. Fighters"}, 1,
-       "Move up: Move layer 1 (Fighters) up to height 2?", "Moved layer 1 (Fighters) up to height 2: 1 value written"},
-      {"TopDown", {{Kind::MoveDown, 1}}, true, 1, {"1. Capital", "2. Fighters"}, 0,
-       "Move down: Move layer 2 (Capital) down to height 1?", "Moved layer 2 (Capital) down to height 1"},
-      {"UpThenDownAgain", {{Kind::MoveUp, 0}, {Kind::MoveDown, 1}}, true, 2, {"1. Fighters", "2. Capital"}, 0,
-       kFightersWins.c_str(), "Moved layer 2 (Fighters) down to height 1"},
+      {"BottomUp",
+       {{Kind::MoveUp, 0}},
+       true,
+       1,
+       {"1. Capital", "2. Fighters"},
+       1,
+       "Move up: Move layer 1 (Fighters) up to height 2?",
+       "Moved layer 1 (Fighters) up to height 2: 1 value written"},
+      {"TopDown",
+       {{Kind::MoveDown, 1}},
+       true,
+       1,
+       {"1. Capital", "2. Fighters"},
+       0,
+       "Move down: Move layer 2 (Capital) down to height 1?",
+       "Moved layer 2 (Capital) down to height 1"},
+      {"UpThenDownAgain",
+       {{Kind::MoveUp, 0}, {Kind::MoveDown, 1}},
+       true,
+       2,
+       {"1. Fighters", "2. Capital"},
+       0,
+       kFightersWins.c_str(),
+       "Moved layer 2 (Fighters) down to height 1"},
       {"NotConfirmed", {{Kind::MoveUp, 0}}, false, 2, {"1. Fighters", "2. Capital"}, 0, "Move layer 1 (Fighters)", ""},
       {"TopCannotGoUp", {{Kind::MoveUp, 1}}, true, 2, {"1. Fighters", "2. Capital"}, 1, "", ""},
       {"BottomCannotGoDown", {{Kind::MoveDown, 0}}, true, 2, {"1. Fighters", "2. Capital"}, 0, "", ""},
-      {"DisableTop", {{Kind::ToggleEnabled, 1}}, true, 1, {"1. Fighters", "2. Capital (disabled)"}, 1,
-       "Disable: Disable layer 2 (Capital)?", "Disabled layer 2 (Capital): 1 value written"},
-      {"DisableThenEnable", {{Kind::ToggleEnabled, 1}, {Kind::ToggleEnabled, 1}}, true, 2,
-       {"1. Fighters", "2. Capital"}, 1, "Disable layer 2 (Capital)", "Enabled layer 2 (Capital): 1 value written"},
+      {"DisableTop",
+       {{Kind::ToggleEnabled, 1}},
+       true,
+       1,
+       {"1. Fighters", "2. Capital (disabled)"},
+       1,
+       "Disable: Disable layer 2 (Capital)?",
+       "Disabled layer 2 (Capital): 1 value written"},
+      {"DisableThenEnable",
+       {{Kind::ToggleEnabled, 1}, {Kind::ToggleEnabled, 1}},
+       true,
+       2,
+       {"1. Fighters", "2. Capital"},
+       1,
+       "Disable layer 2 (Capital)",
+       "Enabled layer 2 (Capital): 1 value written"},
       // Disabled under Capital, Fighters changes nothing on craft 0 but gives craft 1 back.
-      {"DisableBottomNotConfirmed", {{Kind::ToggleEnabled, 0}}, false, 2, {"1. Fighters", "2. Capital"}, 0,
-       "Disable layer 1 (Fighters)", ""},
+      {"DisableBottomNotConfirmed",
+       {{Kind::ToggleEnabled, 0}},
+       false,
+       2,
+       {"1. Fighters", "2. Capital"},
+       0,
+       "Disable layer 1 (Fighters)",
+       ""},
   };
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace test::tags;  // NOLINT: the control tags by name
-using namespace mods_test;  // NOLINT: the fixture's helpers
+using namespace mods_test;   // NOLINT: the fixture's helpers
 using test::PrintTo;
 
 TEST(ModsList, ShowsTheLayersBottomToTopWhatCoversThemAndTheOwnEdits) {
@@ -67,13 +67,13 @@ TEST(ModsList, SaysSoWhereNoModWasAppliedAsALayer) {
 
 struct TakeOffRow {
   const char* what;
-  std::size_t layer;   // from 0
+  std::size_t layer;  // from 0
   bool confirmed;
   bool otherProgramRemovesTheTopLayer;  // while the question is open
-  int pitch0;          // Pitch of craft 0 and 1 after, raw, above the original
+  int pitch0;                           // Pitch of craft 0 and 1 after, raw, above the original
   int pitch1;
   std::vector<std::string> layersAfter;
-  const char* told;    // part of the last message, "" for none
+  const char* told;  // part of the last message, "" for none
 };
 
 class TakeOff : public ::testing::TestWithParam<TakeOffRow> {};
@@ -119,11 +119,25 @@ TEST_P(TakeOff, PutsBackWhatTheLayerHeldOnTopAndKeepsWhatIsCovered) {
 
 std::vector<TakeOffRow> TakeOffRows() {
   return {
-      {"BottomLayerUnderAPatch", 0, true, false, 2, 0, {"1. Capital"}, "Took layer 1 (Fighters) off: 1 value went back"},
+      {"BottomLayerUnderAPatch",
+       0,
+       true,
+       false,
+       2,
+       0,
+       {"1. Capital"},
+       "Took layer 1 (Fighters) off: 1 value went back"},
       // Capital's Pitch goes back to the value beneath it, Fighters'.
       {"TopLayer", 1, true, false, 1, 1, {"1. Fighters"}, "Took layer 2 (Capital) off: 1 value went back"},
       {"NotConfirmed", 0, false, false, 2, 1, {"1. Fighters", "2. Capital"}, ""},
-      {"StackChangedWhileAsked", 0, true, true, 1, 1, {"1. Fighters"}, "changed while the question was open; nothing written"},
+      {"StackChangedWhileAsked",
+       0,
+       true,
+       true,
+       1,
+       1,
+       {"1. Fighters"},
+       "changed while the question was open; nothing written"},
   };
 }
 
@@ -142,7 +156,8 @@ TEST(ApplyAsLayer, ThePreviewNamesWhatEachFieldCoversAndTheFileBecomesTheTopLaye
   editor.Write();
   const int pitch2 = Pitch(2);
   WriteMod(game.dir / "patch.json", "Patch", "Cy",
-           {{0, Field::Pitch, Pitch(0) + 2, Pitch(0) + 3}, {1, Field::Roll, roll + 1, roll + 2},
+           {{0, Field::Pitch, Pitch(0) + 2, Pitch(0) + 3},
+            {1, Field::Roll, roll + 1, roll + 2},
             {2, Field::Pitch, pitch2, pitch2 + 1}});
   view.modFile = game.dir / "patch.json";
   view.answers = {{ModStackAnswer::Kind::ApplyModFile, 0}, {ModStackAnswer::Kind::ApplyModFile, 0}};
@@ -178,7 +193,7 @@ TEST(ApplyAsLayer, ThePreviewNamesWhatEachFieldCoversAndTheFileBecomesTheTopLaye
 
 struct ReapplyRow {
   const char* what;
-  bool updated;    // a byte outside the craft fields changed; else the game is the original again
+  bool updated;  // a byte outside the craft fields changed; else the game is the original again
   bool confirmed;
   const char* asked;  // part of the question
 };
@@ -450,17 +465,21 @@ TEST_P(RestoreOver, PutsTheOriginalBackAndKeepsBytesTheBackupDoesNotHold) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, RestoreOver,
-    ::testing::Values(
-        RestoreOverRow{"GrownByOutput", [](Bytes& g) { g.insert(g.end(), 12, '\n'); }, "Restore"},
-        RestoreOverRow{"CutAfterTheCraft",
-                       [](Bytes& g) {
-                         g.resize(static_cast<std::size_t>(BuildDemoGame().crafts.back().offset) + kBlockSize + 16);
-                       },
-                       "Restore"},
-        RestoreOverRow{"CutBeforeTheCraft", [](Bytes& g) { g.resize(static_cast<std::size_t>(Craft(0).offset) / 2); },
-                       "Restore"},
-        RestoreOverRow{"OverwrittenByText", [](Bytes& g) { g.assign({'h', 'e', 'l', 'l', 'o', '\n'}); },
-                       "Restore anyway"}),
+    ::testing::Values(RestoreOverRow{"GrownByOutput", [](Bytes& g) { g.insert(g.end(), 12, '\n'); }, "Restore"},
+                      RestoreOverRow{"CutAfterTheCraft",
+                                     [](Bytes& g) {
+                                       g.resize(static_cast<std::size_t>(BuildDemoGame().crafts.back().offset) +
+                                                kBlockSize + 16);
+                                     },
+                                     "Restore"},
+                      RestoreOverRow{"CutBeforeTheCraft",
+                                     [](Bytes& g) { g.resize(static_cast<std::size_t>(Craft(0).offset) / 2); },
+                                     "Restore"},
+                      RestoreOverRow{"OverwrittenByText",
+                                     [](Bytes& g) {
+                                       g.assign({'h', 'e', 'l', 'l', 'o', '\n'});
+                                     },
+                                     "Restore anyway"}),
     test::CaseName{});
 
 }  // namespace

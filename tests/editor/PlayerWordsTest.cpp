@@ -65,7 +65,10 @@ void WriteHullMod(const fs::path& file) {
   const int hull = Craft(0).raw.get(Field::HullRating);
   const int power = Craft(0).raw.get(Field::Power);
   mods::ModFile mod{"test", {}, {{"title", "\"Hulls\""}, {"author", "\"Ann\""}, {"description", "\"Tougher.\""}}};
-  mod.craft.push_back({position, Name(0), AnsiToUtf8(BuildDemoGame().catalogue.key(position)), std::nullopt,
+  mod.craft.push_back({position,
+                       Name(0),
+                       AnsiToUtf8(BuildDemoGame().catalogue.key(position)),
+                       std::nullopt,
                        {{Field::HullRating, hull + 105, hull}, {Field::Power, power + 1, power}}});
   test::WriteText(file, mods::FormatModFile(mod));
 }
@@ -159,11 +162,11 @@ struct StampRow {
 
 TEST(PlayerWords, OnlyWholeUtcStampsReadAsDates) {
   for (const StampRow& row : std::vector<StampRow>{{"2027-01-03T09:08:47Z", true},
-                                                  {"2027-02-30T09:08:47Z", false},
-                                                  {"2027-01-03T24:00:00Z", false},
-                                                  {"2027-01-03T09:08:47", false},
-                                                  {"2027-01-03T09:08:47Z ", false},
-                                                  {"20270103T090847Z", false}}) {
+                                                   {"2027-02-30T09:08:47Z", false},
+                                                   {"2027-01-03T24:00:00Z", false},
+                                                   {"2027-01-03T09:08:47", false},
+                                                   {"2027-01-03T09:08:47Z ", false},
+                                                   {"20270103T090847Z", false}}) {
     EXPECT_EQ(ParseUtcStamp(row.text).has_value(), row.read) << row.text;
   }
   const auto read = ParseUtcStamp("1970-01-02T00:00:01Z");

@@ -44,7 +44,9 @@ TEST(ReadTypedValue, TakesDigitsGroupedAsTheBoxesShowThemAndNothingElse) {
       {"32,767", ",", 32767},
       {"1.234", ".", 1234},
       {"1'234", "'", 1234},
-      {"1\xC2\xA0" "234", kNoBreakSpace, 1234},
+      {"1\xC2\xA0"
+       "234",
+       kNoBreakSpace, 1234},
       // A no-break space is typed as a plain one.
       {"1 234", kNoBreakSpace, 1234},
       {"1 234", kNarrowNoBreakSpace, 1234},
@@ -84,11 +86,16 @@ TEST(CheckTypedValue, TakesTheRowsRangeOrTheValueItHoldsAndSaysTheRangeOtherwise
     std::optional<int> value;
   };
   const Case cases[] = {
-      {&speed, "0", 0},           {&speed, "255", 255},       {&speed, "4", 4},
-      {&speed, "256", std::nullopt}, {&speed, "-1", std::nullopt}, {&speed, "1,000", std::nullopt},
+      {&speed, "0", 0},
+      {&speed, "255", 255},
+      {&speed, "4", 4},
+      {&speed, "256", std::nullopt},
+      {&speed, "-1", std::nullopt},
+      {&speed, "1,000", std::nullopt},
       {&speed, "x", std::nullopt},
       // A value held as read, outside the range, may stay as it is.
-      {&outside, "300", 300},     {&outside, "301", std::nullopt},
+      {&outside, "300", 300},
+      {&outside, "301", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -216,20 +223,15 @@ TEST(ShipEditorEnterValue, CancelledUnchangedOrRefusedChangesNothing) {
     std::optional<std::string> typed;  // none: cancelled; "=": the value held
     bool told;
   };
-  const Case cases[] = {{"Cancelled", std::nullopt, false},
-                        {"Unchanged", "=", false},
-                        {"OutOfRange", "256", true},
-                        {"Negative", "-3", true},
-                        {"NotANumber", "lots", true},
-                        {"Empty", "", true}};
+  const Case cases[] = {{"Cancelled", std::nullopt, false}, {"Unchanged", "=", false},    {"OutOfRange", "256", true},
+                        {"Negative", "-3", true},           {"NotANumber", "lots", true}, {"Empty", "", true}};
   const DemoCraft& craft = CraftWithShield(true);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Typing t;
     t.pick(craft);
     const CraftAttributes before = t.editor.values();
-    const std::optional<std::string> typed =
-        c.typed == "=" ? std::to_string(before.get(Field::SpeedRating)) : c.typed;
+    const std::optional<std::string> typed = c.typed == "=" ? std::to_string(before.get(Field::SpeedRating)) : c.typed;
     t.type(kTagSpeed, typed);
     EXPECT_EQ(t.view.asked.size(), 1u);
     EXPECT_EQ(t.editor.values(), before);

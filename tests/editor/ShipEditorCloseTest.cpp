@@ -1,4 +1,5 @@
-// The ship editor through a fake view: Esc, closing, the end of the session, waiting for another editor, and what the file holds after a write.
+// The ship editor through a fake view: Esc, closing, the end of the session, waiting for another editor, and what the
+// file holds after a write.
 #include "tests/editor/ShipEditorFixture.h"
 
 namespace vellmora {
@@ -14,8 +15,8 @@ struct UndoCase {
   Act act;
   UnwrittenAnswer answer;
   bool asked;
-  bool closes;         // a close that goes ahead
-  bool written;        // the edit is in the file afterwards
+  bool closes;   // a close that goes ahead
+  bool written;  // the edit is in the file afterwards
   test::Faults faults = {};
   bool undone = false;  // Escape put the values read back
 };
@@ -93,17 +94,19 @@ INSTANTIATE_TEST_SUITE_P(
                  UnwrittenAnswer::Stay, false, true, false},
         UndoCase{"CloseEditingAnswerWrite", EditLaserAndHyperdrive, Act::Close, UnwrittenAnswer::Write, true, true,
                  true},
-        UndoCase{"CloseEditingAnswerDiscard", EditLaserAndHyperdrive, Act::Close, UnwrittenAnswer::Discard, true,
-                 true, false},
+        UndoCase{"CloseEditingAnswerDiscard", EditLaserAndHyperdrive, Act::Close, UnwrittenAnswer::Discard, true, true,
+                 false},
         UndoCase{"CloseEditingAnswerStay", EditLaserAndHyperdrive, Act::Close, UnwrittenAnswer::Stay, true, false,
                  false},
-        UndoCase{"EscapeAfterAFailedWriteDiscards", [](Session& s) {
+        UndoCase{"EscapeAfterAFailedWriteDiscards",
+                 [](Session& s) {
                    EditLaserAndHyperdrive(s);
                    s.editor.Write();
                  },
                  Act::Escape, UnwrittenAnswer::Stay, false, false, false,
                  With(&test::Faults::failRename, [](const fs::path&) { return true; }), true},
-        UndoCase{"CloseAfterAFailedWriteAsks", [](Session& s) {
+        UndoCase{"CloseAfterAFailedWriteAsks",
+                 [](Session& s) {
                    EditLaserAndHyperdrive(s);
                    s.editor.Write();
                  },
@@ -153,8 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, ShipEditorSessionEnd,
     ::testing::Values(
         SessionEndCase{"NothingUnwrittenEndsWithoutAsking", false, false, UnwrittenAnswer::Stay, false, true, false},
-        SessionEndCase{"UnwrittenValuesHoldASessionThatAllowsNoQuestion", true, false, UnwrittenAnswer::Discard,
-                       false, false, false},
+        SessionEndCase{"UnwrittenValuesHoldASessionThatAllowsNoQuestion", true, false, UnwrittenAnswer::Discard, false,
+                       false, false},
         SessionEndCase{"StayHoldsTheSession", true, true, UnwrittenAnswer::Stay, false, false, true},
         SessionEndCase{"DiscardLetsItEnd", true, true, UnwrittenAnswer::Discard, false, true, true},
         SessionEndCase{"AWriteUnderWayHoldsIt", false, true, UnwrittenAnswer::Discard, true, false, false}),
@@ -223,7 +226,6 @@ TEST(ShipEditorClose, FailedCloseIsReported) {
   EXPECT_TRUE(Contains(told.text, "Input/output error")) << told.text;
 }
 
-
 // --- waiting for another editor's lock ----------------------------------------
 
 enum class WhileWaiting { Nothing, Escape, CloseAndDiscard };
@@ -232,7 +234,7 @@ struct LockWaitCase {
   const char* what;
   int releasedAfterTicks;  // the other editor lets go after this many ticks; -1: never
   WhileWaiting act = WhileWaiting::Nothing;
-  std::string status;      // PnlStatus at the end
+  std::string status;  // PnlStatus at the end
   bool writes;
 };
 
@@ -367,14 +369,14 @@ TEST_P(ShipEditorAfterWrite, ShowsWhatTheFileHoldsAndNamesFieldsChangedByAnother
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ShipEditorAfterWrite,
-    ::testing::Values(
-        OtherProgramCase{"NothingElseChanged", {}, ""},
-        OtherProgramCase{"OneField", {{Field::Roll, 99}}, "Roll was changed by another program"},
-        OtherProgramCase{"TwoFields", {{Field::Laser1, 8}, {Field::Roll, 99}},
-                         "Roll and Laser1 were changed by another program"},
-        OtherProgramCase{"ThreeFieldsWithABox",
-                         {{Field::Hyperdrive, 0}, {Field::Roll, 99}, {Field::MissileCapacity, 9}},
-                         "Hyperdrive, Roll and MissileCapacity were changed by another program"}),
+    ::testing::Values(OtherProgramCase{"NothingElseChanged", {}, ""},
+                      OtherProgramCase{"OneField", {{Field::Roll, 99}}, "Roll was changed by another program"},
+                      OtherProgramCase{"TwoFields",
+                                       {{Field::Laser1, 8}, {Field::Roll, 99}},
+                                       "Roll and Laser1 were changed by another program"},
+                      OtherProgramCase{"ThreeFieldsWithABox",
+                                       {{Field::Hyperdrive, 0}, {Field::Roll, 99}, {Field::MissileCapacity, 9}},
+                                       "Hyperdrive, Roll and MissileCapacity were changed by another program"}),
     test::CaseName{});
 
 }  // namespace

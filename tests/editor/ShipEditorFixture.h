@@ -162,7 +162,8 @@ inline const DemoGame& Demo() { return BuildDemoGame(); }
 
 inline RecordOffset OffsetOf(int position) {
   const auto& crafts = Demo().crafts;
-  const auto it = std::find_if(crafts.begin(), crafts.end(), [&](const DemoCraft& c) { return c.position == position; });
+  const auto it =
+      std::find_if(crafts.begin(), crafts.end(), [&](const DemoCraft& c) { return c.position == position; });
   EXPECT_NE(it, crafts.end()) << "no demo craft at " << position;
   return it == crafts.end() ? 0 : it->offset;
 }
@@ -287,8 +288,8 @@ inline CraftAttributes SampleRaw() {
   raw.set(Field::ShieldRating, 150);  // 3
   raw.set(Field::HullRating, 210);    // 2
   raw.set(Field::Power, 700);
-  raw.set(Field::SpeedRating, 9);     // 4
-  raw.set(Field::Acceleration, 18);   // 8
+  raw.set(Field::SpeedRating, 9);    // 4
+  raw.set(Field::Acceleration, 18);  // 8
   raw.set(Field::Pitch, 40);
   raw.set(Field::Roll, 41);
   raw.set(Field::Laser1, 3);
@@ -332,7 +333,7 @@ inline Calls SpinCalls(const CraftAttributes& display) {
 }
 
 inline const Calls kClearedTexts = {"text Status \"None\"", "text Found \"None\"", "text Offset \"None\"",
-                             "text TotalMissile \"\"", "text Prefix \"\""};
+                                    "text TotalMissile \"\"", "text Prefix \"\""};
 // Boxes that were unticked already raise nothing.
 inline const Calls kClearedDisplay = Join({kClearedTexts, {"tick 1 off", "tick 2 off"}});
 // After a craft with both boxes ticked: unticking the shield box disables UDShield.
@@ -343,15 +344,13 @@ inline const Calls kResetControls = Join({
 });
 inline const Calls kEnableGroups = {"enable MultiplierGroup", "enable GameValues", "enable Additional"};
 inline const Calls kSearchStarts = {"text Status \"Searching...\" at once", "text Found \"\" at once",
-                             "text Offset \"\" at once"};
+                                    "text Offset \"\" at once"};
 inline const Calls kWriteStarts = {"disable BtnUpdate", "enable CboSelect", "unwritten off"};
 
 // Parameterised cases print as their name instead of their bytes.
 template <class Case>
-  requires requires(const Case& c) { c.what; }
-inline void PrintTo(const Case& c, std::ostream* out) {
-  *out << c.what;
-}
+requires requires(const Case& c) { c.what; }
+inline void PrintTo(const Case& c, std::ostream* out) { *out << c.what; }
 
 inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 

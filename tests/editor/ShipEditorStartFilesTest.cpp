@@ -1,4 +1,5 @@
-// The ship editor through a fake view: a catalogue or game file that cannot be used at start, or is held by another program.
+// The ship editor through a fake view: a catalogue or game file that cannot be used at start, or is held by another
+// program.
 #include "tests/editor/ShipEditorFixture.h"
 
 namespace vellmora {
@@ -44,14 +45,17 @@ TEST_P(ShipEditorNoCatalogue, ToldWithPathAndReasonSelectorEmpty) {
 INSTANTIATE_TEST_SUITE_P(
     Catalogues, ShipEditorNoCatalogue,
     ::testing::Values(
-        MissingFileCase{"Missing", [](GameFolder& f) { f.withoutCatalogue(); }, {}, "", "Craft catalogue not found",
-                        true},
-        MissingFileCase{"Folder", [](GameFolder& f) { f.catalogueIsFolder(); }, {}, "Is a directory",
+        MissingFileCase{
+            "Missing", [](GameFolder& f) { f.withoutCatalogue(); }, {}, "", "Craft catalogue not found", true},
+        MissingFileCase{"Folder",
+                        [](GameFolder& f) { f.catalogueIsFolder(); },
+                        {},
+                        "Is a directory",
                         "Craft catalogue could not be read"},
-        MissingFileCase{"NoPermission",
-                        [](GameFolder&) {},
-                        With(&test::Faults::failOpen, [](const fs::path& p, OpenMode) { return p.filename() == "Ship.dat"; }),
-                        "Permission denied", "Craft catalogue could not be read"}),
+        MissingFileCase{
+            "NoPermission", [](GameFolder&) {},
+            With(&test::Faults::failOpen, [](const fs::path& p, OpenMode) { return p.filename() == "Ship.dat"; }),
+            "Permission denied", "Craft catalogue could not be read"}),
     test::CaseName{});
 
 class ShipEditorNoGameFile : public ::testing::TestWithParam<MissingFileCase> {};
@@ -81,10 +85,12 @@ INSTANTIATE_TEST_SUITE_P(
     GameFiles, ShipEditorNoGameFile,
     ::testing::Values(
         MissingFileCase{"Missing", [](GameFolder& f) { f.withoutGameFile(); }, {}, "", "Game file not found", true},
-        MissingFileCase{"Folder", [](GameFolder& f) { f.gameFileIsFolder(); }, {}, "Is a directory",
+        MissingFileCase{"Folder",
+                        [](GameFolder& f) { f.gameFileIsFolder(); },
+                        {},
+                        "Is a directory",
                         "Game file could not be opened"},
-        MissingFileCase{"NoPermission",
-                        [](GameFolder&) {},
+        MissingFileCase{"NoPermission", [](GameFolder&) {},
                         With(&test::Faults::failOpen, [](const fs::path& p, OpenMode) { return IsGameFile(p); }),
                         "Permission denied", "Game file could not be opened"}),
     test::CaseName{});
@@ -110,16 +116,15 @@ TEST(ShipEditorStart, CatalogueReadErrorKeepsTheEntriesReadBeforeIt) {
   EXPECT_EQ(s.view.panels[Panel::Found], "Found");
 }
 
-
 // --- a game file held by another program at start -------------------------------
 
 struct InUseCase {
   const char* what;
-  bool readable;    // opening for reading works while the file is held
-  int heldOpens;    // opens of the game file refused before the other program lets go
-  int retries;      // times the user answers Retry
+  bool readable;  // opening for reading works while the file is held
+  int heldOpens;  // opens of the game file refused before the other program lets go
+  int retries;    // times the user answers Retry
   std::string status;
-  bool writes;      // an edit afterwards reaches the file
+  bool writes;  // an edit afterwards reaches the file
 };
 
 class ShipEditorInUse : public ::testing::TestWithParam<InUseCase> {};
@@ -166,15 +171,14 @@ TEST_P(ShipEditorInUse, OffersRetryAndReopens) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, ShipEditorInUse,
-    ::testing::Values(
-        // An open that cannot even read stops there: one refusal per attempt.
-        InUseCase{"HeldUntilTheSecondRetry", false, 2, 2, "None", true},
-        InUseCase{"HeldAndCancelled", false, 1000, 0, "No game file", false},
-        InUseCase{"WritingRefusedUntilRetry", true, 1, 1, "None", true},
-        InUseCase{"WritingRefusedAndCancelledBrowses", true, 1000, 0, "Read-only", false}),
-    test::CaseName{});
+INSTANTIATE_TEST_SUITE_P(Rows, ShipEditorInUse,
+                         ::testing::Values(
+                             // An open that cannot even read stops there: one refusal per attempt.
+                             InUseCase{"HeldUntilTheSecondRetry", false, 2, 2, "None", true},
+                             InUseCase{"HeldAndCancelled", false, 1000, 0, "No game file", false},
+                             InUseCase{"WritingRefusedUntilRetry", true, 1, 1, "None", true},
+                             InUseCase{"WritingRefusedAndCancelledBrowses", true, 1000, 0, "Read-only", false}),
+                         test::CaseName{});
 
 }  // namespace
 }  // namespace vellmora

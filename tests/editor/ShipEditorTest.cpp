@@ -21,10 +21,7 @@ TEST(ShipEditorStart, ClearsDisablesAndListsAllEntries) {
 TEST(ShipEditorSelect, FoundCraftShowsItsBlockInOrder) {
   CraftAttributes shown = SampleRaw();
   shown.set(Field::Hyperdrive, 0);  // the box stays unticked, so only the shield box calls back
-  Session s(GameFolder()
-                .craft(kOtherCraft, SampleRaw())
-                .craft(kCraft, shown)
-                .entry(kCraft, "Tessel Dart", "VK\xE9Z"));
+  Session s(GameFolder().craft(kOtherCraft, SampleRaw()).craft(kCraft, shown).entry(kCraft, "Tessel Dart", "VK\xE9Z"));
   s.pick(kOtherCraft);
   s.editor.SelectEntry(kCraft);
   const std::string offset = std::to_string(OffsetOf(kCraft));
@@ -177,12 +174,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SpinCase{"MissileMultiplier", 2, 9, Field::MissileMultiplier, 9},
                       SpinCase{"Speed", 3, 11, Field::SpeedRating, 11},
                       SpinCase{"Accel", 4, 13, Field::Acceleration, 13},
-                      SpinCase{"Hull", 5, 300, Field::HullRating, 300},
-                      SpinCase{"Power", 6, 1234, Field::Power, 1234},
-                      SpinCase{"Pitch", 7, 15, Field::Pitch, 15},
-                      SpinCase{"Roll", 8, 16, Field::Roll, 16},
-                      SpinCase{"Laser1", 9, 5, Field::Laser1, 5},
-                      SpinCase{"Laser2", 10, 6, Field::Laser2, 6},
+                      SpinCase{"Hull", 5, 300, Field::HullRating, 300}, SpinCase{"Power", 6, 1234, Field::Power, 1234},
+                      SpinCase{"Pitch", 7, 15, Field::Pitch, 15}, SpinCase{"Roll", 8, 16, Field::Roll, 16},
+                      SpinCase{"Laser1", 9, 5, Field::Laser1, 5}, SpinCase{"Laser2", 10, 6, Field::Laser2, 6},
                       SpinCase{"Counter", 11, 20, Field::Countermeasure, 20},
                       SpinCase{"Shield", 12, 40, Field::ShieldRating, 40},
                       SpinCase{"EightBitKeepsLowBits", 9, 300, Field::Laser1, 44},

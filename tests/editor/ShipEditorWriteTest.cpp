@@ -8,7 +8,7 @@ namespace {
 
 TEST(ShipEditorWrite, WrittenValuesReadBackAfterRepick) {
   CraftSession s;
-  s.editor.SetSpinValue(kTagSpeed, 3);   // not a multiple of 4
+  s.editor.SetSpinValue(kTagSpeed, 3);  // not a multiple of 4
   s.editor.SetSpinValue(kTagHull, 7);
   s.editor.SetSpinValue(kTagShield, 9);
   s.editor.SetSpinValue(kTagLaser2, 4);
@@ -20,7 +20,8 @@ TEST(ShipEditorWrite, WrittenValuesReadBackAfterRepick) {
   EXPECT_EQ(s.view.calls, Join({kWriteStarts,
                                 {"text Status \"Writing...\" at once", "text Status \"Write Done\" at once",
                                  "tick 2 off", "tick 1 on", "text TotalMissile \"15\""},
-                                SpinCalls(edited), {"message Backup made"}}));
+                                SpinCalls(edited),
+                                {"message Backup made"}}));
   EXPECT_EQ(s.editor.values(), edited);
 
   CraftAttributes stored = SampleRaw();
@@ -63,11 +64,11 @@ TEST(ShipEditorWrite, LaterWriteComparesAgainstTheFileAsWritten) {
 
 TEST(ShipEditorWrite, HeldValuesOutsideSpinRangesReachTheViewAndTheFileUnchanged) {
   CraftAttributes raw = SampleRaw();
-  raw.set(Field::HullRating, 31552);    // 300, above any spin range
+  raw.set(Field::HullRating, 31552);  // 300, above any spin range
   raw.set(Field::Power, -5);
-  raw.set(Field::ShieldRating, -51);    // -1
-  raw.set(Field::SpeedRating, 100);     // 44, re-derived would be 99
-  raw.set(Field::Acceleration, -100);   // -44
+  raw.set(Field::ShieldRating, -51);   // -1
+  raw.set(Field::SpeedRating, 100);    // 44, re-derived would be 99
+  raw.set(Field::Acceleration, -100);  // -44
   CraftSession s(raw);
   EXPECT_EQ(s.view.spins[kTagHull], 300);
   EXPECT_EQ(s.view.spins[kTagPower], -5);
@@ -151,8 +152,8 @@ TEST(WriteFailureAdvice, SaysPartOfTheValuesMayBeWrittenOnlyWhereTheyMayBe) {
   for (int i = 0; i <= static_cast<int>(ErrorKind::BadUsage); ++i) {
     const auto kind = static_cast<ErrorKind>(i);
     const std::string advice = WriteFailureAdvice(kind, backup);
-    const bool mayHoldPart = std::find(afterTheFirstByte.begin(), afterTheFirstByte.end(), kind) !=
-                             afterTheFirstByte.end();
+    const bool mayHoldPart =
+        std::find(afterTheFirstByte.begin(), afterTheFirstByte.end(), kind) != afterTheFirstByte.end();
     EXPECT_EQ(Contains(advice, "may hold part of the new values"), mayHoldPart) << i << ": " << advice;
     // The in-use reason itself says that nothing was written, so its advice does not say it again.
     if (kind != ErrorKind::InUse) {
@@ -221,10 +222,8 @@ TEST_P(ShipEditorWriteFailure, SaysWhyKeepsValuesAndAllowsRetry) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, ShipEditorWriteFailure,
     ::testing::Values(
-        FailureCase{"BackupCannotBeNamed",
-                    With(&test::Faults::failRename, [](const fs::path&) { return true; }),
-                    "No backup could be made",
-                    true},
+        FailureCase{"BackupCannotBeNamed", With(&test::Faults::failRename, [](const fs::path&) { return true; }),
+                    "No backup could be made", true},
         FailureCase{"GameStartedSinceTheEditorOpened",
                     With(&test::Faults::inUse,
                          [](const fs::path& p, OpenMode mode) { return IsGameFile(p) && mode == OpenMode::Update; }),
@@ -233,17 +232,12 @@ INSTANTIATE_TEST_SUITE_P(
                     true},
         FailureCase{"WriteFails",
                     With(&test::Faults::failWrite, [](const fs::path& p, std::uint64_t) { return IsGameFile(p); }),
-                    "No space left on device",
-                    false},
-        FailureCase{"SyncFails",
-                    With(&test::Faults::failSync, [](const fs::path& p) { return IsGameFile(p); }),
-                    "Input/output error",
-                    false},
+                    "No space left on device", false},
+        FailureCase{"SyncFails", With(&test::Faults::failSync, [](const fs::path& p) { return IsGameFile(p); }),
+                    "Input/output error", false},
         FailureCase{"ReadBackDiffers",
                     With(&test::Faults::corruptWrites, [](const fs::path& p) { return IsGameFile(p); }),
-                    "the bytes read back differ",
-                    false,
-                    false}),
+                    "the bytes read back differ", false, false}),
     test::CaseName{});
 
 // What another program does to the game file between the pick and the write,
@@ -267,8 +261,8 @@ TEST_P(ShipEditorChangedOutside, RefusesTheWriteAndSaysWhatToDo) {
   EXPECT_EQ(s.view.panels[Panel::Status], "Write failed");
   const Message told = s.onlyMessage(MessageKind::Error);
   EXPECT_TRUE(Contains(told.text, c.reason)) << told.text;
-  EXPECT_TRUE(Contains(told.text, "The game file was not changed. Your values are kept until you press Esc; then " +
-                                      c.advice))
+  EXPECT_TRUE(
+      Contains(told.text, "The game file was not changed. Your values are kept until you press Esc; then " + c.advice))
       << told.text;
   EXPECT_EQ(s.editor.values().get(Field::Laser1), 5);
   EXPECT_EQ(s.gameBytes(), changed);
@@ -373,7 +367,8 @@ TEST(ShipEditorSelect, BlockPastEndShowsTheOffsetAndNoValues) {
 
 TEST(ShipEditorWrite, ReadOnlyGameFileBrowsesButNeverWrites) {
   Session s(GameFolder().craft(kCraft, SampleRaw()),
-            With(&test::Faults::failOpen, [](const fs::path& p, OpenMode mode) { return IsGameFile(p) && mode == OpenMode::Update; }));
+            With(&test::Faults::failOpen,
+                 [](const fs::path& p, OpenMode mode) { return IsGameFile(p) && mode == OpenMode::Update; }));
   const Bytes before = s.gameBytes();
   const Message told = s.onlyMessage(MessageKind::Warning);
   EXPECT_EQ(told.title, "Game file cannot be changed");

@@ -30,7 +30,8 @@ Finding CheckText(const std::string& text, std::size_t width, const std::string&
 Finding CheckEntriesMatchFile(const CraftCatalogue& catalogue, ByteView file) {
   for (int i = 0; i < kCatalogueEntries; ++i) {
     const std::size_t record = static_cast<std::size_t>(i) * kCatalogueRecordSize;
-    if (auto f = CheckText(catalogue.name(i), kNameWidth, RawField(file, record + kNameOffset, kNameWidth), At(i) + "name"))
+    if (auto f =
+            CheckText(catalogue.name(i), kNameWidth, RawField(file, record + kNameOffset, kNameWidth), At(i) + "name"))
       return f;
     if (auto f = CheckText(catalogue.key(i), kKeyWidth, RawField(file, record + kKeyOffset, kKeyWidth), At(i) + "key"))
       return f;
@@ -78,7 +79,9 @@ Finding CheckSetEntry(CraftCatalogue catalogue, ByteView input) {
   const std::string nameText(name.begin(), name.end());
   const std::string keyText(key.begin(), key.end());
   catalogue.setEntry(position, {nameText, keyText});
-  const auto cut = [](const std::string& text, std::size_t width) { return text.substr(0, std::min(text.find('\0'), width)); };
+  const auto cut = [](const std::string& text, std::size_t width) {
+    return text.substr(0, std::min(text.find('\0'), width));
+  };
   if (catalogue.name(position) != cut(nameText, kNameWidth)) return At(position) + "setEntry kept the wrong name";
   if (catalogue.key(position) != cut(keyText, kKeyWidth)) return At(position) + "setEntry kept the wrong key";
   return CheckRoundTrip(catalogue);

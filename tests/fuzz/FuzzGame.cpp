@@ -72,7 +72,7 @@ FuzzGame GameFromInput(InputReader& input) {
   game.file.prefixByte = filler;
   game.file.prefixLength = std::min(size, dataStart);
   game.file.stored.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(
-                                                          data.size(), size - game.file.prefixLength)));
+                                                           data.size(), size - game.file.prefixLength)));
   game.file.stored.resize(static_cast<std::size_t>(size - game.file.prefixLength), filler);
   return game;
 }

@@ -43,8 +43,10 @@ std::string Named(std::string_view key) {
   std::string text = "key \"";
   for (const char c : key) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) text += c;
-    else text += {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+    if (byte >= 0x20 && byte < 0x7F)
+      text += c;
+    else
+      text += {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
   }
   return text + "\": ";
 }

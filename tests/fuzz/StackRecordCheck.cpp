@@ -32,7 +32,8 @@ Finding CheckStackRecordText(ByteView input) {
   try {
     auto record = mods::ParseStackRecord(text, kName, catalogue);
     if (!record) {
-      if (record.error().kind != ErrorKind::BadStackRecord || record.error().file != kName || record.error().reason.empty())
+      if (record.error().kind != ErrorKind::BadStackRecord || record.error().file != kName ||
+          record.error().reason.empty())
         return "a refusal must be BadStackRecord naming the file and the reason: " + record.error().describe();
       return std::nullopt;
     }

@@ -30,8 +30,8 @@ struct WriteRequest {
   OffsetMode mode = OffsetMode::Located;
   bool backupExists = false;
   bool backupTooShort = false;  // what stands at the backup's name holds three bytes
-  bool direct = false;  // WriteCraftAttributes alone, without GameFile's checks
-  bool staleRead = false;  // the held values as if read before another program changed them
+  bool direct = false;          // WriteCraftAttributes alone, without GameFile's checks
+  bool staleRead = false;       // the held values as if read before another program changed them
   std::int8_t delta = 0;
   std::uint32_t value = 0;
   std::uint16_t changeMask = 0;
@@ -77,7 +77,8 @@ std::int64_t ChooseOffset(const WriteRequest& request, std::optional<RecordOffse
 // would change them.
 HeldCraft HeldFor(const WriteRequest& request, const test::FileContent& file, std::int64_t offset) {
   CraftAttributes raw;
-  if (BlockFits(file, offset) && !request.staleRead) raw = FieldsAt(file, static_cast<std::uint64_t>(offset));
+  if (BlockFits(file, offset) && !request.staleRead)
+    raw = FieldsAt(file, static_cast<std::uint64_t>(offset));
   else
     for (std::size_t i = 0; i < kFields.size(); ++i) raw.set(kFields[i].field, request.newValues[i]);
   HeldCraft held = HeldCraftFromRaw(raw);
@@ -248,10 +249,14 @@ Finding CheckGameFileWrite(const test::FileContent& before, std::int64_t offset,
                               return held->raw.get(field) == editing.raw.get(field);
                             });
   std::optional<ErrorKind> expectedError;
-  if (!fits) expectedError = ErrorKind::BlockPastEnd;
-  else if (!KeyAt(before, offset, key)) expectedError = ErrorKind::KeyMoved;
-  else if (!fieldsAsRead) expectedError = ErrorKind::FieldChanged;
-  else if (TouchesOtherCraft(before, offset, otherKey, changed)) expectedError = ErrorKind::CraftsOverlap;
+  if (!fits)
+    expectedError = ErrorKind::BlockPastEnd;
+  else if (!KeyAt(before, offset, key))
+    expectedError = ErrorKind::KeyMoved;
+  else if (!fieldsAsRead)
+    expectedError = ErrorKind::FieldChanged;
+  else if (TouchesOtherCraft(before, offset, otherKey, changed))
+    expectedError = ErrorKind::CraftsOverlap;
   else if (earlierBackup && (earlierBackup->size() != before.size() || test::FirstDifference(*earlierBackup, before)))
     expectedError = ErrorKind::BadBackup;
   auto report = game->write(static_cast<RecordOffset>(offset), key, editing);

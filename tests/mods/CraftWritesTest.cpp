@@ -30,9 +30,9 @@ constexpr int kFieldsPerCraft = 3;  // each craft changes Pitch, Roll and Laser1
 
 struct RollbackCase {
   std::string what;
-  int failingWrite;     // counted over the field writes to the game file, from 1; 0: none fails
-  bool failPuttingBack;  // every later write fails as well
-  std::string holds;    // part of the message: what the game file holds now
+  int failingWrite;                // counted over the field writes to the game file, from 1; 0: none fails
+  bool failPuttingBack;            // every later write fails as well
+  std::string holds;               // part of the message: what the game file holds now
   std::size_t changedOutside = 0;  // from 1: the craft whose Pitch another program changes just before its write
 };
 
@@ -156,10 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RollbackCase{"MiddleOfSecondCraft", kFieldsPerCraft + 2, false, "holds its values from before"},
                       RollbackCase{"LastFieldOfLastCraft", kFieldsPerCraft * 3, false, "holds its values from before"},
                       RollbackCase{"PuttingBackFailsToo", kFieldsPerCraft + 2, true, "putting back failed too"},
-                      RollbackCase{"AnotherProgramChangedTheSecondCraft", 0, false,
-                                   "holds its values from before", 2},
-                      RollbackCase{"AnotherProgramChangedTheFirstCraft", 0, false,
-                                   "holds its values from before", 1}),
+                      RollbackCase{"AnotherProgramChangedTheSecondCraft", 0, false, "holds its values from before", 2},
+                      RollbackCase{"AnotherProgramChangedTheFirstCraft", 0, false, "holds its values from before", 1}),
     test::CaseName());
 
 // Out of memory in the middle of a change, before or after the first byte of
@@ -256,8 +254,10 @@ TEST_P(StopDuringAChange, WritesEveryCraftOrNoneAndEndsByTheSignal) {
       EncodeFields(write.after, std::span(expected).subspan(static_cast<std::size_t>(write.offset), kBlockSize));
   }
   EXPECT_EQ(test::ReadFileBytes(gamePath), expected);
-  if (row.written) EXPECT_EQ(test::ReadFileBytes(BackupPath(gamePath)), original);
-  else EXPECT_FALSE(fs::exists(BackupPath(gamePath)));
+  if (row.written)
+    EXPECT_EQ(test::ReadFileBytes(BackupPath(gamePath)), original);
+  else
+    EXPECT_FALSE(fs::exists(BackupPath(gamePath)));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -102,7 +102,8 @@ void PrintTo(const CrashRow& row, std::ostream* out) { *out << row.what; }
     GameFile game = Open(files);
     HeldCraft held = *game.read(Craft(index).offset);
     held.display = ToDisplayUnits(target);
-    Result<WriteReport> written = game.write(Craft(index).offset, BuildDemoGame().catalogue.key(Craft(index).position), held);
+    Result<WriteReport> written =
+        game.write(Craft(index).offset, BuildDemoGame().catalogue.key(Craft(index).position), held);
     Status closed = game.close();
     if (!written) return written.error();
     return closed;
@@ -256,7 +257,8 @@ using LayerPlanner = std::function<StackPlan(std::span<const Layer>, const Groun
 
 [[nodiscard]] Command Switch(const std::string& name, bool enabled) {
   return OnLayer(
-      name, [=](std::span<const Layer> layers, const Ground& ground, std::size_t index) {
+      name,
+      [=](std::span<const Layer> layers, const Ground& ground, std::size_t index) {
         return PlanStackEnable(layers, ground, index, enabled);
       },
       enabled ? "enable" : "disable");
@@ -317,13 +319,15 @@ struct Left {
   const Left profiled = After({ApplyOverlapping(), Switch("c", false), SaveProfile(), Switch("c", true)});
   const Bytes byOne = WithValues({{0, Changed(0, 1)}});
   const Command moveBottomUp = OnLayer(
-      "a", [](std::span<const Layer> layers, const Ground& ground, std::size_t index) {
+      "a",
+      [](std::span<const Layer> layers, const Ground& ground, std::size_t index) {
         return index + 1 == layers.size() ? StackPlan{{layers.begin(), layers.end()}, {}, {}, {}}
                                           : PlanStackMove(layers, ground, index, layers.size() - 1);
       },
       "move");
   const Command replaceTop = OnLayer(
-      "c", [](std::span<const Layer> layers, const Ground& ground, std::size_t index) {
+      "c",
+      [](std::span<const Layer> layers, const Ground& ground, std::size_t index) {
         return *PlanStackReplace(layers, ground, index, ModOver(0, 5, 1, "c2"), false, "2026-12-26T00:00:00Z");
       },
       "replace");
@@ -445,8 +449,10 @@ class CrashPoints : public ::testing::TestWithParam<std::tuple<CrashRow, bool>> 
   if (!layers) return ::testing::AssertionSuccess();
   if (!*record) return ::testing::AssertionFailure() << "no record";
   if ((*record)->pending) return ::testing::AssertionFailure() << "the step is still pending";
-  if ((*record)->layers.size() != *layers) return ::testing::AssertionFailure() << (*record)->layers.size() << " layers";
-  if (expected && !(**record == *expected)) return ::testing::AssertionFailure() << "the layers differ from an unstopped run's";
+  if ((*record)->layers.size() != *layers)
+    return ::testing::AssertionFailure() << (*record)->layers.size() << " layers";
+  if (expected && !(**record == *expected))
+    return ::testing::AssertionFailure() << "the layers differ from an unstopped run's";
   return ::testing::AssertionSuccess();
 }
 
@@ -485,8 +491,7 @@ TEST_P(CrashPoints, EveryStopLeavesWholeFieldsAndATrueBackupAndTheCommandCanFini
     ASSERT_TRUE(files.bytes(kGame).has_value());
     EXPECT_TRUE(FieldsWhole(*files.bytes(kGame), row.gameBefore, row.gameAfter));
     if (const auto backup = files.bytes(BackupPath(kGame))) {
-      EXPECT_TRUE(*backup == original || (row.newBackup && *backup == *row.newBackup))
-          << "the backup after the stop";
+      EXPECT_TRUE(*backup == original || (row.newBackup && *backup == *row.newBackup)) << "the backup after the stop";
     }
     if (row.newBackup) {
       EXPECT_TRUE(OriginalKept(files, original)) << "the original is at neither the backup's nor a dated name";
@@ -506,7 +511,8 @@ TEST_P(CrashPoints, EveryStopLeavesWholeFieldsAndATrueBackupAndTheCommandCanFini
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, CrashPoints, ::testing::Combine(::testing::ValuesIn(AllCrashRows()), ::testing::Bool()),
+INSTANTIATE_TEST_SUITE_P(Commands, CrashPoints,
+                         ::testing::Combine(::testing::ValuesIn(AllCrashRows()), ::testing::Bool()),
                          [](const ::testing::TestParamInfo<std::tuple<CrashRow, bool>>& row) {
                            return std::get<0>(row.param).what + (std::get<1>(row.param) ? "PowerCut" : "Crash");
                          });

@@ -41,17 +41,27 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"comma, LF", "position,key\n1,AB\n", ',', {{"position", "key"}, {"1", "AB"}}},
         ReadCase{"CRLF, no final line end", "position,key\r\n1,AB", ',', {{"position", "key"}, {"1", "AB"}}},
         ReadCase{"byte-order mark", "\xEF\xBB\xBFposition;key\r\n1;AB\r\n", ';', {{"position", "key"}, {"1", "AB"}}},
-        ReadCase{"semicolon, commas inside", "position;name\n1;Fighter, heavy\n", ';',
+        ReadCase{"semicolon, commas inside",
+                 "position;name\n1;Fighter, heavy\n",
+                 ';',
                  {{"position", "name"}, {"1", "Fighter, heavy"}}},
         ReadCase{"tab", "position\tkey\n1\tAB\n", '\t', {{"position", "key"}, {"1", "AB"}}},
-        ReadCase{"quoted header and cells", "\"position\",\"name\"\n1,\"say \"\"hi\"\", then\"\n", ',',
+        ReadCase{"quoted header and cells",
+                 "\"position\",\"name\"\n1,\"say \"\"hi\"\", then\"\n",
+                 ',',
                  {{"position", "name"}, {"1", "say \"hi\", then"}}},
-        ReadCase{"a line end inside quotes", "position,name\n1,\"two\nlines\"\n2,x\n", ',',
+        ReadCase{"a line end inside quotes",
+                 "position,name\n1,\"two\nlines\"\n2,x\n",
+                 ',',
                  {{"position", "name"}, {"1", "two\nlines"}, {"2", "x"}}},
-        ReadCase{"empty cells and empty lines", "position,key,Power\n\n1,,\n\r\n", ',',
+        ReadCase{"empty cells and empty lines",
+                 "position,key,Power\n\n1,,\n\r\n",
+                 ',',
                  {{"position", "key", "Power"}, {"1", "", ""}}},
         ReadCase{"spaces around header names", "position , key\n1,AB\n", ',', {{"position ", " key"}, {"1", "AB"}}},
-        ReadCase{"the delimiter that splits the header, not another", "position,name\n1,a;b\n", ',',
+        ReadCase{"the delimiter that splits the header, not another",
+                 "position,name\n1,a;b\n",
+                 ',',
                  {{"position", "name"}, {"1", "a;b"}}}));
 
 struct RefusedCase {
@@ -76,9 +86,12 @@ TEST_P(CsvRefuses, WithLineAndColumn) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CsvRefuses,
     testing::Values(
-        RefusedCase{"empty", "", "is empty"},
-        RefusedCase{"only line ends", "\xEF\xBB\xBF\r\n\n", "is empty"},
-        RefusedCase{"binary", std::string("\x7F" "ELF\x02\x01\x01\0\0", 9), "line 1, column 1: the control byte 0x7F"},
+        RefusedCase{"empty", "", "is empty"}, RefusedCase{"only line ends", "\xEF\xBB\xBF\r\n\n", "is empty"},
+        RefusedCase{"binary",
+                    std::string("\x7F"
+                                "ELF\x02\x01\x01\0\0",
+                                9),
+                    "line 1, column 1: the control byte 0x7F"},
         RefusedCase{"NUL in a cell", std::string("position,key\n1,A\0B\n", 19), "line 2, column 2: a NUL byte"},
         RefusedCase{"no known header", "craft,speed\n1,2\n", "line 1: no header"},
         RefusedCase{"unknown column", "position,key,colour\n1,A,red\n", "line 1: no header"},
@@ -87,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"long row", "position,key\n1,A,B\n", "line 2: 3 cells where the header has 2"},
         RefusedCase{"quote inside a cell", "position,key\n1,A\"B\n", "line 2, column 2: a quote inside a cell"},
         RefusedCase{"text after a closing quote", "position,key\n1,\"A\"B\n", "line 2, column 2: text after the quote"},
-        RefusedCase{"quote never closed", "position,key\n1,A\n2,\"B\n3,C\n", "line 3, column 2: a quoted cell is never"},
+        RefusedCase{"quote never closed", "position,key\n1,A\n2,\"B\n3,C\n",
+                    "line 3, column 2: a quoted cell is never"},
         RefusedCase{"over the cap", "position,key\n" + std::string(kSheetLimit, '1'), "larger than 1 MiB"}));
 
 TEST(CsvRefuses, EveryProblemAtOnce) {
@@ -123,12 +137,13 @@ TEST_P(CsvWrites, QuotingOnlyWhatMustBe) {
   EXPECT_EQ(CsvRecordText(c.cells, c.delimiter), c.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CsvWrites,
-    testing::Values(WriteCase{{"1", "AB", "Fighter"}, ',', "1,AB,Fighter\r\n"},
-                    WriteCase{{"a,b", "say \"hi\"", "two\nlines"}, ',', "\"a,b\",\"say \"\"hi\"\"\",\"two\nlines\"\r\n"},
-                    WriteCase{{"a;b", "a,b"}, ';', "\"a;b\";a,b\r\n"},
-                    WriteCase{{" padded", ""}, ',', "\" padded\",\r\n"}));
+INSTANTIATE_TEST_SUITE_P(Cases, CsvWrites,
+                         testing::Values(WriteCase{{"1", "AB", "Fighter"}, ',', "1,AB,Fighter\r\n"},
+                                         WriteCase{{"a,b", "say \"hi\"", "two\nlines"},
+                                                   ',',
+                                                   "\"a,b\",\"say \"\"hi\"\"\",\"two\nlines\"\r\n"},
+                                         WriteCase{{"a;b", "a,b"}, ';', "\"a;b\";a,b\r\n"},
+                                         WriteCase{{" padded", ""}, ',', "\" padded\",\r\n"}));
 
 TEST(CsvWrites, WhatItWritesReadsBackTheSame) {
   const std::vector<std::string> header = {"position", "name"};

@@ -21,7 +21,8 @@ const DemoCraft& FirstCraft() { return BuildDemoGame().crafts.front(); }
 const DemoCraft& SecondCraft() { return BuildDemoGame().crafts.at(1); }
 
 ModCraft AsMod(const DemoCraft& craft, Field field, int raw) {
-  return {craft.position, "", BuildDemoGame().catalogue.key(craft.position), std::nullopt, {{field, raw, std::nullopt}}};
+  return {
+      craft.position, "", BuildDemoGame().catalogue.key(craft.position), std::nullopt, {{field, raw, std::nullopt}}};
 }
 
 struct RefusalCase {
@@ -40,9 +41,14 @@ std::vector<RefusalCase> RefusalCases() {
          craft.key = "OTHERKEY";
          return craft;
        },
-       {}, ErrorKind::ModDoesNotFit, "the mod file's key 'OTHERKEY' differs from the catalogue's"},
-      {"ValueOutOfTheRangeSetAccepts", [] { return AsMod(FirstCraft(), Field::SpeedRating, 30000); }, {},
-       ErrorKind::ModDoesNotFit, "(nothing written)"},
+       {},
+       ErrorKind::ModDoesNotFit,
+       "the mod file's key 'OTHERKEY' differs from the catalogue's"},
+      {"ValueOutOfTheRangeSetAccepts",
+       [] { return AsMod(FirstCraft(), Field::SpeedRating, 30000); },
+       {},
+       ErrorKind::ModDoesNotFit,
+       "(nothing written)"},
       {"CraftNotInThisGame", [] { return AsMod(FirstCraft(), Field::Laser1, 3); },
        [](Bytes& game) {
          const std::string& key = BuildDemoGame().catalogue.key(FirstCraft().position);

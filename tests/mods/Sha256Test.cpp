@@ -37,7 +37,8 @@ TEST(Sha256Test, PiecesOfAnySizeGiveTheSameDigest) {
   const Vector& long_ = kVectors[3];
   for (std::size_t piece : {1U, 3U, 55U, 56U, 63U, 64U, 65U, 100U}) {
     Sha256 hash;
-    for (std::size_t at = 0; at < long_.text.size(); at += piece) hash.update(std::string_view(long_.text).substr(at, piece));
+    for (std::size_t at = 0; at < long_.text.size(); at += piece)
+      hash.update(std::string_view(long_.text).substr(at, piece));
     EXPECT_EQ(hash.finishHex(), long_.digest) << "pieces of " << piece;
   }
 }

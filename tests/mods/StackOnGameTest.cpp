@@ -60,7 +60,8 @@ class StackStepsTest : public ::testing::Test {
       if (!view) return view.error();
       if (notes != nullptr) *notes = view->notes;
       const std::vector<Layer> layers = view->record ? view->record->layers : std::vector<Layer>();
-      Result<StackPlan> plan = PlanStackApply(layers, view->ground, std::vector{TwoCraft()}, false, "2026-12-26T00:00:00Z");
+      Result<StackPlan> plan =
+          PlanStackApply(layers, view->ground, std::vector{TwoCraft()}, false, "2026-12-26T00:00:00Z");
       if (!plan) return plan.error();
       Result<StepDone> carried = CarryStep(stack, held, *view, *plan, "apply");
       if (!carried) return carried.error();
@@ -132,8 +133,8 @@ TEST_P(LastRecordWrite, LeavesTheStepPendingAndSaysWhatTheGameFileHolds) {
   EXPECT_EQ(records, 2);
   const std::string& reason = done.error().reason;
   EXPECT_TRUE(reason.starts_with("could not write the mod stack record: ")) << reason;
-  EXPECT_TRUE(reason.ends_with(GetParam().cause +
-                               "; the game file holds the whole change, and the next command that writes marks it done"))
+  EXPECT_TRUE(reason.ends_with(
+      GetParam().cause + "; the game file holds the whole change, and the next command that writes marks it done"))
       << reason;
   EXPECT_EQ(reason.find("read-only"), std::string::npos) << reason;
   EXPECT_NE(test::ReadFileBytes(Game()), BuildDemoGame().gameFile);
@@ -145,21 +146,21 @@ TEST_P(LastRecordWrite, LeavesTheStepPendingAndSaysWhatTheGameFileHolds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, LastRecordWrite,
-    ::testing::Values(
-        LastRecordWriteRow{"DiskFull",
-                           [](test::FaultyFileSystem& files, const fs::path& game, int& records) {
-                             files.faults.failWrite = [&records, game](const fs::path& path, std::uint64_t) {
-                               return path == StackRecordTemporary(game) && ++records == 2;
-                             };
-                           },
-                           "No space left on device"},
-        LastRecordWriteRow{"ReplaceRefused",
-                           [](test::FaultyFileSystem& files, const fs::path& game, int& records) {
-                             files.faults.failRename = [&records, game](const fs::path& to) {
-                               return to == StackRecordPath(game) && ++records == 2;
-                             };
-                           },
-                           "Permission denied"}),
+    ::testing::Values(LastRecordWriteRow{"DiskFull",
+                                         [](test::FaultyFileSystem& files, const fs::path& game, int& records) {
+                                           files.faults.failWrite = [&records, game](const fs::path& path,
+                                                                                     std::uint64_t) {
+                                             return path == StackRecordTemporary(game) && ++records == 2;
+                                           };
+                                         },
+                                         "No space left on device"},
+                      LastRecordWriteRow{"ReplaceRefused",
+                                         [](test::FaultyFileSystem& files, const fs::path& game, int& records) {
+                                           files.faults.failRename = [&records, game](const fs::path& to) {
+                                             return to == StackRecordPath(game) && ++records == 2;
+                                           };
+                                         },
+                                         "Permission denied"}),
     test::CaseName());
 
 TEST_F(StackStepsTest, EveryReaderFindsTheOldRecordOrTheNewOneWhileItIsReplaced) {

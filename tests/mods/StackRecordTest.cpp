@@ -32,14 +32,30 @@ constexpr const char* kName = "z_vlm__.exe.mods.json";
 // first's Pitch, the third disabled; an own edit, a profile, and a step pending.
 [[nodiscard]] StackRecord Sample(bool pending) {
   const FieldKey pitch = At(1, Field::Pitch);
-  const Layer fighters{"Fighter Rebalance", "Ann", "fighters.json", std::string(64, 'a'), "2026-12-26T00:34:31Z",
-                       {{1, pitch, 9, 110}, {1, At(1, Field::ShieldRating), 150, 2167}}, 1};
+  const Layer fighters{"Fighter Rebalance",
+                       "Ann",
+                       "fighters.json",
+                       std::string(64, 'a'),
+                       "2026-12-26T00:34:31Z",
+                       {{1, pitch, 9, 110}, {1, At(1, Field::ShieldRating), 150, 2167}},
+                       1};
   const Layer patch{"", "", "patch.json", std::string(64, 'b'), "2026-12-26T00:35:00Z", {{1, pitch, 12, 9}}, 3};
-  const Layer capital{"Capital ships", "", "capital.json", std::string(64, 'c'), "2026-12-26T00:36:00Z",
-                      {{2, At(2, Field::Roll), 4, 103}}, 4, false};
+  const Layer capital{"Capital ships",
+                      "",
+                      "capital.json",
+                      std::string(64, 'c'),
+                      "2026-12-26T00:36:00Z",
+                      {{2, At(2, Field::Roll), 4, 103}},
+                      4,
+                      false};
   const std::vector<OwnEdit> edits = {{2, At(2, Field::Pitch), 7, 40}};
-  StackRecord record{1212416, std::string(64, 'd'), {fighters, patch, capital}, std::nullopt, edits,
-                     {{"Campaign", {{4, true}, {1, true}, {3, false}}}}, 5};
+  StackRecord record{1212416,
+                     std::string(64, 'd'),
+                     {fighters, patch, capital},
+                     std::nullopt,
+                     edits,
+                     {{"Campaign", {{4, true}, {1, true}, {3, false}}}},
+                     5};
   if (pending) {
     record.pending = PendingStep{"remove", {patch, capital}, {{1, At(1, Field::ShieldRating), 150, 2167}}, edits};
   }
@@ -97,11 +113,12 @@ TEST(StackRecordTest, AFirstVersionRecordIsReadWithIdsInItsOrder) {
 }
 
 TEST(StackRecordTest, ProfileNamesArePlainBoundedText) {
-  for (const std::string& good : {std::string("Campaign"), std::string("Mehrspieler – ohne Patch"), std::string(64, 'x')})
+  for (const std::string& good :
+       {std::string("Campaign"), std::string("Mehrspieler – ohne Patch"), std::string(64, 'x')})
     EXPECT_EQ(ProfileNameProblem(good), std::nullopt) << good;
-  for (const std::string& bad : {std::string(), std::string(65, 'x'), std::string(10000, 'x'), std::string("a/b"),
-                                 std::string("..\\up"), std::string("tab\there"), std::string("bell\a"),
-                                 std::string("rtl\u202e"), std::string("\xff\xfe")})
+  for (const std::string& bad :
+       {std::string(), std::string(65, 'x'), std::string(10000, 'x'), std::string("a/b"), std::string("..\\up"),
+        std::string("tab\there"), std::string("bell\a"), std::string("rtl\u202e"), std::string("\xff\xfe")})
     EXPECT_NE(ProfileNameProblem(bad), std::nullopt) << bad;
 }
 
@@ -122,8 +139,8 @@ TEST(StackRecordTest, WhatIsWrittenMatchesTheSchema) {
     const fs::path file = folder.path() / (pending ? "pending.json" : "done.json");
     const std::string text = FormatStackRecord(Sample(pending), "vellmora-craft test");
     test::WriteFileBytes(file, Bytes(text.begin(), text.end()));
-    const std::string command = std::string(VELLMORA_PYTHON3) + " " + VELLMORA_SCHEMA_CHECK + " " + VELLMORA_STACK_SCHEMA +
-                                " " + file.string();
+    const std::string command =
+        std::string(VELLMORA_PYTHON3) + " " + VELLMORA_SCHEMA_CHECK + " " + VELLMORA_STACK_SCHEMA + " " + file.string();
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
   }
 #else
@@ -155,7 +172,8 @@ std::vector<Refusal> Refusals() {
       {"Empty", "", "is cut short or not JSON"},
       {"Foreign", R"({"format": "vellmora-craft-mod", "version": 1, "craft": []})", "is not a mod stack record"},
       {"NotAnObject", "[1, 2]", "is not a mod stack record"},
-      {"FutureVersion", Edited([](Json& d) { d["version"] = kStackVersion + 1; }, true), "was written by a newer release"},
+      {"FutureVersion", Edited([](Json& d) { d["version"] = kStackVersion + 1; }, true),
+       "was written by a newer release"},
       {"HandEditedValue", Edited([](Json& d) { d["layers"][0]["fields"][0]["value"] = 10; }, false),
        "was changed by hand or by another program"},
       {"HandEditedTitle", Edited([](Json& d) { d["layers"][1]["title"] = "Mine"; }, false),
@@ -164,17 +182,18 @@ std::vector<Refusal> Refusals() {
       {"CraftTheCatalogueLacks", Edited([](Json& d) { d["layers"][0]["fields"][0]["key"] = "NOKEY"; }, true),
        "with the key 'NOKEY', which the catalogue lacks"},
       {"AHeading", Edited([](Json& d) { d["layers"][0]["fields"][0]["position"] = 10; }, true), "is a heading"},
-      {"UnknownMember", Edited([](Json& d) { d["layers"][0]["colour"] = "red"; }, true), "unknown member 'layers[0].colour'"},
+      {"UnknownMember", Edited([](Json& d) { d["layers"][0]["colour"] = "red"; }, true),
+       "unknown member 'layers[0].colour'"},
       {"MissingMember", Edited([](Json& d) { d["original"].erase("sha256"); }, true), "'original.sha256' is missing"},
       {"ValuePastItsBytes", Edited([](Json& d) { d["layers"][0]["fields"][0]["value"] = 256; }, true), "out of range"},
-      {"FieldTwiceInALayer",
-       Edited([](Json& d) { d["layers"][0]["fields"][1] = d["layers"][0]["fields"][0]; }, true), "twice"},
+      {"FieldTwiceInALayer", Edited([](Json& d) { d["layers"][0]["fields"][1] = d["layers"][0]["fields"][0]; }, true),
+       "twice"},
       {"IdTwice", Edited([](Json& d) { d["layers"][1]["id"] = 1; }, true), "the id of an earlier layer"},
       {"IdNotBelowTheNext", Edited([](Json& d) { d["layers"][1]["id"] = 5; }, true), "'layers[1].id' is out of range"},
       {"EnabledNotABoolean", Edited([](Json& d) { d["layers"][0]["enabled"] = 1; }, true), "not true or false"},
       {"ProfileNameWithAPath", Edited([](Json& d) { d["profiles"][0]["name"] = "../x"; }, true), "is no profile name"},
-      {"ProfileNamingALayerTwice",
-       Edited([](Json& d) { d["profiles"][0]["layers"][1]["id"] = 4; }, true), "names a layer twice"},
+      {"ProfileNamingALayerTwice", Edited([](Json& d) { d["profiles"][0]["layers"][1]["id"] = 4; }, true),
+       "names a layer twice"},
       {"OwnEditTwice", Edited([](Json& d) { d["ownEdits"].push_back(d["ownEdits"][0]); }, true), "names a field twice"},
       {"FirstVersionWithAnId", Edited([](Json& d) { d["version"] = 1; }, true), "unknown member"},
       {"BadSha", Edited([](Json& d) { d["layers"][0]["sha256"] = "ABC"; }, true), "64 lower-case hex digits"},
@@ -190,7 +209,8 @@ TEST_P(StackRecordRefused, NamesTheRecordWhatIsWrongAndToMoveItAway) {
   EXPECT_EQ(read.error().kind, ErrorKind::BadStackRecord);
   EXPECT_EQ(read.error().file, kName);
   EXPECT_NE(read.error().reason.find(GetParam().says), std::string::npos) << read.error().reason;
-  EXPECT_NE(read.error().reason.find("Move the record out of the game folder"), std::string::npos) << read.error().reason;
+  EXPECT_NE(read.error().reason.find("Move the record out of the game folder"), std::string::npos)
+      << read.error().reason;
 }
 
 INSTANTIATE_TEST_SUITE_P(Record, StackRecordRefused, ::testing::ValuesIn(Refusals()), test::CaseName());

@@ -45,7 +45,8 @@ struct Game {
   }
 
   void Put(const std::string& key, const CraftAttributes& original, const CraftAttributes& game) {
-    for (const FieldInfo& info : kFields) view.ground[{key, info.field}] = {original.get(info.field), game.get(info.field)};
+    for (const FieldInfo& info : kFields)
+      view.ground[{key, info.field}] = {original.get(info.field), game.get(info.field)};
     view.positions.try_emplace(key, static_cast<int>(view.positions.size()) + 1);
   }
 
@@ -137,9 +138,10 @@ TEST(TableSheet, EveryRowInDisplayUnitsWithFormulasMadeText) {
 
 TEST(TableSheet, ChangedOnlyTheRowsAndFieldsThatDiffer) {
   const Game game;
-  EXPECT_EQ(TableCsv(game.table(), true), "position,key,name,Power,SpeedRating,Pitch,check\r\n"
-                                          "2,BB2,Bomber,500,20,," + game.check(kBomber) + "\r\n" +
-                                          "3,CC3,'=Hammer,,,9," + game.check(kHammer) + "\r\n");
+  EXPECT_EQ(TableCsv(game.table(), true),
+            "position,key,name,Power,SpeedRating,Pitch,check\r\n"
+            "2,BB2,Bomber,500,20,," +
+                game.check(kBomber) + "\r\n" + "3,CC3,'=Hammer,,,9," + game.check(kHammer) + "\r\n");
 }
 
 TEST(SheetImport, TheSheetAsWrittenChangesNothing) {
@@ -218,7 +220,8 @@ TEST_P(SheetImportRefuses, NamingLineAndColumn) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SheetImportRefuses,
     testing::Values(
-        RefusedCase{"another key", "1,AB1,8,,{1}\n", "line 2, column 2: the key 'AB1' is not the key of craft 1 (Fighter)"},
+        RefusedCase{"another key", "1,AB1,8,,{1}\n",
+                    "line 2, column 2: the key 'AB1' is not the key of craft 1 (Fighter)"},
         RefusedCase{"a heading", "10,HH0,8,,{1}\n", "line 2, column 1: position 10 heads a section"},
         RefusedCase{"not in the game", "4,DD4,8,,{1}\n", "line 2, column 1: craft 4 is not found in the game file"},
         RefusedCase{"beyond the catalogue", "71,AA1,8,,{1}\n", "line 2, column 1: no craft at position 71"},

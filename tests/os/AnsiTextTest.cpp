@@ -14,9 +14,9 @@ TEST(AnsiText, DecodesWindows1252) {
   const AnsiCase cases[] = {
       {"Sparrow Mk II", "Sparrow Mk II"},
       {"Caf\xE9", "Caf\xC3\xA9"},
-      {"\x80", "\xE2\x82\xAC"},              // euro sign
-      {"\x9F", "\xC5\xB8"},                  // Y with diaeresis
-      {"\x81", "\xC2\x81"},                  // undefined byte stays its C1 control
+      {"\x80", "\xE2\x82\xAC"},  // euro sign
+      {"\x9F", "\xC5\xB8"},      // Y with diaeresis
+      {"\x81", "\xC2\x81"},      // undefined byte stays its C1 control
       {"\xFF", "\xC3\xBF"},
       {"", ""},
   };
@@ -33,25 +33,41 @@ TEST(AnsiText, EscapesWhatATerminalWouldObey) {
   using namespace std::string_literals;
   const EscapeCase cases[] = {
       {"plain text", "Sparrow Mk II", "Sparrow Mk II"},
-      {"escape sequence", "\x1b]0;owned\x07" "Dart", "\\x1b]0;owned\\x07Dart"},
+      {"escape sequence",
+       "\x1b]0;owned\x07"
+       "Dart",
+       "\\x1b]0;owned\\x07Dart"},
       {"colour", "\x1b[31mRed", "\\x1b[31mRed"},
       {"newline and return in a path", "C:\\Games\nX\r", "C:\\Games\\x0aX\\x0d"},
       {"tab", "a\tb", "a\\x09b"},
       {"NUL", "a\0b"s, "a\\x00b"},
       {"DEL", "a\x7f", "a\\x7f"},
-      {"C1 CSI in UTF-8", "\xC2\x9B" "31m", "\\u009b31m"},
+      {"C1 CSI in UTF-8",
+       "\xC2\x9B"
+       "31m",
+       "\\u009b31m"},
       {"C1 from an undefined Windows-1252 byte", Windows1252ToUtf8("\x81"), "\\u0081"},
-      {"accents and symbols stay", "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x9A\x80", "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x9A\x80"},
+      {"accents and symbols stay", "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x9A\x80",
+       "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x9A\x80"},
       {"lone byte that is not UTF-8", "Caf\xE9", "Caf\\xe9"},
       {"sequence cut short", "\xE2\x82", "\\xe2\\x82"},
       {"overlong form of ESC", "\xC0\x9B", "\\xc0\\x9b"},
       {"surrogate", "\xED\xA0\x80", "\\xed\\xa0\\x80"},
       {"past U+10FFFF", "\xF4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
-      {"right-to-left override", "Evil\xE2\x80\xAE" "exe.txt", "Evil\\u202eexe.txt"},
-      {"isolates and marks", "\xE2\x81\xA6" "a\xE2\x81\xA9\xE2\x80\x8F\xD8\x9C", "\\u2066a\\u2069\\u200f\\u061c"},
+      {"right-to-left override",
+       "Evil\xE2\x80\xAE"
+       "exe.txt",
+       "Evil\\u202eexe.txt"},
+      {"isolates and marks",
+       "\xE2\x81\xA6"
+       "a\xE2\x81\xA9\xE2\x80\x8F\xD8\x9C",
+       "\\u2066a\\u2069\\u200f\\u061c"},
       {"zero-width space, joiner, word joiner, byte order mark", "a\xE2\x80\x8B\xE2\x80\x8D\xE2\x81\xA0\xEF\xBB\xBF",
        "a\\u200b\\u200d\\u2060\\ufeff"},
-      {"line separator", "a\xE2\x80\xA8" "b", "a\\u2028b"},
+      {"line separator",
+       "a\xE2\x80\xA8"
+       "b",
+       "a\\u2028b"},
       {"empty", "", ""},
   };
   for (const auto& c : cases) {
@@ -73,8 +89,7 @@ TEST(AnsiText, ForeignTextDoublesItsBackslashes) {
 // the serializer's own escapes and line breaks as they were.
 TEST(AnsiText, JsonKeepsItsStringsAndShowsNothingHidden) {
   const std::string json = "{\n  \"a\": \"x\\u001b\x7f\xC2\x9B\xE2\x80\xAE\xE2\x80\x8B\xC3\xA9\\\\\"\n}";
-  EXPECT_EQ(EscapeInvisibleInJson(json),
-            "{\n  \"a\": \"x\\u001b\\u007f\\u009b\\u202e\\u200b\xC3\xA9\\\\\"\n}");
+  EXPECT_EQ(EscapeInvisibleInJson(json), "{\n  \"a\": \"x\\u001b\\u007f\\u009b\\u202e\\u200b\xC3\xA9\\\\\"\n}");
 }
 
 // Labels of the window mark such characters in ASCII and keep line breaks.

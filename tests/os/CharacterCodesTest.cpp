@@ -39,10 +39,18 @@ TEST(CharacterCodes, Utf8OfEachLength) {
   const struct {
     char32_t code;
     std::string bytes;
-  } cases[] = {{U'A', "A"}, {0x7F, "\x7F"}, {0xE9, "\xC3\xA9"}, {0x7FF, "\xDF\xBF"}, {0x20AC, "\xE2\x82\xAC"},
-               {0xFFFD, "\xEF\xBF\xBD"}, {0x1D11E, "\xF0\x9D\x84\x9E"}, {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+  } cases[] = {{U'A', "A"},
+               {0x7F, "\x7F"},
+               {0xE9, "\xC3\xA9"},
+               {0x7FF, "\xDF\xBF"},
+               {0x20AC, "\xE2\x82\xAC"},
+               {0xFFFD, "\xEF\xBF\xBD"},
+               {0x1D11E, "\xF0\x9D\x84\x9E"},
+               {0x10FFFF, "\xF4\x8F\xBF\xBF"},
                // What UTF-8 cannot carry: a surrogate, a number past U+10FFFF.
-               {0xD800, "\xEF\xBF\xBD"}, {0xDFFF, "\xEF\xBF\xBD"}, {0x110000, "\xEF\xBF\xBD"}};
+               {0xD800, "\xEF\xBF\xBD"},
+               {0xDFFF, "\xEF\xBF\xBD"},
+               {0x110000, "\xEF\xBF\xBD"}};
   for (const auto& c : cases) {
     std::string out = "<";
     AppendUtf8(out, c.code);

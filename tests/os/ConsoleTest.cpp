@@ -7,7 +7,8 @@ namespace {
 
 // A catalogue name, a folder name of no single ANSI code page, and a
 // character outside the basic plane.
-constexpr std::string_view kText = "Sp\xC3\xA4rrowhawk \xD0\xA4\xD0\xBB\xD0\xBE\xD1\x82 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x9A\x80";
+constexpr std::string_view kText =
+    "Sp\xC3\xA4rrowhawk \xD0\xA4\xD0\xBB\xD0\xBE\xD1\x82 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x9A\x80";
 const std::u16string kWide = u"Sp\u00E4rrowhawk \u0424\u043B\u043E\u0442 \u65E5\u672C \U0001F680";
 
 TEST(Utf8ToUtf16, GivesTheSameTextWhereverTheOutputIsCut) {
@@ -28,7 +29,10 @@ TEST(Utf8ToUtf16, ReplacesWhatIsNoValidUtf8) {
   };
   const Case cases[] = {
       {"a Windows-1252 byte", "Sp\xE4rrow", u"Sp\uFFFDrrow"},
-      {"an overlong slash", "a\xC0\xAF" "b", u"a\uFFFD\uFFFDb"},
+      {"an overlong slash",
+       "a\xC0\xAF"
+       "b",
+       u"a\uFFFD\uFFFDb"},
       {"a surrogate", "\xED\xA0\x80x", u"\uFFFD\uFFFD\uFFFDx"},
       {"past U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
       {"a lead byte without its continuation", "\xE6\x97z", u"\uFFFDz"},

@@ -49,15 +49,20 @@ INSTANTIATE_TEST_SUITE_P(
         DifferenceRow{"Same", kThreeChunks, {}, {}, std::nullopt},
         DifferenceRow{"FirstByte", kThreeChunks, {{0, 1}}, {}, 0},
         DifferenceRow{"LastByte", kThreeChunks, {{kThreeChunks - 1, 1}}, {}, kThreeChunks - 1},
-        DifferenceRow{"EarliestOfTwoInLaterChunks", kThreeChunks, {{2 * kChunkSize + 3, 1}, {kChunkSize + 7, 1}}, {},
+        DifferenceRow{"EarliestOfTwoInLaterChunks",
+                      kThreeChunks,
+                      {{2 * kChunkSize + 3, 1}, {kChunkSize + 7, 1}},
+                      {},
                       kChunkSize + 7},
         DifferenceRow{"InsideAnIgnoredRange", kThreeChunks, {{100, 1}}, {{90, 110}}, std::nullopt},
         DifferenceRow{"RightAfterAnIgnoredRange", kThreeChunks, {{100, 1}, {110, 1}}, {{90, 110}}, 110},
-        DifferenceRow{"IgnoredRangeAcrossAChunkBoundary", kThreeChunks,
-                      {{kChunkSize - 1, 1}, {kChunkSize, 1}, {kChunkSize + 1, 1}}, {{kChunkSize - 1, kChunkSize + 1}},
+        DifferenceRow{"IgnoredRangeAcrossAChunkBoundary",
+                      kThreeChunks,
+                      {{kChunkSize - 1, 1}, {kChunkSize, 1}, {kChunkSize + 1, 1}},
+                      {{kChunkSize - 1, kChunkSize + 1}},
                       kChunkSize + 1},
-        DifferenceRow{"AdjoiningIgnoredRanges", kThreeChunks, {{10, 1}, {11, 1}, {12, 1}}, {{11, 13}, {10, 11}},
-                      std::nullopt},
+        DifferenceRow{
+            "AdjoiningIgnoredRanges", kThreeChunks, {{10, 1}, {11, 1}, {12, 1}}, {{11, 13}, {10, 11}}, std::nullopt},
         DifferenceRow{"SecondFileEndsEarly", kChunkSize + 5, {}, {}, kChunkSize + 5}),
     test::CaseName{});
 
@@ -177,7 +182,8 @@ std::vector<OddEntry> OddEntries() {
                                  },
                                  "Is a directory, not a file"}};
 #ifdef _WIN32
-  rows.push_back({"NullDevice", [](const fs::path&) { return fs::path("NUL"); }, "not a disk file (a device or a pipe)"});
+  rows.push_back(
+      {"NullDevice", [](const fs::path&) { return fs::path("NUL"); }, "not a disk file (a device or a pipe)"});
 #else
   rows.push_back({"Fifo",
                   [](const fs::path& f) {

@@ -37,18 +37,17 @@ TEST_P(WindowsReasons, TellTheUserWhatToDo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, WindowsReasons,
-    ::testing::Values(
-        WindowsReasonCase{"SharingViolation", 32, {"in use by another program", "close the game"}},
-        WindowsReasonCase{"LockViolation", 33, {"locked by another program", "close the game"}},
-        WindowsReasonCase{"AccessDenied", 5, {"read-only", "Program Files", "copy", "rights"}},
-        WindowsReasonCase{"DiskFull", 112, {"disk is full"}},
-        WindowsReasonCase{"HandleDiskFull", 39, {"disk is full"}},
-        WindowsReasonCase{"FileNotFound", 2, {"file does not exist"}},
-        WindowsReasonCase{"PathNotFound", 3, {"folder does not exist"}},
-        WindowsReasonCase{"WriteProtected", 19, {"write-protected"}},
-        WindowsReasonCase{"MappedByRunningProgram", 1224, {"running program", "close the game"}},
-        WindowsReasonCase{"AlreadyExists", 183, {"already exists"}},
-        WindowsReasonCase{"BlockedByAntivirus", 225, {"Antivirus"}}),
+    ::testing::Values(WindowsReasonCase{"SharingViolation", 32, {"in use by another program", "close the game"}},
+                      WindowsReasonCase{"LockViolation", 33, {"locked by another program", "close the game"}},
+                      WindowsReasonCase{"AccessDenied", 5, {"read-only", "Program Files", "copy", "rights"}},
+                      WindowsReasonCase{"DiskFull", 112, {"disk is full"}},
+                      WindowsReasonCase{"HandleDiskFull", 39, {"disk is full"}},
+                      WindowsReasonCase{"FileNotFound", 2, {"file does not exist"}},
+                      WindowsReasonCase{"PathNotFound", 3, {"folder does not exist"}},
+                      WindowsReasonCase{"WriteProtected", 19, {"write-protected"}},
+                      WindowsReasonCase{"MappedByRunningProgram", 1224, {"running program", "close the game"}},
+                      WindowsReasonCase{"AlreadyExists", 183, {"already exists"}},
+                      WindowsReasonCase{"BlockedByAntivirus", 225, {"Antivirus"}}),
     test::CaseName{});
 
 TEST(WindowsReasons, TheCasesErrnoFoldsIntoPermissionDeniedStayApart) {
@@ -123,25 +122,24 @@ TEST_P(KindsOfCode, TellAHeldFileFromAMissingOne) {
   EXPECT_EQ(IsMissing(GetParam().os), GetParam().missing);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Codes, KindsOfCode,
-    ::testing::Values(KindOfCodeCase{"SharingViolation", {32, true}, true, false},
-                      KindOfCodeCase{"LockViolation", {33, true}, true, false},
-                      KindOfCodeCase{"MappedByARunningProgram", {1224, true}, true, false},
-                      KindOfCodeCase{"AccessDenied", {5, true}, false, false},
-                      KindOfCodeCase{"FileNotFound", {2, true}, false, true},
-                      KindOfCodeCase{"PathNotFound", {3, true}, false, true},
-                      KindOfCodeCase{"TextFileBusy", {ETXTBSY, false}, true, false},
-                      KindOfCodeCase{"DeviceOrResourceBusy", {EBUSY, false}, true, false},
-                      KindOfCodeCase{"PermissionDenied", {EACCES, false}, false, false},
-                      KindOfCodeCase{"NoSuchFile", {ENOENT, false}, false, true},
-                      KindOfCodeCase{"NotAFolder", {ENOTDIR, false}, false, true}),
-    test::CaseName{});
+INSTANTIATE_TEST_SUITE_P(Codes, KindsOfCode,
+                         ::testing::Values(KindOfCodeCase{"SharingViolation", {32, true}, true, false},
+                                           KindOfCodeCase{"LockViolation", {33, true}, true, false},
+                                           KindOfCodeCase{"MappedByARunningProgram", {1224, true}, true, false},
+                                           KindOfCodeCase{"AccessDenied", {5, true}, false, false},
+                                           KindOfCodeCase{"FileNotFound", {2, true}, false, true},
+                                           KindOfCodeCase{"PathNotFound", {3, true}, false, true},
+                                           KindOfCodeCase{"TextFileBusy", {ETXTBSY, false}, true, false},
+                                           KindOfCodeCase{"DeviceOrResourceBusy", {EBUSY, false}, true, false},
+                                           KindOfCodeCase{"PermissionDenied", {EACCES, false}, false, false},
+                                           KindOfCodeCase{"NoSuchFile", {ENOENT, false}, false, true},
+                                           KindOfCodeCase{"NotAFolder", {ENOTDIR, false}, false, true}),
+                         test::CaseName{});
 
 // Every in-use refusal, whatever the platform's code, says what to do.
 TEST(OsErrorReasons, EveryInUseCodeSaysCloseTheGame) {
-  for (const OsError os : {OsError{ETXTBSY, false}, OsError{EBUSY, false}, OsError{32, true}, OsError{33, true},
-                           OsError{1224, true}}) {
+  for (const OsError os :
+       {OsError{ETXTBSY, false}, OsError{EBUSY, false}, OsError{32, true}, OsError{33, true}, OsError{1224, true}}) {
     SCOPED_TRACE(os.code);
     EXPECT_NE(ReasonFor(os).find("(close the game and try again)"), std::string::npos) << ReasonFor(os);
     const Error failure = InUseFailure("z_vlm__.exe", os);

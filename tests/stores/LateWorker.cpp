@@ -57,8 +57,9 @@ struct EndOfProgram {
 fs::path MakePrefix(const std::string& name) {
   const fs::path prefix = gHome / name;
   test::MakeGame(prefix / "drive_c/GOG Games/Vellmora");
-  test::WriteText(prefix / "system.reg", "WINE REGISTRY Version 2\n\n[Software\\\\GOG.com\\\\Games\\\\1] 1\n"
-                                         "\"path\"=\"C:\\\\GOG Games\\\\Vellmora\"\n");
+  test::WriteText(prefix / "system.reg",
+                  "WINE REGISTRY Version 2\n\n[Software\\\\GOG.com\\\\Games\\\\1] 1\n"
+                  "\"path\"=\"C:\\\\GOG Games\\\\Vellmora\"\n");
   return prefix;
 }
 

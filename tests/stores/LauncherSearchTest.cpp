@@ -64,8 +64,7 @@ TEST(LauncherSearch, FindsTheGamesOfHeroicLutrisAndBottlesFromTheirOwnFiles) {
   MakeGame(heroicFlatpak);
   fs::create_directories(home / "Games/Heroic/Other");
   const fs::path heroicList = home / ".config/heroic/gog_store/installed.json";
-  const fs::path flatpakList =
-      home / ".var/app/com.heroicgameslauncher.hgl/config/heroic/gog_store/installed.json";
+  const fs::path flatpakList = home / ".var/app/com.heroicgameslauncher.hgl/config/heroic/gog_store/installed.json";
   test::WriteText(heroicList, HeroicList({heroic, home / "Games/Heroic/Other", card}));
   test::WriteText(flatpakList, HeroicList({heroicFlatpak, card}));
   // Lutris: a prefix in ~/Games its game file names, and a game outside it.
@@ -127,16 +126,16 @@ TEST(LauncherSearch, FindsTheGamesOfHeroicLutrisAndBottlesFromTheirOwnFiles) {
     EXPECT_EQ(found->where, row.where) << row.folder;
   }
   // What it searched, each place once, and what it could not reach, once.
-  EXPECT_EQ(Sorted(result.searched),
-            Sorted({"Heroic's list of GOG games " + DisplayPath(heroicList),
-                    "Heroic's list of GOG games " + DisplayPath(flatpakList),
-                    "Lutris's game files in " + DisplayPath(games), "Lutris's game files in " + DisplayPath(flatpakGames),
-                    "the Lutris folder " + DisplayPath(home / "Games"),
-                    "the Lutris prefix " + DisplayPath(lutrisPrefix),
-                    "the Lutris prefix " + DisplayPath(home / "Games/unlisted"),
-                    "the Bottles folder " + DisplayPath(bottle.parent_path()),
-                    "the Bottles folder " + DisplayPath(flatpakBottle.parent_path()),
-                    "the Bottles prefix " + DisplayPath(bottle), "the Bottles prefix " + DisplayPath(flatpakBottle)}));
+  EXPECT_EQ(
+      Sorted(result.searched),
+      Sorted({"Heroic's list of GOG games " + DisplayPath(heroicList),
+              "Heroic's list of GOG games " + DisplayPath(flatpakList), "Lutris's game files in " + DisplayPath(games),
+              "Lutris's game files in " + DisplayPath(flatpakGames), "the Lutris folder " + DisplayPath(home / "Games"),
+              "the Lutris prefix " + DisplayPath(lutrisPrefix),
+              "the Lutris prefix " + DisplayPath(home / "Games/unlisted"),
+              "the Bottles folder " + DisplayPath(bottle.parent_path()),
+              "the Bottles folder " + DisplayPath(flatpakBottle.parent_path()),
+              "the Bottles prefix " + DisplayPath(bottle), "the Bottles prefix " + DisplayPath(flatpakBottle)}));
   const std::string unreachable = " is not there (a disk or card not inserted, or a share not mounted?); not searched";
   EXPECT_EQ(Sorted(result.notes),
             Sorted({"the folder " + DisplayPath(card) + " that Heroic lists" + unreachable,

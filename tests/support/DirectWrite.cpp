@@ -2,8 +2,7 @@
 
 namespace vellmora::test {
 
-Result<CraftAttributes> WriteCraftAttributes(RandomAccessFile& gameFile, RecordOffset offset,
-                                             const HeldCraft& held) {
+Result<CraftAttributes> WriteCraftAttributes(RandomAccessFile& gameFile, RecordOffset offset, const HeldCraft& held) {
   if (auto fits = CheckBlockFits(gameFile, offset); !fits) return fits.error();
   const CraftAttributes raw = ToRawUnits(held);
   for (const auto& info : kFields)

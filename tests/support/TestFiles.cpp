@@ -24,8 +24,7 @@ TempDir::TempDir() {
   const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
   const auto seed = std::random_device{}();
   path_ = fs::temp_directory_path() /
-          ("vellmora-test-" + std::to_string(stamp) + "-" + std::to_string(seed) + "-" +
-           std::to_string(counter++));
+          ("vellmora-test-" + std::to_string(stamp) + "-" + std::to_string(seed) + "-" + std::to_string(counter++));
   fs::create_directories(path_);
 }
 
@@ -165,21 +164,18 @@ Result<std::unique_ptr<RandomAccessFile>> FaultyFileSystem::open(const fs::path&
   }
   auto inner = OsFileSystem().open(path, mode);
   if (!inner) return inner.error();
-  return std::unique_ptr<RandomAccessFile>(
-      std::make_unique<FaultyFile>(std::move(inner).value(), path, faults));
+  return std::unique_ptr<RandomAccessFile>(std::make_unique<FaultyFile>(std::move(inner).value(), path, faults));
 }
 
 bool FaultyFileSystem::exists(const fs::path& path) { return OsFileSystem().exists(path); }
 
 Status FaultyFileSystem::renameNoReplace(const fs::path& from, const fs::path& to) {
-  if (faults.failRename && faults.failRename(to))
-    return InjectedError(ErrorKind::WriteFailed, to, "Permission denied");
+  if (faults.failRename && faults.failRename(to)) return InjectedError(ErrorKind::WriteFailed, to, "Permission denied");
   return OsFileSystem().renameNoReplace(from, to);
 }
 
 Status FaultyFileSystem::renameReplacing(const fs::path& from, const fs::path& to) {
-  if (faults.failRename && faults.failRename(to))
-    return InjectedError(ErrorKind::WriteFailed, to, "Permission denied");
+  if (faults.failRename && faults.failRename(to)) return InjectedError(ErrorKind::WriteFailed, to, "Permission denied");
   return OsFileSystem().renameReplacing(from, to);
 }
 

@@ -104,10 +104,8 @@ class FaultyFileSystem final : public FileSystem {
 // Prints a table row as its `what` member; a test file brings it in with
 // `using test::PrintTo;` beside its rows.
 template <class Row>
-  requires requires(const Row& row) { row.what; }
-void PrintTo(const Row& row, std::ostream* out) {
-  *out << row.what;
-}
+requires requires(const Row& row) { row.what; }
+void PrintTo(const Row& row, std::ostream* out) { *out << row.what; }
 
 // Names parameterised cases after their `what` member.
 struct CaseName {
@@ -118,7 +116,6 @@ struct CaseName {
 };
 
 // A failure as the OS would report it, for the fault file system.
-[[nodiscard]] Error InjectedError(ErrorKind kind, const std::filesystem::path& path,
-                                  const std::string& reason);
+[[nodiscard]] Error InjectedError(ErrorKind kind, const std::filesystem::path& path, const std::string& reason);
 
 }  // namespace vellmora::test

@@ -112,8 +112,8 @@ ProcessOutcome RunProcess(const std::vector<std::string>& command, const fs::pat
   const HANDLE outFile = OpenRedirect(redirects.out);
   const HANDLE errFile = OpenRedirect(redirects.err);
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE nothing = CreateFileW(stdinFile.empty() ? L"NUL" : stdinFile.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
-                               OPEN_EXISTING, 0, nullptr);
+  HANDLE nothing = CreateFileW(stdinFile.empty() ? L"NUL" : stdinFile.c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0, nullptr);
   if (command.empty() || !out.open() || !err.open() || nothing == INVALID_HANDLE_VALUE) return outcome;
 
   const std::wstring program = fs::path(Wide(command.front())).make_preferred().wstring();
@@ -252,8 +252,7 @@ ProcessOutcome RunProcess(const std::vector<std::string>& command, const fs::pat
 
   DrainBoth(out, err, outcome);
   int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
   outcome.started = true;
   outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return outcome;

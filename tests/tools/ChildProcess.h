@@ -35,7 +35,6 @@ struct Redirects {
 // An empty workingDir keeps the caller's; an empty stdinFile gives no input.
 [[nodiscard]] ProcessOutcome RunProcess(const std::vector<std::string>& command,
                                         const std::filesystem::path& workingDir = {},
-                                        const std::filesystem::path& stdinFile = {},
-                                        const Redirects& redirects = {});
+                                        const std::filesystem::path& stdinFile = {}, const Redirects& redirects = {});
 
 }  // namespace vellmora::test

@@ -107,10 +107,11 @@ class CliTest : public ::testing::Test {
     if (!options.stdoutRedirect.empty())
       wrappers.insert(wrappers.end(), {"sh", "-c", "exec \"$@\" " + options.stdoutRedirect, "sh"});
     if (options.closedPipe)
-      wrappers.insert(wrappers.end(), {"sh", "-c",
-                                       "f=$(mktemp -u) && mkfifo \"$f\" && exec 3<>\"$f\" 4>\"$f\" 3<&- && rm \"$f\" && "
-                                       "exec \"$@\" >&4 4>&-",
-                                       "sh"});
+      wrappers.insert(wrappers.end(),
+                      {"sh", "-c",
+                       "f=$(mktemp -u) && mkfifo \"$f\" && exec 3<>\"$f\" 4>\"$f\" 3<&- && rm \"$f\" && "
+                       "exec \"$@\" >&4 4>&-",
+                       "sh"});
 #endif
     return wrappers;
   }

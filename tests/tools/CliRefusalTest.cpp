@@ -78,8 +78,7 @@ std::vector<Refusal> Refusals() {
        1,
        "past the end of the file",
        [](const fs::path& folder) {
-         fs::resize_file(GameFilePath(folder),
-                         static_cast<std::uintmax_t>(BuildDemoGame().crafts.back().offset) + 100);
+         fs::resize_file(GameFilePath(folder), static_cast<std::uintmax_t>(BuildDemoGame().crafts.back().offset) + 100);
        }},
       {"MissingCatalogue",
        {"show", craft},
@@ -210,8 +209,8 @@ struct OutputCase {
   std::vector<std::string> args;
   RunOptions run;
   int exitCode;
-  std::string err;       // part of stderr; empty: stderr stays empty
-  std::string out = {};  // part of stdout
+  std::string err;        // part of stderr; empty: stderr stays empty
+  std::string out = {};   // part of stdout
   bool setsRoll = false;  // the game file gets craft 0's Roll=1; otherwise nothing changes
   std::function<void(const fs::path& folder)> prepare = {};
   bool inGameFolder = false;  // run there, so `args` name their own --dir
@@ -229,9 +228,23 @@ void NameFirstCraftHostile(const fs::path& folder, const std::string& key) {
 std::vector<OutputCase> OutputCases() {
   const std::string craft = PositionOf(DemoAt(0));
   return {
-      {"ControlBytesInAListedName", {"list"}, {}, 0, "", kHostileNameShown, false,
-       [](const fs::path& folder) { NameFirstCraftHostile(folder, BuildDemoGame().catalogue.key(DemoAt(0).position)); }},
-      {"ControlBytesInAnErrorMessage", {"show", craft}, {}, 1, kHostileNameShown, "", false,
+      {"ControlBytesInAListedName",
+       {"list"},
+       {},
+       0,
+       "",
+       kHostileNameShown,
+       false,
+       [](const fs::path& folder) {
+         NameFirstCraftHostile(folder, BuildDemoGame().catalogue.key(DemoAt(0).position));
+       }},
+      {"ControlBytesInAnErrorMessage",
+       {"show", craft},
+       {},
+       1,
+       kHostileNameShown,
+       "",
+       false,
        [](const fs::path& folder) { NameFirstCraftHostile(folder, "NOKEY"); }},
       {"NewlineInAPath", {"--dir", "no\nsuch", "show", craft}, {}, 1, "no\\x0asuch", "", false, {}, true},
 #ifndef _WIN32
@@ -239,19 +252,40 @@ std::vector<OutputCase> OutputCases() {
       {"ListWithStdoutClosed", {"list"}, {.stdoutRedirect = ">&-"}, 0, ""},
       {"DiffWithStdoutClosed", {"diff"}, {.stdoutRedirect = ">&-"}, 0, "", "", false, BackUp},
       {"SetWithStdoutClosed", {"set", craft, "Roll=1"}, {.stdoutRedirect = ">&-"}, 0, "", "", true},
-      {"ListWithStdoutFull", {"list"}, {.stdoutRedirect = ">/dev/full"}, 1,
+      {"ListWithStdoutFull",
+       {"list"},
+       {.stdoutRedirect = ">/dev/full"},
+       1,
        "vellmora-craft: standard output: No space left on device"},
-      {"SetWithStdoutFull", {"set", craft, "Roll=1"}, {.stdoutRedirect = ">/dev/full"}, 0,
-       "the change was made, but its report could not be printed: standard output: No space left on device", "",
+      {"SetWithStdoutFull",
+       {"set", craft, "Roll=1"},
+       {.stdoutRedirect = ">/dev/full"},
+       0,
+       "the change was made, but its report could not be printed: standard output: No space left on device",
+       "",
        true},
       // `vellmora-craft set ... | true`, with the reader surely gone first.
-      {"SetIntoAClosedPipe", {"set", craft, "Roll=1"}, {.closedPipe = true}, 0,
-       "the change was made, but its report could not be printed: standard output: Broken pipe", "", true},
+      {"SetIntoAClosedPipe",
+       {"set", craft, "Roll=1"},
+       {.closedPipe = true},
+       0,
+       "the change was made, but its report could not be printed: standard output: Broken pipe",
+       "",
+       true},
       {"ListIntoAClosedPipe", {"list"}, {.closedPipe = true}, 1, "vellmora-craft: standard output: Broken pipe"},
-      {"HelpWithStdoutFull", {"--help"}, {.stdoutRedirect = ">/dev/full"}, 1,
+      {"HelpWithStdoutFull",
+       {"--help"},
+       {.stdoutRedirect = ">/dev/full"},
+       1,
        "vellmora-craft: standard output: No space left on device"},
-      {"RevertOfAnUnchangedCraftWithStdoutFull", {"revert", craft}, {.stdoutRedirect = ">/dev/full"}, 1,
-       "vellmora-craft: standard output: No space left on device", "", false, BackUp},
+      {"RevertOfAnUnchangedCraftWithStdoutFull",
+       {"revert", craft},
+       {.stdoutRedirect = ">/dev/full"},
+       1,
+       "vellmora-craft: standard output: No space left on device",
+       "",
+       false,
+       BackUp},
 #endif
   };
 }

@@ -69,8 +69,7 @@ TEST_F(CliTest, ShowGivesTheFieldsInDisplayAndRawUnits) {
   ASSERT_EQ(shown.at("fields").size(), kFields.size());
   for (const FieldInfo& info : kFields) {
     const json& field = shown.at("fields").at(std::string(info.name));
-    EXPECT_EQ(field, (json{{"display", display.get(info.field)}, {"raw", craft.raw.get(info.field)}}))
-        << info.name;
+    EXPECT_EQ(field, (json{{"display", display.get(info.field)}, {"raw", craft.raw.get(info.field)}})) << info.name;
   }
   EXPECT_EQ(shown.at("totalMissiles"), craft.raw.get(Field::MissileCapacity) * craft.raw.get(Field::MissileMultiplier));
 
@@ -88,8 +87,7 @@ TEST_F(CliTest, SetWritesExactlyTheNamedFieldsAndKeepsTheRestsBytes) {
   ASSERT_EQ(craft.raw.get(Field::Hyperdrive), 1);
   const Bytes original = test::ReadFileBytes(gameFile());
 
-  const Outcome result =
-      Run({"set", PositionOf(craft), "SpeedRating=48", "Hyperdrive=0", "Laser1=7", "Power=32767"});
+  const Outcome result = Run({"set", PositionOf(craft), "SpeedRating=48", "Hyperdrive=0", "Laser1=7", "Power=32767"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
 
   Bytes expected = original;
@@ -116,8 +114,7 @@ TEST_F(CliTest, DiffAfterSetListsTheChangedFieldsBeforeAndAfter) {
   const Outcome result = Run({"diff", "--json"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const auto change = [](int before, int after) {
-    return json{{"before", {{"display", before}, {"raw", before}}},
-                {"after", {{"display", after}, {"raw", after}}}};
+    return json{{"before", {{"display", before}, {"raw", before}}}, {"after", {{"display", after}, {"raw", after}}}};
   };
   const json document = json::parse(result.out);
   EXPECT_EQ(document.at("format"), "vellmora-craft-diff");
@@ -135,8 +132,7 @@ TEST_F(CliTest, DiffAfterSetListsTheChangedFieldsBeforeAndAfter) {
   ASSERT_EQ(text.exitCode, 0) << text.err;
   const std::string before = std::to_string(second.raw.get(Field::Pitch));
   const std::string after = std::to_string(pitch);
-  EXPECT_NE(text.out.find(before + " (raw " + before + ") -> " + after + " (raw " + after + ")"),
-            std::string::npos)
+  EXPECT_NE(text.out.find(before + " (raw " + before + ") -> " + after + " (raw " + after + ")"), std::string::npos)
       << text.out;
 }
 
@@ -164,7 +160,8 @@ TEST_F(CliTest, TwoSetsAtOnceKeepBothChangesAndATrueBackup) {
     int offset;
     int value;
   };
-  const std::vector<Edit> edits = {{"Pitch", 40, (craft.raw.get(Field::Pitch) + 1) % 256}, {"Roll", 42, (craft.raw.get(Field::Roll) + 1) % 256}};
+  const std::vector<Edit> edits = {{"Pitch", 40, (craft.raw.get(Field::Pitch) + 1) % 256},
+                                   {"Roll", 42, (craft.raw.get(Field::Roll) + 1) % 256}};
   constexpr int kRuns = 4;
   for (int run = 0; run < kRuns; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
@@ -181,7 +178,8 @@ TEST_F(CliTest, TwoSetsAtOnceKeepBothChangesAndATrueBackup) {
     Bytes expected = original;
     for (std::size_t i = 0; i < edits.size(); ++i) {
       if (outcomes[i].exitCode == 0) {
-        expected.at(static_cast<std::size_t>(craft.offset + edits[i].offset)) = static_cast<std::uint8_t>(edits[i].value);
+        expected.at(static_cast<std::size_t>(craft.offset + edits[i].offset)) =
+            static_cast<std::uint8_t>(edits[i].value);
       } else {
         EXPECT_EQ(outcomes[i].exitCode, 1);
         EXPECT_NE(outcomes[i].err.find("another program (the editor, or another vellmora-craft) is writing"),

@@ -18,9 +18,9 @@ namespace {
 // The fourteen fields by name, since a field added before one of them moves
 // its enumerator but not its values.
 constexpr std::array<std::string_view, 14> kFirstFields = {
-    "Hyperdrive", "ShieldEquipped", "ShieldRating", "HullRating",      "Power",
-    "SpeedRating", "Acceleration",  "Pitch",        "Roll",            "Laser1",
-    "Laser2",     "MissileCapacity", "MissileMultiplier", "Countermeasure"};
+    "Hyperdrive",        "ShieldEquipped", "ShieldRating", "HullRating", "Power",  "SpeedRating",
+    "Acceleration",      "Pitch",          "Roll",         "Laser1",     "Laser2", "MissileCapacity",
+    "MissileMultiplier", "Countermeasure"};
 
 // FNV-1a over every demo craft's values of those fields, position by position.
 std::uint64_t DigestOfFirstFields() {

@@ -104,9 +104,9 @@ TEST(FindCli, WhereFindsTheLaunchersGamesAndSaysWhatItSearchedAndCouldNotReach) 
                                      unreachable + "\n"),
             1U)
       << where.err;
-  for (const std::string& place : {"the Steam library " + steam.string(), "Heroic's list of GOG games " + list.string(),
-                                   "the Bottles prefix " + bottle.string(), "the Lutris prefix " +
-                                   (home / "Games/fake").string()})
+  for (const std::string& place :
+       {"the Steam library " + steam.string(), "Heroic's list of GOG games " + list.string(),
+        "the Bottles prefix " + bottle.string(), "the Lutris prefix " + (home / "Games/fake").string()})
     EXPECT_EQ(LinesWith(where.err, "vellmora-craft: searched " + place + "\n"), 1U) << place << '\n' << where.err;
   EXPECT_EQ(LinesWith(where.err, steam.string() + "\n"), 1U) << where.err;
 }

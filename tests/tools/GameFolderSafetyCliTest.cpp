@@ -43,7 +43,6 @@ class GameFolderSafety : public CliTest {
     if (!record || !*record) throw std::runtime_error("no record");
     return **record;
   }
-
 };
 
 // A step recorded as pending: interrupted when no writer holds the lock,
@@ -125,7 +124,8 @@ TEST_F(GameFolderSafety, ReapplyRunsWithinOneSecondKeepEveryOriginal) {
   for (const auto& [name, bytes] : kept) {
     EXPECT_TRUE(name.string().ends_with("-2.bak") || name.string().ends_with("-3.bak")) << name;
     EXPECT_NE(first.out.find(name.string()) == std::string::npos, second.out.find(name.string()) == std::string::npos)
-        << name << "\n" << first.out << second.out;
+        << name << "\n"
+        << first.out << second.out;
     originals.push_back(bytes);
   }
   EXPECT_EQ(std::count(originals.begin(), originals.end(), BuildDemoGame().gameFile), 1);
@@ -199,8 +199,11 @@ std::vector<RestoreRow> RestoreRows() {
     rows.push_back({"CutBeforeTheCraft" + stack,
                     [](Bytes& g) { g.resize(static_cast<std::size_t>(BuildDemoGame().crafts.front().offset) / 2); },
                     true, record});
-    rows.push_back({"OverwrittenByText" + stack, [](Bytes& g) { g.assign({'h', 'e', 'l', 'l', 'o', '\n'}); }, false,
-                    record});
+    rows.push_back({"OverwrittenByText" + stack,
+                    [](Bytes& g) {
+                      g.assign({'h', 'e', 'l', 'l', 'o', '\n'});
+                    },
+                    false, record});
   }
   return rows;
 }

@@ -103,8 +103,11 @@ TEST_F(GameRunningTest, TheGameStartsWhileTheEditorIsOpenAndAWriteWaitsUntilItHa
 
 TEST_F(GameRunningTest, TheToolWritesNothingWhileTheGameRunsAndWritesOnceItHasEnded) {
   const DemoCraft& craft = BuildDemoGame().crafts.front();
-  const std::vector<std::string> set = {fs::absolute(VELLMORA_CRAFT_BIN).string(), "--dir", dir_.path().string(),
-                                        "set", std::to_string(craft.position),
+  const std::vector<std::string> set = {fs::absolute(VELLMORA_CRAFT_BIN).string(),
+                                        "--dir",
+                                        dir_.path().string(),
+                                        "set",
+                                        std::to_string(craft.position),
                                         "Laser1=" + std::to_string(craft.raw.get(Field::Laser1) % 6 + 1)};
   const Bytes before = gameBytes();
   {

@@ -37,7 +37,8 @@ Outcome RunTool(const fs::path& folder, const std::vector<std::string>& args) {
 // POSIX only: the check runs on python3-jsonschema; the Windows build exports the same bytes.
 void ExpectMatchesSchema([[maybe_unused]] const fs::path& file) {
 #ifdef VELLMORA_SCHEMA_CHECK
-  const Outcome checked = test::RunProcess({VELLMORA_PYTHON3, VELLMORA_SCHEMA_CHECK, VELLMORA_MOD_SCHEMA, file.string()});
+  const Outcome checked =
+      test::RunProcess({VELLMORA_PYTHON3, VELLMORA_SCHEMA_CHECK, VELLMORA_MOD_SCHEMA, file.string()});
   EXPECT_EQ(checked.exitCode, 0) << checked.out << checked.err;
 #endif
 }
@@ -165,33 +166,49 @@ std::vector<ApplyRefusal> ApplyRefusals() {
       {"JsonSyntaxErrorGivesLineAndColumn",
        {"mod.json: is not a mod file: not JSON at line 3, column 16"},
        {},
-       [](const std::string&) { return std::string("{\n  \"format\": \"vellmora-craft-mod\",\n  \"version\": 1 1\n}\n"); }},
+       [](const std::string&) {
+         return std::string("{\n  \"format\": \"vellmora-craft-mod\",\n  \"version\": 1 1\n}\n");
+       }},
       {"FieldWithNeitherRawNorDisplay",
        {"Pitch gives neither raw nor display"},
-       [](json& mod) { Second(mod)["fields"]["Pitch"] = {{"before", 1}}; }},
+       [](json& mod) {
+         Second(mod)["fields"]["Pitch"] = {{"before", 1}};
+       }},
       {"DisplayOnlyPastTheFieldsBytes",
        {"ShieldRating display", "65535 does not fit the field's bytes"},
-       [](json& mod) { Second(mod)["fields"]["ShieldRating"] = {{"display", 65535}}; }},
+       [](json& mod) {
+         Second(mod)["fields"]["ShieldRating"] = {{"display", 65535}};
+       }},
       {"TitleNotText", {"title is number, not text"}, [](json& mod) { mod["title"] = 5; }},
       {"UnknownMemberNotAnExtension", {"has an unknown member 'homepage'"}, [](json& mod) { mod["homepage"] = "x"; }},
       {"OtherFormat", {"format is 'other', not 'vellmora-craft-mod'"}, [](json& mod) { mod["format"] = "other"; }},
       {"NewerVersion", {"version 2 is newer than this tool reads"}, [](json& mod) { mod["version"] = 2; }},
       {"UnknownField",
        {"unknown field 'Warp'"},
-       [](json& mod) { Second(mod)["fields"]["Warp"] = {{"display", 1}, {"raw", 1}}; }},
+       [](json& mod) {
+         Second(mod)["fields"]["Warp"] = {{"display", 1}, {"raw", 1}};
+       }},
       {"DisplayOutOfRange",
        {"HullRating 300 is out of range: 0 to 255", "nothing written"},
-       [](json& mod) { Second(mod)["fields"]["HullRating"] = {{"display", 300}, {"raw", 31500}}; }},
+       [](json& mod) {
+         Second(mod)["fields"]["HullRating"] = {{"display", 300}, {"raw", 31500}};
+       }},
       // Each shows as 0, which set takes; set never stores them.
       {"ShieldRawBelowWhatSetStores",
        {"ShieldRating raw -49 is out of range: set stores 0 to 12750", "nothing written"},
-       [](json& mod) { Second(mod)["fields"]["ShieldRating"] = {{"display", 0}, {"raw", -49}}; }},
+       [](json& mod) {
+         Second(mod)["fields"]["ShieldRating"] = {{"display", 0}, {"raw", -49}};
+       }},
       {"SpeedRawBelowWhatSetStores",
        {"SpeedRating raw -2 is out of range: set stores 0 to 574", "nothing written"},
-       [](json& mod) { Second(mod)["fields"]["SpeedRating"] = {{"display", 0}, {"raw", -2}}; }},
+       [](json& mod) {
+         Second(mod)["fields"]["SpeedRating"] = {{"display", 0}, {"raw", -2}};
+       }},
       {"HullRawBelowWhatSetStores",
        {"HullRating raw -104 is out of range: set stores 0 to 26775", "nothing written"},
-       [](json& mod) { Second(mod)["fields"]["HullRating"] = {{"display", 0}, {"raw", -104}}; }},
+       [](json& mod) {
+         Second(mod)["fields"]["HullRating"] = {{"display", 0}, {"raw", -104}};
+       }},
       // The second craft's key also stands earlier in the window, inside the
       // first demo craft's block: found there, its Pitch would land in the
       // next craft's block. The mod has no values before to notice.
@@ -210,7 +227,9 @@ std::vector<ApplyRefusal> ApplyRefusals() {
        }},
       {"RawDoesNotFitItsBytes",
        {"Pitch raw", "out of range: 0 to 255"},
-       [](json& mod) { Second(mod)["fields"]["Pitch"] = {{"display", 256}, {"raw", 256}}; }},
+       [](json& mod) {
+         Second(mod)["fields"]["Pitch"] = {{"display", 256}, {"raw", 256}};
+       }},
       {"RawPastTheLargestWholeNumber",
        {"ShieldRating raw 18446744073709551615 is out of range: -32768 to 32767"},
        [](json& mod) {
@@ -233,8 +252,11 @@ std::vector<ApplyRefusal> ApplyRefusals() {
        }},
       {"DisplayDisagreesWithRaw",
        {"display 7 disagrees with raw 1"},
-       [](json& mod) { Second(mod)["fields"]["Pitch"] = {{"display", 7}, {"raw", 1}}; }},
-      {"KeyOfAnotherCraft", {"differs from the catalogue's", "nothing written"},
+       [](json& mod) {
+         Second(mod)["fields"]["Pitch"] = {{"display", 7}, {"raw", 1}};
+       }},
+      {"KeyOfAnotherCraft",
+       {"differs from the catalogue's", "nothing written"},
        [](json& mod) { Second(mod)["key"] = "VKZZ9"; }},
       {"KeyNotInTheGameFile",
        {"not found: its key 'NOKEY'"},
@@ -340,7 +362,7 @@ TEST_F(ModCliTest, DryRunShowsWhereEachCraftWasFoundAndTheOffsetTheModFileRecord
 TEST_F(ModCliTest, ExportRefusesTheGameFilesOwnNames) {
   const fs::path game = GameFilePath(modded_.path());
   for (const fs::path& name : {game, BackupPath(game), fs::path(BackupPath(game).string() + ".0123456789abcdef.tmp"),
-                              fs::path(BackupPath(game).string() + ".tmp")}) {
+                               fs::path(BackupPath(game).string() + ".tmp")}) {
     const auto before = test::SnapshotFolder(modded_.path());
     const Outcome result = Run(modded_, {"export", "-o", name.string()});
     EXPECT_EQ(result.exitCode, 1) << name;
@@ -517,7 +539,7 @@ struct ReverseCase {
   bool original;     // the copy gets its original bytes back; otherwise it keeps them
   std::function<void(ModCliTest& test, const fs::path& fresh)> prepare = {};
   std::function<void(const fs::path& folder)> shipped = {};  // both folders, before the mod is made
-  std::function<void(json& mod)> edit = {};                   // the mod file, by hand, once applied
+  std::function<void(json& mod)> edit = {};                  // the mod file, by hand, once applied
 };
 
 void PrintTo(const ReverseCase& c, std::ostream* out) { *out << c.what; }
@@ -553,14 +575,31 @@ std::vector<ReverseCase> ReverseCases() {
   };
   return {
       {"TakesTheModOff", {"--changed"}, {}, 0, "Reversed 2 craft.", true},
-      {"PutsBackAnOriginalValueSetNeverStores", {"--changed"}, {}, 0, "Reversed 2 craft.", true, {},
+      {"PutsBackAnOriginalValueSetNeverStores",
+       {"--changed"},
+       {},
+       0,
+       "Reversed 2 craft.",
+       true,
+       {},
        shieldBelowWhatSetStores},
-      {"AMadeUpValueBeforeSetNeverStores", {"--changed"}, {}, 1,
+      {"AMadeUpValueBeforeSetNeverStores",
+       {"--changed"},
+       {},
+       1,
        "ShieldRating raw -49 is out of range: set stores 0 to 12750; a reverse puts back such a value only where the "
        "backup holds it",
-       false, {}, {}, shieldBeforeMadeUp},
+       false,
+       {},
+       {},
+       shieldBeforeMadeUp},
       {"DryRun", {"--changed"}, {"--dry-run"}, 0, "Dry run: 2 craft would change; nothing written.", false},
-      {"AFieldHoldsAnotherValue", {"--changed"}, {}, 3, "1 values differ from those the mod file sets", false,
+      {"AFieldHoldsAnotherValue",
+       {"--changed"},
+       {},
+       3,
+       "1 values differ from those the mod file sets",
+       false,
        pitchChangedWithoutRecord},
       {"ForceOverAnotherValue", {"--changed"}, {"--force"}, 0, "Reversed 2 craft.", true, pitchChanged},
       {"NoValuesBefore", {}, {}, 1, "gives no value before, so the mod cannot be reversed", false, withoutRecord},

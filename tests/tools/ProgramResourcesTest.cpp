@@ -114,10 +114,9 @@ TEST_P(ProgramResources, VersionResourceGivesTheProjectsVersion) {
   EXPECT_EQ(info.text(L"LegalCopyright").rfind(L"Copyright (c) 2026 ", 0), 0u);
   const VS_FIXEDFILEINFO* fixed = info.fixed();
   ASSERT_NE(fixed, nullptr);
-  const std::string numbers = std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
-                              std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
-                              std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." +
-                              std::to_string(LOWORD(fixed->dwFileVersionLS));
+  const std::string numbers =
+      std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." + std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
+      std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." + std::to_string(LOWORD(fixed->dwFileVersionLS));
   EXPECT_EQ(numbers.rfind(std::string(kVersion) + ".", 0), 0u) << numbers;
   EXPECT_EQ(fixed->dwProductVersionMS, fixed->dwFileVersionMS);
 }
@@ -127,10 +126,10 @@ TEST_P(ProgramResources, ManifestDeclaresWindows10DpiAwarenessCommonControlsAndL
   ASSERT_TRUE(resources.ok());
   const std::string manifest = resources.bytes(MAKEINTRESOURCEW(24), MAKEINTRESOURCEW(1));
   ASSERT_FALSE(manifest.empty());
-  for (const char* part : {R"(requestedExecutionLevel level="asInvoker")",
-                           R"(supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}")", ">PerMonitorV2<",
-                           R"(name="Microsoft.Windows.Common-Controls" version="6.0.0.0")", "<longPathAware",
-                           ">true</longPathAware>"})
+  for (const char* part :
+       {R"(requestedExecutionLevel level="asInvoker")", R"(supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}")",
+        ">PerMonitorV2<", R"(name="Microsoft.Windows.Common-Controls" version="6.0.0.0")", "<longPathAware",
+        ">true</longPathAware>"})
     EXPECT_NE(manifest.find(part), std::string::npos) << part;
 }
 
@@ -148,8 +147,8 @@ TEST_P(ProgramResources, IconComesAtEverySizeIn32BitsAndLoads) {
     if (entry.bitCount == 32) sizes32.insert(size);
     std::string image = resources.bytes(MAKEINTRESOURCEW(3), MAKEINTRESOURCEW(entry.id));  // RT_ICON
     ASSERT_EQ(image.size(), entry.bytes);
-    HICON icon = CreateIconFromResourceEx(reinterpret_cast<PBYTE>(image.data()), entry.bytes, TRUE, 0x00030000,
-                                          size, size, 0);
+    HICON icon =
+        CreateIconFromResourceEx(reinterpret_cast<PBYTE>(image.data()), entry.bytes, TRUE, 0x00030000, size, size, 0);
     EXPECT_NE(icon, nullptr) << size << " px, " << entry.bitCount << " bits";
     if (icon != nullptr) DestroyIcon(icon);
   }

@@ -67,7 +67,8 @@ class StackCliTest : public ::testing::Test {
       for (json& item : craft)
         if (item["position"] == position) entry = &item;
       if (entry == nullptr) {
-        craft.push_back({{"position", position}, {"key", BuildDemoGame().catalogue.key(position)}, {"fields", json::object()}});
+        craft.push_back(
+            {{"position", position}, {"key", BuildDemoGame().catalogue.key(position)}, {"fields", json::object()}});
         entry = &craft.back();
       }
       json value = {{"raw", set.raw}};

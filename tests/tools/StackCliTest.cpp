@@ -240,7 +240,7 @@ struct ReapplyCase {
   std::vector<std::string> options;
   int exitCode;
   std::string says;
-  bool dated;                        // the old backup is kept under a dated name
+  bool dated;                                           // the old backup is kept under a dated name
   std::vector<std::pair<std::size_t, Field>> original;  // fields left as the game has them
 };
 
@@ -250,7 +250,12 @@ std::vector<ReapplyCase> ReapplyCases() {
   return {
       {"Wiped", [] { return BuildDemoGame().gameFile; }, {}, 0, "The game file is the original again", false, {}},
       {"Updated", updated, {}, 0, "No longer fits: craft", true, {{1, Field::Pitch}}},
-      {"StillHoldsAWrittenValue", stillHeld, {}, 3, "1 field of the updated game still holds a value the record says", false,
+      {"StillHoldsAWrittenValue",
+       stillHeld,
+       {},
+       3,
+       "1 field of the updated game still holds a value the record says",
+       false,
        {}},
       {"StillHoldsAWrittenValueForced", stillHeld, {"--force"}, 0, "Re-applied", true, {{0, Field::Roll}}},
   };
@@ -293,8 +298,10 @@ TEST_P(StackCliReapply, WritesTheRecordedLayersAgainOverTheNewOriginal) {
       {0, Field::Pitch, 12}, {0, Field::Roll, 50}, {1, Field::Pitch, 7}};
   for (const auto& [craft, field, value] : layered) {
     const bool left = std::find(c.original.begin(), c.original.end(), std::pair(craft, field)) != c.original.end();
-    const int expected = left ? DecodeBlock(ByteView(game).subspan(static_cast<std::size_t>(DemoAt(craft).offset), kBlockSize)).get(field)
-                              : value;
+    const int expected =
+        left
+            ? DecodeBlock(ByteView(game).subspan(static_cast<std::size_t>(DemoAt(craft).offset), kBlockSize)).get(field)
+            : value;
     EXPECT_EQ(Held(craft, field), expected) << FieldInfoOf(field).name << " of demo craft " << craft;
   }
   EXPECT_TRUE(Mods().at("ownEdits").empty());
@@ -343,16 +350,21 @@ std::vector<BadRecord> BadRecords() {
     test::WriteFileBytes(record, Bytes(text.begin(), text.end()));
   };
   return {
-      {"CutShort", [=](const fs::path& r, const fs::path&) { rewrite(r, [](std::string t) { return t.substr(0, t.size() / 3); }); },
+      {"CutShort",
+       [=](const fs::path& r, const fs::path&) { rewrite(r, [](std::string t) { return t.substr(0, t.size() / 3); }); },
        "is cut short or not JSON"},
       {"HandEdited",
        [=](const fs::path& r, const fs::path&) {
          rewrite(r, [](std::string t) { return t.replace(t.find("\"value\": 9"), 10, "\"value\": 8"); });
        },
        "was changed by hand"},
-      {"Foreign", [=](const fs::path& r, const fs::path&) { rewrite(r, [](std::string) { return std::string("{\"format\": \"other\"}"); }); },
+      {"Foreign",
+       [=](const fs::path& r, const fs::path&) {
+         rewrite(r, [](std::string) { return std::string("{\"format\": \"other\"}"); });
+       },
        "is not a mod stack record"},
-      {"BackupMovedAway", [](const fs::path&, const fs::path& game) { fs::rename(BackupPath(game), game.string() + ".old"); },
+      {"BackupMovedAway",
+       [](const fs::path&, const fs::path& game) { fs::rename(BackupPath(game), game.string() + ".old"); },
        "matches no backup: there is no backup"},
   };
 }

@@ -90,15 +90,15 @@ TEST_P(StackProfileRefused, BeforeAnythingIsReadOrWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tool, StackProfileRefused,
-    ::testing::Values(BadProfile{"PathCharacters", {"profile", "save", "../up"}, "holds a path character"},
-                      BadProfile{"Backslash", {"profile", "save", "a\\b"}, "holds a path character"},
-                      BadProfile{"ControlCharacter", {"profile", "save", "bell\a"}, "holds a control or invisible"},
-                      BadProfile{"TenThousandCharacters", {"profile", "use", std::string(10000, 'x')},
-                                 "is longer than 64 bytes"},
-                      BadProfile{"Empty", {"profile", "delete", ""}, "is empty"},
-                      BadProfile{"NoSuchAction", {"profile", "rename", "x"}, "profile expects save, use, list or delete"},
-                      BadProfile{"ListTakesNoName", {"profile", "list", "x"}, "profile list takes no NAME"},
-                      BadProfile{"DryRunOfASave", {"profile", "save", "x", "--dry-run"}, "--dry-run goes with profile use"}),
+    ::testing::Values(
+        BadProfile{"PathCharacters", {"profile", "save", "../up"}, "holds a path character"},
+        BadProfile{"Backslash", {"profile", "save", "a\\b"}, "holds a path character"},
+        BadProfile{"ControlCharacter", {"profile", "save", "bell\a"}, "holds a control or invisible"},
+        BadProfile{"TenThousandCharacters", {"profile", "use", std::string(10000, 'x')}, "is longer than 64 bytes"},
+        BadProfile{"Empty", {"profile", "delete", ""}, "is empty"},
+        BadProfile{"NoSuchAction", {"profile", "rename", "x"}, "profile expects save, use, list or delete"},
+        BadProfile{"ListTakesNoName", {"profile", "list", "x"}, "profile list takes no NAME"},
+        BadProfile{"DryRunOfASave", {"profile", "save", "x", "--dry-run"}, "--dry-run goes with profile use"}),
     test::CaseName());
 
 TEST_F(StackCliTest, RestoreTakesTheProfilesWithTheLayersAndItsDryRunListsThem) {

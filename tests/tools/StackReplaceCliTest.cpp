@@ -84,7 +84,7 @@ TEST_F(StackCliTest, ApplyForceWritesALayerAgainAtItsHeightOverOwnEditsAndListsT
   ASSERT_EQ(Run({"set", std::to_string(DemoAt(0).position), "Roll=60", "Pitch=40"}).exitCode, 0);
   const Outcome dry = Run({"apply", Fighters(), "--force", "--dry-run"});
   ASSERT_EQ(dry.exitCode, 0) << dry.err;
-  EXPECT_NE(dry.err.find("your own edit craft 1 (" ), std::string::npos) << dry.err;
+  EXPECT_NE(dry.err.find("your own edit craft 1 ("), std::string::npos) << dry.err;
   EXPECT_NE(dry.err.find("Roll 60 would go"), std::string::npos) << dry.err;
   EXPECT_EQ(Held(0, Field::Roll), 60);
   const Outcome forced = Run({"apply", Fighters(), "--force"});

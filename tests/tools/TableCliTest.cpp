@@ -146,7 +146,8 @@ TEST_F(TableCli, ASheetEditedAndImportedChangesExactlyThatCell) {
       ASSERT_EQ(after[i], before[i]) << "byte " << i;
     }
   }
-  EXPECT_EQ(json::parse(Run({"table", "--json"}).out)["craft"][2]["fields"]["Pitch"]["source"], "layer 2, From a sheet");
+  EXPECT_EQ(json::parse(Run({"table", "--json"}).out)["craft"][2]["fields"]["Pitch"]["source"],
+            "layer 2, From a sheet");
 }
 
 TEST_F(TableCli, ASheetFromStandardInputWithSemicolonsAndAMark) {

@@ -38,7 +38,8 @@ class AccessibilityTest : public ::testing::Test {
     ASSERT_TRUE(WriteDemoGame(OsFileSystem(), folder_.path()).ok());
     form_ = std::make_unique<TMainFrm>();
     form_->setMessageHandler([this](MessageKind, const QString& title, const QString&) { titles_.push_back(title); });
-    form_->setSettings(std::make_unique<QSettings>(PathToQString(folder_.path() / "settings.ini"), QSettings::IniFormat));
+    form_->setSettings(
+        std::make_unique<QSettings>(PathToQString(folder_.path() / "settings.ini"), QSettings::IniFormat));
     editor_ = std::make_unique<ShipEditor>(*form_, OsFileSystem(), folder_.path());
     events_ = std::make_unique<app::MainFrmEvents>(*form_, *editor_);
     events_->FormCreate();
@@ -89,13 +90,18 @@ class Appearances : public QObject {
   }
 };
 
-const QStringList kCommands = {"Open game folder...", "Export changes...", "Apply mod file...", "Mods...", "All craft...", "Revert this craft",
+const QStringList kCommands = {"Open game folder...",
+                               "Export changes...",
+                               "Apply mod file...",
+                               "Mods...",
+                               "All craft...",
+                               "Revert this craft",
                                "Restore the original game file..."};
 
 TEST_F(AccessibilityTest, TheMenuKeyAndShiftF10OpenTheCommandsFromEveryControlAndAValueBoxKeepsCopyAndSelectAll) {
   pickFirstCraft();
-  QWidget* const controls[] = {form_->PageControl1->tabBar(), form_->CboSelect, form_->PnlPower, form_->PnlMissCap,
-                               form_->ChkEqHyperdrive, form_->ChkEqShield};
+  QWidget* const controls[] = {form_->PageControl1->tabBar(), form_->CboSelect,  form_->PnlPower, form_->PnlMissCap,
+                               form_->ChkEqHyperdrive,        form_->ChkEqShield};
   for (QWidget* control : controls) {
     for (const QKeyCombination key : {QKeyCombination(Qt::Key_Menu), QKeyCombination(Qt::SHIFT | Qt::Key_F10)}) {
       SCOPED_TRACE(control->objectName().toStdString() + " " + QKeySequence(key).toString().toStdString());
@@ -103,7 +109,8 @@ TEST_F(AccessibilityTest, TheMenuKeyAndShiftF10OpenTheCommandsFromEveryControlAn
       ASSERT_EQ(QApplication::focusWidget(), control);
       QTest::keyClick(control, key.key(), key.keyboardModifiers());
       const bool valueBox = qobject_cast<ValueBox*>(control) != nullptr;
-      EXPECT_EQ(openMenuEntries(), (valueBox ? QStringList{"Copy", "Select All", "Set value..."} : QStringList()) + kCommands);
+      EXPECT_EQ(openMenuEntries(),
+                (valueBox ? QStringList{"Copy", "Select All", "Set value..."} : QStringList()) + kCommands);
       if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
     }
   }
@@ -181,8 +188,9 @@ TEST_F(AccessibilityTest, AValueBoxIsItsRowsReadOnlyValueWithItsRangeAndTheSelec
   // Where the game cannot be written, the boxes say so and why, and promise no change.
   form_->showBrowseOnly(std::string("z_vlm__.exe cannot be written: permission denied."));
   const QString browsed = QAccessible::queryAccessibleInterface(form_->PnlPower)->text(QAccessible::Description);
-  EXPECT_TRUE(browsed.endsWith(QStringLiteral("Values cannot be changed: z_vlm__.exe cannot be written: permission "
-                                              "denied.")))
+  EXPECT_TRUE(
+      browsed.endsWith(QStringLiteral("Values cannot be changed: z_vlm__.exe cannot be written: permission "
+                                      "denied.")))
       << browsed.toStdString();
   EXPECT_FALSE(browsed.contains(QStringLiteral("F2"))) << browsed.toStdString();
   form_->showBrowseOnly(std::nullopt);

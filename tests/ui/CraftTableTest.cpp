@@ -42,12 +42,15 @@ class CraftTableWindowTest : public ::testing::Test {
     const CraftCatalogue& catalogue = BuildDemoGame().catalogue;
     const int pitch = Craft(0).raw.get(Field::Pitch);
     const mods::ModFile mod{"test",
-                            {{Craft(0).position, AnsiToUtf8(catalogue.name(Craft(0).position)),
-                              AnsiToUtf8(catalogue.key(Craft(0).position)), std::nullopt,
+                            {{Craft(0).position,
+                              AnsiToUtf8(catalogue.name(Craft(0).position)),
+                              AnsiToUtf8(catalogue.key(Craft(0).position)),
+                              std::nullopt,
                               {{Field::Pitch, pitch + 1, pitch}}}},
                             {{"title", "\"Low\""}}};
     test::WriteText(folder_ / "low.json", mods::FormatModFile(mod));
-    const auto parsed = cli::ParseCommandLine({"--dir", folder_.path().string(), "apply", (folder_ / "low.json").string()});
+    const auto parsed =
+        cli::ParseCommandLine({"--dir", folder_.path().string(), "apply", (folder_ / "low.json").string()});
     ASSERT_TRUE(std::holds_alternative<cli::Invocation>(parsed));
     std::istringstream in;
     std::ostringstream out;
@@ -124,8 +127,8 @@ TEST_F(CraftTableWindowTest, CtrlTMakesTheTableOnFirstOpenWithChangedCellsMarked
   acts_.push_back([&](CraftTableDialog& dialog) {
     ASSERT_EQ(dialog.model()->rowCount(), static_cast<int>(BuildDemoGame().crafts.size()));
     EXPECT_EQ(dialog.model()->headerData(PitchColumn(), Qt::Horizontal).toString(), QStringLiteral("Pitch"));
-    EXPECT_EQ(dialog.model()->headerData(CraftTableDialog::kFirstFieldColumn + static_cast<int>(Field::Power),
-                                         Qt::Horizontal)
+    EXPECT_EQ(dialog.model()
+                  ->headerData(CraftTableDialog::kFirstFieldColumn + static_cast<int>(Field::Power), Qt::Horizontal)
                   .toString(),
               QStringLiteral("No idea what this is (Power)"));
     const QStandardItem* pitch = dialog.model()->item(0, PitchColumn());
@@ -133,7 +136,8 @@ TEST_F(CraftTableWindowTest, CtrlTMakesTheTableOnFirstOpenWithChangedCellsMarked
     EXPECT_EQ(pitch->text(), QString::number(Craft(0).raw.get(Field::Pitch) + 1) + QStringLiteral(" *"));
     EXPECT_EQ(pitch->data(Qt::AccessibleTextRole).toString(),
               QString::number(Craft(0).raw.get(Field::Pitch) + 1) + QStringLiteral(", changed, original ") + original);
-    EXPECT_EQ(pitch->toolTip(), QStringLiteral("From layer 1, Low; the original holds ") + original + QStringLiteral("."));
+    EXPECT_EQ(pitch->toolTip(),
+              QStringLiteral("From layer 1, Low; the original holds ") + original + QStringLiteral("."));
     const QStandardItem* roll = dialog.model()->item(0, PitchColumn() + 1);
     EXPECT_FALSE(roll->text().endsWith(QStringLiteral("*")));
     // The origin view says it in every cell.
@@ -176,7 +180,11 @@ TEST_F(CraftTableWindowTest, SortsNumbersAsNumbersAndFiltersByName) {
     ASSERT_GE(dialog.sorted()->rowCount(), 1);
     EXPECT_LT(dialog.sorted()->rowCount(), dialog.model()->rowCount());
     for (int row = 0; row < dialog.sorted()->rowCount(); ++row)
-      EXPECT_TRUE(dialog.sorted()->index(row, CraftTableDialog::kNameColumn).data().toString().contains(name, Qt::CaseInsensitive));
+      EXPECT_TRUE(dialog.sorted()
+                      ->index(row, CraftTableDialog::kNameColumn)
+                      .data()
+                      .toString()
+                      .contains(name, Qt::CaseInsensitive));
     QTest::keyClick(&dialog, Qt::Key_Escape);
   });
   open();
@@ -199,8 +207,11 @@ TEST_F(CraftTableWindowTest, TypedValuesAreCheckedHeldAndWrittenTogether) {
     Type(dialog, 3, PitchColumn(), QStringLiteral("4"));
     EXPECT_TRUE(dialog.Held->text().startsWith(QStringLiteral("2 values typed"))) << dialog.Held->text().toStdString();
     EXPECT_TRUE(dialog.model()->item(2, PitchColumn())->text().endsWith(QStringLiteral("\u270E")));
-    EXPECT_TRUE(dialog.model()->item(2, PitchColumn())->data(Qt::AccessibleTextRole).toString().contains(
-        QStringLiteral("typed, not written")));
+    EXPECT_TRUE(dialog.model()
+                    ->item(2, PitchColumn())
+                    ->data(Qt::AccessibleTextRole)
+                    .toString()
+                    .contains(QStringLiteral("typed, not written")));
     // Tab leaves the table for the buttons, the first of them Write.
     QTest::keyClick(dialog.Table, Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), dialog.BtnWrite);
@@ -209,7 +220,8 @@ TEST_F(CraftTableWindowTest, TypedValuesAreCheckedHeldAndWrittenTogether) {
   acts_.push_back([&](CraftTableDialog& dialog) {
     // Shown again after the write, as the file holds it now.
     EXPECT_TRUE(dialog.Held->text().isEmpty());
-    EXPECT_TRUE(dialog.model()->item(2, PitchColumn())->text().startsWith(QString::number(other) + QStringLiteral(" *")));
+    EXPECT_TRUE(
+        dialog.model()->item(2, PitchColumn())->text().startsWith(QString::number(other) + QStringLiteral(" *")));
     QTest::keyClick(&dialog, Qt::Key_Escape);
   });
   open();

@@ -69,7 +69,8 @@ class DialogsTest : public ::testing::Test {
     test::QtTestAppOnScreens(kScreens);
     QApplication::setPalette(DarkPalette());
     form_ = std::make_unique<TMainFrm>();
-    form_->setSettings(std::make_unique<QSettings>(PathToQString(folder_.path() / "settings.ini"), QSettings::IniFormat));
+    form_->setSettings(
+        std::make_unique<QSettings>(PathToQString(folder_.path() / "settings.ini"), QSettings::IniFormat));
     form_->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
   }
@@ -98,13 +99,15 @@ class DialogsTest : public ::testing::Test {
 };
 
 ModPreview ManyRowPreview() {
-  ModPreview preview{"Apply weekend-tournament.json",
-                     (kDeepPath + QStringLiteral("\ninto ") + kDeepPath).toStdString() + "\n\nThis mod file cannot be applied.",
-                     {},
-                     false,
-                     false,
-                     "Apply is not available: the rows marked as refused cannot be written."};
-  preview.rows.push_back({"Sparrowhawk", "Laser 1 (Primary)", "3", "300", "Cannot be applied: Laser1 300 is out of "
+  ModPreview preview{
+      "Apply weekend-tournament.json",
+      (kDeepPath + QStringLiteral("\ninto ") + kDeepPath).toStdString() + "\n\nThis mod file cannot be applied.",
+      {},
+      false,
+      false,
+      "Apply is not available: the rows marked as refused cannot be written."};
+  preview.rows.push_back({"Sparrowhawk", "Laser 1 (Primary)", "3", "300",
+                          "Cannot be applied: Laser1 300 is out of "
                           "range 0 to 255, which is what the game's table can hold for this field",
                           PreviewVerdict::Refused, "", "Laser1"});
   preview.rows.push_back({"Tessel Dart", "Roll", "45", "41", "Changed in this game: the mod was made for 40",
@@ -165,7 +168,8 @@ TEST_F(DialogsTest, TheModPreviewKeepsWithinTheScreenWrapsVerdictsScrollsRowsAnd
 }
 
 TEST_F(DialogsTest, AConfirmationOfManyValuesListsThemScrollingInABoxWithinTheScreen) {
-  QString text = QStringLiteral("Copy the backup\n") + kDeepPath + QStringLiteral("\nover z_vlm__.exe?\n\nThese values go back:");
+  QString text =
+      QStringLiteral("Copy the backup\n") + kDeepPath + QStringLiteral("\nover z_vlm__.exe?\n\nThese values go back:");
   for (int craft = 1; craft <= 70; ++craft)
     text += QStringLiteral("\ncraft %1 (Name %1): Laser1 3 -> 5, Roll 40 -> 41").arg(craft);
   text += QStringLiteral("\n\nThe backup is kept.");
@@ -181,7 +185,8 @@ TEST_F(DialogsTest, AConfirmationOfManyValuesListsThemScrollingInABoxWithinTheSc
       EXPECT_TRUE(list->isVisible());
       EXPECT_EQ(list->count(), 72);  // the heading, 70 craft and the closing line
       EXPECT_TRUE(list->verticalScrollBar()->isVisible());
-      EXPECT_LT(list->geometry().bottom(), box.findChild<QWidget*>(QStringLiteral("qt_msgbox_buttonbox"))->geometry().top());
+      EXPECT_LT(list->geometry().bottom(),
+                box.findChild<QWidget*>(QStringLiteral("qt_msgbox_buttonbox"))->geometry().top());
     }
     // The question stays in the box's own text, above the list.
     EXPECT_TRUE(WithoutPathBreaks(box.text()).endsWith(QStringLiteral("over z_vlm__.exe?")));
@@ -218,7 +223,8 @@ TEST_F(DialogsTest, AFailureNamingALongPathWrapsItAtItsSeparatorsWithinTheScreen
             const QChar last = shown[end - 1];
             EXPECT_TRUE(last.isSpace() || last == QChar(0x200B)) << WithoutPathBreaks(shown.left(end)).toStdString();
             const QString upTo = WithoutPathBreaks(shown.left(end));
-            EXPECT_FALSE(upTo.endsWith(QStringLiteral("C:")) || upTo.endsWith(QStringLiteral("C:\\"))) << upTo.toStdString();
+            EXPECT_FALSE(upTo.endsWith(QStringLiteral("C:")) || upTo.endsWith(QStringLiteral("C:\\")))
+                << upTo.toStdString();
           }
           ++lines;
         }

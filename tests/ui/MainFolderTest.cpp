@@ -1,4 +1,5 @@
-// The window through real events: closing and Esc, questions, start-up without the game files, and the game folder opened and remembered.
+// The window through real events: closing and Esc, questions, start-up without the game files, and the game folder
+// opened and remembered.
 #include "tests/ui/MainWindowFixture.h"
 
 namespace vellmora::ui {

@@ -66,8 +66,7 @@ TEST_F(MainKeysTest, AMenuOpenedByKeyStartsOnItsFirstEntryReadWithItsKeyAndReach
 
   // Down reaches the disabled Export, whose Enter does nothing.
   int exports = 0;
-  QObject::connect(form_->commandAction(Command::ExportChanges), &QAction::triggered, form_.get(),
-                   [&] { ++exports; });
+  QObject::connect(form_->commandAction(Command::ExportChanges), &QAction::triggered, form_.get(), [&] { ++exports; });
   QTest::keyClick(menu, Qt::Key_Down);
   ASSERT_EQ(menu->activeAction(), form_->commandAction(Command::ExportChanges));
   EXPECT_FALSE(menu->activeAction()->isEnabled());

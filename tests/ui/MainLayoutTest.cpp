@@ -88,8 +88,8 @@ TEST_F(MainLayoutTest, EveryControlHasItsTagAndIsUsableAsDesignedAtStartAndAfter
     expectUsable(&Use::atStart);
   }
   const auto& crafts = BuildDemoGame().crafts;
-  const auto shieldless =
-      std::find_if(crafts.begin(), crafts.end(), [](const DemoCraft& craft) { return craft.raw.get(Field::ShieldEquipped) == 0; });
+  const auto shieldless = std::find_if(
+      crafts.begin(), crafts.end(), [](const DemoCraft& craft) { return craft.raw.get(Field::ShieldEquipped) == 0; });
   ASSERT_NE(shieldless, crafts.end());
   // One keyboard step onto it from the entry above, shown but not picked:
   // leaving a craft with a shield would disable UDShield on the way.

@@ -9,8 +9,11 @@ using namespace main_window_fixture;  // NOLINT: the shared fixture by name
 std::filesystem::path WriteMod(const std::filesystem::path& file, const DemoCraft& craft, int value) {
   const CraftCatalogue& catalogue = BuildDemoGame().catalogue;
   const mods::ModFile mod{"test",
-                          {{craft.position, catalogue.name(craft.position), catalogue.key(craft.position),
-                            craft.offset, {{Field::Laser1, value, craft.raw.get(Field::Laser1)}}}},
+                          {{craft.position,
+                            catalogue.name(craft.position),
+                            catalogue.key(craft.position),
+                            craft.offset,
+                            {{Field::Laser1, value, craft.raw.get(Field::Laser1)}}}},
                           {}};
   test::WriteText(file, mods::FormatModFile(mod));
   return file;
@@ -92,7 +95,9 @@ TEST_F(MainWindowTest, NeitherApplyNorApplyAnywayIsOfferedWhileARowIsRefused) {
   const DemoCraft& craft = FindCraft(true, true);
   const CraftCatalogue& catalogue = BuildDemoGame().catalogue;
   const mods::ModFile mod{"test",
-                          {{craft.position, catalogue.name(craft.position), catalogue.key(craft.position),
+                          {{craft.position,
+                            catalogue.name(craft.position),
+                            catalogue.key(craft.position),
                             craft.offset,
                             {{Field::Laser1, craft.raw.get(Field::Laser1) + 1, craft.raw.get(Field::Laser1)},
                              {Field::Hyperdrive, 2, std::nullopt}}}},

@@ -1,4 +1,5 @@
-// The window through real events: what a screen reader finds, the keys of the buttons, and what each row and the title say.
+// The window through real events: what a screen reader finds, the keys of the buttons, and what each row and the title
+// say.
 #include "tests/ui/MainWindowFixture.h"
 
 namespace vellmora::ui {
@@ -87,9 +88,11 @@ TEST_F(MainWindowTest, AScreenReaderFindsEveryControlByNameReadsEveryCaptionAndH
     EXPECT_EQ(QAccessible::queryAccessibleInterface(spin->downArrow())->text(QAccessible::Name), row + ", down");
   }
   // The panels that hold others read as what they hold.
-  const std::pair<BevelPanel*, const char*> holders[] = {
-      {form_->Panel1, "Attributes"}, {form_->Panel30, "Status bar"}, {form_->Panel25, "About"},
-      {form_->Panel41, "Comments"},  {form_->Panel39, "Disclaimer"}};
+  const std::pair<BevelPanel*, const char*> holders[] = {{form_->Panel1, "Attributes"},
+                                                         {form_->Panel30, "Status bar"},
+                                                         {form_->Panel25, "About"},
+                                                         {form_->Panel41, "Comments"},
+                                                         {form_->Panel39, "Disclaimer"}};
   for (const auto& [panel, name] : holders) {
     ASSERT_NE(panel, nullptr) << name;
     EXPECT_TRUE(reached.count(panel)) << name;
@@ -117,7 +120,8 @@ TEST_F(MainWindowTest, AScreenReaderFindsEveryControlByNameReadsEveryCaptionAndH
   for (const auto& [panel, text] : heard)
     if (panel == QStringLiteral("PnlStatus")) told.push_back(text);
   EXPECT_EQ(told, (std::vector<QString>{"Searching...", "Search Done", "Writing...", "Write Done"}));
-  EXPECT_TRUE(std::count(heard.begin(), heard.end(), std::make_pair(QStringLiteral("PnlFound"), QStringLiteral("Found"))));
+  EXPECT_TRUE(
+      std::count(heard.begin(), heard.end(), std::make_pair(QStringLiteral("PnlFound"), QStringLiteral("Found"))));
   // The selector reads as its name, with the craft picked as its value.
   QAccessibleInterface* selector = QAccessible::queryAccessibleInterface(form_->CboSelect);
   EXPECT_EQ(selector->text(QAccessible::Value), CatalogueName(craft.position));
@@ -205,7 +209,8 @@ TEST_F(MainWindowTest, TheTitleMarksUnwrittenEditsAndTheLockedSelectorSaysWhy) {
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
     step.act();
-    EXPECT_EQ(form_->windowHandle()->title(), step.unwritten ? QStringLiteral("*Vellmora Editor") : QStringLiteral("Vellmora Editor"));
+    EXPECT_EQ(form_->windowHandle()->title(),
+              step.unwritten ? QStringLiteral("*Vellmora Editor") : QStringLiteral("Vellmora Editor"));
     EXPECT_EQ(form_->isWindowModified(), step.unwritten);
     EXPECT_EQ(form_->CboSelect->isEnabled(), !step.unwritten);
     EXPECT_EQ(form_->CboSelect->toolTip().contains(QStringLiteral("Esc")), step.unwritten);
@@ -233,7 +238,9 @@ TEST_F(MainWindowTest, EveryRowShowsThePickedCraftsValueBesideItsCaption) {
       {"Countermeasure", {shown.get(Field::Countermeasure)}},
       {"Shield Rating", {shown.get(Field::ShieldRating)}},
   };
-  const auto inWindow = [&](const QWidget& widget) { return QRect(widget.mapTo(form_.get(), QPoint()), widget.size()); };
+  const auto inWindow = [&](const QWidget& widget) {
+    return QRect(widget.mapTo(form_.get(), QPoint()), widget.size());
+  };
   for (const auto& [caption, values] : rows) {
     SCOPED_TRACE(caption);
     std::vector<BevelPanel*> captions;
@@ -246,7 +253,8 @@ TEST_F(MainWindowTest, EveryRowShowsThePickedCraftsValueBesideItsCaption) {
       const int middle = inWindow(*box).center().y();
       if (middle >= row.top() && middle <= row.bottom()) boxes.push_back(box);
     }
-    std::sort(boxes.begin(), boxes.end(), [&](QLineEdit* a, QLineEdit* b) { return inWindow(*a).x() < inWindow(*b).x(); });
+    std::sort(boxes.begin(), boxes.end(),
+              [&](QLineEdit* a, QLineEdit* b) { return inWindow(*a).x() < inWindow(*b).x(); });
     QStringList expected;
     QStringList texts;
     for (const int value : values) expected.append(FormatPosition(value, QLocale::system().groupSeparator()));

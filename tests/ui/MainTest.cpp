@@ -94,7 +94,7 @@ TEST_F(MainWindowTest, TheFirstArrowClickMovesTheFocusFromTheSelectorToThatSpins
     UpDown* TMainFrm::*spin;
     bool up;
   };
-  const Case cases[] = {{&TMainFrm::UDHull, true},    {&TMainFrm::UDMiss1, true}, {&TMainFrm::UDMiss2, true},
+  const Case cases[] = {{&TMainFrm::UDHull, true},     {&TMainFrm::UDMiss1, true},  {&TMainFrm::UDMiss2, true},
                         {&TMainFrm::UDCounter, false}, {&TMainFrm::UDShield, true}, {&TMainFrm::UDPower, false}};
   const DemoCraft& craft = FindCraft(true, true);
   for (const Case& c : cases) {
@@ -245,7 +245,8 @@ TEST_F(MainWindowTest, ClickingABoxEntersItBeforeTheClick) {
 // The object names of `widgets`, so that a failure says which control is where.
 std::vector<std::string> NamesOf(const std::vector<QWidget*>& widgets) {
   std::vector<std::string> names;
-  for (const QWidget* widget : widgets) names.push_back(widget == nullptr ? "(none)" : widget->objectName().toStdString());
+  for (const QWidget* widget : widgets)
+    names.push_back(widget == nullptr ? "(none)" : widget->objectName().toStdString());
   return names;
 }
 
@@ -274,11 +275,23 @@ TEST_F(MainWindowTest, TabOrderSkipsDisabledGroupsBothWays) {
       form_->BtnUpdate,   pageTabs,           form_->PnlMissMult};
   EXPECT_EQ(walk(Qt::NoModifier, forwards.size()), NamesOf(forwards));
 
-  const std::vector<QWidget*> backwards = {
-      pageTabs,          form_->BtnUpdate,       form_->PnlShield,   form_->ChkEqHyperdrive, form_->ChkEqShield,
-      form_->PnlCounter, form_->PnlLaser1,       form_->PnlLaser2,   form_->PnlRoll,         form_->PnlPitch,
-      form_->PnlPower,   form_->PnlHullRate,     form_->PnlAccelerate, form_->PnlSpeedRate,  form_->PnlMissCap,
-      form_->PnlMissMult, pageTabs};
+  const std::vector<QWidget*> backwards = {pageTabs,
+                                           form_->BtnUpdate,
+                                           form_->PnlShield,
+                                           form_->ChkEqHyperdrive,
+                                           form_->ChkEqShield,
+                                           form_->PnlCounter,
+                                           form_->PnlLaser1,
+                                           form_->PnlLaser2,
+                                           form_->PnlRoll,
+                                           form_->PnlPitch,
+                                           form_->PnlPower,
+                                           form_->PnlHullRate,
+                                           form_->PnlAccelerate,
+                                           form_->PnlSpeedRate,
+                                           form_->PnlMissCap,
+                                           form_->PnlMissMult,
+                                           pageTabs};
   EXPECT_EQ(walk(Qt::ShiftModifier, backwards.size()), NamesOf(backwards));
 }
 

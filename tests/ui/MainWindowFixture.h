@@ -74,7 +74,8 @@ struct Message {
 
 inline const DemoCraft& FindCraft(bool shield, bool hyperdrive) {
   for (const DemoCraft& craft : BuildDemoGame().crafts)
-    if ((craft.raw.get(Field::ShieldEquipped) == 1) == shield && (craft.raw.get(Field::Hyperdrive) == 1) == hyperdrive) return craft;
+    if ((craft.raw.get(Field::ShieldEquipped) == 1) == shield && (craft.raw.get(Field::Hyperdrive) == 1) == hyperdrive)
+      return craft;
   throw std::logic_error("the demo game has no such craft");
 }
 
@@ -192,10 +193,12 @@ class MainWindowTest : public ::testing::Test {
   void expectCraftShown(const DemoCraft& craft, const QString& status = QStringLiteral("Search Done"),
                         bool editable = true) {
     const CraftAttributes display = ToDisplayUnits(craft.raw);
-    const Field fields[] = {Field::MissileCapacity, Field::MissileMultiplier, Field::SpeedRating,
-                            Field::Acceleration,    Field::HullRating,        Field::Power,
-                            Field::Pitch,           Field::Roll,              Field::Laser1,
-                            Field::Laser2,          Field::Countermeasure,    Field::ShieldRating};
+    const Field fields[] = {Field::MissileCapacity, Field::MissileMultiplier,
+                            Field::SpeedRating,     Field::Acceleration,
+                            Field::HullRating,      Field::Power,
+                            Field::Pitch,           Field::Roll,
+                            Field::Laser1,          Field::Laser2,
+                            Field::Countermeasure,  Field::ShieldRating};
     for (std::size_t i = 0; i < std::size(fields); ++i) {
       const UpDown* spin = form_->spinControls()[i];
       const int expected = display.get(fields[i]);

@@ -1,4 +1,5 @@
-// The window through real events: waiting for another editor, what the file holds after a write, read-only and held game files.
+// The window through real events: waiting for another editor, what the file holds after a write, read-only and held
+// game files.
 #include "tests/ui/MainWindowFixture.h"
 
 namespace vellmora::ui {
@@ -136,8 +137,10 @@ TEST_F(MainWindowTest, BrowsingAReadOnlyGameFileDisablesTheArrowsBoxesAndButtonW
   expectCraftShown(craft, QStringLiteral("Search Done"), false);
   const Bytes before = test::ReadFileBytes(game);
   // Said where the user looks: the title (the program's name last) and the status bar's tip.
-  EXPECT_EQ(form_->windowHandle()->title(), QStringLiteral("(read-only)") + TitleSeparator() + QStringLiteral("Vellmora Editor"));
-  EXPECT_TRUE(form_->Panel30->toolTip().contains(QStringLiteral("Read-only"))) << form_->Panel30->toolTip().toStdString();
+  EXPECT_EQ(form_->windowHandle()->title(),
+            QStringLiteral("(read-only)") + TitleSeparator() + QStringLiteral("Vellmora Editor"));
+  EXPECT_TRUE(form_->Panel30->toolTip().contains(QStringLiteral("Read-only")))
+      << form_->Panel30->toolTip().toStdString();
   EXPECT_TRUE(form_->Panel30->toolTip().contains(QStringLiteral("Permission denied")));
   // The arrows are drawn as disabled arrows are, not as live ones.
   UpDown live(form_->PnlGameValues);
@@ -155,7 +158,8 @@ TEST_F(MainWindowTest, BrowsingAReadOnlyGameFileDisablesTheArrowsBoxesAndButtonW
   // The tip shows over a disabled arrow too.
   QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), form_->UDLaser1->upArrow()->mapToGlobal(QPoint(2, 2)));
   QApplication::sendEvent(form_->UDLaser1->upArrow(), &help);
-  EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("Values can only be browsed"))) << QToolTip::text().toStdString();
+  EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("Values can only be browsed")))
+      << QToolTip::text().toStdString();
   QToolTip::hideText();
 
   click(form_->UDLaser1->upArrow());

@@ -50,9 +50,8 @@ TEST(ModPreviewFiles, EachFileLeadsWithItsTitleAuthorAndDescriptionAsPlainText) 
 
 TEST(ModPreviewFiles, ALongDescriptionScrollsInSixLinesAndTheDialogStaysOnTheScreen) {
   test::QtTestApp();
-  ModPreviewDialog dialog(Preview({{"a.json", "/mods/a.json", "", "", Lines(40)},
-                                   {"b.json", "/mods/b.json", "B", "", ""}}),
-                          nullptr);
+  ModPreviewDialog dialog(
+      Preview({{"a.json", "/mods/a.json", "", "", Lines(40)}, {"b.json", "/mods/b.json", "B", "", ""}}), nullptr);
   dialog.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
   ASSERT_EQ(dialog.Descriptions.size(), 2u);

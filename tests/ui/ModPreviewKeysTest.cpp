@@ -16,11 +16,15 @@ namespace vellmora::ui {
 namespace {
 
 ModPreview Preview(bool canApply, bool canForce) {
-  ModPreview preview{"Apply fighters.json", "Changes 3 fields of 2 craft.", {}, canApply, canForce,
+  ModPreview preview{"Apply fighters.json",
+                     "Changes 3 fields of 2 craft.",
+                     {},
+                     canApply,
+                     canForce,
                      canApply ? "" : "Apply is not available: starting values differ."};
   for (const char* value : {"101", "102", "103"})
-    preview.rows.push_back({"craft 1 (Sparrowhawk)", "SpeedRating", "100", value, "Will change",
-                            PreviewVerdict::WillChange, ""});
+    preview.rows.push_back(
+        {"craft 1 (Sparrowhawk)", "SpeedRating", "100", value, "Will change", PreviewVerdict::WillChange, ""});
   return preview;
 }
 

@@ -34,11 +34,15 @@ namespace vellmora::ui::modstack_test {
 inline const DemoCraft& First() { return BuildDemoGame().crafts.at(0); }
 
 // Pitch of the first craft from `from` to `to`, as a mod file titled `title`.
-inline std::filesystem::path WritePitchMod(const std::filesystem::path& file, const std::string& title, int from, int to) {
+inline std::filesystem::path WritePitchMod(const std::filesystem::path& file, const std::string& title, int from,
+                                           int to) {
   const CraftCatalogue& catalogue = BuildDemoGame().catalogue;
   const mods::ModFile mod{"test",
-                          {{First().position, AnsiToUtf8(catalogue.name(First().position)),
-                            AnsiToUtf8(catalogue.key(First().position)), std::nullopt, {{Field::Pitch, to, from}}}},
+                          {{First().position,
+                            AnsiToUtf8(catalogue.name(First().position)),
+                            AnsiToUtf8(catalogue.key(First().position)),
+                            std::nullopt,
+                            {{Field::Pitch, to, from}}}},
                           {{"title", "\"" + title + "\""}}};
   test::WriteText(file, mods::FormatModFile(mod));
   return file;

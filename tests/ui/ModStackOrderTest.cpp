@@ -26,8 +26,8 @@ TEST_F(ModStackWindowTest, CtrlUpAndCtrlDownMoveTheLayerChosenAfterTheQuestion) 
     ++shown;
     seen << Names(dialog);
     pitches.push_back(pitchHeld());
-    for (QWidget* control : std::initializer_list<QWidget*>{dialog.BtnMoveUp, dialog.BtnMoveDown, dialog.ChkEnabled,
-                                                            dialog.BtnReapply})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{dialog.BtnMoveUp, dialog.BtnMoveDown, dialog.ChkEnabled, dialog.BtnReapply})
       EXPECT_FALSE(control->accessibleName().isEmpty()) << control->objectName().toStdString();
     EXPECT_TRUE(dialog.screen()->availableGeometry().contains(dialog.frameGeometry()));
     EXPECT_FALSE(dialog.BtnReapply->isVisible());
@@ -55,9 +55,8 @@ TEST_F(ModStackWindowTest, CtrlUpAndCtrlDownMoveTheLayerChosenAfterTheQuestion) 
   ASSERT_EQ(questions_.size(), 2);
   EXPECT_TRUE(questions_[0].contains(QStringLiteral("Move layer 1 (Low) up to height 2")))
       << questions_[0].toStdString();
-  EXPECT_TRUE(questions_[0].contains(QStringLiteral("Pitch %1 (layer 2, High) -> %2 (layer 2, Low)")
-                                         .arg(pitch + 2)
-                                         .arg(pitch + 1)))
+  EXPECT_TRUE(questions_[0].contains(
+      QStringLiteral("Pitch %1 (layer 2, High) -> %2 (layer 2, Low)").arg(pitch + 2).arg(pitch + 1)))
       << questions_[0].toStdString();
   EXPECT_TRUE(questions_[1].contains(QStringLiteral("Move layer 2 (Low) down to height 1")))
       << questions_[1].toStdString();

@@ -50,9 +50,9 @@ TEST_F(ModStackWindowTest, CtrlLListsTheLayersWithTheCoveredFieldMarkedAndAScree
 // comes back, and the game folder gets nothing.
 TEST_F(ModStackWindowTest, OpenTheModsFolderMakesItOutsideTheGameFolderAndShowsIt) {
   test::TempDir program;
-  form_->setSettings(std::make_unique<QSettings>(PathToQString(program.path() / "vellmora-editor.ini"),
-                                                 QSettings::IniFormat),
-                     program.path());
+  form_->setSettings(
+      std::make_unique<QSettings>(PathToQString(program.path() / "vellmora-editor.ini"), QSettings::IniFormat),
+      program.path());
   QStringList opened;
   form_->setFolderOpener([&](const QString& folder) { opened << folder; });
   int shown = 0;

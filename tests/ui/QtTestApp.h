@@ -34,7 +34,8 @@ inline QApplication& QtTestAppOnScreens(const QByteArray& screens) {
   if (!platform.isEmpty() && platform != QStringLiteral("offscreen")) return MakeQtTestApp();
   const QString config = QStringLiteral("vellmora-ui-screens-%1.json").arg(qint64(QCoreApplication::applicationPid()));
   QFile file(config);
-  if (!file.open(QIODevice::WriteOnly) || file.write(screens) != screens.size()) qFatal("cannot write %s", qPrintable(config));
+  if (!file.open(QIODevice::WriteOnly) || file.write(screens) != screens.size())
+    qFatal("cannot write %s", qPrintable(config));
   file.close();
   qputenv("QT_QPA_PLATFORM", QStringLiteral("offscreen:configfile=%1").arg(config).toLocal8Bit());
   QApplication& application = MakeQtTestApp();

@@ -12,18 +12,23 @@
 namespace vellmora::ui {
 namespace {
 
-constexpr QAccessible::TextBoundaryType kBoundaries[] = {
-    QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary,
-    QAccessible::ParagraphBoundary, QAccessible::LineBoundary, QAccessible::NoBoundary};
+constexpr QAccessible::TextBoundaryType kBoundaries[] = {QAccessible::CharBoundary,     QAccessible::WordBoundary,
+                                                         QAccessible::SentenceBoundary, QAccessible::ParagraphBoundary,
+                                                         QAccessible::LineBoundary,     QAccessible::NoBoundary};
 constexpr RunPlace kPlaces[] = {RunPlace::Before, RunPlace::At, RunPlace::After};
 
 // Texts that end in a word, a sign, a space or a line end, or are empty:
 // each run at each offset lies within the text, and the run at an offset
 // inside the text holds it.
 TEST(TextRuns, EveryBoundaryAtEveryOffsetIsARunWithinTheText) {
-  const std::vector<QString> texts = {QString(), QStringLiteral("5"), QStringLiteral("45"), QStringLiteral("12.5"),
-                                      QStringLiteral("Speed rating "), QStringLiteral("Done. Next!\n"),
-                                      QStringLiteral("a\n\nb"), QStringLiteral("\u00e9t\u00e9 \U0001F680x")};
+  const std::vector<QString> texts = {QString(),
+                                      QStringLiteral("5"),
+                                      QStringLiteral("45"),
+                                      QStringLiteral("12.5"),
+                                      QStringLiteral("Speed rating "),
+                                      QStringLiteral("Done. Next!\n"),
+                                      QStringLiteral("a\n\nb"),
+                                      QStringLiteral("\u00e9t\u00e9 \U0001F680x")};
   for (const QString& text : texts) {
     const int length = static_cast<int>(text.size());
     for (const QAccessible::TextBoundaryType boundary : kBoundaries)

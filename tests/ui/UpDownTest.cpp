@@ -22,7 +22,9 @@ struct Step {
   bool operator==(const Step&) const = default;
 };
 
-void PrintTo(const Step& step, std::ostream* out) { *out << step.position << " \"" << step.buddyText.toStdString() << '"'; }
+void PrintTo(const Step& step, std::ostream* out) {
+  *out << step.position << " \"" << step.buddyText.toStdString() << '"';
+}
 
 class UpDownTest : public ::testing::Test {
  protected:
@@ -164,9 +166,8 @@ TEST(FormatPositionTest, GroupsEveryThreeDigitsFromOneThousand) {
     QString expected;
   };
   const Case cases[] = {
-      {0, ",", "0"},           {999, ",", "999"},         {1000, ",", "1,000"},
-      {1234, ".", "1.234"},    {32767, " ", "32 767"},    {-1234, ",", "-1,234"},
-      {-12, ",", "-12"},       {1234567, ",", "1,234,567"},
+      {0, ",", "0"},          {999, ",", "999"},      {1000, ",", "1,000"}, {1234, ".", "1.234"},
+      {32767, " ", "32 767"}, {-1234, ",", "-1,234"}, {-12, ",", "-12"},    {1234567, ",", "1,234,567"},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatPosition(c.position, c.separator), c.expected) << c.position;
 }

@@ -60,7 +60,8 @@ class ValueInputTest : public ::testing::Test {
       messages_.push_back(box.windowTitle());
       return QMessageBox::Cancel;
     });
-    form_->setSettings(std::make_unique<QSettings>(PathToQString(settings_.path() / "settings.ini"), QSettings::IniFormat));
+    form_->setSettings(
+        std::make_unique<QSettings>(PathToQString(settings_.path() / "settings.ini"), QSettings::IniFormat));
     form_->setValueInputHandler([this](ValueInput& input) {
       shown_.push_back({input.windowTitle(), input.Prompt->text(), input.Value->text(), input.Value->selectedText()});
       input.show();
@@ -236,7 +237,8 @@ TEST_F(ValueInputTest, TheBoxMenuKeepsCopyAndSelectAllBesideSetValue) {
     if (action->text() == QStringLiteral("Set value...\tF2")) setValue = action;
   }
   EXPECT_TRUE(texts.filter(QStringLiteral("Copy")).size() == 1) << texts.join(QStringLiteral(" | ")).toStdString();
-  EXPECT_TRUE(texts.filter(QStringLiteral("Select All")).size() == 1) << texts.join(QStringLiteral(" | ")).toStdString();
+  EXPECT_TRUE(texts.filter(QStringLiteral("Select All")).size() == 1)
+      << texts.join(QStringLiteral(" | ")).toStdString();
   ASSERT_NE(setValue, nullptr);
   EXPECT_TRUE(setValue->isEnabled());
   typeAndEnter(QStringLiteral("7"));

@@ -16,12 +16,9 @@ namespace {
 [[nodiscard]] std::string StepName(Command command) {
   // Only move, disable and enable come here.
   switch (command) {
-    case Command::Move:
-      return "move";
-    case Command::Disable:
-      return "disable";
-    default:
-      return "enable";
+    case Command::Move: return "move";
+    case Command::Disable: return "disable";
+    default: return "enable";
   }
 }
 
@@ -32,7 +29,8 @@ namespace {
   if (invocation.command != Command::Move)
     return mods::PlanStackEnable(layers, ground, index, invocation.command == Command::Enable);
   if (invocation.height > layers.size()) {
-    return Error{ErrorKind::BadUsage, DisplayPath(StackRecordPath(folder.game.path())),
+    return Error{ErrorKind::BadUsage,
+                 DisplayPath(StackRecordPath(folder.game.path())),
                  "height " + std::to_string(invocation.height) + " is past the top: the stack has " +
                      std::to_string(layers.size()) + (layers.size() == 1 ? " layer" : " layers") +
                      " (1 is the bottom); nothing written",
@@ -44,19 +42,17 @@ namespace {
 // What the step did to the layer, as the last line says it.
 [[nodiscard]] std::string DoneText(const Invocation& invocation, const std::string& label) {
   switch (invocation.command) {
-    case Command::Move:
-      return "Moved " + label + " to height " + std::to_string(invocation.height) + ":";
-    case Command::Disable:
-      return "Disabled " + label + ":";
-    default:
-      return "Enabled " + label + ":";
+    case Command::Move: return "Moved " + label + " to height " + std::to_string(invocation.height) + ":";
+    case Command::Disable: return "Disabled " + label + ":";
+    default: return "Enabled " + label + ":";
   }
 }
 
 // Where the step changes nothing about the layer, a note says so.
 [[nodiscard]] std::optional<std::string> NothingToDo(const Invocation& invocation, const mods::Layer& layer,
                                                      std::size_t index, const std::string& label) {
-  if (invocation.command == Command::Move && invocation.height == index + 1) return label + " is at that height already";
+  if (invocation.command == Command::Move && invocation.height == index + 1)
+    return label + " is at that height already";
   if (invocation.command == Command::Disable && !layer.enabled) return label + " is disabled already";
   if (invocation.command == Command::Enable && layer.enabled) return label + " is enabled already";
   return std::nullopt;
@@ -127,8 +123,8 @@ Result<Effect> ReplaceLayer(GameFolder& folder, const Invocation& invocation, st
   PrintStackNotes(plan->notes, notes);
   if (invocation.json) {
     PrintArrangeJson(folder.catalogue,
-                     {"replace", invocation.dryRun, done->written, plan->layers[*index], *index + 1, *index + 1, winners,
-                      plan->writes, plan->conflicts},
+                     {"replace", invocation.dryRun, done->written, plan->layers[*index], *index + 1, *index + 1,
+                      winners, plan->writes, plan->conflicts},
                      out);
   } else {
     PrintWinnerChanges(folder.catalogue, winners, out);
@@ -146,8 +142,10 @@ Result<Effect> ReplaceLayer(GameFolder& folder, const Invocation& invocation, st
 namespace {
 
 [[nodiscard]] Error NoSuchProfile(const GameFolder& folder, const std::string& name) {
-  return Error{ErrorKind::BadUsage, DisplayPath(StackRecordPath(folder.game.path())),
-               "there is no profile '" + EscapeControls(name) + "' (see 'vellmora-craft profile list')", {}};
+  return Error{ErrorKind::BadUsage,
+               DisplayPath(StackRecordPath(folder.game.path())),
+               "there is no profile '" + EscapeControls(name) + "' (see 'vellmora-craft profile list')",
+               {}};
 }
 
 [[nodiscard]] Result<Effect> ListProfiles(GameFolder& folder, const Invocation& invocation, std::ostream& out,
@@ -167,8 +165,10 @@ namespace {
   Result<Opened> opened = OpenStack(folder, false);
   if (!opened) return opened.error();
   if (!opened->view.record) {
-    return Error{ErrorKind::BadUsage, DisplayPath(StackRecordPath(folder.game.path())),
-                 "there is no mod stack record: apply a mod file first; nothing written", {}};
+    return Error{ErrorKind::BadUsage,
+                 DisplayPath(StackRecordPath(folder.game.path())),
+                 "there is no mod stack record: apply a mod file first; nothing written",
+                 {}};
   }
   std::vector<mods::Profile> profiles = opened->view.record->profiles;
   const std::optional<std::size_t> named = mods::ProfileNamed(profiles, invocation.profileName);
@@ -179,8 +179,8 @@ namespace {
     said = "Deleted the profile '" + EscapeControls(invocation.profileName) + "'.\n";
   } else {
     mods::Profile profile = mods::ProfileOf(invocation.profileName, mods::LayersOf(opened->view));
-    said = (named ? "Replaced the profile '" : "Saved the profile '") + EscapeControls(invocation.profileName) + "': " +
-           std::to_string(profile.layers.size()) + (profile.layers.size() == 1 ? " layer" : " layers") + ".\n";
+    said = (named ? "Replaced the profile '" : "Saved the profile '") + EscapeControls(invocation.profileName) +
+           "': " + std::to_string(profile.layers.size()) + (profile.layers.size() == 1 ? " layer" : " layers") + ".\n";
     if (named) {
       profiles[*named] = std::move(profile);
     } else {
@@ -217,8 +217,8 @@ namespace {
   if (Status closed = CloseAfter(folder, opened->lock); !closed) return closed.error();
   PrintStackNotes(opened->view.notes, notes);
   if (invocation.json) {
-    PrintProfileUseJson(folder.catalogue, {invocation.profileName, invocation.dryRun, done->written, winners,
-                                           plan->writes}, out);
+    PrintProfileUseJson(folder.catalogue,
+                        {invocation.profileName, invocation.dryRun, done->written, winners, plan->writes}, out);
   } else {
     PrintWinnerChanges(folder.catalogue, winners, out);
     PrintChanges(folder, *all, invocation.dryRun, "keeps its values",
@@ -231,13 +231,10 @@ namespace {
 
 Result<Effect> UseProfiles(GameFolder& folder, const Invocation& invocation, std::ostream& out, std::ostream& notes) {
   switch (invocation.profileAction) {
-    case ProfileAction::List:
-      return ListProfiles(folder, invocation, out, notes);
-    case ProfileAction::Use:
-      return UseProfile(folder, invocation, out, notes);
+    case ProfileAction::List: return ListProfiles(folder, invocation, out, notes);
+    case ProfileAction::Use: return UseProfile(folder, invocation, out, notes);
     case ProfileAction::Save:
-    case ProfileAction::Delete:
-      break;
+    case ProfileAction::Delete: break;
   }
   return KeepProfiles(folder, invocation, out, notes);
 }

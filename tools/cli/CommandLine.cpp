@@ -21,9 +21,9 @@ namespace vellmora::cli {
 
 std::string CountInWords(std::size_t count) {
   constexpr std::array<std::string_view, 21> kWords = {
-      "no",      "one",     "two",       "three",    "four",     "five",    "six",
-      "seven",   "eight",   "nine",      "ten",      "eleven",   "twelve",  "thirteen",
-      "fourteen", "fifteen", "sixteen",  "seventeen", "eighteen", "nineteen", "twenty"};
+      "no",       "one",     "two",     "three",     "four",     "five",     "six",
+      "seven",    "eight",   "nine",    "ten",       "eleven",   "twelve",   "thirteen",
+      "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen", "twenty"};
   return count < kWords.size() ? std::string(kWords[count]) : std::to_string(count);
 }
 
@@ -80,8 +80,7 @@ constexpr auto kCommands = std::to_array<CommandInfo>({
      "other bytes is refused; --force first keeps it as z_vlm__.exe.<UTC time>.replaced.",
      kDryRun | kForce, "", "", 0},
     {"make-demo", Command::MakeDemo, "DIR", "writes a demo game folder to DIR",
-     "Writes data/Ship.dat and z_vlm__.exe of an invented game; never replaces a file.", kNoOptions, "DIR", "",
-     1},
+     "Writes data/Ship.dat and z_vlm__.exe of an invented game; never replaces a file.", kNoOptions, "DIR", "", 1},
     {"export", Command::Export,
      "[POSITION...] [--changed [--all]] [-o FILE [--force]] [--title T] [--author A] [--description D]",
      "writes craft values as a mod file",
@@ -286,25 +285,24 @@ constexpr std::size_t kOverviewColumn = 29;
          "so a word after it that begins with '-' is an operand.\n"
          "\n"
          "Exit status:\n" +
-         "  " + std::to_string(kExitDone) + "  done\n" +
-         "  " + std::to_string(kExitProblem) + "  a file or data problem; nothing changed unless stderr says so\n" +
-         "  " + std::to_string(kExitUsage) + "  bad usage or values\n" +
-         "  " + std::to_string(kExitValuesDiffer) +
+         "  " + std::to_string(kExitDone) + "  done\n" + "  " + std::to_string(kExitProblem) +
+         "  a file or data problem; nothing changed unless stderr says so\n" + "  " + std::to_string(kExitUsage) +
+         "  bad usage or values\n" + "  " + std::to_string(kExitValuesDiffer) +
          "  apply refused: values differ from those the mod file was made against, or a\n"
          "     field conflicts with a layer or your own edit (apply, replace, reapply); a\n"
          "     --dry-run exits 3 where the real run would be refused\n" +
          "\nWith diff --exit-code: " + std::to_string(kDiffSame) + " no craft differ, " + std::to_string(kDiffDiffers) +
-         " craft differ, " + std::to_string(kDiffProblem) + " a problem\n" +
-         "conflicts: " + std::to_string(kDiffSame) + " no conflict, " + std::to_string(kDiffDiffers) + " conflicts, " +
-         std::to_string(kDiffProblem) + " a problem";
+         " craft differ, " + std::to_string(kDiffProblem) + " a problem\n" + "conflicts: " + std::to_string(kDiffSame) +
+         " no conflict, " + std::to_string(kDiffDiffers) + " conflicts, " + std::to_string(kDiffProblem) + " a problem";
 }
 
 [[nodiscard]] std::string CommandFooter(const CommandInfo& info) {
   std::string text;
   if (info.head == "LAYER") {
-    text += "LAYER names a layer: an existing mod file by its SHA-256, else a number as\n"
-            "'mods' shows it (1 is the bottom), else a title, else a file name; a name\n"
-            "that fits several layers is refused.";
+    text +=
+        "LAYER names a layer: an existing mod file by its SHA-256, else a number as\n"
+        "'mods' shows it (1 is the bottom), else a title, else a file name; a name\n"
+        "that fits several layers is refused.";
   }
   if (info.head == "POSITION" || info.tail == "POSITION") {
     text += "POSITION is a catalogue position, " + Describe(kPositions) + "; the headings of the list\n(" +
@@ -338,8 +336,7 @@ class HelpFormatter final : public CLI::Formatter {
              "in the libraries of Steam, GOG, Heroic, Lutris and Bottles and the Wine\n"
              "and Proton prefixes (see where).\n";
     }
-    return "Usage: " + std::string(kProgram) + " [--dir DIR] " + UsageLine(*info) + "\n" +
-           Description(*info) + "\n";
+    return "Usage: " + std::string(kProgram) + " [--dir DIR] " + UsageLine(*info) + "\n" + Description(*info) + "\n";
   }
   std::string make_subcommands(const CLI::App* app, CLI::AppFormatMode /*mode*/) const override {
     return app->get_parent() == nullptr ? Overview() : std::string();
@@ -465,18 +462,21 @@ constexpr std::string_view kShieldedList = "\x1flist";
     return !word.starts_with("-") && FindCommand(word) != nullptr;
   });
   if (command == words.end() || *command != "profile") return words;
-  const auto action = std::find_if(std::next(command), words.end(), [](const std::string& word) { return !word.starts_with("-"); });
+  const auto action =
+      std::find_if(std::next(command), words.end(), [](const std::string& word) { return !word.starts_with("-"); });
   if (action != words.end() && *action == "list") *action = std::string(kShieldedList);
   return words;
 }
 
 // profile ACTION [NAME]: list takes no name, the others one plain name.
 [[nodiscard]] Status ParseProfile(const CommandOperands& operands, Invocation& invocation) {
-  static const std::map<std::string, ProfileAction, std::less<>> kActions = {
-      {"save", ProfileAction::Save}, {"use", ProfileAction::Use}, {"list", ProfileAction::List},
-      {"delete", ProfileAction::Delete}};
+  static const std::map<std::string, ProfileAction, std::less<>> kActions = {{"save", ProfileAction::Save},
+                                                                             {"use", ProfileAction::Use},
+                                                                             {"list", ProfileAction::List},
+                                                                             {"delete", ProfileAction::Delete}};
   const auto action = kActions.find(operands.head == kShieldedList ? std::string("list") : operands.head);
-  if (action == kActions.end()) return Refused("profile expects save, use, list or delete, not '" + operands.head + "'");
+  if (action == kActions.end())
+    return Refused("profile expects save, use, list or delete, not '" + operands.head + "'");
   invocation.profileAction = action->second;
   const bool named = action->second != ProfileAction::List;
   if (operands.tail.size() != (named ? 1U : 0U)) {
@@ -486,8 +486,8 @@ constexpr std::string_view kShieldedList = "\x1flist";
   if (!named) return Success();
   invocation.profileName = operands.tail.front();
   if (const std::optional<std::string> problem = mods::ProfileNameProblem(invocation.profileName)) {
-    const std::string shown = invocation.profileName.size() > 40 ? invocation.profileName.substr(0, 40) + "..."
-                                                                 : invocation.profileName;
+    const std::string shown =
+        invocation.profileName.size() > 40 ? invocation.profileName.substr(0, 40) + "..." : invocation.profileName;
     return Refused("the profile name '" + EscapeControls(shown) + "' " + *problem +
                    ": a name is plain text of at most " + std::to_string(mods::kLongestProfileName) + " bytes");
   }
@@ -502,9 +502,7 @@ constexpr std::string_view kShieldedList = "\x1flist";
   }
   Status error = Success();
   switch (info.command) {
-    case Command::Show:
-      error = ParsePositions({operands.head}, invocation.positions);
-      break;
+    case Command::Show: error = ParsePositions({operands.head}, invocation.positions); break;
     case Command::Set:
       error = ParsePositions({operands.head}, invocation.positions);
       if (error) error = ParseAssignments(operands.tail, invocation.assignments);
@@ -515,9 +513,7 @@ constexpr std::string_view kShieldedList = "\x1flist";
       if (error && invocation.all && !invocation.changedOnly) error = Refused("export --all goes with --changed");
       if (error) error = ParsePositions(operands.tail, invocation.positions);
       break;
-    case Command::Revert:
-      error = ParsePositions(operands.tail, invocation.positions);
-      break;
+    case Command::Revert: error = ParsePositions(operands.tail, invocation.positions); break;
     case Command::Table:
     case Command::Import:
       invocation.file = PathFromUtf8(operands.output);
@@ -527,13 +523,9 @@ constexpr std::string_view kShieldedList = "\x1flist";
       if (error && invocation.csv && invocation.json) error = Refused("table takes --csv or --json, not both");
       break;
     case Command::Apply:
-    case Command::Conflicts:
-      error = ModFiles(operands, invocation);
-      break;
+    case Command::Conflicts: error = ModFiles(operands, invocation); break;
     case Command::MakeDemo:
-    case Command::Remove:
-      invocation.file = PathFromUtf8(operands.head);
-      break;
+    case Command::Remove: invocation.file = PathFromUtf8(operands.head); break;
     case Command::Move:
       invocation.layer = operands.head;
       if (operands.tail.size() > 1) {
@@ -545,12 +537,8 @@ constexpr std::string_view kShieldedList = "\x1flist";
       }
       break;
     case Command::Disable:
-    case Command::Enable:
-      invocation.layer = operands.head;
-      break;
-    case Command::Profile:
-      error = ParseProfile(operands, invocation);
-      break;
+    case Command::Enable: invocation.layer = operands.head; break;
+    case Command::Profile: error = ParseProfile(operands, invocation); break;
     case Command::Replace:
       invocation.layer = operands.head;
       invocation.file = PathFromUtf8(operands.tail.front());
@@ -562,8 +550,7 @@ constexpr std::string_view kShieldedList = "\x1flist";
     case Command::Mods:
     case Command::Where:
     case Command::Reapply:
-    case Command::CutRecord:
-      break;
+    case Command::CutRecord: break;
   }
   if (!error) return error.error();
   return invocation;
@@ -609,16 +596,16 @@ void AddOptions(CLI::App& app, const CommandInfo& info, Invocation& invocation, 
   app.allow_extras();
   if (!info.head.empty())
     operands.headOption = app.add_option(std::string(info.head), operands.head, OperandHelp(info.head))->type_name("");
-  if (!info.tail.empty())
-    app.add_option(std::string(info.tail), operands.tail, OperandHelp(info.tail))->type_name("");
+  if (!info.tail.empty()) app.add_option(std::string(info.tail), operands.tail, OperandHelp(info.tail))->type_name("");
   if ((info.options & kJson) != 0U) app.add_flag("--json", invocation.json, "print JSON for scripts");
   if ((info.options & kDryRun) != 0U) app.add_flag("--dry-run", invocation.dryRun, "print the changes, write nothing");
   if ((info.options & kForce) != 0U) {
-    const bool writesFile = info.command == Command::Export || info.command == Command::Table || info.command == Command::Import;
+    const bool writesFile =
+        info.command == Command::Export || info.command == Command::Table || info.command == Command::Import;
     app.add_flag("--force", invocation.force,
-                 info.command == Command::Import ? "replace the file -o names; take rows whose craft changed since"
-                 : writesFile                     ? "replace the file -o names if it exists"
-                 : info.command == Command::Remove ? "put the value beneath over your own edits too"
+                 info.command == Command::Import    ? "replace the file -o names; take rows whose craft changed since"
+                 : writesFile                       ? "replace the file -o names if it exists"
+                 : info.command == Command::Remove  ? "put the value beneath over your own edits too"
                  : info.command == Command::Restore ? "keep a game file of other bytes aside, then restore"
                  : info.command == Command::Apply
                      ? "write even where the values before differ; a file in the stack is written again"
@@ -660,8 +647,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   root.allow_extras();
   std::string folder = invocation.gameFolder.string();
   CLI::Option* dir = root.add_option("--dir", folder, "the game folder")->type_name("DIR");
-  root.add_flag("--find", invocation.findGame, "the one game folder found in the stores' libraries")
-      ->excludes(dir);
+  root.add_flag("--find", invocation.findGame, "the one game folder found in the stores' libraries")->excludes(dir);
   root.set_version_flag("--version", VersionLine(kProgram));
 
   std::map<const CLI::App*, std::pair<const CommandInfo*, CommandOperands>> commands;

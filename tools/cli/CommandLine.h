@@ -15,8 +15,28 @@
 namespace vellmora::cli {
 
 enum class Command {
-  List, Show, Set, Diff, Restore, MakeDemo, Export, Apply, Revert, Mods, Remove, Conflicts, Reapply, Where, Table, Import,
-  Move, Disable, Enable, Replace, Profile, CutRecord,
+  List,
+  Show,
+  Set,
+  Diff,
+  Restore,
+  MakeDemo,
+  Export,
+  Apply,
+  Revert,
+  Mods,
+  Remove,
+  Conflicts,
+  Reapply,
+  Where,
+  Table,
+  Import,
+  Move,
+  Disable,
+  Enable,
+  Replace,
+  Profile,
+  CutRecord,
 };
 
 // profile's second word.
@@ -34,23 +54,24 @@ struct Invocation {
   bool json = false;
   std::vector<int> positions;           // show and set (one), export, revert
   std::vector<Assignment> assignments;  // set
-  std::filesystem::path file;           // make-demo: the folder; apply: the first mod file; export: -o; remove: LAYER|FILE; replace: FILE
+  std::filesystem::path
+      file;  // make-demo: the folder; apply: the first mod file; export: -o; remove: LAYER|FILE; replace: FILE
   std::vector<std::filesystem::path> files;  // apply, conflicts: every mod file, in the order given
-  std::string layer;                    // move, disable, enable, replace: the layer as named (a file, number, title, file name)
-  std::size_t height = 0;               // move: where to, from 1 (the bottom)
+  std::string layer;       // move, disable, enable, replace: the layer as named (a file, number, title, file name)
+  std::size_t height = 0;  // move: where to, from 1 (the bottom)
   ProfileAction profileAction = ProfileAction::List;  // profile
-  std::string profileName;              // profile save, use, delete: plain text, bounded
-  bool changedOnly = false;             // export, table
-  bool all = false;                     // export --changed: the whole stack's result, not only own edits
-  bool dryRun = false;                  // apply, revert
-  bool force = false;                   // apply; export, table, import: replace the file -o names
-  bool reverse = false;                 // apply: take the mod off again
-  bool exitCode = false;                // diff: exit status 1 when craft differ; conflicts: always
-  bool csv = false;                     // table: a spreadsheet
-  std::filesystem::path sheet;          // import: the CSV file, - for standard input
-  std::string title;                    // import, export: of the mod file made
-  std::string author;                   // import, export
-  std::string description;              // export
+  std::string profileName;                            // profile save, use, delete: plain text, bounded
+  bool changedOnly = false;                           // export, table
+  bool all = false;                                   // export --changed: the whole stack's result, not only own edits
+  bool dryRun = false;                                // apply, revert
+  bool force = false;                                 // apply; export, table, import: replace the file -o names
+  bool reverse = false;                               // apply: take the mod off again
+  bool exitCode = false;                              // diff: exit status 1 when craft differ; conflicts: always
+  bool csv = false;                                   // table: a spreadsheet
+  std::filesystem::path sheet;                        // import: the CSV file, - for standard input
+  std::string title;                                  // import, export: of the mod file made
+  std::string author;                                 // import, export
+  std::string description;                            // export
 };
 
 // "-" as apply's FILE or export's -o: standard input or output, as in other tools.

@@ -93,7 +93,8 @@ void WarnIfModsOff(GameFolder& folder, std::ostream& notes) {
     return Effect::NothingWritten;
   }
   if (!backup) return mods::WithBackupAdvice(backup.error());
-  Result<std::vector<CraftChange>> compared = mods::CompareWithBackup(folder.ref(), **backup, mods::AllCraftPositions());
+  Result<std::vector<CraftChange>> compared =
+      mods::CompareWithBackup(folder.ref(), **backup, mods::AllCraftPositions());
   if (!compared) return compared.error();
   const std::vector<CraftChange> changes = mods::OnlyChanged(*compared);
   if (Status closed = (*backup)->close(); !closed) return closed.error();
@@ -104,8 +105,8 @@ void WarnIfModsOff(GameFolder& folder, std::ostream& notes) {
 
 [[nodiscard]] Status MakeDemo(const fs::path& folder, std::ostream& out) {
   if (Status written = WriteDemoGame(OsFileSystem(), folder); !written) return written;
-  out << "Wrote the demo game files " << PathText(CataloguePath(folder)) << " and "
-      << PathText(GameFilePath(folder)) << '\n';
+  out << "Wrote the demo game files " << PathText(CataloguePath(folder)) << " and " << PathText(GameFilePath(folder))
+      << '\n';
   return Success();
 }
 
@@ -131,8 +132,7 @@ Result<Effect> RunCommand(const Invocation& invocation, std::istream& in, std::o
   };
   // No default: the compiler names a command left out (-Wswitch).
   switch (invocation.command) {
-    case Command::MakeDemo:
-      return EffectOf(MakeDemo(invocation.file, out), true);
+    case Command::MakeDemo: return EffectOf(MakeDemo(invocation.file, out), true);
     case Command::List:
       return onFolder([&](GameFolder& folder) { return EffectOf(List(folder, invocation.json, out), false); });
     case Command::Show:
@@ -141,8 +141,7 @@ Result<Effect> RunCommand(const Invocation& invocation, std::istream& in, std::o
       });
     case Command::Set:
       return onFolder([&](GameFolder& folder) { return EffectOf(Set(folder, invocation, out, notes), true); });
-    case Command::Diff:
-      return onFolder([&](GameFolder& folder) { return Diff(folder, invocation.json, out, notes); });
+    case Command::Diff: return onFolder([&](GameFolder& folder) { return Diff(folder, invocation.json, out, notes); });
     case Command::Restore:
       return onFolder([&](GameFolder& folder) {
         if (invocation.dryRun) return EffectOf(ShowRestore(folder, out, notes), false);
@@ -151,18 +150,16 @@ Result<Effect> RunCommand(const Invocation& invocation, std::istream& in, std::o
     case Command::Export:
       return onFolder([&](GameFolder& folder) {
         return EffectOf(Export(folder, invocation, out),
-                    !invocation.file.empty() && !NamesStandardStream(invocation.file));
+                        !invocation.file.empty() && !NamesStandardStream(invocation.file));
       });
     case Command::Apply:
       return onFolder([&](GameFolder& folder) { return ApplyFiles(folder, invocation, in, out, notes); });
     case Command::Revert:
       return onFolder([&](GameFolder& folder) { return RevertCraft(folder, invocation, out, notes); });
-    case Command::Mods:
-      return onFolder([&](GameFolder& folder) { return ListMods(folder, invocation, out, notes); });
+    case Command::Mods: return onFolder([&](GameFolder& folder) { return ListMods(folder, invocation, out, notes); });
     case Command::Remove:
       return onFolder([&](GameFolder& folder) { return RemoveLayer(folder, invocation, out, notes); });
-    case Command::Reapply:
-      return onFolder([&](GameFolder& folder) { return Reapply(folder, invocation, out, notes); });
+    case Command::Reapply: return onFolder([&](GameFolder& folder) { return Reapply(folder, invocation, out, notes); });
     case Command::Conflicts:
       return onFolder([&](GameFolder& folder) { return ShowConflicts(folder, invocation, in, out, notes); });
     case Command::Move:
@@ -175,8 +172,7 @@ Result<Effect> RunCommand(const Invocation& invocation, std::istream& in, std::o
       return onFolder([&](GameFolder& folder) { return EffectOf(CutRecord(folder, out), true); });
     case Command::Profile:
       return onFolder([&](GameFolder& folder) { return UseProfiles(folder, invocation, out, notes); });
-    case Command::Where:
-      return Where(FindGamesHere(), out, notes);
+    case Command::Where: return Where(FindGamesHere(), out, notes);
     case Command::Table:
       return onFolder([&](GameFolder& folder) { return PrintCraftTable(folder, invocation, out, notes); });
     case Command::Import:

@@ -43,7 +43,8 @@ Result<Effect> Where(const GameSearchResult& search, std::ostream& out, std::ost
   if (search.found.empty()) return NoneFound(search);
   for (const FoundGame& game : search.found)
     out << PathText(game.folder) << "\n  found in " << EscapeControls(game.where) << '\n';
-  for (const std::string& place : search.searched) notes << "vellmora-craft: searched " << EscapeControls(place) << '\n';
+  for (const std::string& place : search.searched)
+    notes << "vellmora-craft: searched " << EscapeControls(place) << '\n';
   return Effect::NothingWritten;
 }
 

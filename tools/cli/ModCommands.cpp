@@ -46,7 +46,8 @@ constexpr std::string_view kStandardInput = "standard input";
         const std::string named = craft.name.empty() ? "" : " (" + craft.name + ")";
         return Error{ErrorKind::BadModFile, modName,
                      "craft " + std::to_string(craft.position) + named + " " +
-                         std::string(FieldInfoOf(field.field).name) + " gives no value before, so the mod cannot be reversed (export --changed gives them; "
+                         std::string(FieldInfoOf(field.field).name) +
+                         " gives no value before, so the mod cannot be reversed (export --changed gives them; "
                          "nothing written)"};
       }
       std::swap(field.raw, *field.before);
@@ -64,11 +65,12 @@ struct Wording {
 
 void PrintOutcome(const GameFolder& folder, std::span<const CraftChange> changes, const Invocation& invocation,
                   const Wording& wording, std::ostream& out) {
-  const std::span<const ModNote> about = wording.mod != nullptr ? std::span(wording.mod->about) : std::span<const ModNote>();
+  const std::span<const ModNote> about =
+      wording.mod != nullptr ? std::span(wording.mod->about) : std::span<const ModNote>();
   // JSON keeps craft already as wanted, with no fields, so a script sees every craft it named.
   if (invocation.json) {
-    return PrintOutcomeJson({wording.format, invocation.dryRun, wording.mod != nullptr, invocation.reverse, about, changes},
-                            out);
+    return PrintOutcomeJson(
+        {wording.format, invocation.dryRun, wording.mod != nullptr, invocation.reverse, about, changes}, out);
   }
   if (invocation.dryRun) PrintNotes(about, out);
   const std::vector<CraftChange> changed = mods::OnlyChanged(changes);
@@ -88,8 +90,8 @@ void PrintOutcome(const GameFolder& folder, std::span<const CraftChange> changes
 
 // Prints and, given the lock (none for a dry run), writes the changes: all of them or none.
 [[nodiscard]] Result<Effect> Carry(GameFolder& folder, std::optional<GameFileLock> lock,
-                           std::span<const CraftChange> changes, const Invocation& invocation, const Wording& wording,
-                           std::ostream& out) {
+                                   std::span<const CraftChange> changes, const Invocation& invocation,
+                                   const Wording& wording, std::ostream& out) {
   Result<std::vector<mods::CraftWrite>> planned = mods::WritesOf(folder.ref(), changes);
   if (!planned) return planned.error();
   const std::vector<mods::CraftWrite>& writes = *planned;
@@ -138,7 +140,8 @@ Status WriteOutput(const GameFolder& folder, const Invocation& invocation, const
     out << text;
     return Success();
   }
-  if (Status allowed = mods::CheckNotTheGameFilesName(OsFileSystem(), folder.game.path(), path); !allowed) return allowed;
+  if (Status allowed = mods::CheckNotTheGameFilesName(OsFileSystem(), folder.game.path(), path); !allowed)
+    return allowed;
   if (OsFileSystem().exists(path)) {
     if (!invocation.force) {
       return Error{ErrorKind::NameTaken, DisplayPath(path), "already exists; --force replaces it"};

@@ -14,9 +14,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // The start of every document: which format it is, and which version of it.
-[[nodiscard]] Json Document(std::string_view format) {
-  return {{"format", format}, {"version", kJsonOutputVersion}};
-}
+[[nodiscard]] Json Document(std::string_view format) { return {{"format", format}, {"version", kJsonOutputVersion}}; }
 
 void PrintJson(const Json& document, std::ostream& out) {
   // Decoded names are valid UTF-8; replacing keeps a stray byte from aborting
@@ -41,8 +39,8 @@ void PrintJson(const Json& document, std::ostream& out) {
 }
 
 [[nodiscard]] std::string Heading(const ShownCraft& craft) {
-  return "Craft " + std::to_string(craft.position) + ": " + Text(craft.entry.name) +
-         "\nKey: " + Text(craft.entry.key) + "  Offset: " + std::to_string(craft.offset) + "\n";
+  return "Craft " + std::to_string(craft.position) + ": " + Text(craft.entry.name) + "\nKey: " + Text(craft.entry.key) +
+         "  Offset: " + std::to_string(craft.offset) + "\n";
 }
 
 [[nodiscard]] std::string_view StateName(const ListedEntry& entry) {
@@ -67,7 +65,7 @@ void PrintJson(const Json& document, std::ostream& out) {
     Json& fields = item["fields"] = Json::object();
     for (const Field field : change.fields) {
       fields[std::string(FieldInfoOf(field).name)] = {{"before", Value(change.before.held, field)},
-                                                    {"after", Value(change.after, field)}};
+                                                      {"after", Value(change.after, field)}};
     }
     list.push_back(std::move(item));
   }
@@ -80,9 +78,8 @@ constexpr std::size_t kNumberColumn = 8;
 }  // namespace
 
 std::size_t Characters(std::string_view utf8) {
-  return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char byte) {
-    return (static_cast<unsigned char>(byte) & 0xC0U) != 0x80U;
-  }));
+  return static_cast<std::size_t>(std::count_if(
+      utf8.begin(), utf8.end(), [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0U) != 0x80U; }));
 }
 
 std::string Padded(std::string text, std::size_t width) {
@@ -106,11 +103,9 @@ void PrintList(std::span<const ListedEntry> entries, bool asJson, std::ostream& 
     return;
   }
   std::size_t nameColumn = 0;
-  for (const ListedEntry& entry : entries)
-    nameColumn = std::max(nameColumn, Characters(Text(entry.entry.name)));
+  for (const ListedEntry& entry : entries) nameColumn = std::max(nameColumn, Characters(Text(entry.entry.name)));
   for (const ListedEntry& entry : entries) {
-    out << RightAligned(std::to_string(entry.position), 2) << "  "
-        << Padded(Text(entry.entry.name), nameColumn) << "  "
+    out << RightAligned(std::to_string(entry.position), 2) << "  " << Padded(Text(entry.entry.name), nameColumn) << "  "
         << Padded(Text(entry.entry.key), kKeyWidth) << "  " << StateText(entry) << '\n';
   }
 }
@@ -148,8 +143,8 @@ void PrintDiff(std::span<const CraftChange> changes, bool asJson, std::ostream& 
   for (const CraftChange& change : changes) {
     out << Heading(change.before);
     for (const Field field : change.fields) {
-      out << "  " << Padded(std::string(FieldInfoOf(field).name), kFieldColumn)
-          << ValueText(change.before.held, field) << " -> " << ValueText(change.after, field) << '\n';
+      out << "  " << Padded(std::string(FieldInfoOf(field).name), kFieldColumn) << ValueText(change.before.held, field)
+          << " -> " << ValueText(change.after, field) << '\n';
     }
   }
 }

@@ -49,16 +49,17 @@ Result<std::vector<Loaded>> LoadAll(const std::vector<std::filesystem::path>& pa
 }
 
 Error ConflictError(const GameFolder& folder, std::span<const mods::Conflict> conflicts) {
-  const bool withOriginal = std::all_of(conflicts.begin(), conflicts.end(),
-                                        [](const mods::Conflict& conflict) { return conflict.source == "the original"; });
+  const bool withOriginal = std::all_of(conflicts.begin(), conflicts.end(), [](const mods::Conflict& conflict) {
+    return conflict.source == "the original";
+  });
   std::string text;
   for (const mods::Conflict& conflict : conflicts) {
     text += text.empty() ? "" : "; ";
-    text += withOriginal ? EscapeControls(CraftLabel(folder.catalogue, conflict.position)) + " " +
-                               std::string(FieldInfoOf(conflict.at.field).name) + " is " +
-                               std::to_string(conflict.sourceValue) + ", the mod file expects " +
-                               std::to_string(conflict.before.value_or(conflict.fileValue))
-                         : ConflictText(folder.catalogue, conflict);
+    text += withOriginal
+                ? EscapeControls(CraftLabel(folder.catalogue, conflict.position)) + " " +
+                      std::string(FieldInfoOf(conflict.at.field).name) + " is " + std::to_string(conflict.sourceValue) +
+                      ", the mod file expects " + std::to_string(conflict.before.value_or(conflict.fileValue))
+                : ConflictText(folder.catalogue, conflict);
   }
   const std::string what = withOriginal
                                ? (conflicts.size() == 1 ? " differs" : " differ") +
@@ -67,8 +68,8 @@ Error ConflictError(const GameFolder& folder, std::span<const mods::Conflict> co
                                      std::string(" with the stack of applied mods (--force lets the later file win");
   const std::string counted = withOriginal ? mods::Counted(conflicts.size(), "value", "values")
                                            : mods::Counted(conflicts.size(), "field", "fields");
-  return Error{ErrorKind::ValuesDiffer, DisplayPath(folder.game.path()), counted + what + "; nothing written): " + text,
-               {}};
+  return Error{
+      ErrorKind::ValuesDiffer, DisplayPath(folder.game.path()), counted + what + "; nothing written): " + text, {}};
 }
 
 void PrintStackNotes(std::span<const std::string> said, std::ostream& notes) {
@@ -131,7 +132,8 @@ void PrintChanges(const GameFolder& folder, std::span<const CraftChange> all, bo
   if (!changed.empty()) PrintDiff(changed, false, out);
   for (const CraftChange& change : all) {
     if (change.fields.empty())
-      out << EscapeControls(CraftLabel(folder.catalogue, change.before.position)) << ": " << unchanged << "; not written\n";
+      out << EscapeControls(CraftLabel(folder.catalogue, change.before.position)) << ": " << unchanged
+          << "; not written\n";
   }
   if (dryRun) {
     out << "Dry run: " << changed.size() << " craft would change; nothing written.\n";

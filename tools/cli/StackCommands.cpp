@@ -38,8 +38,8 @@ using mods::StackView;
 }
 
 struct RemoveWording {
-  bool reverse;           // apply --reverse: the apply document and words
-  const Loaded* file;     // the file it was named by, if any
+  bool reverse;        // apply --reverse: the apply document and words
+  const Loaded* file;  // the file it was named by, if any
 };
 
 [[nodiscard]] Result<Effect> RemoveAt(GameFolder& folder, const Invocation& invocation, const std::string& word,
@@ -47,7 +47,8 @@ struct RemoveWording {
   Result<Opened> opened = OpenStack(folder, invocation.dryRun);
   if (!opened) return opened.error();
   const std::optional<std::size_t> byFile =
-      wording.file != nullptr ? mods::LayerOfFile(mods::LayersOf(opened->view), wording.file->file.sha256) : std::nullopt;
+      wording.file != nullptr ? mods::LayerOfFile(mods::LayersOf(opened->view), wording.file->file.sha256)
+                              : std::nullopt;
   Result<std::size_t> index = byFile ? Result<std::size_t>(*byFile) : NamedLayer(folder, opened->view, word);
   if (!index) return index.error();
   const std::vector<mods::Layer> layers = mods::LayersOf(opened->view);
@@ -59,14 +60,16 @@ struct RemoveWording {
   if (Status closed = CloseAfter(folder, opened->lock); !closed) return closed.error();
   PrintStackNotes(opened->view.notes, notes);
   PrintDropped(folder.catalogue, done->dropped, invocation.dryRun, notes);
-  const std::span<const ModNote> about = wording.file != nullptr ? std::span(wording.file->mod.about) : std::span<const ModNote>();
+  const std::span<const ModNote> about =
+      wording.file != nullptr ? std::span(wording.file->mod.about) : std::span<const ModNote>();
   if (invocation.json) {
-    PrintOutcomeJson({wording.reverse ? "vellmora-craft-apply" : "vellmora-craft-remove", invocation.dryRun, wording.reverse,
-                      wording.reverse, about, *all},
+    PrintOutcomeJson({wording.reverse ? "vellmora-craft-apply" : "vellmora-craft-remove", invocation.dryRun,
+                      wording.reverse, wording.reverse, about, *all},
                      out);
   } else {
     PrintBackupMade(done->backupMade, out);
-    const std::string name = "layer " + std::to_string(*index + 1) + " (" + EscapeControls(mods::LayerName(layers[*index])) + ")";
+    const std::string name =
+        "layer " + std::to_string(*index + 1) + " (" + EscapeControls(mods::LayerName(layers[*index])) + ")";
     PrintChanges(folder, *all, invocation.dryRun, "keeps its values (covered, or your own edit)",
                  wording.reverse ? "Reversed" : "Removed " + name + ":", out);
   }
@@ -74,8 +77,8 @@ struct RemoveWording {
 }
 
 // apply --reverse: a file in the stack comes off as its layer; any other as always.
-[[nodiscard]] Result<Effect> Reverse(GameFolder& folder, const Invocation& invocation, std::istream& in, std::ostream& out,
-                                     std::ostream& notes) {
+[[nodiscard]] Result<Effect> Reverse(GameFolder& folder, const Invocation& invocation, std::istream& in,
+                                     std::ostream& out, std::ostream& notes) {
   Result<Loaded> loaded = Load(invocation.file, in);
   if (!loaded) return loaded.error();
   Result<StackView> view = mods::ReadStack(StackOf(folder));
@@ -103,8 +106,8 @@ void PrintApplied(GameFolder& folder, const Invocation& invocation, const Applie
       return;
     }
     PrintStackApplyJson(folder.catalogue,
-                        {invocation.dryRun, done.written, added, layersBefore + 1, plan.notes, plan.conflicts, plan.writes,
-                         files.inStack},
+                        {invocation.dryRun, done.written, added, layersBefore + 1, plan.notes, plan.conflicts,
+                         plan.writes, files.inStack},
                         out);
     return;
   }
@@ -114,10 +117,12 @@ void PrintApplied(GameFolder& folder, const Invocation& invocation, const Applie
     for (const Loaded& one : loaded) PrintNotes(one.mod.about, out);
   }
   PrintChanges(folder, all, invocation.dryRun, "already holds the mod file's values", "Applied", out);
-  for (const mods::Conflict& conflict : plan.conflicts) out << "Conflict: " << ConflictText(folder.catalogue, conflict) << '\n';
+  for (const mods::Conflict& conflict : plan.conflicts)
+    out << "Conflict: " << ConflictText(folder.catalogue, conflict) << '\n';
   if (invocation.dryRun && !plan.conflicts.empty() && !invocation.force)
     out << mods::Counted(plan.conflicts.size(), "conflict", "conflicts")
-        << (plan.conflicts.size() == 1 ? ": apply refuses it" : ": apply refuses them") << " unless --force (the later file wins).\n";
+        << (plan.conflicts.size() == 1 ? ": apply refuses it" : ": apply refuses them")
+        << " unless --force (the later file wins).\n";
   for (std::size_t i = 0; i < added.size(); ++i) {
     out << (invocation.dryRun ? "Would be layer " : "Layer ") << layersBefore + i + 1 << ": "
         << EscapeControls(mods::LayerName(added[i]));
@@ -151,14 +156,15 @@ Result<Effect> ApplyFiles(GameFolder& folder, const Invocation& invocation, std:
   for (const Loaded& one : *loaded) {
     const std::optional<std::size_t> same = mods::LayerOfFile(layers, one.file.sha256);
     if (same && !invocation.force) {
-      inStack.push_back({one.file.fileName, *same + 1, mods::FileFieldStatuses(layers, opened->view.ground, *same, one.file)});
+      inStack.push_back(
+          {one.file.fileName, *same + 1, mods::FileFieldStatuses(layers, opened->view.ground, *same, one.file)});
     } else {
       toWrite.push_back(one);
     }
   }
   // A dry run shows the whole result, conflicts and all.
-  Result<mods::StackPlan> plan = mods::PlanStackApply(layers, opened->view.ground, files,
-                                                      invocation.force || invocation.dryRun, mods::UtcNow(), invocation.force);
+  Result<mods::StackPlan> plan = mods::PlanStackApply(
+      layers, opened->view.ground, files, invocation.force || invocation.dryRun, mods::UtcNow(), invocation.force);
   if (!plan) return plan.error();
   const bool refused = !plan->conflicts.empty() && !invocation.force;
   if (refused && !invocation.dryRun) return ConflictError(folder, plan->conflicts);
@@ -209,11 +215,13 @@ Result<Effect> ShowConflicts(GameFolder& folder, const Invocation& invocation, s
   if (!view) return view.error();
   std::vector<mods::StackFile> files;
   for (const Loaded& one : *loaded) files.push_back(one.file);
-  const std::vector<mods::Overlap> overlaps = mods::Overlaps(mods::LayersOf(*view), view->ground, files, view->positions);
+  const std::vector<mods::Overlap> overlaps =
+      mods::Overlaps(mods::LayersOf(*view), view->ground, files, view->positions);
   if (Status closed = folder.game.close(); !closed) return closed.error();
   PrintStackNotes(view->notes, notes);
   PrintOverlaps(folder.catalogue, overlaps, invocation.json, out);
-  const bool conflicts = std::any_of(overlaps.begin(), overlaps.end(), [](const mods::Overlap& one) { return one.conflict; });
+  const bool conflicts =
+      std::any_of(overlaps.begin(), overlaps.end(), [](const mods::Overlap& one) { return one.conflict; });
   return conflicts ? Effect::CraftDiffer : Effect::NothingWritten;
 }
 
@@ -225,7 +233,8 @@ Result<Effect> RevertCraft(GameFolder& folder, const Invocation& invocation, std
   Result<Opened> opened = OpenStack(folder, invocation.dryRun);
   if (!opened) return opened.error();
   std::map<std::string, int> craft;
-  for (const int position : invocation.positions) craft.try_emplace(AnsiToUtf8(folder.catalogue.key(position)), position);
+  for (const int position : invocation.positions)
+    craft.try_emplace(AnsiToUtf8(folder.catalogue.key(position)), position);
   const mods::StackPlan plan = mods::PlanStackRevert(mods::LayersOf(opened->view), opened->view.ground, craft);
   Result<mods::StepDone> done = mods::CarryStep(StackOf(folder), opened->lock, opened->view, plan, "revert");
   if (!done) return done.error();
@@ -273,7 +282,8 @@ Result<Effect> Reapply(GameFolder& folder, const Invocation& invocation, std::os
   return done.written ? Effect::Written : Effect::NothingWritten;
 }
 
-Result<mods::ModFile> ExportChanges(GameFolder& folder, const Invocation& invocation, const std::vector<int>& positions) {
+Result<mods::ModFile> ExportChanges(GameFolder& folder, const Invocation& invocation,
+                                    const std::vector<int>& positions) {
   const std::string tool = "vellmora-craft " + std::string(kVersion);
   if (!invocation.changedOnly || invocation.all || !OsFileSystem().exists(StackRecordPath(folder.game.path())))
     return mods::ExportCraft(folder.ref(), positions, invocation.changedOnly, tool);
@@ -323,7 +333,8 @@ Status ShowRestore(GameFolder& folder, std::ostream& out, std::ostream& notes) {
     out << "   your own edit " << FieldLabel(folder.catalogue, edit.position, edit.at.field) << " "
         << ValueText(edit.at.field, edit.value) << '\n';
   }
-  for (const mods::Profile& profile : view->record->profiles) out << "   profile " << EscapeControls(profile.name) << '\n';
+  for (const mods::Profile& profile : view->record->profiles)
+    out << "   profile " << EscapeControls(profile.name) << '\n';
   return Success();
 }
 

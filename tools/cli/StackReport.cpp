@@ -94,25 +94,27 @@ void PrintJson(std::string_view format, Json body, std::ostream& out) {
     item["beneath"] = field.beneath;
     fields.push_back(std::move(item));
   }
-  return {{"layer", index + 1},    {"id", layer.id}, {"enabled", layer.enabled}, {"title", layer.title},
+  return {{"layer", index + 1},
+          {"id", layer.id},
+          {"enabled", layer.enabled},
+          {"title", layer.title},
           {"author", layer.author},
-          {"file", layer.fileName}, {"sha256", layer.sha256}, {"applied", layer.applied},
-          {"craftCount", CraftCount(layer)}, {"fieldCount", layer.fields.size()}, {"fields", std::move(fields)},
+          {"file", layer.fileName},
+          {"sha256", layer.sha256},
+          {"applied", layer.applied},
+          {"craftCount", CraftCount(layer)},
+          {"fieldCount", layer.fields.size()},
+          {"fields", std::move(fields)},
           {"covered", std::move(covered)}};
 }
 
 [[nodiscard]] std::string_view StateName(mods::FieldState state) {
   switch (state) {
-    case mods::FieldState::Holds:
-      return "holds";
-    case mods::FieldState::Covered:
-      return "covered";
-    case mods::FieldState::OwnEdit:
-      return "ownEdit";
-    case mods::FieldState::Disabled:
-      return "disabled";
-    case mods::FieldState::NotInLayer:
-      break;
+    case mods::FieldState::Holds: return "holds";
+    case mods::FieldState::Covered: return "covered";
+    case mods::FieldState::OwnEdit: return "ownEdit";
+    case mods::FieldState::Disabled: return "disabled";
+    case mods::FieldState::NotInLayer: break;
   }
   return "notInLayer";
 }
@@ -140,7 +142,8 @@ std::string ConflictText(const CraftCatalogue& catalogue, const mods::Conflict& 
 void PrintMods(const CraftCatalogue& catalogue, const ModsReport& report, bool asJson, std::ostream& out) {
   if (asJson) {
     Json layers = Json::array();
-    for (std::size_t i = 0; i < report.layers.size(); ++i) layers.push_back(LayerJson(catalogue, report.layers, i, report.ground));
+    for (std::size_t i = 0; i < report.layers.size(); ++i)
+      layers.push_back(LayerJson(catalogue, report.layers, i, report.ground));
     Json edits = Json::array();
     for (const mods::OwnEdit& edit : report.ownEdits) {
       Json item = FieldJson(catalogue, edit.position, edit.at);
@@ -148,8 +151,8 @@ void PrintMods(const CraftCatalogue& catalogue, const ModsReport& report, bool a
       item["beneath"] = edit.beneath;
       edits.push_back(std::move(item));
     }
-    PrintJson("vellmora-craft-mods", {{"record", report.hasRecord}, {"layers", std::move(layers)}, {"ownEdits", std::move(edits)}},
-              out);
+    PrintJson("vellmora-craft-mods",
+              {{"record", report.hasRecord}, {"layers", std::move(layers)}, {"ownEdits", std::move(edits)}}, out);
     return;
   }
   if (report.layers.empty()) out << "No mods applied as layers.\n";
@@ -164,7 +167,8 @@ void PrintMods(const CraftCatalogue& catalogue, const ModsReport& report, bool a
     out << "SHA-256 " << layer.sha256 << ", applied " << layer.applied << "\n   " << CraftCount(layer) << " craft, "
         << mods::Counted(layer.fields.size(), "field", "fields");
     const std::size_t shown = ShownFields(report.layers, i, report.ground);
-    if (layer.enabled && shown < layer.fields.size()) out << " (" << shown << " of " << layer.fields.size() << " on the game)";
+    if (layer.enabled && shown < layer.fields.size())
+      out << " (" << shown << " of " << layer.fields.size() << " on the game)";
     out << '\n';
     for (const mods::Cover& cover : mods::CoveredFields(report.layers, i, report.ground)) {
       const mods::LayerField& field = layer.fields[cover.fieldIndex];
@@ -190,7 +194,8 @@ void PrintOverlaps(const CraftCatalogue& catalogue, std::span<const mods::Overla
     for (const mods::Overlap& overlap : overlaps) {
       Json item = FieldJson(catalogue, overlap.position, overlap.at);
       Json setters = Json::array();
-      for (const mods::Setter& setter : overlap.setters) setters.push_back({{"by", setter.name}, {"value", setter.value}});
+      for (const mods::Setter& setter : overlap.setters)
+        setters.push_back({{"by", setter.name}, {"value", setter.value}});
       item["setters"] = std::move(setters);
       item["winner"] = overlap.setters.back().name;
       item["conflict"] = overlap.conflict;
@@ -237,9 +242,12 @@ void PrintStackApplyJson(const CraftCatalogue& catalogue, const StackApplyReport
     inStack.push_back({{"file", file.file}, {"layer", file.layer}, {"fields", std::move(fields)}});
   }
   PrintJson("vellmora-craft-apply-stack",
-            {{"dryRun", report.dryRun}, {"written", report.written}, {"layers", std::move(layers)},
+            {{"dryRun", report.dryRun},
+             {"written", report.written},
+             {"layers", std::move(layers)},
              {"alreadyApplied", Json(std::vector<std::string>(report.skipped.begin(), report.skipped.end()))},
-             {"inStack", std::move(inStack)}, {"conflicts", std::move(conflicts)},
+             {"inStack", std::move(inStack)},
+             {"conflicts", std::move(conflicts)},
              {"writes", WritesJson(catalogue, report.writes)}},
             out);
 }
@@ -258,8 +266,8 @@ void PrintInStack(const CraftCatalogue& catalogue, std::span<const InStackReport
   for (const InStackReport& file : files) {
     out << EscapeControls(file.file) << " is layer " << file.layer << " already:\n";
     for (const mods::FieldStatus& status : file.fields) {
-      out << "   " << FieldLabel(catalogue, status.position, status.at.field) << " " << ValueText(status.at.field, status.value)
-          << ": " << EscapeControls(mods::StateText(status));
+      out << "   " << FieldLabel(catalogue, status.position, status.at.field) << " "
+          << ValueText(status.at.field, status.value) << ": " << EscapeControls(mods::StateText(status));
       if (status.state != mods::FieldState::Holds) {
         out << " (the game holds " << ValueText(status.at.field, status.shown) << ")";
         short_ = true;
@@ -279,8 +287,13 @@ void PrintArrangeJson(const CraftCatalogue& catalogue, const ArrangeReport& repo
             {{"dryRun", report.dryRun},
              {"written", report.written},
              {"layer",
-              {{"id", layer.id}, {"title", layer.title}, {"file", layer.fileName}, {"sha256", layer.sha256},
-               {"enabled", layer.enabled}, {"from", report.from}, {"to", report.to}}},
+              {{"id", layer.id},
+               {"title", layer.title},
+               {"file", layer.fileName},
+               {"sha256", layer.sha256},
+               {"enabled", layer.enabled},
+               {"from", report.from},
+               {"to", report.to}}},
              {"changes", std::move(changes)},
              {"conflicts", ConflictsJson(catalogue, report.conflicts)},
              {"writes", WritesJson(catalogue, report.writes)}},
@@ -299,7 +312,9 @@ void PrintProfiles(std::span<const mods::Layer> layers, std::span<const mods::Pr
       Json named = Json::array();
       for (const mods::ProfileLayer& layer : profile.layers) {
         const Layer* now = layerOf(layer.id);
-        named.push_back({{"id", layer.id}, {"enabled", layer.enabled}, {"inStack", now != nullptr},
+        named.push_back({{"id", layer.id},
+                         {"enabled", layer.enabled},
+                         {"inStack", now != nullptr},
                          {"title", now != nullptr ? Json(mods::LayerName(*now)) : Json()}});
       }
       list.push_back({{"name", profile.name}, {"layers", std::move(named)}});
@@ -330,11 +345,12 @@ void PrintProfileUseJson(const CraftCatalogue& catalogue, const ProfileUseReport
             out);
 }
 
-void PrintWinnerChanges(const CraftCatalogue& catalogue, std::span<const mods::WinnerChange> changes, std::ostream& out) {
+void PrintWinnerChanges(const CraftCatalogue& catalogue, std::span<const mods::WinnerChange> changes,
+                        std::ostream& out) {
   for (const mods::WinnerChange& change : changes) {
-    out << FieldLabel(catalogue, change.position, change.at.field) << ": " << ValueText(change.at.field, change.before.value)
-        << " (" << EscapeControls(change.before.by) << ") -> " << ValueText(change.at.field, change.after.value) << " ("
-        << EscapeControls(change.after.by) << ")\n";
+    out << FieldLabel(catalogue, change.position, change.at.field) << ": "
+        << ValueText(change.at.field, change.before.value) << " (" << EscapeControls(change.before.by) << ") -> "
+        << ValueText(change.at.field, change.after.value) << " (" << EscapeControls(change.after.by) << ")\n";
   }
 }
 
@@ -365,7 +381,8 @@ void PrintReapply(const CraftCatalogue& catalogue, const ReapplyReport& report, 
     out << "The game file is the original again: the recorded mods are written again.\n";
   } else {
     out << "The game was updated: it holds " << plan.newSize << " bytes, the original " << plan.oldSize << ".\n";
-    if (plan.firstDifference) out << "It differs outside the craft fields, first at offset " << *plan.firstDifference << ".\n";
+    if (plan.firstDifference)
+      out << "It differs outside the craft fields, first at offset " << *plan.firstDifference << ".\n";
     for (const std::string& moved : plan.moved) out << "Moved: " << EscapeControls(moved) << '\n';
   }
   for (const std::string& dropped : plan.dropped) out << "No longer fits: " << EscapeControls(dropped) << '\n';

@@ -77,7 +77,8 @@ struct ArrangeReport {
 };
 void PrintArrangeJson(const CraftCatalogue& catalogue, const ArrangeReport& report, std::ostream& out);
 // One line per field: "craft 1 (Sparrowhawk) Pitch: 12 (layer 2, Agile) -> 9 (layer 3, Fighters)".
-void PrintWinnerChanges(const CraftCatalogue& catalogue, std::span<const mods::WinnerChange> changes, std::ostream& out);
+void PrintWinnerChanges(const CraftCatalogue& catalogue, std::span<const mods::WinnerChange> changes,
+                        std::ostream& out);
 
 // profile list: each profile's layers bottom to top, by name where the layer is still in the stack.
 void PrintProfiles(std::span<const mods::Layer> layers, std::span<const mods::Profile> profiles, bool asJson,

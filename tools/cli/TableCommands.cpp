@@ -57,7 +57,8 @@ Result<Effect> ImportSheet(GameFolder& folder, const Invocation& invocation, std
                            std::ostream& notes) {
   const bool standard = NamesStandardStream(invocation.sheet);
   const std::string name = standard ? std::string(kStandardInput) : DisplayPath(invocation.sheet);
-  Result<std::string> text = standard ? mods::ReadSheetText(in, name) : mods::ReadSheetText(OsFileSystem(), invocation.sheet);
+  Result<std::string> text =
+      standard ? mods::ReadSheetText(in, name) : mods::ReadSheetText(OsFileSystem(), invocation.sheet);
   if (!text) return text.error();
   Result<mods::CraftTable> table = ReadTable(folder, notes);
   if (!table) return table.error();
@@ -70,7 +71,8 @@ Result<Effect> ImportSheet(GameFolder& folder, const Invocation& invocation, std
     return error;
   }
   PrintNotes(imported->notes, notes);
-  if (imported->mod.craft.empty()) notes << "vellmora-craft: note: no cell differs from the game: the mod file is empty\n";
+  if (imported->mod.craft.empty())
+    notes << "vellmora-craft: note: no cell differs from the game: the mod file is empty\n";
   const std::string mod = mods::FormatModFile(imported->mod);
   if (Status written = WriteOutput(folder, invocation, mod, imported->mod.craft.size(), out); !written)
     return written.error();

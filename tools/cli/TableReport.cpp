@@ -17,8 +17,9 @@ using mods::TableCell;
 using mods::TableRow;
 
 // Column heads short enough for a terminal, in the order of the fields.
-constexpr std::array<std::string_view, kFieldCount> kHeads = {"Hyper", "Shld", "ShRate", "Hull", "Power", "Speed", "Accel",
-                                                              "Pitch", "Roll", "Las1", "Las2", "Miss", "Mult", "Count"};
+constexpr std::array<std::string_view, kFieldCount> kHeads = {"Hyper", "Shld",  "ShRate", "Hull", "Power",
+                                                              "Speed", "Accel", "Pitch",  "Roll", "Las1",
+                                                              "Las2",  "Miss",  "Mult",   "Count"};
 
 [[nodiscard]] std::vector<Field> Columns(const CraftTable& table, bool changedOnly) {
   if (changedOnly) return mods::ChangedFields(table);
@@ -51,7 +52,8 @@ std::string TableText(const CraftTable& table, bool changedOnly) {
   std::string text = " Pos  " + Padded("Name", nameColumn);
   for (const Field field : fields) {
     std::size_t width = kHeads[static_cast<std::size_t>(field)].size() + 1;
-    for (const TableRow& row : table.rows) width = std::max(width, CellText(row.cell(field), field, changedOnly).size());
+    for (const TableRow& row : table.rows)
+      width = std::max(width, CellText(row.cell(field), field, changedOnly).size());
     widths.push_back(width);
     text += "  " + RightAligned(std::string(kHeads[static_cast<std::size_t>(field)]) + " ", width);
   }
@@ -79,7 +81,9 @@ std::string TableJson(const CraftTable& table, bool changedOnly) {
   document["notFound"] = table.notFound;
   Json& craft = document["craft"] = Json::array();
   for (const TableRow& row : table.rows) {
-    Json item = {{"position", row.position}, {"name", row.name}, {"key", row.key},
+    Json item = {{"position", row.position},
+                 {"name", row.name},
+                 {"key", row.key},
                  {"check", mods::CheckValue(row.key, row.raw())}};
     Json& fields = item["fields"] = Json::object();
     for (const FieldInfo& info : kFields) {
