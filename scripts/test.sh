@@ -34,6 +34,9 @@ scripts/test-sanitizers.sh build/sanitizers
 echo "== Windows under wine"
 scripts/test-windows.sh build/win
 
+echo "== Format"
+scripts/check-format.sh
+
 echo "== Layers"
 scripts/check-layers.sh
 
