@@ -52,4 +52,57 @@ std::filesystem::path Absolute(const std::filesystem::path& folder) {
   return absolute.empty() ? folder : absolute;
 }
 
+// A failed write leaves the edit open, so the values stay until written or
+// discarded with Esc.
+std::string WriteFailureAdvice(ErrorKind kind, const std::optional<std::filesystem::path>& backup) {
+  switch (kind) {
+    case ErrorKind::BackupFailed:
+      return "No backup could be made, so the game file was not changed. Your values are kept: press the "
+             "write button to retry, or Esc to discard them.";
+    case ErrorKind::Busy:
+      return "The game file was not changed. Your values are kept: once the other editor has finished, press "
+             "the write button again, or Esc to discard them.";
+    case ErrorKind::InUse:
+      // The reason already says that nothing was written and to close the game.
+      return "Your values are kept until you write them with the write button or discard them with Esc.";
+    // Each of these stops the write before its first byte.
+    case ErrorKind::OpenFailed:
+    case ErrorKind::BadBackup:
+    case ErrorKind::BadStackRecord:
+    case ErrorKind::BackupUnreadable:
+    case ErrorKind::GameResized:
+    case ErrorKind::CraftsOverlap:
+    case ErrorKind::ReadOnly:
+    case ErrorKind::NoBackup:
+    case ErrorKind::ValuesDiffer:
+    case ErrorKind::GameOverwritten:
+    case ErrorKind::NameTaken:
+    case ErrorKind::BadUsage:
+    case ErrorKind::BadModFile:
+    case ErrorKind::BadSheet:
+    case ErrorKind::ModDoesNotFit:
+    case ErrorKind::CraftNotFound:
+      return "The game file was not changed. Your values are kept: press the write button to retry, or Esc to "
+             "discard them.";
+    case ErrorKind::KeyMoved:
+    case ErrorKind::FieldChanged:
+    case ErrorKind::FileCutShort:
+    case ErrorKind::BlockPastEnd:
+      return "The game file was not changed. Your values are kept until you press Esc; then pick the craft "
+             "again to read what the file holds now.";
+    case ErrorKind::FileReplaced:
+      return "The game file was not changed. Your values are kept until you press Esc; then open the game "
+             "folder again to read the file that now has its name.";
+    case ErrorKind::ReadFailed:
+    case ErrorKind::WriteFailed:
+    case ErrorKind::CloseFailed:
+    case ErrorKind::VerifyFailed: break;
+  }
+  std::string advice =
+      "The game file may hold part of the new values. Your values are kept: press the "
+      "write button to retry, or Esc to discard them.";
+  if (backup) advice += "\n\nThe file as it was before the first change is saved as:\n" + DisplayPath(*backup);
+  return advice;
+}
+
 }  // namespace vellmora

@@ -42,4 +42,8 @@ class ShipEditorView;
 // The folder as the user knows it, whole: "." is the folder the program was started in.
 [[nodiscard]] std::filesystem::path Absolute(const std::filesystem::path& folder);
 
+// What a failed write of `kind` advises: whether the game file may hold part
+// of the new values, what to do, and where the backup lies if it may.
+[[nodiscard]] std::string WriteFailureAdvice(ErrorKind kind, const std::optional<std::filesystem::path>& backup);
+
 }  // namespace vellmora

@@ -15,6 +15,7 @@
 
 #include "craft/Attributes.h"
 #include "craft/Locator.h"
+#include "editor/EditorMessages.h"
 #include "editor/GameFolderChooser.h"
 #include "editor/ModCommands.h"
 #include "editor/OpenGame.h"
@@ -24,10 +25,6 @@
 #include "os/FileSystem.h"
 
 namespace vellmora {
-
-// What a failed write of `kind` advises: whether the game file may hold part
-// of the new values, what to do, and where the backup lies if it may.
-[[nodiscard]] std::string WriteFailureAdvice(ErrorKind kind, const std::optional<std::filesystem::path>& backup);
 
 class ShipEditor : private EditorSteps {
  public:
