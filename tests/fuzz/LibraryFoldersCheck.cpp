@@ -1,5 +1,6 @@
 // Steam's library list, a file another program writes, over arbitrary text.
 #include <string>
+#include <vector>
 
 #include "stores/LibraryFolders.h"
 #include "tests/fuzz/FuzzChecks.h"
@@ -32,7 +33,12 @@ Finding CheckLibraryFoldersText(ByteView input) {
     if (path.empty()) return "an empty path was taken";
     if (path.find('\0') != std::string::npos) return "a path with a NUL was taken";
   }
-  if (list.paths.size() == kMaxLibraries && !list.problem) return "the bound was reached without a note";
+  // A list of exactly the bound loses nothing and needs no note; one library more must be told.
+  if (list.paths.size() == kMaxLibraries && !list.problem) {
+    std::vector<std::string> more = list.paths;
+    more.push_back("/one more library");
+    if (!ReadLibraryFolders(Written(more)).problem) return "a library past the bound was dropped without a note";
+  }
   // What was read, written as Steam writes it, reads back the same.
   const LibraryList again = ReadLibraryFolders(Written(list.paths));
   if (again.problem) return "its own list of what was read is refused: " + *again.problem;
